@@ -1,0 +1,63 @@
+#include "platform/app_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace trv {
+namespace {
+QString &overrideRoot()
+{
+    static QString r;
+    return r;
+}
+
+bool folderWritable(const QString &folder)
+{
+    QDir d(folder);
+    if (!d.exists())
+        return false;
+    QTemporaryFile probe(d.filePath(QStringLiteral(".trv-write-probe-XXXXXX")));
+    return probe.open();
+}
+
+QString withSlash(QString p)
+{
+    if (!p.endsWith(u'/'))
+        p.append(u'/');
+    return p;
+}
+} // namespace
+
+QString programFolder()
+{
+    return withSlash(QCoreApplication::applicationDirPath());
+}
+
+QString dataRoot()
+{
+    if (!overrideRoot().isEmpty())
+        return overrideRoot();
+    static const QString root = [] {
+        const QString prog = programFolder();
+        // An existing Base/ beside the program that can be written wins; so does a writable
+        // program folder. An installed, read-only program keeps its data per user.
+        if (folderWritable(prog + QStringLiteral("Base")) || folderWritable(prog))
+            return prog;
+        QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (user.isEmpty())
+            user = QDir::homePath() + QStringLiteral("/.local/share/tripved");
+        QDir().mkpath(user);
+        return withSlash(user);
+    }();
+    return root;
+}
+
+void setDataRootForTests(const QString &folder)
+{
+    overrideRoot() = folder.isEmpty() ? QString() : withSlash(folder);
+}
+
+} // namespace trv

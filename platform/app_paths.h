@@ -1,0 +1,16 @@
+#pragma once
+// Where the program keeps its data: the folder of the program file when it can be written,
+// otherwise the user's data folder (QStandardPaths::AppDataLocation). Both Base/ and trv.ini
+// live there.
+#include <QString>
+
+namespace trv {
+
+// The folder that holds the executable.
+QString programFolder();
+// The folder that holds Base/ and trv.ini (with a trailing '/'), decided once per run.
+QString dataRoot();
+// Test seam: makes dataRoot() answer this folder. Not for production code.
+void setDataRootForTests(const QString &folder);
+
+} // namespace trv

@@ -1,0 +1,36 @@
+#pragma once
+// The one save routine every file the program writes goes through (table files, trv.ini,
+// archives): a temporary file in the same folder, every write and the final flush checked,
+// fdatasync, rename over the old file, fsync of the folder. A failure at any step leaves the
+// old file as it was and is reported; it is never called a success.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace trv {
+
+struct SaveResult
+{
+    bool ok = false;
+    // Saved, but the folder could not be synced: the new file may not survive a power cut.
+    bool notDurable = false;
+    QString error; // Russian, names the file
+    explicit operator bool() const { return ok; }
+};
+
+SaveResult saveFileAtomically(const QString &path, const QByteArray &data);
+
+// Test seam: the I/O steps of a save, numbered from 1 for every save: open, write, flush,
+// sync, rename (commit), folder sync. When set, the hook is asked before each step and the
+// step fails (as if the system had refused it) when the hook answers true.
+enum class SaveStep { Open, Write, Flush, Sync, Rename, DirSync };
+using SaveFaultHook = std::function<bool(SaveStep step, int callNumber)>;
+void setSaveFaultHook(SaveFaultHook hook);
+
+// Temporary files that a killed save may leave beside the target ("name.XXXXXX" of the
+// target's name). Start-up removes them; they are never loaded.
+QStringList leftoverTemporaryFiles(const QString &folder, const QString &fileName);
+void removeLeftoverTemporaryFiles(const QString &folder, const QString &fileName);
+
+} // namespace trv

@@ -1,0 +1,178 @@
+#pragma once
+// An in-memory table: field and index definitions, rows, a current index with exact and
+// nearest-key search, a cursor, an edit buffer, and one binary file per table.
+//
+// Rows are walked in the order of the current index. Text keys compare by compareLocale()
+// (the user's locale, case-sensitive, distinct texts never equal); dates, integers and
+// currency compare as values. A unique index refuses a duplicate key at post().
+#include "platform/atomic_file.h"
+#include "platform/daycount.h"
+#include "platform/money.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+#include <memory>
+
+namespace trv {
+
+enum class FieldType : quint8 {
+    String = 1,   // text of at most `size` characters, code page 1251 in the file
+    Smallint = 2, // 16-bit signed integer
+    DateTime = 3, // day count since 30.12.1899, time as the fraction; a field never set reads 0
+    Currency = 4, // Money, ten-thousandths of a ruble
+    AutoInc = 5,  // 32-bit integer numbered by the table on append
+    Integer = 6,  // 32-bit signed integer (older employees files have one)
+};
+
+struct FieldDef
+{
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0; // characters, String only (1..255)
+    bool required = false;
+    friend bool operator==(const FieldDef &, const FieldDef &) = default;
+};
+
+enum IndexOption : quint8 {
+    ixNone = 0,
+    ixPrimary = 1,
+    ixUnique = 2,
+    ixCaseInsensitive = 4,
+};
+
+struct IndexDef
+{
+    QString name;   // may be empty (an unnamed index)
+    QString fields; // field names joined by ';', e.g. "datn;fiokr"
+    quint8 options = ixNone;
+    friend bool operator==(const IndexDef &, const IndexDef &) = default;
+};
+
+// What a save writes. The file format always holds definitions, index definitions and rows;
+// the flags are kept so callers can say what they mean.
+enum SaveFlag : int {
+    mtfSaveData = 1,
+    mtfSaveDef = 2,
+    mtfSaveIndexDef = 4,
+    mtfSaveBlobs = 8,
+};
+constexpr int mtfSaveAll = mtfSaveData | mtfSaveDef | mtfSaveIndexDef | mtfSaveBlobs;
+
+struct LoadResult
+{
+    bool ok = false;
+    QString error; // Russian, names the file
+    explicit operator bool() const { return ok; }
+};
+
+struct PostResult
+{
+    bool ok = false;
+    QString error; // Russian: a duplicate key of a unique index, or no edit in progress
+    explicit operator bool() const { return ok; }
+};
+
+class MemTable
+{
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit MemTable(QString componentName = QString());
+    ~MemTable();
+    MemTable(const MemTable &) = delete;
+    MemTable &operator=(const MemTable &) = delete;
+
+    const QString &componentName() const;
+
+    // ---- definitions
+    void clearFieldDefs();
+    void addFieldDef(const QString &name, FieldType type, int size = 0, bool required = false);
+    void clearIndexDefs();
+    void addIndexDef(const QString &name, const QString &fields, quint8 options);
+    const QList<FieldDef> &fieldDefs() const;
+    const QList<IndexDef> &indexDefs() const;
+    int fieldIndex(QStringView name) const; // -1 when the table has no such field
+    const FieldDef *findField(QStringView name) const;
+
+    // Empties the table and builds it from the definitions; the table is open afterwards.
+    void createTable();
+    void open();  // opens a table that has definitions (rows kept)
+    void close(); // closes; rows and definitions are kept until the next load or create
+    bool isOpen() const;
+    State state() const;
+
+    // ---- the current index
+    bool setIndexName(const QString &name); // false when there is no index of that name
+    QString indexName() const;              // empty: the order rows were appended in
+
+    // ---- cursor (in the order of the current index)
+    int recordCount() const;
+    void first();
+    void next();
+    bool eof() const;   // past the last row (also for an empty table)
+    int recNo() const;  // 1-based position of the current row in the current order; 0 when none
+    bool setRecNo(int recNo);
+
+    // ---- search on the current index; key values in the index's field order:
+    // QString for String, double (day count) for DateTime, qint64 for integer fields,
+    // QVariant::fromValue(Money) or qint64 units for Currency. A shorter key matches a prefix
+    // of the index fields.
+    bool findKey(const QVariantList &key);     // exact; positions on the first match
+    bool findNearest(const QVariantList &key); // first row whose key is not below; eof() when none
+
+    // ---- editing
+    void append();  // starts a new row in the edit buffer (fields null)
+    void edit();    // copies the current row into the edit buffer
+    PostResult post();
+    void cancel();
+    void remove();  // deletes the current row; the cursor moves to the row after it
+    void pack();    // discards deleted rows and the change log
+    void emptyTable();
+
+    // ---- field values of the current row, or of the edit buffer while editing.
+    bool isNull(int field) const;
+    QString asString(int field) const;  // "" when null; numbers in decimal, dates as day count text
+    qint64 asInteger(int field) const;  // 0 when null
+    DayCount asDateTime(int field) const; // 0 when null
+    Money asCurrency(int field) const;  // 0 when null
+    QVariant value(int field) const;    // invalid QVariant when null
+
+    void setString(int field, const QString &value); // cut to the field's size
+    void setInteger(int field, qint64 value);
+    void setDateTime(int field, DayCount value);
+    void setCurrency(int field, Money value);
+    void setNull(int field);
+
+    // By name; an unknown name is a programming error (asserts in debug, ignored in release).
+    QString asString(QStringView name) const { return asString(fieldIndex(name)); }
+    qint64 asInteger(QStringView name) const { return asInteger(fieldIndex(name)); }
+    DayCount asDateTime(QStringView name) const { return asDateTime(fieldIndex(name)); }
+    Money asCurrency(QStringView name) const { return asCurrency(fieldIndex(name)); }
+    bool isNull(QStringView name) const { return isNull(fieldIndex(name)); }
+    void setString(QStringView name, const QString &v) { setString(fieldIndex(name), v); }
+    void setInteger(QStringView name, qint64 v) { setInteger(fieldIndex(name), v); }
+    void setDateTime(QStringView name, DayCount v) { setDateTime(fieldIndex(name), v); }
+    void setCurrency(QStringView name, Money v) { setCurrency(fieldIndex(name), v); }
+
+    // ---- copying: the structure and all rows of another table (open afterwards).
+    void copyFrom(const MemTable &other);
+
+    // ---- files. Loading trusts nothing: magic, every length and count, checksum; a refused
+    // file leaves this table as it was. Saving goes through saveFileAtomically().
+    LoadResult loadFromFile(const QString &path);
+    SaveResult saveToFile(const QString &path, int flags = mtfSaveAll) const;
+    QByteArray toBytes(int flags = mtfSaveAll) const;
+    LoadResult loadFromBytes(const QByteArray &bytes, const QString &shownName);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace trv
+
+Q_DECLARE_METATYPE(trv::Money)

@@ -1,0 +1,36 @@
+#pragma once
+// The display formats of lists, documents and registers, in the style of Delphi's FormatFloat:
+// "0" a digit always shown, "#" a digit shown when significant, "." the decimal separator,
+// "," (anywhere in the integer part) thousands separators every three digits, any other
+// character a literal ("### ##0.00" groups with a literal space). The decimal and thousands
+// separators are the system locale's unless given.
+#include "platform/money.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+namespace trv {
+
+struct NumberSeparators
+{
+    QChar decimal = u'.';
+    QChar group = u' ';
+    static NumberSeparators fromLocale(const QLocale &locale);
+    static NumberSeparators system();
+};
+
+QString formatFloat(double value, QStringView format, const NumberSeparators &sep = NumberSeparators::system());
+// The same over an exact money value (no binary rounding on the way).
+QString formatMoney(Money value, QStringView format, const NumberSeparators &sep = NumberSeparators::system());
+QString formatInteger(qint64 value, QStringView format, const NumberSeparators &sep = NumberSeparators::system());
+
+// Date formats "dd.mm.yyyy", "dd.mm.yy", "d.m.yy" and the like: d/dd day, m/mm month,
+// yy/yyyy year; other characters literal. An invalid date gives an empty text.
+QString formatDate(QDate date, QStringView format);
+
+// The system's short date format applied to a date (lists show dates this way).
+QString shortDate(QDate date);
+
+} // namespace trv

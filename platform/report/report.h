@@ -1,0 +1,90 @@
+#pragma once
+// The report engine's interface to the program: a report component holds one template (data,
+// compiled in as a Qt resource), its value provider and its user datasets, and offers the
+// three operations show (prepare, then the modal preview), prepare and print prepared.
+#include "platform/money.h"
+#include "platform/report/prepared.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QPrinter;
+class QWidget;
+
+namespace trv::report {
+
+// The value of one bracketed name. The engine formats it with the display format of the text
+// object that holds the name.
+using Value = std::variant<QString, qint64, QDate, Money, double>;
+// Asked for every bracketed name, exactly as written between the brackets (case matters);
+// answers a value, or nothing to leave the name to the engine's system names ("PAGE#").
+using ValueProvider = std::function<std::optional<Value>(const QString &name)>;
+
+// A cursor the engine drives over rows the program keeps: First once per preparation of its
+// band, the end check before every row, Next after every row.
+struct UserDataset
+{
+    std::function<void()> first;
+    std::function<void()> next;
+    std::function<bool()> eof;
+};
+
+struct Template; // a loaded template (template.h)
+
+// Loads a template from XML; gives nullptr and the reason when the text is not a valid template.
+std::shared_ptr<const Template> parseTemplate(const QByteArray &xml, QString *error);
+// The built-in template ":/templates/<name>.xml", loaded once.
+std::shared_ptr<const Template> builtinTemplate(const QString &name, QString *error = nullptr);
+// Every bracketed name the template uses (for checks).
+QStringList variableNames(const Template &t);
+
+PreparedReport prepare(const Template &t, const ValueProvider &provider,
+                       const QHash<QString, UserDataset> &datasets = {},
+                       const std::function<void(int rows)> &progress = {});
+
+// Prints every page to the printer (nullptr: the current default printer), one copy,
+// uncollated, no dialog. False with a Russian reason when there is no printer or it fails.
+bool printPrepared(const PreparedReport &r, QPrinter *printer, QString *error);
+bool exportPdf(const PreparedReport &r, const QString &path, QString *error);
+
+class Report
+{
+public:
+    explicit Report(QString templateName);
+    ~Report();
+
+    const QString &templateName() const { return name_; }
+    void setValueProvider(ValueProvider p) { provider_ = std::move(p); }
+    void setDataset(const QString &name, UserDataset ds) { datasets_.insert(name, std::move(ds)); }
+    void setShowProgress(bool on) { showProgress_ = on; }
+    void setHelpContext(int context) { helpContext_ = context; }
+
+    // Prepares, then opens the modal preview "Предварительный просмотр"; returns when it closes.
+    bool ShowReport(QWidget *parent = nullptr);
+    bool PrepareReport();
+    // The prepared pages to the current printer, one copy, no dialog.
+    bool PrintPreparedReport(QString *error = nullptr);
+
+    const PreparedReport &prepared() const { return prepared_; }
+
+private:
+    QString name_;
+    ValueProvider provider_;
+    QHash<QString, UserDataset> datasets_;
+    bool showProgress_ = false;
+    int helpContext_ = 0;
+    PreparedReport prepared_;
+};
+
+// Test seams: when set, ShowReport hands the prepared report to the hook instead of opening
+// the preview, and PrintPreparedReport prints into this PDF file instead of the printer.
+void setPreviewHookForTests(std::function<void(const PreparedReport &)> hook);
+void setPrintToPdfForTests(const QString &pdfPath);
+
+} // namespace trv::report

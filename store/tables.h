@@ -1,0 +1,91 @@
+#pragma once
+// The nine tables of the program, their files in BaseDir, their change flags, creating,
+// loading (with the conversions of older layouts), saving with the pruning of old trips, and
+// closing.
+#include "platform/daycount.h"
+#include "platform/memtable.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace trv {
+
+// The fixed list of table files, in this order.
+enum class TableId { Sotr = 0, Kom, Punkt, Org, Tema, Cel, Prof, Otdel, Rash };
+constexpr int kTableCount = 9;
+
+struct TableProblem
+{
+    TableId table;
+    QString message; // Russian, names the file
+};
+
+class Tables
+{
+public:
+    // baseDir: the data folder, with or without a trailing '/'.
+    explicit Tables(const QString &baseDir);
+
+    MemTable kbm_sotr{QStringLiteral("kbm_sotr")};
+    MemTable kbm_kom{QStringLiteral("kbm_kom")};
+    MemTable kbm_punkt{QStringLiteral("kbm_punkt")};
+    MemTable kbm_org{QStringLiteral("kbm_org")};
+    MemTable kbm_tema{QStringLiteral("kbm_tema")};
+    MemTable kbm_cel{QStringLiteral("kbm_cel")};
+    MemTable kbm_prof{QStringLiteral("kbm_prof")};
+    MemTable kbm_otdel{QStringLiteral("kbm_otdel")};
+    MemTable kbm_rash{QStringLiteral("kbm_rash")};
+
+    MemTable &table(TableId id);
+    const MemTable &table(TableId id) const;
+
+    // The data folder, always ending with '/'.
+    const QString &BaseDir() const;
+    static QString fileName(TableId id); // "Сотрудники.dbm", ...
+    QString filePath(TableId id) const;
+
+    // Puts the current layout's field and index definitions into `t`.
+    static void defineTable(TableId id, MemTable &t);
+
+    // Creates the data folder (with its parents) and every missing table file, empty.
+    // Leftover temporary files of an interrupted save are removed first. Existing files are
+    // left untouched. Gives the problems met (a folder or file that could not be written).
+    QList<TableProblem> CreateMissingTables();
+
+    // Loads one table from its file and makes "first" its current index; converts older
+    // employees and professions layouts and writes them back at once. A file that cannot be
+    // read gives its message: the table is then empty, and it is never saved over the file
+    // for the rest of the run.
+    std::optional<QString> LoadTable(TableId id);
+
+    // Saves every table whose change flag is set, in the file-list order, and clears the
+    // flags of those that were written. The trips table is pruned first: trips that started
+    // before today minus `retentionDays` are removed. A failed save keeps its flag set.
+    QList<TableProblem> SaveChangedTables(int retentionDays);
+    // Saves one table (pack, then write every row). Used by SaveChangedTables.
+    std::optional<QString> SaveTable(TableId id, int retentionDays);
+
+    void CloseAllTables();
+
+    void MarkTableChanged(TableId id);
+    bool isChanged(TableId id) const;
+    // A table whose file could not be read at its last load.
+    bool isUnreadable(TableId id) const;
+
+    // Deletes every trip whose start date is before the cutoff (the trips are in start-date
+    // order through the index "first"); trips starting on the cutoff day are kept.
+    void PruneOldTrips(DayCount cutoff);
+
+private:
+    QString baseDir_;
+    std::array<bool, kTableCount> changed_{};
+    std::array<bool, kTableCount> unreadable_{};
+};
+
+// The program's data folder: dataRoot() followed by "Base/".
+QString defaultBaseDir();
+
+} // namespace trv

@@ -1,0 +1,163 @@
+#include "refbooks/ref_ops.h"
+
+#include "platform/messages.h"
+#include "platform/text.h"
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+
+enum class Outcome { Written, Missing, Refused, Invalid };
+
+// Searches the key as the table would have stored it: a longer text was cut to the width.
+bool findStoredKey(MemTable &t, int keyField, const QString &key)
+{
+    const QString first = u"first"_s;
+    if (t.indexName() != first)
+        t.setIndexName(first);
+    const int width = t.fieldDefs().at(keyField).size;
+    return t.findKey({QVariant(width > 0 ? cutTo(key, width) : key)});
+}
+
+bool postOrReport(MemTable &t, Messages &messages)
+{
+    const PostResult posted = t.post();
+    if (posted)
+        return true;
+    t.cancel();
+    messages.error(posted.error.isEmpty() ? u"Запись не принята: такое значение уже есть"_s
+                                          : posted.error);
+    return false;
+}
+
+// One add, delete or change on a table keyed by `keyField`; `put` fills the edit buffer.
+Outcome applyRow(MemTable &t, Messages &messages, int ref_op, int keyField, const QString &key,
+                 const std::function<void(MemTable &)> &put)
+{
+    if (keyField < 0)
+        return Outcome::Invalid;
+    switch (ref_op) {
+    case kRefOpAdd:
+        t.append();
+        put(t);
+        return postOrReport(t, messages) ? Outcome::Written : Outcome::Refused;
+    case kRefOpDelete:
+        if (!findStoredKey(t, keyField, key)) {
+            messages.error(u"Отсутствует удаляемая запись "_s + key);
+            return Outcome::Missing;
+        }
+        t.remove();
+        return Outcome::Written;
+    case kRefOpChange:
+        if (!findStoredKey(t, keyField, key)) {
+            messages.error(u"Отсутствует корректируемая запись "_s + key);
+            return Outcome::Missing;
+        }
+        t.edit();
+        put(t);
+        return postOrReport(t, messages) ? Outcome::Written : Outcome::Refused;
+    default:
+        return Outcome::Invalid;
+    }
+}
+
+// Add and delete set the flag (a refused add changed nothing, so not then); change only when
+// the row was written.
+bool flagAfter(int ref_op, Outcome outcome)
+{
+    if (outcome == Outcome::Invalid || outcome == Outcome::Refused)
+        return false;
+    return ref_op == kRefOpDelete || outcome == Outcome::Written;
+}
+
+} // namespace
+
+bool sotr_apply(Tables &tables, Messages &messages, int ref_op, const QString &key,
+                const Tsotr &sotr)
+{
+    MemTable &t = tables.kbm_sotr;
+    const Outcome outcome =
+        applyRow(t, messages, ref_op, t.fieldIndex(u"fiokr"), key, [&sotr](MemTable &row) {
+            row.setString(u"fiokr", sotr.fiokr);
+            row.setString(u"fio", sotr.fio);
+            row.setString(u"tabn", sotr.tabn);
+            row.setString(u"dolgn", sotr.dolgn);
+            row.setString(u"otdel", sotr.otdel);
+        });
+    if (flagAfter(ref_op, outcome))
+        tables.MarkTableChanged(TableId::Sotr);
+    return outcome == Outcome::Written;
+}
+
+bool tema_apply(Tables &tables, Messages &messages, int ref_op, const QString &key,
+                const QString &kod, const QString &naim)
+{
+    MemTable &t = tables.kbm_tema;
+    const Outcome outcome =
+        applyRow(t, messages, ref_op, t.fieldIndex(u"naim"), key, [&kod, &naim](MemTable &row) {
+            row.setString(u"kod", kod);
+            row.setString(u"naim", naim);
+        });
+    if (flagAfter(ref_op, outcome))
+        tables.MarkTableChanged(TableId::Tema);
+    return outcome == Outcome::Written;
+}
+
+bool field_apply(MemTable &table, Messages &messages, int ref_op, QStringView field,
+                 const QString &value, const QString &key)
+{
+    const int f = table.fieldIndex(field);
+    return applyRow(table, messages, ref_op, f, key,
+                    [f, &value](MemTable &row) { row.setString(f, value); })
+           == Outcome::Written;
+}
+
+namespace {
+
+struct RefList
+{
+    TableId id;
+    QStringView field;
+};
+
+bool refList(int ref_kind, RefList &out)
+{
+    switch (ref_kind) {
+    case kRefKindPunkt: out = {TableId::Punkt, u"naim"}; return true;
+    case kRefKindOrg: out = {TableId::Org, u"naim"}; return true;
+    case kRefKindCel: out = {TableId::Cel, u"naim"}; return true;
+    case kRefKindProf: out = {TableId::Prof, u"dolgn"}; return true;
+    case kRefKindOtdel: out = {TableId::Otdel, u"otdel"}; return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool ref_apply(Tables &tables, Messages &messages, int ref_kind, int ref_op, const QString &key,
+               const QString &value, QComboBox *CB3)
+{
+    RefList list{};
+    if (!refList(ref_kind, list))
+        return false;
+    const bool written =
+        field_apply(tables.table(list.id), messages, ref_op, list.field, value, key);
+    tables.MarkTableChanged(list.id);
+    if (ref_kind == kRefKindCel)
+        fill_cel(tables, CB3);
+    return written;
+}
+
+void refreshAfterReferenceDialog(Tables &tables, int ref_kind, const MainPickLists &lists)
+{
+    if (ref_kind == kRefKindPunkt)
+        fill_punkt(tables, lists.CB1);
+    else if (ref_kind == kRefKindOrg)
+        fill_org(tables, lists.CB2);
+}
+
+} // namespace trv

@@ -1,0 +1,65 @@
+#pragma once
+// The write operations on the reference tables and what the main window refreshes after a
+// reference dialog.
+#include "refbooks/employee.h"
+#include "refbooks/pick_lists.h"
+#include "store/tables.h"
+
+#include <QString>
+#include <QStringView>
+
+class QComboBox;
+
+namespace trv {
+
+class Messages;
+
+// ref_op: the operation code of the write routines.
+constexpr int kRefOpAdd = 1;
+constexpr int kRefOpDelete = 2;
+constexpr int kRefOpChange = 3;
+
+// ref_kind: which reference list a dialog and ref_apply work on (2 is not used).
+constexpr int kRefKindSotr = 1;  // employees (TF_fio, sotr_apply)
+constexpr int kRefKindPunkt = 3; // destinations, kbm_punkt.naim
+constexpr int kRefKindOrg = 4;   // organisations, kbm_org.naim
+constexpr int kRefKindTema = 5;  // topics (TF_tema, tema_apply)
+constexpr int kRefKindCel = 6;   // purposes, kbm_cel.naim
+constexpr int kRefKindProf = 7;  // professions, kbm_prof.dolgn
+constexpr int kRefKindOtdel = 8; // departments, kbm_otdel.otdel
+
+// All write routines give true when the table row was written. A row missing for a delete
+// or a change is reported as "Отсутствует удаляемая запись " / "Отсутствует корректируемая
+// запись " followed by the key as passed (caption "Ошибка"). The key is searched as the table
+// stores it, i.e. cut to the key field's width. A row that the unique index refuses (its key
+// is already taken) is reported and not written. None of them checks uniqueness beforehand:
+// the dialogs do.
+
+// Employees: add appends the record; delete removes the row whose fiokr is `key`; change puts
+// all five fields (the short name too) into that row. Add and delete set the employees flag
+// (add not when the row was refused); change only when the row was written.
+bool sotr_apply(Tables &tables, Messages &messages, int ref_op, const QString &key,
+                const Tsotr &sotr);
+
+// Topics, keyed by name: add appends (kod, naim); delete removes the row whose naim is `key`;
+// change puts the new code and name into it. Flags as for sotr_apply.
+bool tema_apply(Tables &tables, Messages &messages, int ref_op, const QString &key,
+                const QString &kod, const QString &naim);
+
+// A table of one text field: add appends a row holding `value`; delete removes the row whose
+// field equals `key`; change sets that row's field to `value`. Sets no change flag.
+bool field_apply(MemTable &table, Messages &messages, int ref_op, QStringView field,
+                 const QString &value, const QString &key);
+
+// The list of `ref_kind` (3, 4, 6, 7, 8) through field_apply, then sets that table's change
+// flag whatever the outcome. For purposes (6) it then refills CB3 (the main window's purpose
+// pick-list; may be null). Kinds 1 and 5 (and unknown kinds) do nothing and give false.
+bool ref_apply(Tables &tables, Messages &messages, int ref_kind, int ref_op, const QString &key,
+               const QString &value, QComboBox *CB3);
+
+// What the main window refreshes after a reference dialog of `ref_kind` has closed:
+// destinations refill CB1 (fill_punkt), organisations CB2 (fill_org), others nothing
+// (purposes and topics are refilled by their writes and the topics dialog, employees by TF_fio).
+void refreshAfterReferenceDialog(Tables &tables, int ref_kind, const MainPickLists &lists);
+
+} // namespace trv

@@ -8,12 +8,14 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
 
+class QIODevice;
 class QPrinter;
 class QWidget;
 
@@ -52,6 +54,20 @@ PreparedReport prepare(const Template &t, const ValueProvider &provider,
 // uncollated, no dialog. False with a Russian reason when there is no printer or it fails.
 bool printPrepared(const PreparedReport &r, QPrinter *printer, QString *error);
 bool exportPdf(const PreparedReport &r, const QString &path, QString *error);
+// The PDF into a device (no atomic replacement; exportPdf is for files).
+bool writePdf(const PreparedReport &r, QIODevice *device, QString *error);
+// Prints on a printer the user set up in the print dialog: its copies and page range count.
+bool printOnPrinter(const PreparedReport &r, QPrinter &printer, bool userChoices, QString *error);
+// «Принтер не установлен. ...»: what printing says when the system has no printer.
+QString noPrinterMessage();
+
+// The text of one value under a display format ("####0.00", "dd.mm.yy", "short", ...) and the
+// hide-zero setting: a numeric zero (and the zero date 30.12.1899) prints nothing, a text "0" stays.
+QString formatValue(const Value &value, const QString &format, bool hideZero);
+
+// The program's help, opened from the preview (F1 or its button) with the help context of the
+// report component. Unset: the help button does nothing.
+void setHelpHandler(std::function<void(int context)> handler);
 
 class Report
 {
@@ -64,6 +80,8 @@ public:
     void setDataset(const QString &name, UserDataset ds) { datasets_.insert(name, std::move(ds)); }
     void setShowProgress(bool on) { showProgress_ = on; }
     void setHelpContext(int context) { helpContext_ = context; }
+    // Uses this template instead of the built-in one of the component's name.
+    void setTemplate(std::shared_ptr<const Template> t) { template_ = std::move(t); }
 
     // Prepares, then opens the modal preview "Предварительный просмотр"; returns when it closes.
     bool ShowReport(QWidget *parent = nullptr);
@@ -72,8 +90,13 @@ public:
     bool PrintPreparedReport(QString *error = nullptr);
 
     const PreparedReport &prepared() const { return prepared_; }
+    // Why the last operation returned false (Russian), empty after a success.
+    const QString &lastError() const { return error_; }
 
 private:
+    bool load();
+    std::shared_ptr<const Template> template_;
+    QString error_;
     QString name_;
     ValueProvider provider_;
     QHash<QString, UserDataset> datasets_;

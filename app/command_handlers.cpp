@@ -1,0 +1,181 @@
+#include "app/command_handlers.h"
+
+#include "app/about_dialog.h"
+#include "app/commands.h"
+#include "app/help.h"
+#include "documents/report_host.h"
+
+#include <QDialog>
+#include <QTreeWidget>
+
+namespace trv {
+
+// ---- trips
+
+TripCommands::TripCommands(CommandSet &commands, QTreeWidget *LV2, QObject *parent)
+    : QObject(parent), LV2_(LV2)
+{
+    commands.bind(Cmd::kor, [this] { N_korClick(); });
+    commands.bind(Cmd::del, [this] { N_delClick(); });
+    commands.bind(Cmd::selectall, [this] { N_selectallClick(); });
+    commands.bind(Cmd::showk, [this] { N_showkClick(); });
+    commands.bind(Cmd::showp, [this] { N_showpClick(); });
+    commands.bind(Cmd::showsz, [this] { N_showszClick(); });
+    commands.bind(Cmd::avans, [this] { N21Click(); });
+    commands.bind(Cmd::print, [this] { N_printClick(); });
+    commands.bind(Cmd::gur, [this] { N_gurClick(); });
+    commands.bind(Cmd::sum, [this] { N_sumClick(); });
+    commands.setAvailable(Cmd::selectall, true);
+}
+
+// Correction, deletion, the trip documents, the reported sum, the advance report and the
+// journal are not built yet; their commands stay disabled and these handlers do nothing.
+void TripCommands::N_korClick() {}
+void TripCommands::N_delClick() {}
+void TripCommands::N_showkClick() {}
+void TripCommands::N_showpClick() {}
+void TripCommands::N_showszClick() {}
+void TripCommands::N21Click() {}
+void TripCommands::N_printClick() {}
+void TripCommands::N_gurClick() {}
+void TripCommands::N_sumClick() {}
+
+void TripCommands::N_selectallClick()
+{
+    LV2_->selectAll();
+}
+
+// ---- registers
+
+RegisterCommands::RegisterCommands(CommandSet &commands, QObject *parent) : QObject(parent)
+{
+    commands.bind(Cmd::svod, [this] { N_svodClick(); });
+    commands.bind(Cmd::kwithout, [this] { N_kwithoutClick(); });
+}
+
+// The registers are not built yet.
+void RegisterCommands::N_svodClick() {}
+void RegisterCommands::N_kwithoutClick() {}
+
+// ---- reference books
+
+RefbookCommands::RefbookCommands(CommandSet &commands, QObject *parent) : QObject(parent)
+{
+    commands.bind(Cmd::sotr, [this] { N_sotrClick(); });
+    commands.bind(Cmd::prof, [this] { N_profClick(); });
+    commands.bind(Cmd::otdel, [this] { N_otdelClick(); });
+    commands.bind(Cmd::punkt, [this] { N_punktClick(); });
+    commands.bind(Cmd::org, [this] { N_orgClick(); });
+    commands.bind(Cmd::cel, [this] { N_celClick(); });
+    commands.bind(Cmd::tema, [this] { N_temaClick(); });
+}
+
+// The reference dialogs are not built yet.
+void RefbookCommands::N_sotrClick() {}
+void RefbookCommands::N_profClick() {}
+void RefbookCommands::N_otdelClick() {}
+void RefbookCommands::N_punktClick() {}
+void RefbookCommands::N_orgClick() {}
+void RefbookCommands::N_celClick() {}
+void RefbookCommands::N_temaClick() {}
+
+// ---- blank forms
+
+BlankCommands::BlankCommands(CommandSet &commands, QObject *parent)
+    : QObject(parent), commands_(commands)
+{
+    commands.bind(Cmd::bkom, [this] { N_bkomClick(); });
+    commands.bind(Cmd::bpr, [this] { N_bprClick(); });
+    commands.bind(Cmd::bpra, [this] { N_bpraClick(); });
+    commands.bind(Cmd::bsz, [this] { N_bszClick(); });
+    commands.bind(Cmd::bao, [this] { N_baoClick(); });
+}
+
+void BlankCommands::setReportHost(TF_fr *host)
+{
+    host_ = host;
+    for (Cmd id : {Cmd::bkom, Cmd::bpr, Cmd::bpra, Cmd::bsz, Cmd::bao})
+        commands_.setAvailable(id, host != nullptr);
+}
+
+// Each shows its form with every variable empty; the host reports a form it cannot show.
+void BlankCommands::N_bkomClick()
+{
+    if (host_)
+        host_->N_bkomClick();
+}
+
+void BlankCommands::N_bprClick()
+{
+    if (host_)
+        host_->N_bprClick();
+}
+
+void BlankCommands::N_bpraClick()
+{
+    if (host_)
+        host_->N_bpraClick();
+}
+
+void BlankCommands::N_bszClick()
+{
+    if (host_)
+        host_->N_bszClick();
+}
+
+void BlankCommands::N_baoClick()
+{
+    if (host_)
+        host_->N_baoClick();
+}
+
+// ---- service
+
+ServiceCommands::ServiceCommands(CommandSet &commands, QObject *parent)
+    : QObject(parent), commands_(commands)
+{
+    commands.bind(Cmd::param, [this] { N_paramClick(); });
+    commands.bind(Cmd::copy, [this] { N_copyClick(); });
+    commands.bind(Cmd::backup, [this] { N_backupClick(); });
+}
+
+void ServiceCommands::setSettingsDialog(QWidget *dialog)
+{
+    settingsDialog_ = dialog;
+    commands_.setAvailable(Cmd::param, dialog != nullptr);
+}
+
+void ServiceCommands::N_paramClick()
+{
+    // The settings dialog lives for the whole run, hidden between uses.
+    if (auto *d = qobject_cast<QDialog *>(settingsDialog_))
+        d->exec();
+}
+
+// Backup and restore are not built yet.
+void ServiceCommands::N_copyClick() {}
+void ServiceCommands::N_backupClick() {}
+
+// ---- help
+
+HelpCommands::HelpCommands(CommandSet &commands, HelpService &help, QWidget *owner)
+    : QObject(owner), help_(help), owner_(owner)
+{
+    commands.bind(Cmd::help, [this] { N50Click(); });
+    commands.bind(Cmd::about, [this] { N_aboutClick(); });
+    commands.setAvailable(Cmd::help, true);
+    commands.setAvailable(Cmd::about, true);
+}
+
+void HelpCommands::N50Click()
+{
+    help_.showContents();
+}
+
+void HelpCommands::N_aboutClick()
+{
+    TF_about about(owner_);
+    about.exec();
+}
+
+} // namespace trv

@@ -1,0 +1,126 @@
+#pragma once
+// The action handlers of the main window's commands, one small class per subsystem. Each binds
+// its commands of the CommandSet to its handlers and keeps their enabled state; a command whose
+// subsystem is not built yet stays disabled in the menu, the pop-up and the toolbar alike.
+#include <QObject>
+
+class QTreeWidget;
+class QWidget;
+
+namespace trv {
+
+class CommandSet;
+class HelpService;
+class TF_fr;
+
+// Trip commands of the menu "Командировки" and the trip list's pop-up.
+class TripCommands : public QObject
+{
+    Q_OBJECT
+public:
+    TripCommands(CommandSet &commands, QTreeWidget *LV2, QObject *parent);
+
+public Q_SLOTS:
+    void N_korClick();
+    void N_delClick();
+    void N_selectallClick();
+    void N_showkClick();
+    void N_showpClick();
+    void N_showszClick();
+    void N21Click();
+    void N_printClick();
+    void N_gurClick();
+    void N_sumClick();
+
+private:
+    QTreeWidget *LV2_;
+};
+
+// The registers of the menu "Отчеты".
+class RegisterCommands : public QObject
+{
+    Q_OBJECT
+public:
+    RegisterCommands(CommandSet &commands, QObject *parent);
+
+public Q_SLOTS:
+    void N_svodClick();
+    void N_kwithoutClick();
+};
+
+// The reference books of the menu "Справочники".
+class RefbookCommands : public QObject
+{
+    Q_OBJECT
+public:
+    RefbookCommands(CommandSet &commands, QObject *parent);
+
+public Q_SLOTS:
+    void N_sotrClick();
+    void N_profClick();
+    void N_otdelClick();
+    void N_punktClick();
+    void N_orgClick();
+    void N_celClick();
+    void N_temaClick();
+};
+
+// The blank forms of the menu "Бланки".
+class BlankCommands : public QObject
+{
+    Q_OBJECT
+public:
+    BlankCommands(CommandSet &commands, QObject *parent);
+
+    // The report host, once it exists (it is created after the settings dialog).
+    void setReportHost(TF_fr *host);
+
+public Q_SLOTS:
+    void N_bkomClick();
+    void N_bprClick();
+    void N_bpraClick();
+    void N_bszClick();
+    void N_baoClick();
+
+private:
+    CommandSet &commands_;
+    TF_fr *host_ = nullptr;
+};
+
+// Settings, backup and restore of the menu "Сервис".
+class ServiceCommands : public QObject
+{
+    Q_OBJECT
+public:
+    ServiceCommands(CommandSet &commands, QObject *parent);
+
+    // The settings dialog, once it exists (it is created after the main window).
+    void setSettingsDialog(QWidget *dialog);
+
+public Q_SLOTS:
+    void N_paramClick();
+    void N_copyClick();
+    void N_backupClick();
+
+private:
+    CommandSet &commands_;
+    QWidget *settingsDialog_ = nullptr;
+};
+
+// Help and About of the menu "Справка".
+class HelpCommands : public QObject
+{
+    Q_OBJECT
+public:
+    HelpCommands(CommandSet &commands, HelpService &help, QWidget *owner);
+
+public Q_SLOTS:
+    void N50Click();
+    void N_aboutClick();
+
+private:
+    HelpService &help_;
+    QWidget *owner_;
+};
+
+} // namespace trv

@@ -1,0 +1,134 @@
+#pragma once
+// TF_main: the main window over the nine tables. It lays out the employee list, the trip
+// editor and the trip list, places the commands (commands.h) in its menus and toolbar, and
+// runs the start-up (FormCreate) and the shutdown (FormClose) of the data.
+#include "store/tables.h"
+
+#include <QDate>
+#include <QMainWindow>
+
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QMenu;
+class QSpinBox;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+
+namespace trv {
+
+class BlankCommands;
+class CommandSet;
+class HelpCommands;
+class HelpService;
+class Messages;
+class RefbookCommands;
+class RegisterCommands;
+class ServiceCommands;
+struct Settings;
+class TF_fr;
+class TripCommands;
+
+class TF_main : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Creating the window runs FormCreate: the data folder, the tables, the lists.
+    explicit TF_main(Messages &messages, QWidget *parent = nullptr);
+    ~TF_main() override;
+
+    Tables &tables() { return *tables_; }
+    Messages &messages() { return messages_; }
+    CommandSet &commands() { return *commands_; }
+    HelpService &help() { return *help_; }
+    QMenu *popupMenu() const { return PopupMenu1_; }
+
+    // The settings, once the settings dialog has read them (it is created after this window).
+    void setSettings(const Settings *settings) { settings_ = settings; }
+    void setSettingsDialog(QWidget *dialog);
+    // The report host, once it exists: enables the blank forms.
+    void setReportHost(TF_fr *host);
+    // Days a trip is kept: the setting "srok", or its default while no settings are attached.
+    int retentionDays() const;
+
+    // Saves the changed tables and closes them without asking anything: for a termination
+    // signal or the end of the desktop session. Does nothing once the data is closed.
+    void saveUnplanned();
+    // Saves the changed tables and keeps them open (the desktop session asks to save).
+    void saveChangedNow();
+    bool isDataClosed() const { return dataClosed_; }
+
+    void FillEmployeeList();
+    void FillTripList(QDate day);
+
+public Q_SLOTS:
+    void N_exitClick();
+    void DTP3Change();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void buildLayout();
+    void buildCommands();
+    QWidget *buildEditor();
+    void fillPickList(TableId id);
+    void reportProblems(const QList<TableProblem> &problems);
+    // The automatic backup when the program closes with the setting "copy_auto" on. The
+    // backup is not built yet, so this does nothing.
+    void automaticBackup();
+
+    Messages &messages_;
+    std::unique_ptr<Tables> tables_;
+    const Settings *settings_ = nullptr;
+    bool dataClosed_ = false;
+    bool correctionMode_ = false;
+    QString punkts_; // destinations put into the order wording
+    QString orgs_;   // organisations put into the order wording
+
+    CommandSet *commands_ = nullptr;
+    HelpService *help_ = nullptr;
+    TripCommands *tripCommands_ = nullptr;
+    RegisterCommands *registerCommands_ = nullptr;
+    RefbookCommands *refbookCommands_ = nullptr;
+    BlankCommands *blankCommands_ = nullptr;
+    ServiceCommands *serviceCommands_ = nullptr;
+    HelpCommands *helpCommands_ = nullptr;
+
+public:
+    // The controls, by their names.
+    QTreeWidget *LV1 = nullptr;
+    QTreeWidget *LV2 = nullptr;
+    QLineEdit *Edit_sotr = nullptr;
+    QLineEdit *Edit_tn = nullptr;
+    QLineEdit *Edit_prof = nullptr;
+    QLineEdit *Edit_otdel = nullptr;
+    QLineEdit *Edit_pr = nullptr;
+    QLineEdit *Edit_kom = nullptr;
+    QToolButton *SpeedButton25 = nullptr;
+    QToolButton *SpeedButton30 = nullptr;
+    QComboBox *CB1 = nullptr;
+    QComboBox *CB2 = nullptr;
+    QComboBox *CB3 = nullptr;
+    QComboBox *CB4 = nullptr;
+    QToolButton *SpeedButton3 = nullptr;
+    QToolButton *SB10 = nullptr;
+    QToolButton *SpeedButton19 = nullptr;
+    QToolButton *SB12 = nullptr;
+    QToolButton *SpeedButton17 = nullptr;
+    QSpinBox *SE1 = nullptr;
+    QDateEdit *DTP1 = nullptr;
+    QDateEdit *DTP2 = nullptr;
+    QDateEdit *DTP3 = nullptr;
+
+private:
+    QMenu *PopupMenu1_ = nullptr;
+    QSplitter *splitter_ = nullptr;
+};
+
+} // namespace trv

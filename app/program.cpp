@@ -1,0 +1,104 @@
+#include "app/program.h"
+
+#include "app/help.h"
+#include "app/main_window.h"
+#include "app/signal_watcher.h"
+#include "documents/report_host.h"
+#include "platform/messages.h"
+#include "platform/report/fonts.h"
+#include "platform/report/report.h"
+#include "settings/settings_dialog.h"
+#include "settings/settings_store.h"
+
+#include <QApplication>
+#include <QSessionManager>
+
+namespace trv {
+
+Program::Program(Messages &messages) : messages_(messages)
+{
+    main_ = std::make_unique<TF_main>(messages_);
+    createSettingsDialog();
+    createReportHost();
+    checkReportFonts();
+
+    signals_ = new SignalWatcher(this);
+    connect(signals_, &SignalWatcher::terminationRequested, this, &Program::endOnSignal);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
+        onCommitData();
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Program::onAboutToQuit);
+}
+
+Program::~Program()
+{
+    report::setHelpHandler({});
+    // The report host and the settings dialog refer to the settings; they go first.
+    fr_.reset();
+    delete nastr_;
+    nastr_ = nullptr;
+}
+
+void Program::createSettingsDialog()
+{
+    // Creating the dialog reads trv.ini; the main window's own start-up therefore ran without
+    // settings, and gets them now.
+    store_ = std::make_unique<SettingsStore>();
+    nastr_ = new TF_nastr(*store_, messages_, main_.get());
+    nastr_->hide();
+    main_->setSettings(&store_->values());
+    main_->setSettingsDialog(nastr_);
+}
+
+void Program::createReportHost()
+{
+    fr_ = std::make_unique<TF_fr>(store_->values(), main_.get());
+    main_->setReportHost(fr_.get());
+    report::setHelpHandler([this](int context) { main_->help().showContext(context); });
+}
+
+void Program::checkReportFonts()
+{
+    for (const QString &problem : report::checkReportFonts())
+        messages_.warning(problem);
+}
+
+void Program::saveCounter(bool interactive)
+{
+    const SaveResult r = store_->saveNum();
+    if (r)
+        return;
+    if (interactive)
+        messages_.error(r.error);
+    else
+        qWarning("%s", qUtf8Printable(r.error));
+}
+
+int Program::exec()
+{
+    main_->showMaximized();
+    const int code = QApplication::exec();
+    saveCounter(!endedBySignal_);
+    return code;
+}
+
+void Program::endOnSignal(int)
+{
+    endedBySignal_ = true;
+    main_->saveUnplanned();
+    QCoreApplication::exit(0);
+}
+
+void Program::onCommitData()
+{
+    // The session may still be cancelled: save, but keep the tables open.
+    main_->saveChangedNow();
+    saveCounter(false);
+}
+
+void Program::onAboutToQuit()
+{
+    main_->saveUnplanned();
+}
+
+} // namespace trv

@@ -1,0 +1,57 @@
+#pragma once
+// One run of the program after the application object exists: the main window, then the
+// settings dialog and the report host, the message loop, and the end of the run (planned, by a
+// termination signal, or by the end of the desktop session).
+#include <QObject>
+
+#include <memory>
+
+namespace trv {
+
+class Messages;
+class SettingsStore;
+class SignalWatcher;
+class TF_fr;
+class TF_main;
+class TF_nastr;
+
+class Program : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Program(Messages &messages);
+    ~Program() override;
+
+    TF_main &mainWindow() { return *main_; }
+    SettingsStore &settingsStore() { return *store_; }
+    TF_nastr &settingsDialog() { return *nastr_; }
+    TF_fr &reportHost() { return *fr_; }
+
+    // Shows the main window maximised, runs the message loop until it closes and then
+    // writes the numbering counter. Gives the loop's exit code.
+    int exec();
+    // Writes the numbering counter "num" to trv.ini (once the run has ended). When
+    // `interactive`, a failure is shown in a message box, else written to the error output.
+    void saveCounter(bool interactive);
+
+    // A termination signal: the data is saved as closing saves it, without asking anything,
+    // and the message loop ends.
+    void endOnSignal(int signalNumber);
+
+private:
+    void createSettingsDialog();
+    void createReportHost();
+    void checkReportFonts();
+    void onCommitData();
+    void onAboutToQuit();
+
+    Messages &messages_;
+    std::unique_ptr<TF_main> main_;
+    std::unique_ptr<SettingsStore> store_;
+    TF_nastr *nastr_ = nullptr; // owned by the main window
+    std::unique_ptr<TF_fr> fr_;
+    SignalWatcher *signals_ = nullptr;
+    bool endedBySignal_ = false;
+};
+
+} // namespace trv

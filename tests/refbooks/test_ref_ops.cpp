@@ -1,0 +1,294 @@
+// The add, delete and change routines of the reference books: messages, change flags, and
+// what they leave untouched.
+#include "refbooks/ref_ops.h"
+#include "store/trip.h"
+#include "tests/refbooks/ref_fixture.h"
+
+#include <QComboBox>
+#include <QDate>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+namespace {
+
+struct RefList
+{
+    const char *name;
+    int kind;
+    TableId id;
+    QString field;
+};
+
+const RefList kLists[] = {
+    {"Employees", kRefKindSotr, TableId::Sotr, u"fiokr"_s},
+    {"Destinations", kRefKindPunkt, TableId::Punkt, u"naim"_s},
+    {"Organisations", kRefKindOrg, TableId::Org, u"naim"_s},
+    {"Topics", kRefKindTema, TableId::Tema, u"naim"_s},
+    {"Purposes", kRefKindCel, TableId::Cel, u"naim"_s},
+    {"Professions", kRefKindProf, TableId::Prof, u"dolgn"_s},
+    {"Departments", kRefKindOtdel, TableId::Otdel, u"otdel"_s},
+};
+
+const RefList &listOf(int kind)
+{
+    for (const RefList &l : kLists) {
+        if (l.kind == kind)
+            return l;
+    }
+    std::abort();
+}
+
+class RefOpsTest : public test::RefTables
+{
+protected:
+    static Tsotr employee(const QString &fiokr, const QString &dolgn = u"Инженер"_s)
+    {
+        return {fiokr, QString(fiokr + u" полностью"_s), u"17"_s, dolgn, u"Цех № 1"_s};
+    }
+
+    // The write routine of the list: sotr_apply, tema_apply, or ref_apply for the others.
+    bool apply(int kind, int op, const QString &key, const QString &value, QComboBox *CB3 = nullptr)
+    {
+        if (kind == kRefKindSotr)
+            return sotr_apply(tables, messages, op, key, employee(value));
+        if (kind == kRefKindTema)
+            return tema_apply(tables, messages, op, key, u"7"_s, value);
+        return ref_apply(tables, messages, kind, op, key, value, CB3);
+    }
+
+    bool anyFlag() const
+    {
+        for (int i = 0; i < kTableCount; ++i) {
+            if (tables.isChanged(TableId(i)))
+                return true;
+        }
+        return false;
+    }
+};
+
+struct MissingCase
+{
+    const char *name;
+    int kind;
+    int op;
+    bool flagSet;
+};
+
+class MissingRowTest : public RefOpsTest, public ::testing::WithParamInterface<MissingCase>
+{};
+
+TEST_P(MissingRowTest, ShowsTheMessageWithTheKeyAndLeavesTheTable)
+{
+    const MissingCase &c = GetParam();
+    const RefList &l = listOf(c.kind);
+    put(l.id, l.field, {u"Имеющаяся запись"_s});
+    ASSERT_FALSE(anyFlag());
+
+    const QString key = u"Удаленная запись"_s;
+    EXPECT_FALSE(apply(c.kind, c.op, key, u"Новое значение"_s));
+    ASSERT_EQ(messages.count(), 1);
+    const QString expected = (c.op == kRefOpDelete ? u"Отсутствует удаляемая запись "_s
+                                                   : u"Отсутствует корректируемая запись "_s)
+                             + key;
+    EXPECT_EQ(messages.last().text, expected);
+    EXPECT_EQ(messages.last().caption, u"Ошибка"_s);
+    EXPECT_EQ(messages.last().icon, MessageIcon::Error);
+    EXPECT_EQ(column(l.id, l.field), QStringList{u"Имеющаяся запись"_s});
+    EXPECT_EQ(tables.isChanged(l.id), c.flagSet);
+    for (int i = 0; i < kTableCount; ++i) {
+        if (TableId(i) != l.id) {
+            EXPECT_FALSE(tables.isChanged(TableId(i)));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingRowTest,
+    ::testing::Values(MissingCase{"EmployeeDeleteSetsFlag", kRefKindSotr, kRefOpDelete, true},
+                      MissingCase{"EmployeeChangeSetsNoFlag", kRefKindSotr, kRefOpChange, false},
+                      MissingCase{"TopicDeleteSetsFlag", kRefKindTema, kRefOpDelete, true},
+                      MissingCase{"TopicChangeSetsNoFlag", kRefKindTema, kRefOpChange, false},
+                      MissingCase{"DestinationDelete", kRefKindPunkt, kRefOpDelete, true},
+                      MissingCase{"OrganisationDelete", kRefKindOrg, kRefOpDelete, true},
+                      MissingCase{"PurposeDelete", kRefKindCel, kRefOpDelete, true},
+                      MissingCase{"ProfessionDelete", kRefKindProf, kRefOpDelete, true},
+                      MissingCase{"DepartmentDelete", kRefKindOtdel, kRefOpDelete, true},
+                      MissingCase{"DestinationChangeStillSetsFlag", kRefKindPunkt, kRefOpChange,
+                                  true},
+                      MissingCase{"DepartmentChangeStillSetsFlag", kRefKindOtdel, kRefOpChange,
+                                  true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class EveryListTest : public RefOpsTest, public ::testing::WithParamInterface<RefList>
+{};
+
+// Add, rename, delete through the list's routine: each write is made, in key order, and marks
+// the list's table.
+TEST_P(EveryListTest, AddChangeDelete)
+{
+    const RefList &l = GetParam();
+    ASSERT_TRUE(apply(l.kind, kRefOpAdd, QString(), u"Тверь"_s));
+    ASSERT_TRUE(apply(l.kind, kRefOpAdd, QString(), u"Архангельск"_s));
+    EXPECT_TRUE(tables.isChanged(l.id));
+    EXPECT_EQ(column(l.id, l.field), (QStringList{u"Архангельск"_s, u"Тверь"_s}));
+
+    ASSERT_TRUE(apply(l.kind, kRefOpChange, u"Тверь"_s, u"Астрахань"_s));
+    EXPECT_EQ(column(l.id, l.field), (QStringList{u"Архангельск"_s, u"Астрахань"_s}));
+
+    ASSERT_TRUE(apply(l.kind, kRefOpDelete, u"Архангельск"_s, QString()));
+    EXPECT_EQ(column(l.id, l.field), QStringList{u"Астрахань"_s});
+    EXPECT_TRUE(messages.empty());
+}
+
+// A key that the unique index already holds is refused and reported, never passed off as done.
+TEST_P(EveryListTest, TakenKeyIsRefusedAndReported)
+{
+    const RefList &l = GetParam();
+    put(l.id, l.field, {u"Тверь"_s, u"Ока"_s});
+    struct Case
+    {
+        int op;
+        QString key;
+    };
+    for (const Case &c : {Case{kRefOpAdd, QString()}, Case{kRefOpChange, u"Ока"_s}}) {
+        messages.clear();
+        EXPECT_FALSE(apply(l.kind, c.op, c.key, u"Тверь"_s)) << c.op;
+        ASSERT_EQ(messages.count(), 1) << c.op;
+        EXPECT_EQ(messages.last().icon, MessageIcon::Error);
+        EXPECT_FALSE(messages.last().text.isEmpty());
+        EXPECT_EQ(tables.table(l.id).state(), MemTable::State::Browse);
+        EXPECT_EQ(column(l.id, l.field), (QStringList{u"Ока"_s, u"Тверь"_s})) << c.op;
+    }
+    // The employees and topics routines mark nothing that did not change; ref_apply marks
+    // its table in every outcome.
+    const bool ownRoutine = l.kind == kRefKindSotr || l.kind == kRefKindTema;
+    EXPECT_EQ(tables.isChanged(l.id), !ownRoutine);
+}
+
+// The dialogs keep a typed text as it was typed while the table holds it cut to the width:
+// the uncut text still finds the row.
+TEST_P(EveryListTest, KeyLongerThanTheFieldFindsTheStoredRow)
+{
+    const RefList &l = GetParam();
+    const QString typed = QString(260, u'ю');
+    ASSERT_TRUE(apply(l.kind, kRefOpAdd, QString(), typed));
+    const int width = tables.table(l.id).findField(l.field)->size;
+    EXPECT_EQ(column(l.id, l.field), QStringList{typed.left(width)});
+    ASSERT_TRUE(apply(l.kind, kRefOpChange, typed, u"Короткое"_s));
+    ASSERT_TRUE(apply(l.kind, kRefOpDelete, u"Короткое"_s, QString()));
+    EXPECT_TRUE(column(l.id, l.field).isEmpty());
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, EveryListTest, ::testing::ValuesIn(kLists),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RefOpsTest, EmployeeChangePutsAllFiveFieldsAndCanRename)
+{
+    ASSERT_TRUE(sotr_apply(tables, messages, kRefOpAdd, QString(), employee(u"Иванов И.И."_s)));
+    const Tsotr changed{u"Иванов И.П."_s, u"Иванов Иван Петрович"_s, u"0099"_s, u"Мастер"_s,
+                        u"Цех № 2"_s};
+    ASSERT_TRUE(sotr_apply(tables, messages, kRefOpChange, u"Иванов И.И."_s, changed));
+    ASSERT_EQ(tables.kbm_sotr.recordCount(), 1);
+    tables.kbm_sotr.first();
+    EXPECT_EQ(SotrFromRow(tables.kbm_sotr), changed);
+}
+
+TEST_F(RefOpsTest, TopicChangePutsCodeAndName)
+{
+    ASSERT_TRUE(tema_apply(tables, messages, kRefOpAdd, QString(), QString(), u"Ремонт"_s));
+    ASSERT_TRUE(tema_apply(tables, messages, kRefOpChange, u"Ремонт"_s, u"12"_s, u"Монтаж"_s));
+    EXPECT_EQ(column(TableId::Tema, u"kod"_s), QStringList{u"12"_s});
+    EXPECT_EQ(column(TableId::Tema, u"naim"_s), QStringList{u"Монтаж"_s});
+    EXPECT_TRUE(tables.isChanged(TableId::Tema));
+}
+
+TEST_F(RefOpsTest, FieldApplySetsNoFlagItself)
+{
+    for (int op : {kRefOpAdd, kRefOpChange, kRefOpDelete}) {
+        const QString key = op == kRefOpAdd ? QString() : u"Тверь"_s;
+        EXPECT_TRUE(field_apply(tables.kbm_punkt, messages, op, u"naim", u"Тверь"_s, key)) << op;
+    }
+    EXPECT_TRUE(column(TableId::Punkt, u"naim"_s).isEmpty());
+    EXPECT_FALSE(anyFlag());
+}
+
+TEST_F(RefOpsTest, RefApplyOfEmployeesOrTopicsDoesNothing)
+{
+    for (int kind : {kRefKindSotr, kRefKindTema, 2, 9})
+        EXPECT_FALSE(ref_apply(tables, messages, kind, kRefOpAdd, QString(), u"Х"_s, nullptr));
+    EXPECT_EQ(tables.kbm_sotr.recordCount() + tables.kbm_tema.recordCount(), 0);
+    EXPECT_FALSE(anyFlag());
+    EXPECT_TRUE(messages.empty());
+}
+
+// Every write of a purpose refills CB3, which also drops what was typed into it.
+TEST_F(RefOpsTest, PurposeWritesRefillTheMainPurposeList)
+{
+    QComboBox CB3;
+    CB3.setEditable(true);
+    struct Case
+    {
+        int op;
+        QString key, value;
+        QStringList items;
+    };
+    for (const Case &c : {Case{kRefOpAdd, QString(), u"наладка"_s, {u"наладка"_s}},
+                          Case{kRefOpAdd, QString(), u"монтаж"_s, {u"монтаж"_s, u"наладка"_s}},
+                          Case{kRefOpChange, u"монтаж"_s, u"приемка"_s, {u"наладка"_s, u"приемка"_s}},
+                          Case{kRefOpDelete, u"нет такой"_s, QString(), {u"наладка"_s, u"приемка"_s}},
+                          Case{kRefOpDelete, u"наладка"_s, QString(), {u"приемка"_s}}}) {
+        CB3.setEditText(u"набранная цель"_s);
+        ref_apply(tables, messages, kRefKindCel, c.op, c.key, c.value, &CB3);
+        QStringList items;
+        for (int i = 0; i < CB3.count(); ++i)
+            items.append(CB3.itemText(i));
+        EXPECT_EQ(items, c.items);
+        EXPECT_TRUE(CB3.currentText().isEmpty());
+    }
+}
+
+// References are copied into trips and employees, never linked: renaming or deleting an entry
+// leaves them as they were.
+TEST_F(RefOpsTest, RenamingAReferenceEntryLeavesTripsAndEmployees)
+{
+    put(TableId::Punkt, u"naim"_s, {u"г. Тверь"_s});
+    put(TableId::Cel, u"naim"_s, {u"наладка"_s});
+    put(TableId::Prof, u"dolgn"_s, {u"Инженер"_s});
+    put(TableId::Otdel, u"otdel"_s, {u"Цех № 1"_s});
+    ASSERT_TRUE(sotr_apply(tables, messages, kRefOpAdd, QString(), employee(u"Иванов И.И."_s)));
+    ASSERT_TRUE(sotr_apply(tables, messages, kRefOpAdd, QString(), employee(u"Петров П.П."_s)));
+    Tkom k;
+    k.fiokr = u"Иванов И.И."_s;
+    k.otdel = u"Цех № 1"_s;
+    k.punktorgp = u"г. Тверь"_s;
+    k.punkts = u"г. Тверь"_s;
+    k.cel = u"наладка"_s;
+    k.datn = toDayCount(QDate(2024, 5, 6));
+    ASSERT_TRUE(WriteTrip(tables, messages, kWriteTripAppend, k, 0));
+
+    auto snapshot = [this] {
+        QList<Tsotr> sotr;
+        for (tables.kbm_sotr.first(); !tables.kbm_sotr.eof(); tables.kbm_sotr.next())
+            sotr.append(SotrFromRow(tables.kbm_sotr));
+        tables.kbm_kom.first();
+        return std::pair{sotr, TripFromRow(tables.kbm_kom)};
+    };
+    const auto before = snapshot();
+
+    ASSERT_TRUE(ref_apply(tables, messages, kRefKindPunkt, kRefOpChange, u"г. Тверь"_s,
+                          u"г. Тверь (Россия)"_s, nullptr));
+    ASSERT_TRUE(ref_apply(tables, messages, kRefKindCel, kRefOpChange, u"наладка"_s,
+                          u"пусконаладка"_s, nullptr));
+    ASSERT_TRUE(ref_apply(tables, messages, kRefKindProf, kRefOpChange, u"Инженер"_s,
+                          u"Инженер-механик"_s, nullptr));
+    ASSERT_TRUE(ref_apply(tables, messages, kRefKindOtdel, kRefOpDelete, u"Цех № 1"_s,
+                          QString(), nullptr));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(column(TableId::Prof, u"dolgn"_s), QStringList{u"Инженер-механик"_s});
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
+} // namespace trv

@@ -7,7 +7,18 @@ namespace trv {
 
 qint64 roundHalfEven(double x)
 {
+    // A value beyond the range of the count saturates instead of wrapping (converting such a
+    // double to an integer is undefined); not-a-number counts as nothing.
+    if (std::isnan(x))
+        return 0;
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    if (x >= kLimit)
+        return std::numeric_limits<qint64>::max();
+    if (x < -kLimit)
+        return std::numeric_limits<qint64>::min();
     const double r = std::nearbyint(x); // the default rounding mode is to nearest, ties to even
+    if (r >= kLimit)
+        return std::numeric_limits<qint64>::max();
     return qint64(r);
 }
 

@@ -38,7 +38,8 @@ struct Money
     friend constexpr auto operator<=>(Money, Money) = default;
 };
 
-// Rounds x to the nearest whole number, halves to even (banker's rounding).
+// Rounds x to the nearest whole number, halves to even (banker's rounding). Values beyond
+// the 64-bit range give the nearest limit; not-a-number gives 0.
 qint64 roundHalfEven(double x);
 
 // Parses a typed amount ("1234,5", "1 234.50", "-7"); either "," or "." as the decimal point,

@@ -191,23 +191,70 @@ QString formatMoney(Money value, QStringView format, const NumberSeparators &sep
     return render(p, negative && !isZero, whole == 0 ? QString() : QString::number(whole), frac, sep);
 }
 
+namespace {
+
+// Rounds a decimal digit string half away from zero to its first `keep` digits; gives the
+// kept digits and whether a carry ran out of the front (9.99 -> 10.0).
+bool roundDigitsHalfUp(QString &digits, qsizetype keep)
+{
+    if (keep >= digits.size())
+        return false;
+    const bool up = digits[keep].unicode() >= '5';
+    digits.truncate(keep);
+    if (!up)
+        return false;
+    for (qsizetype i = keep - 1; i >= 0; --i) {
+        if (digits[i] == u'9') {
+            digits[i] = u'0';
+        } else {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QString formatFloat(double value, QStringView format, const NumberSeparators &sep)
 {
     if (!std::isfinite(value))
         return QString();
     const Pattern p = parsePattern(format);
-    const int keep = std::min(p.maxFrac, 15);
+    const int keep = std::min(p.maxFrac, 18);
     const bool negative = std::signbit(value) && value != 0.0;
     const double a = std::fabs(value);
-    // Decimal text with `keep` digits, rounded halves away from zero on the decimal text.
-    QString s = QString::number(a, 'f', keep);
-    const qsizetype point = s.indexOf(u'.');
-    QString ip = point >= 0 ? s.left(point) : s;
-    QString frac = point >= 0 ? s.mid(point + 1) : QString();
-    for (int i = keep; i < p.maxFrac; ++i)
+    // The value as the 15 significant decimal digits a double holds, then rounded halves away
+    // from zero on that decimal text, as FormatFloat does: 2.675 shows as 2.68 although the
+    // nearest double is a hair below it.
+    QString ip;
+    QString frac;
+    if (a != 0.0) {
+        const QString e = QString::number(a, 'e', 14); // d.dddddddddddddde[+-]XX
+        const qsizetype ePos = e.indexOf(u'e');
+        QString digits = e.left(1) + e.mid(2, ePos - 2);
+        const int exp10 = e.mid(ePos + 1).toInt(); // value = d.ddd × 10^exp10
+        const int intDigits = exp10 + 1;           // digits before the point (may be <= 0)
+        if (intDigits > 0) {
+            while (digits.size() < intDigits)
+                digits.append(u'0');
+            ip = digits.left(intDigits);
+            frac = digits.mid(intDigits);
+        } else {
+            frac = QString(-intDigits, u'0') + digits;
+        }
+        QString all = ip + frac;
+        const bool carry = roundDigitsHalfUp(all, ip.size() + std::min<qsizetype>(keep, frac.size()));
+        if (carry)
+            all.prepend(u'1');
+        const qsizetype intLen = ip.size() + (carry ? 1 : 0);
+        ip = all.left(intLen);
+        frac = all.mid(intLen);
+        while (!ip.isEmpty() && ip.startsWith(u'0'))
+            ip.remove(0, 1);
+    }
+    while (frac.size() < p.maxFrac)
         frac.append(u'0');
-    if (ip == u"0")
-        ip.clear();
     bool allZero = ip.isEmpty();
     for (QChar c : frac)
         if (c != u'0')
@@ -217,7 +264,10 @@ QString formatFloat(double value, QStringView format, const NumberSeparators &se
 
 QString formatInteger(qint64 value, QStringView format, const NumberSeparators &sep)
 {
-    return formatMoney(Money::fromRubles(0) + Money{value * Money::kScale}, format, sep);
+    const Pattern p = parsePattern(format);
+    const bool negative = value < 0;
+    const quint64 a = negative ? quint64(-(value + 1)) + 1 : quint64(value);
+    return render(p, negative, a == 0 ? QString() : QString::number(a), QString(p.maxFrac, u'0'), sep);
 }
 
 QString formatDate(QDate date, QStringView format)

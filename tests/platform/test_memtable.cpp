@@ -1,0 +1,425 @@
+// The memory table: values of every field type, the index order and key search, unique keys,
+// editing, and the table file (round trip, and refusal of every kind of damage).
+#include "platform/memtable.h"
+#include "platform/text.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <malloc.h>
+
+using namespace Qt::StringLiterals;
+using namespace trv;
+
+namespace {
+
+// A table with every field type; index "first" on (d, s), unique.
+void defineAllTypes(MemTable &t)
+{
+    t.clearFieldDefs();
+    t.addFieldDef(u"s"_s, FieldType::String, 20);
+    t.addFieldDef(u"n"_s, FieldType::Smallint);
+    t.addFieldDef(u"d"_s, FieldType::DateTime);
+    t.addFieldDef(u"m"_s, FieldType::Currency);
+    t.addFieldDef(u"a"_s, FieldType::AutoInc);
+    t.addFieldDef(u"i"_s, FieldType::Integer);
+    t.clearIndexDefs();
+    t.addIndexDef(u"first"_s, u"d;s"_s, ixPrimary | ixUnique);
+    t.createTable();
+    ASSERT_TRUE(t.setIndexName(u"first"_s));
+}
+
+PostResult addRow(MemTable &t, const QString &s, DayCount d, qint64 n = 0, Money m = {}, qint64 i = 0)
+{
+    t.append();
+    t.setString(u"s", s);
+    t.setDateTime(u"d", d);
+    t.setInteger(u"n", n);
+    t.setCurrency(u"m", m);
+    t.setInteger(u"i", i);
+    return t.post();
+}
+
+// The rows as text, in the current order: "s|n|d|m|a|i" per row.
+QStringList dump(MemTable &t)
+{
+    QStringList out;
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList cells;
+        for (int f = 0; f < t.fieldDefs().size(); ++f)
+            cells << (t.isNull(f) ? u"∅"_s : t.asString(f));
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+QStringList column(MemTable &t, const QString &field)
+{
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        out << t.asString(field);
+    return out;
+}
+
+void fixCrc(QByteArray &b)
+{
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size() - 4));
+    qToLittleEndian(quint32(crc), b.data() + b.size() - 4);
+}
+
+class MemTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { defineAllTypes(t); }
+    MemTable t{u"kbm_test"_s};
+};
+
+} // namespace
+
+TEST_F(MemTableTest, EveryFieldTypeSurvivesTheFile)
+{
+    ASSERT_TRUE(addRow(t, u"Щукин Ё.Ъ. «№1»"_s, 45123, -32768, Money::fromUnits(-123456789012345), 2147483647));
+    ASSERT_TRUE(addRow(t, u"абв"_s, 45123.75, 32767, Money::fromUnits(1), -2147483647 - 1));
+    t.append(); // a row with nothing but the automatic number
+    ASSERT_TRUE(t.post());
+    const QStringList before = dump(t);
+    ASSERT_EQ(before.size(), 3);
+    EXPECT_EQ(before[0], u"∅|∅|∅|∅|3|∅"_s); // nulls sort first
+    EXPECT_EQ(before[1], u"Щукин Ё.Ъ. «№1»|-32768|45123|-12345678901.2345|1|2147483647"_s);
+
+    test::TempDir dir;
+    const QString path = dir.file(u"Проба.dbm"_s);
+    ASSERT_TRUE(t.saveToFile(path));
+    MemTable back;
+    const LoadResult r = back.loadFromFile(path);
+    ASSERT_TRUE(r) << r.error.toStdString();
+    EXPECT_EQ(back.fieldDefs(), t.fieldDefs());
+    EXPECT_EQ(back.indexDefs(), t.indexDefs());
+    ASSERT_TRUE(back.setIndexName(u"first"_s));
+    EXPECT_EQ(dump(back), before);
+    // Exact values, not only their texts.
+    ASSERT_TRUE(back.findKey({45123.75, u"абв"_s}));
+    EXPECT_EQ(back.asDateTime(u"d"), 45123.75);
+    EXPECT_EQ(back.asCurrency(u"m"), Money::fromUnits(1));
+    EXPECT_EQ(back.asInteger(u"i"), -2147483648LL);
+    // Numbering goes on after a load; a second row of null keys would be a duplicate.
+    back.append();
+    EXPECT_FALSE(back.post());
+    back.setString(u"s", u"новый"_s);
+    ASSERT_TRUE(back.post());
+    EXPECT_EQ(back.asInteger(u"a"), 4);
+    // A loaded table saves the very bytes it was loaded from.
+    MemTable again;
+    ASSERT_TRUE(again.loadFromBytes(t.toBytes(), u"x"_s));
+    EXPECT_EQ(again.toBytes(), t.toBytes());
+}
+
+TEST_F(MemTableTest, TextsAreCutToTheFieldSizeAndOutOfRangeNumbersClamped)
+{
+    t.append();
+    t.setString(u"s", u"Ж"_s.repeated(25));
+    t.setInteger(u"n", 100000);
+    ASSERT_TRUE(t.post());
+    EXPECT_EQ(t.asString(u"s"), u"Ж"_s.repeated(20));
+    EXPECT_EQ(t.asInteger(u"n"), 32767);
+}
+
+TEST_F(MemTableTest, WalkAndSearchFollowTheIndex)
+{
+    // Inserted out of order; index (d, s) with locale text order.
+    const struct { const char16_t *s; DayCount d; } rows[] = {
+        {u"Яковлев", 100}, {u"ёлкин", 100}, {u"Ершов", 100}, {u"абрамов", 100}, {u"Борисов", 99}, {u"Антонов", 101},
+    };
+    for (const auto &r : rows)
+        ASSERT_TRUE(addRow(t, QString::fromUtf16(r.s), r.d));
+    QStringList expected100 = {u"Яковлев"_s, u"ёлкин"_s, u"Ершов"_s, u"абрамов"_s};
+    std::sort(expected100.begin(), expected100.end(),
+              [](const QString &a, const QString &b) { return compareLocale(a, b) < 0; });
+    const QStringList expected = QStringList{u"Борисов"_s} + expected100 + QStringList{u"Антонов"_s};
+    EXPECT_EQ(column(t, u"s"_s), expected);
+
+    struct Case
+    {
+        const char *name;
+        QVariantList key;
+        bool exact, nearest;
+        int recNo; // after the nearest search; 0 = eof
+    };
+    const Case cases[] = {
+        {"exact pair", {100.0, expected100[2]}, true, true, 4},
+        {"date alone is a prefix", {100.0}, true, true, 2},
+        {"before all", {1.0}, false, true, 1},
+        {"between days", {99.5}, false, true, 2},
+        {"between names", {100.0, QString(expected100[0] + u"а"_s)}, false, true, 3},
+        {"after all", {200.0}, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        t.setRecNo(6);
+        EXPECT_EQ(t.findKey(c.key), c.exact);
+        if (!c.exact) {
+            EXPECT_EQ(t.recNo(), 6) << "a failed exact search leaves the cursor";
+        }
+        EXPECT_EQ(t.findNearest(c.key), c.nearest);
+        EXPECT_EQ(t.recNo(), c.recNo);
+        EXPECT_EQ(t.eof(), c.recNo == 0);
+    }
+    // Without an index the rows come in the order they were appended.
+    ASSERT_TRUE(t.setIndexName(QString()));
+    EXPECT_EQ(column(t, u"s"_s).first(), u"Яковлев"_s);
+    EXPECT_FALSE(t.setIndexName(u"second"_s));
+}
+
+TEST_F(MemTableTest, UniqueIndexRefusesADuplicateAndKeepsTheEditPending)
+{
+    ASSERT_TRUE(addRow(t, u"Иванов И.И."_s, 45000));
+    ASSERT_TRUE(addRow(t, u"Петров П.П."_s, 45000));
+    const QByteArray before = t.toBytes();
+
+    // A new row with a taken key.
+    t.append();
+    t.setString(u"s", u"Иванов И.И."_s);
+    t.setDateTime(u"d", 45000);
+    const PostResult r = t.post();
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.error.contains(u"Иванов И.И."_s)) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(u"kbm_test"_s));
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+    EXPECT_EQ(t.asString(u"s"), u"Иванов И.И."_s); // the buffer is still there
+    t.cancel();
+    EXPECT_EQ(t.recordCount(), 2);
+
+    // An edit that moves a row onto another row's key.
+    ASSERT_TRUE(t.findKey({45000.0, u"Петров П.П."_s}));
+    t.edit();
+    t.setString(u"s", u"Иванов И.И."_s);
+    EXPECT_FALSE(t.post());
+    EXPECT_EQ(t.state(), MemTable::State::Edit);
+    t.cancel();
+    EXPECT_EQ(t.toBytes(), before);
+
+    // Posting a row under its own key is no conflict; changing the key moves it.
+    ASSERT_TRUE(t.findKey({45000.0, u"Иванов И.И."_s}));
+    t.edit();
+    t.setDateTime(u"d", 45001);
+    ASSERT_TRUE(t.post());
+    EXPECT_EQ(t.recNo(), 2);
+    EXPECT_FALSE(t.findKey({45000.0, u"Иванов И.И."_s}));
+    EXPECT_TRUE(t.findKey({45001.0, u"Иванов И.И."_s}));
+}
+
+TEST_F(MemTableTest, RemovePackCopyAndEmpty)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(addRow(t, u"Ф%1"_s.arg(i), 45000 + i));
+    ASSERT_TRUE(t.setRecNo(2));
+    t.remove();
+    EXPECT_EQ(t.asString(u"s"), u"Ф2"_s) << "the cursor moves to the row after";
+    t.first();
+    t.remove();
+    EXPECT_EQ(column(t, u"s"_s), (QStringList{u"Ф2"_s, u"Ф3"_s, u"Ф4"_s}));
+    t.pack();
+    EXPECT_EQ(column(t, u"s"_s), (QStringList{u"Ф2"_s, u"Ф3"_s, u"Ф4"_s}));
+    EXPECT_TRUE(t.findKey({45003.0, u"Ф3"_s}));
+
+    MemTable copy;
+    copy.copyFrom(t);
+    EXPECT_TRUE(copy.isOpen());
+    EXPECT_EQ(copy.indexName(), u"first"_s);
+    EXPECT_EQ(dump(copy), dump(t));
+    EXPECT_EQ(copy.toBytes(), t.toBytes());
+    copy.emptyTable();
+    EXPECT_EQ(copy.recordCount(), 0);
+    EXPECT_TRUE(copy.eof());
+    EXPECT_EQ(t.recordCount(), 3) << "the copy shares nothing that changes";
+}
+
+TEST_F(MemTableTest, AFileOutOfIndexOrderIsSortedOnLoad)
+{
+    // Rows written in "first" order of a different index definition: swap the index to (s).
+    MemTable other;
+    other.addFieldDef(u"s"_s, FieldType::String, 20);
+    other.addFieldDef(u"d"_s, FieldType::DateTime);
+    other.addIndexDef(u"first"_s, u"s"_s, ixPrimary | ixUnique);
+    other.addIndexDef(u"second"_s, u"d"_s, ixNone);
+    other.createTable();
+    for (int i = 0; i < 4; ++i) {
+        other.append();
+        other.setString(u"s", u"имя %1"_s.arg(i));
+        other.setDateTime(u"d", 10 - i);
+        ASSERT_TRUE(other.post());
+    }
+    MemTable back;
+    ASSERT_TRUE(back.loadFromBytes(other.toBytes(), u"x"_s));
+    ASSERT_TRUE(back.setIndexName(u"second"_s));
+    EXPECT_EQ(column(back, u"d"_s), (QStringList{u"7"_s, u"8"_s, u"9"_s, u"10"_s}));
+}
+
+// ---- damaged files
+
+class DamagedFileTest : public MemTableTest
+{
+protected:
+    void SetUp() override
+    {
+        MemTableTest::SetUp();
+        ASSERT_TRUE(addRow(t, u"Сидоров"_s, 45000, 5, Money::fromRubles(100), 7));
+        ASSERT_TRUE(addRow(t, u"Кузнецов"_s, 45001, 6, Money::fromRubles(200), 8));
+        good = t.toBytes();
+        ASSERT_TRUE(loaded.loadFromBytes(good, u"good"_s));
+        loadedBytes = loaded.toBytes();
+    }
+
+    // Expects the bytes refused with a message naming the file, the loaded table untouched.
+    void expectRefused(const QByteArray &bytes, const char *what)
+    {
+        SCOPED_TRACE(what);
+        const LoadResult r = loaded.loadFromBytes(bytes, u"/данные/Base/Проба.dbm"_s);
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(r.error.startsWith(u"Файл таблицы \"/данные/Base/Проба.dbm\" поврежден или имеет неизвестный формат: "_s))
+            << r.error.toStdString();
+        EXPECT_TRUE(r.error.endsWith(u"Таблица не загружена; файл оставлен без изменений."_s));
+        EXPECT_EQ(loaded.toBytes(), loadedBytes);
+    }
+
+    // Offsets in the file of `good`.
+    static constexpr int kHeader = 28;
+    int fieldOffset(int field) const
+    {
+        int at = kHeader;
+        for (int f = 0; f < field; ++f)
+            at += 1 + uchar(good[at]) + 4;
+        return at;
+    }
+    int indexOffset() const { return fieldOffset(int(t.fieldDefs().size())); }
+
+    QByteArray good;
+    MemTable loaded;
+    QByteArray loadedBytes;
+};
+
+TEST_F(DamagedFileTest, EveryTruncationAndEveryBitFlipIsRefused)
+{
+    for (int len = 0; len < good.size(); ++len)
+        expectRefused(good.left(len), "truncated");
+    expectRefused(good + QByteArray(1, '\0'), "one byte added");
+    for (int bit = 0; bit < good.size() * 8; ++bit) {
+        QByteArray b = good;
+        b[bit / 8] = char(b[bit / 8] ^ (1 << (bit % 8)));
+        expectRefused(b, "bit flip");
+    }
+}
+
+TEST_F(DamagedFileTest, WellFormedButWrongContentIsRefused)
+{
+    // Each case patches the good file, then mends length and checksum so that only the
+    // checks on the content can catch it.
+    const int f0 = fieldOffset(0); // "s": len, 's', type, size(2), flags
+    const int ix = indexOffset();  // len, "first", options, count, fieldNo...
+    struct Case
+    {
+        const char *name;
+        std::function<void(QByteArray &)> patch;
+    };
+    const Case cases[] = {
+        {"newer format", [](QByteArray &b) { b[4] = 2; }},
+        {"unknown field type", [&](QByteArray &b) { b[f0 + 2] = 9; }},
+        {"string size 0", [&](QByteArray &b) { b[f0 + 3] = 0; }},
+        {"string size 256", [&](QByteArray &b) { b[f0 + 3] = 0, b[f0 + 4] = 1; }},
+        {"texts longer than the field", [&](QByteArray &b) { b[f0 + 3] = 3; }},
+        {"index names a missing field", [&](QByteArray &b) { b[ix + 1 + 5 + 2] = 40; }},
+        {"unknown index option", [&](QByteArray &b) { b[ix + 1 + 5] = char(0x80); }},
+        {"field count zero", [](QByteArray &b) { b[14] = 0, b[15] = 0; }},
+        {"row count too large", [](QByteArray &b) { qToLittleEndian(quint32(0x7fffffff), b.data() + 20); }},
+        {"row count too small", [](QByteArray &b) { b[20] = 1; }},
+        {"auto number at the counter", [](QByteArray &b) { b[24] = 2; }},
+        {"zero field name length", [&](QByteArray &b) { b[f0] = 0; }},
+        {"unknown file flags", [](QByteArray &b) { b[12] = 3; }},
+    };
+    for (const Case &c : cases) {
+        QByteArray b = good;
+        c.patch(b);
+        fixCrc(b);
+        expectRefused(b, c.name);
+    }
+
+    // Two rows with the same key under an index that claims to be unique.
+    MemTable dup;
+    dup.addFieldDef(u"s"_s, FieldType::String, 10);
+    dup.addIndexDef(u"first"_s, u"s"_s, ixNone);
+    dup.createTable();
+    for (int i = 0; i < 2; ++i) {
+        dup.append();
+        dup.setString(u"s", u"Одно"_s);
+        ASSERT_TRUE(dup.post());
+    }
+    QByteArray b = dup.toBytes();
+    ASSERT_TRUE(MemTable().loadFromBytes(b, u"x"_s));
+    const int opt = 28 + 1 + 1 + 4 + 1 + 5;
+    ASSERT_EQ(b[opt], char(ixNone));
+    b[opt] = char(ixUnique);
+    fixCrc(b);
+    expectRefused(b, "duplicate unique key");
+}
+
+TEST_F(DamagedFileTest, AnUnreadableOrMissingFileIsReportedByName)
+{
+    test::TempDir dir;
+    const LoadResult r = loaded.loadFromFile(dir.file(u"Нет.dbm"_s));
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.error.contains(u"Нет.dbm"_s));
+    EXPECT_EQ(loaded.toBytes(), loadedBytes);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// 100,000 trips-like rows must stay within 1.3 KB of heap per row.
+TEST(MemTableMemory, TripsLikeRowsStayCompact)
+{
+    const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+    {
+        MemTable kom;
+        const struct { const char16_t *n; FieldType t; int size; } fields[] = {
+            {u"fiokr", FieldType::String, 30},     {u"otdel", FieldType::String, 50},
+            {u"punktorgp", FieldType::String, 250}, {u"punktorgk", FieldType::String, 250},
+            {u"punkts", FieldType::String, 100},    {u"orgs", FieldType::String, 150},
+            {u"srok", FieldType::Smallint, 0},      {u"datn", FieldType::DateTime, 0},
+            {u"datk", FieldType::DateTime, 0},      {u"cel", FieldType::String, 200},
+            {u"tema", FieldType::String, 40},       {u"sum", FieldType::Currency, 0},
+            {u"datot", FieldType::DateTime, 0},     {u"nomk", FieldType::String, 6},
+            {u"dat_kom", FieldType::DateTime, 0},
+        };
+        for (const auto &f : fields)
+            kom.addFieldDef(QString::fromUtf16(f.n), f.t, f.size);
+        kom.addIndexDef(u"first"_s, u"datn;fiokr"_s, ixPrimary | ixUnique);
+        kom.createTable();
+        kom.setIndexName(u"first"_s);
+        constexpr int kRows = 100000;
+        for (int i = 0; i < kRows; ++i) {
+            kom.append();
+            kom.setString(u"fiokr", u"Абрамова С.О. %1"_s.arg(i % 5000));
+            kom.setString(u"otdel", u"Отдел главного технолога"_s);
+            kom.setString(u"punktorgp", u"г. Шахты, ПАО «Прибор-Волга»"_s.repeated(3));
+            kom.setString(u"punktorgk", u"Россия, Кировская обл., г. Шахты"_s.repeated(2));
+            kom.setString(u"punkts", u"г. Шахты"_s);
+            kom.setString(u"orgs", u"ПАО «Прибор-Волга»"_s);
+            kom.setInteger(u"srok", 5);
+            kom.setDateTime(u"datn", 44000 + i / 137);
+            kom.setDateTime(u"datk", 44005 + i / 137);
+            kom.setString(u"cel", u"Наладка оборудования и обучение персонала заказчика работе на нем"_s);
+            kom.setString(u"tema", u"12-345"_s);
+            kom.setCurrency(u"sum", Money::fromRubles(1234));
+            kom.setString(u"nomk", u"123"_s);
+            ASSERT_TRUE(kom.post());
+        }
+        const size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
+        const double perRow = double(after - before) / kRows;
+        EXPECT_LE(perRow, 1300.0);
+        std::printf("heap per trips row: %.0f bytes\n", perRow);
+    }
+}
+#endif

@@ -1,0 +1,404 @@
+#include "store/tables.h"
+
+#include "platform/app_paths.h"
+#include "platform/atomic_file.h"
+#include "platform/clock.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+namespace {
+
+constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org,  TableId::Tema,
+                                       TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+// Closing goes trips first, then the reference books.
+constexpr TableId kCloseOrder[kTableCount] = {TableId::Kom,   TableId::Sotr, TableId::Prof,
+                                              TableId::Otdel, TableId::Punkt, TableId::Org,
+                                              TableId::Cel,   TableId::Tema,  TableId::Rash};
+
+constexpr int kSaveAtCreation = mtfSaveData | mtfSaveDef | mtfSaveIndexDef;
+constexpr int kSaveAfterConversion = mtfSaveData | mtfSaveDef | mtfSaveIndexDef;
+
+int idx(TableId id)
+{
+    return int(id);
+}
+
+const QString kFirst = u"first"_s;
+
+QString restoreAdvice()
+{
+    return u" Восстановите базу данных из резервной копии."_s;
+}
+
+QString damaged(const QString &path, const QString &reason)
+{
+    return u"Файл таблицы \"%1\" поврежден или имеет неизвестный формат: %2. Таблица не загружена; файл оставлен без изменений."_s
+               .arg(QDir::toNativeSeparators(path), reason) +
+           restoreAdvice();
+}
+
+bool isIntegerField(FieldType t)
+{
+    return t == FieldType::Integer || t == FieldType::Smallint || t == FieldType::AutoInc;
+}
+
+const IndexDef *findIndex(const MemTable &t, const QString &name)
+{
+    for (const IndexDef &d : t.indexDefs())
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+// Checks that a loaded table has what the program reads from it: every field of the current
+// layout with its type, and the index "first" on the same fields. The older layouts that are
+// converted or read as they are pass. Gives the reason of a refusal, or an empty text.
+QString checkStructure(TableId id, const MemTable &loaded)
+{
+    MemTable expected;
+    Tables::defineTable(id, expected);
+    expected.createTable();
+    for (const FieldDef &f : expected.fieldDefs()) {
+        const FieldDef *g = loaded.findField(f.name);
+        if (!g) {
+            if (id == TableId::Kom && f.name == u"dat_kom"_s)
+                continue; // older trips files have no certificate date
+            return u"нет поля \"%1\""_s.arg(f.name);
+        }
+        if (g->type == f.type)
+            continue;
+        if (id == TableId::Sotr && f.name == u"tabn"_s && isIntegerField(g->type))
+            continue; // the older employees layout, converted on load
+        return u"поле \"%1\" другого типа"_s.arg(f.name);
+    }
+    const IndexDef *want = findIndex(expected, kFirst);
+    const IndexDef *have = findIndex(loaded, kFirst);
+    if (!have)
+        return u"нет индекса \"first\""_s;
+    if (have->fields.compare(want->fields, Qt::CaseInsensitive) != 0)
+        return u"индекс \"first\" построен по другим полям (%1)"_s.arg(have->fields);
+    return QString();
+}
+
+} // namespace
+
+Tables::Tables(const QString &baseDir) : baseDir_(QDir::fromNativeSeparators(baseDir))
+{
+    if (!baseDir_.endsWith(u'/'))
+        baseDir_ += u'/';
+}
+
+MemTable &Tables::table(TableId id)
+{
+    return const_cast<MemTable &>(std::as_const(*this).table(id));
+}
+
+const MemTable &Tables::table(TableId id) const
+{
+    switch (id) {
+    case TableId::Sotr:
+        return kbm_sotr;
+    case TableId::Kom:
+        return kbm_kom;
+    case TableId::Punkt:
+        return kbm_punkt;
+    case TableId::Org:
+        return kbm_org;
+    case TableId::Tema:
+        return kbm_tema;
+    case TableId::Cel:
+        return kbm_cel;
+    case TableId::Prof:
+        return kbm_prof;
+    case TableId::Otdel:
+        return kbm_otdel;
+    case TableId::Rash:
+        break;
+    }
+    return kbm_rash;
+}
+
+const QString &Tables::BaseDir() const
+{
+    return baseDir_;
+}
+
+QString Tables::fileName(TableId id)
+{
+    switch (id) {
+    case TableId::Sotr:
+        return u"Сотрудники.dbm"_s;
+    case TableId::Kom:
+        return u"Командировки.dbm"_s;
+    case TableId::Punkt:
+        return u"Пункты.dbm"_s;
+    case TableId::Org:
+        return u"Организации.dbm"_s;
+    case TableId::Tema:
+        return u"Темы.dbm"_s;
+    case TableId::Cel:
+        return u"Цели.dbm"_s;
+    case TableId::Prof:
+        return u"Профессии(должности).dbm"_s;
+    case TableId::Otdel:
+        return u"Подразделения.dbm"_s;
+    case TableId::Rash:
+        break;
+    }
+    return u"Расходы.dbm"_s;
+}
+
+QString Tables::filePath(TableId id) const
+{
+    return baseDir_ + fileName(id);
+}
+
+void Tables::defineTable(TableId id, MemTable &t)
+{
+    t.clearFieldDefs();
+    t.clearIndexDefs();
+    auto text = [&](const QString &name, int size) { t.addFieldDef(name, FieldType::String, size); };
+    const quint8 key = ixPrimary | ixUnique;
+    switch (id) {
+    case TableId::Sotr:
+        text(u"fiokr"_s, 30);
+        text(u"fio"_s, 60);
+        text(u"tabn"_s, 10);
+        text(u"dolgn"_s, 70);
+        text(u"otdel"_s, 50);
+        t.addIndexDef(kFirst, u"fiokr"_s, key);
+        break;
+    case TableId::Kom:
+        text(u"fiokr"_s, 30);
+        text(u"otdel"_s, 50);
+        text(u"punktorgp"_s, 250);
+        text(u"punktorgk"_s, 250);
+        text(u"punkts"_s, 100);
+        text(u"orgs"_s, 150);
+        t.addFieldDef(u"srok"_s, FieldType::Smallint);
+        t.addFieldDef(u"datn"_s, FieldType::DateTime);
+        t.addFieldDef(u"datk"_s, FieldType::DateTime);
+        text(u"cel"_s, 200);
+        text(u"tema"_s, 40);
+        t.addFieldDef(u"sum"_s, FieldType::Currency);
+        t.addFieldDef(u"datot"_s, FieldType::DateTime);
+        text(u"nomk"_s, 6);
+        t.addFieldDef(u"dat_kom"_s, FieldType::DateTime);
+        t.addIndexDef(kFirst, u"datn;fiokr"_s, key);
+        break;
+    case TableId::Punkt:
+    case TableId::Org:
+        text(u"naim"_s, 100);
+        t.addIndexDef(kFirst, u"naim"_s, key);
+        break;
+    case TableId::Tema:
+        text(u"kod"_s, 10);
+        text(u"naim"_s, 40);
+        t.addIndexDef(kFirst, u"naim"_s, key);
+        break;
+    case TableId::Cel:
+        text(u"naim"_s, 200);
+        t.addIndexDef(kFirst, u"naim"_s, key);
+        break;
+    case TableId::Prof:
+        text(u"dolgn"_s, 70);
+        t.addIndexDef(kFirst, u"dolgn"_s, key);
+        break;
+    case TableId::Otdel:
+        text(u"otdel"_s, 50);
+        t.addIndexDef(kFirst, u"otdel"_s, key);
+        break;
+    case TableId::Rash:
+        t.addFieldDef(u"kod"_s, FieldType::AutoInc);
+        text(u"naim"_s, 200);
+        t.addFieldDef(u"sum"_s, FieldType::Currency);
+        t.addIndexDef(kFirst, u"naim;sum"_s, ixNone);
+        t.addIndexDef(QString(), u"kod"_s, key);
+        break;
+    }
+}
+
+QList<TableProblem> Tables::CreateMissingTables()
+{
+    QList<TableProblem> problems;
+    if (!QDir().mkpath(baseDir_)) {
+        problems.append({TableId::Sotr, u"Не удалось создать папку данных \"%1\"."_s.arg(QDir::toNativeSeparators(baseDir_))});
+        return problems;
+    }
+    for (TableId id : kAll) {
+        // A save killed half-way leaves its complete or partial temporary file; it is never
+        // a table, so it goes.
+        removeLeftoverTemporaryFiles(baseDir_, fileName(id));
+        const QString path = filePath(id);
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            continue;
+        MemTable t(table(id).componentName());
+        defineTable(id, t);
+        t.createTable();
+        const SaveResult r = t.saveToFile(path, kSaveAtCreation);
+        if (!r)
+            problems.append({id, r.error});
+        t.close();
+    }
+    return problems;
+}
+
+std::optional<QString> Tables::LoadTable(TableId id)
+{
+    MemTable &t = table(id);
+    const QString path = filePath(id);
+    unreadable_[size_t(idx(id))] = false;
+
+    auto startEmpty = [&] {
+        defineTable(id, t);
+        t.createTable();
+        t.setIndexName(kFirst);
+        t.open();
+    };
+
+    if (!QFileInfo::exists(path)) {
+        // Nothing to lose: the table starts empty and its first save creates the file.
+        startEmpty();
+        return std::nullopt;
+    }
+    const LoadResult r = t.loadFromFile(path);
+    if (!r) {
+        unreadable_[size_t(idx(id))] = true;
+        startEmpty();
+        return r.error + restoreAdvice();
+    }
+    const QString reason = checkStructure(id, t);
+    if (!reason.isEmpty()) {
+        unreadable_[size_t(idx(id))] = true;
+        startEmpty();
+        return damaged(path, reason);
+    }
+    t.setIndexName(kFirst);
+    t.open();
+
+    // Older layouts of the employees and professions tables are brought to the current one
+    // and written back at once.
+    bool convert = false;
+    if (id == TableId::Sotr)
+        convert = t.findField(u"tabn") ->type != FieldType::String || t.findField(u"dolgn")->size < 70;
+    else if (id == TableId::Prof)
+        convert = t.findField(u"dolgn")->size < 70;
+    if (!convert)
+        return std::nullopt;
+
+    MemTable conv(t.componentName());
+    defineTable(id, conv);
+    conv.createTable();
+    conv.setIndexName(kFirst);
+    const bool tabnIsNumber = id == TableId::Sotr && t.findField(u"tabn")->type != FieldType::String;
+    for (t.first(); !t.eof(); t.next()) {
+        conv.append();
+        for (const FieldDef &f : conv.fieldDefs()) {
+            if (tabnIsNumber && f.name == u"tabn"_s) {
+                if (!t.isNull(f.name))
+                    conv.setString(f.name, QString::number(t.asInteger(f.name)));
+            } else {
+                conv.setString(f.name, t.asString(f.name));
+            }
+        }
+        const PostResult p = conv.post();
+        if (!p) {
+            conv.cancel();
+            t.first();
+            return u"Таблицу из файла \"%1\" не удалось привести к новому виду: %2 Таблица загружена в прежнем виде; файл оставлен без изменений."_s
+                .arg(QDir::toNativeSeparators(path), p.error);
+        }
+    }
+    t.copyFrom(conv);
+    t.setIndexName(kFirst);
+    t.first();
+    const SaveResult s = t.saveToFile(path, kSaveAfterConversion);
+    if (!s)
+        return u"Таблица из файла \"%1\" приведена к новому виду, но не записана: %2"_s.arg(
+            QDir::toNativeSeparators(path), s.error);
+    return std::nullopt;
+}
+
+std::optional<QString> Tables::SaveTable(TableId id, int retentionDays)
+{
+    const QString path = filePath(id);
+    if (unreadable_[size_t(idx(id))])
+        return u"Таблица %1 не сохранена: ее файл \"%2\" не удалось прочитать при загрузке, и он оставлен без изменений, чтобы не потерять данные. Восстановите базу данных из резервной копии."_s
+            .arg(table(id).componentName(), QDir::toNativeSeparators(path));
+    MemTable &t = table(id);
+    t.cancel();
+    if (id == TableId::Kom)
+        PruneOldTrips(toDayCount(today()) - retentionDays);
+    t.pack();
+    const SaveResult r = t.saveToFile(path, mtfSaveAll);
+    if (!r)
+        return r.error;
+    return std::nullopt;
+}
+
+QList<TableProblem> Tables::SaveChangedTables(int retentionDays)
+{
+    QList<TableProblem> problems;
+    for (TableId id : kAll) {
+        if (!changed_[size_t(idx(id))])
+            continue;
+        if (const auto err = SaveTable(id, retentionDays))
+            problems.append({id, *err});
+        else
+            changed_[size_t(idx(id))] = false;
+    }
+    return problems;
+}
+
+void Tables::CloseAllTables()
+{
+    for (TableId id : kCloseOrder) {
+        table(id).cancel();
+        table(id).close();
+    }
+}
+
+void Tables::MarkTableChanged(TableId id)
+{
+    changed_[size_t(idx(id))] = true;
+}
+
+bool Tables::isChanged(TableId id) const
+{
+    return changed_[size_t(idx(id))];
+}
+
+bool Tables::isUnreadable(TableId id) const
+{
+    return unreadable_[size_t(idx(id))];
+}
+
+void Tables::PruneOldTrips(DayCount cutoff)
+{
+    MemTable &t = kbm_kom;
+    const int datn = t.fieldIndex(u"datn");
+    if (datn < 0 || !t.isOpen())
+        return;
+    const QString keep = t.indexName();
+    if (!t.setIndexName(kFirst))
+        return;
+    t.first();
+    while (!t.eof() && t.asDateTime(datn) < cutoff)
+        t.remove();
+    t.setIndexName(keep);
+    t.first();
+}
+
+QString defaultBaseDir()
+{
+    QString root = dataRoot();
+    if (!root.endsWith(u'/'))
+        root += u'/';
+    return root + u"Base/"_s;
+}
+
+} // namespace trv

@@ -104,6 +104,29 @@ TEST_P(DocumentTemplates, LoadsWithItsPageAndNames)
     EXPECT_EQ(t->pages.size(), c.pages);
     const QStringList used = report::variableNames(*t);
     EXPECT_EQ(QSet<QString>(used.begin(), used.end()), QSet<QString>(c.names.begin(), c.names.end()));
+
+    // Every name is one the component's provider answers: the filled forms with values, the two
+    // blank-only forms while the blank flag is set.
+    const Settings settings = test::sampleSettings();
+    TF_fr host(settings);
+    host.datkp = test::sampleTrip();
+    Tdatgr g{u"Архангельск"_s, u"ОАО «Порт»"_s, test::sampleTrip()};
+    host.host_list.append(&g);
+    const QString component = QString::fromLatin1(c.name);
+    host.blank_form = component == u"rep_sz" || component == u"rep_avans";
+    for (const QString &n : used) {
+        std::optional<report::Value> v;
+        if (component == u"rep_kom" || component == u"rep_pr")
+            v = host.rep_komGetValue(n);
+        else if (component == u"rep_pr9a")
+            v = host.rep_pr9aGetValue(n);
+        else if (component == u"rep_sz")
+            v = host.rep_szGetValue(n);
+        else
+            v = host.rep_avansGetValue(n);
+        EXPECT_TRUE(v.has_value()) << c.name << ": [" << n.toStdString() << "] is not answered";
+    }
+    host.host_list.clear();
 }
 
 TEST_P(DocumentTemplates, EveryObjectLiesInsideTheMargins)

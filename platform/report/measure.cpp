@@ -127,7 +127,7 @@ Measured measureText(const TextOp &op)
     return m;
 }
 
-void placeLines(TextOp &op, const Measured &m)
+void placeLines(TextOp &op, const Measured &m, bool clip)
 {
     op.lines.clear();
     if (m.lines.isEmpty())
@@ -143,7 +143,7 @@ void placeLines(TextOp &op, const Measured &m)
     constexpr double kTolerance = 0.3; // a descender may touch the frame
     op.lines.reserve(m.lines.size());
     for (qsizetype i = 0; i < m.lines.size(); ++i) {
-        if (i > 0 && dy + m.lineBottoms[i] > avail + kTolerance)
+        if (clip && i > 0 && dy + m.lineBottoms[i] > avail + kTolerance)
             break;
         const TextLine &l = m.lines[i];
         op.lines.append(TextLine{l.text, op.rect.topLeft() + l.baseline + QPointF(0, dy)});
@@ -159,7 +159,7 @@ void fontExtents(const TextOp &op, double *ascent, double *descent)
 
 void relayoutText(TextOp &op)
 {
-    placeLines(op, measureText(op));
+    placeLines(op, measureText(op), false);
 }
 
 } // namespace trv::report

@@ -29,13 +29,15 @@ Measured measureText(const TextOp &op);
 
 // Places measured lines into op.lines for op.rect as it finally stands: vertical alignment,
 // and lines that would fall below the rectangle dropped (the first line always stays).
-void placeLines(TextOp &op, const Measured &m);
+void placeLines(TextOp &op, const Measured &m, bool clip = true);
 
 // The ascent and descent of the op's font on the reference device, mm (where a line's ink
 // begins and ends around its baseline).
 void fontExtents(const TextOp &op, double *ascent, double *descent);
 
-// measureText then placeLines: what the preview's text editor does after a change.
+// measureText then placeLines: what the preview's text editor does after a change. The
+// rectangle stays where it is (the rest of the page is not laid out again) and no line is
+// dropped: a text the user made longer runs on below its frame rather than losing words.
 void relayoutText(TextOp &op);
 
 } // namespace trv::report

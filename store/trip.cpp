@@ -40,13 +40,40 @@ void useFirstIndex(MemTable &t)
         t.setIndexName(kFirst);
 }
 
-// The first field of the trip layout that the table lacks; empty when it has them all.
-QString missingField(const MemTable &t)
+bool hasEveryTripField(const MemTable &t)
 {
-    for (const QString &name : kTripFields) {
-        if (t.fieldIndex(name) < 0)
-            return name;
+    return std::all_of(kTripFields.begin(), kTripFields.end(),
+                       [&t](const QString &name) { return t.fieldIndex(name) >= 0; });
+}
+
+// An older trips file has no dat_kom. Before the first write into it, the table takes the
+// current layout with all its rows (the missing fields empty), so nothing the record holds is
+// dropped; the file gets the new layout when the trips table is next saved. Gives the refusal
+// when a row does not fit (the table is then left as it was).
+QString upgradeTripsLayout(MemTable &t)
+{
+    MemTable current(t.componentName());
+    Tables::defineTable(TableId::Kom, current);
+    current.createTable();
+    current.setIndexName(kFirst);
+    for (t.first(); !t.eof(); t.next()) {
+        current.append();
+        for (int f = 0; f < current.fieldDefs().size(); ++f) {
+            const int from = t.fieldIndex(current.fieldDefs().at(f).name);
+            if (from < 0 || t.isNull(from))
+                continue;
+            switch (current.fieldDefs().at(f).type) {
+            case FieldType::String: current.setString(f, t.asString(from)); break;
+            case FieldType::DateTime: current.setDateTime(f, t.asDateTime(from)); break;
+            case FieldType::Currency: current.setCurrency(f, t.asCurrency(from)); break;
+            default: current.setInteger(f, t.asInteger(from)); break;
+            }
+        }
+        if (const PostResult posted = current.post(); !posted)
+            return posted.error;
     }
+    t.copyFrom(current);
+    t.setIndexName(kFirst);
     return {};
 }
 
@@ -121,12 +148,11 @@ bool WriteTrip(Tables &tables, Messages &messages, int code, Tkom &trip, DayCoun
     MemTable &t = tables.kbm_kom;
     if (code != kWriteTripAppend && code != kWriteTripUpdate)
         return false;
-    // An older trips file lacks dat_kom; writing into it would drop the certificate date.
-    if (const QString missing = missingField(t); !missing.isEmpty()) {
-        messages.error(u"Файл \""_s + Tables::fileName(TableId::Kom)
-                       + u"\" устаревшего формата: в нем нет поля "_s + missing
-                       + u". Командировка не записана."_s);
-        return false;
+    if (!hasEveryTripField(t)) {
+        if (const QString refused = upgradeTripsLayout(t); !refused.isEmpty()) {
+            messages.error(u"Таблица командировок не переведена на новый формат: "_s + refused);
+            return false;
+        }
     }
     useFirstIndex(t);
 

@@ -175,15 +175,19 @@ TEST_F(TripTest, OlderTripsTableWithoutCertificateDate)
     EXPECT_EQ(k.fiokr, u"Сидоров С.С."_s);
     EXPECT_EQ(k.nomk, u"42"_s);
 
-    // Writing into it would lose the certificate date: refused with a message, nothing changed.
-    Tkom other = trip(u"Новый Н.Н."_s, day(2024, 1, 1));
-    other.dat_kom = day(2024, 1, 1);
-    EXPECT_FALSE(WriteTrip(tables, messages, kWriteTripAppend, other, 0));
-    ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.last().icon, MessageIcon::Error);
-    EXPECT_TRUE(messages.last().text.contains(u"dat_kom"_s));
-    EXPECT_EQ(t.recordCount(), 1);
-    EXPECT_FALSE(tables.isChanged(TableId::Kom));
+    // The first write gives the table the current layout: the old trip is kept and the new
+    // one keeps its certificate date.
+    Tkom added = trip(u"Новый Н.Н."_s, day(2024, 1, 1));
+    added.dat_kom = day(2024, 1, 1);
+    ASSERT_TRUE(WriteTrip(tables, messages, kWriteTripAppend, added, 0));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(tables.isChanged(TableId::Kom));
+    EXPECT_GE(t.fieldIndex(u"dat_kom"), 0);
+    const QList<Tkom> rows = allTrips();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], k);
+    EXPECT_EQ(rows[1], added);
+    EXPECT_EQ(FindTrip(tables, u"Сидоров С.С."_s, day(2019, 5, 6)), 1);
 }
 
 TEST_F(TripTest, LongTextsAreCutToTheirWidths)

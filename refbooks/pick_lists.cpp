@@ -34,11 +34,26 @@ void fillComboFromTable(MemTable &table, QStringView field, QComboBox *cb)
         cb->clearEditText();
 }
 
-void fill_punkt(Tables &tables, QComboBox *cb) { fillComboFromTable(tables.kbm_punkt, u"naim", cb); }
-void fill_org(Tables &tables, QComboBox *cb) { fillComboFromTable(tables.kbm_org, u"naim", cb); }
-void fill_cel(Tables &tables, QComboBox *cb) { fillComboFromTable(tables.kbm_cel, u"naim", cb); }
-void fill_tema(Tables &tables, QComboBox *cb) { fillComboFromTable(tables.kbm_tema, u"naim", cb); }
-void fill_prof(Tables &tables, QComboBox *cb) { fillComboFromTable(tables.kbm_prof, u"dolgn", cb); }
+void fill_punkt(Tables &tables, QComboBox *cb)
+{
+    fillComboFromTable(tables.kbm_punkt, u"naim", cb);
+}
+void fill_org(Tables &tables, QComboBox *cb)
+{
+    fillComboFromTable(tables.kbm_org, u"naim", cb);
+}
+void fill_cel(Tables &tables, QComboBox *cb)
+{
+    fillComboFromTable(tables.kbm_cel, u"naim", cb);
+}
+void fill_tema(Tables &tables, QComboBox *cb)
+{
+    fillComboFromTable(tables.kbm_tema, u"naim", cb);
+}
+void fill_prof(Tables &tables, QComboBox *cb)
+{
+    fillComboFromTable(tables.kbm_prof, u"dolgn", cb);
+}
 void fill_otdel(Tables &tables, QComboBox *cb)
 {
     fillComboFromTable(tables.kbm_otdel, u"otdel", cb);
@@ -47,11 +62,20 @@ void fill_otdel(Tables &tables, QComboBox *cb)
 void fillPickListAfterLoad(Tables &tables, TableId id, const MainPickLists &lists)
 {
     switch (id) {
-    case TableId::Punkt: fill_punkt(tables, lists.CB1); break;
-    case TableId::Org: fill_org(tables, lists.CB2); break;
-    case TableId::Cel: fill_cel(tables, lists.CB3); break;
-    case TableId::Tema: fill_tema(tables, lists.CB4); break;
-    default: break;
+    case TableId::Punkt:
+        fill_punkt(tables, lists.CB1);
+        break;
+    case TableId::Org:
+        fill_org(tables, lists.CB2);
+        break;
+    case TableId::Cel:
+        fill_cel(tables, lists.CB3);
+        break;
+    case TableId::Tema:
+        fill_tema(tables, lists.CB4);
+        break;
+    default:
+        break;
     }
 }
 

@@ -29,8 +29,7 @@ bool postOrReport(MemTable &t, Messages &messages)
     if (posted)
         return true;
     t.cancel();
-    messages.error(posted.error.isEmpty() ? u"Запись не принята: такое значение уже есть"_s
-                                          : posted.error);
+    messages.error(posted.error.isEmpty() ? u"Запись не принята: такое значение уже есть"_s : posted.error);
     return false;
 }
 
@@ -76,44 +75,40 @@ bool flagAfter(int ref_op, Outcome outcome)
 
 } // namespace
 
-bool sotr_apply(Tables &tables, Messages &messages, int ref_op, const QString &key,
-                const Tsotr &sotr)
+bool sotr_apply(Tables &tables, Messages &messages, int ref_op, const QString &key, const Tsotr &sotr)
 {
     MemTable &t = tables.kbm_sotr;
-    const Outcome outcome =
-        applyRow(t, messages, ref_op, t.fieldIndex(u"fiokr"), key, [&sotr](MemTable &row) {
-            row.setString(u"fiokr", sotr.fiokr);
-            row.setString(u"fio", sotr.fio);
-            row.setString(u"tabn", sotr.tabn);
-            row.setString(u"dolgn", sotr.dolgn);
-            row.setString(u"otdel", sotr.otdel);
-        });
+    const Outcome outcome = applyRow(t, messages, ref_op, t.fieldIndex(u"fiokr"), key, [&sotr](MemTable &row) {
+        row.setString(u"fiokr", sotr.fiokr);
+        row.setString(u"fio", sotr.fio);
+        row.setString(u"tabn", sotr.tabn);
+        row.setString(u"dolgn", sotr.dolgn);
+        row.setString(u"otdel", sotr.otdel);
+    });
     if (flagAfter(ref_op, outcome))
         tables.MarkTableChanged(TableId::Sotr);
     return outcome == Outcome::Written;
 }
 
-bool tema_apply(Tables &tables, Messages &messages, int ref_op, const QString &key,
-                const QString &kod, const QString &naim)
+bool tema_apply(Tables &tables, Messages &messages, int ref_op, const QString &key, const QString &kod,
+                const QString &naim)
 {
     MemTable &t = tables.kbm_tema;
-    const Outcome outcome =
-        applyRow(t, messages, ref_op, t.fieldIndex(u"naim"), key, [&kod, &naim](MemTable &row) {
-            row.setString(u"kod", kod);
-            row.setString(u"naim", naim);
-        });
+    const Outcome outcome = applyRow(t, messages, ref_op, t.fieldIndex(u"naim"), key, [&kod, &naim](MemTable &row) {
+        row.setString(u"kod", kod);
+        row.setString(u"naim", naim);
+    });
     if (flagAfter(ref_op, outcome))
         tables.MarkTableChanged(TableId::Tema);
     return outcome == Outcome::Written;
 }
 
-bool field_apply(MemTable &table, Messages &messages, int ref_op, QStringView field,
-                 const QString &value, const QString &key)
+bool field_apply(MemTable &table, Messages &messages, int ref_op, QStringView field, const QString &value,
+                 const QString &key)
 {
     const int f = table.fieldIndex(field);
-    return applyRow(table, messages, ref_op, f, key,
-                    [f, &value](MemTable &row) { row.setString(f, value); })
-           == Outcome::Written;
+    return applyRow(table, messages, ref_op, f, key, [f, &value](MemTable &row) { row.setString(f, value); }) ==
+           Outcome::Written;
 }
 
 namespace {
@@ -127,25 +122,35 @@ struct RefList
 bool refList(int ref_kind, RefList &out)
 {
     switch (ref_kind) {
-    case kRefKindPunkt: out = {TableId::Punkt, u"naim"}; return true;
-    case kRefKindOrg: out = {TableId::Org, u"naim"}; return true;
-    case kRefKindCel: out = {TableId::Cel, u"naim"}; return true;
-    case kRefKindProf: out = {TableId::Prof, u"dolgn"}; return true;
-    case kRefKindOtdel: out = {TableId::Otdel, u"otdel"}; return true;
-    default: return false;
+    case kRefKindPunkt:
+        out = {TableId::Punkt, u"naim"};
+        return true;
+    case kRefKindOrg:
+        out = {TableId::Org, u"naim"};
+        return true;
+    case kRefKindCel:
+        out = {TableId::Cel, u"naim"};
+        return true;
+    case kRefKindProf:
+        out = {TableId::Prof, u"dolgn"};
+        return true;
+    case kRefKindOtdel:
+        out = {TableId::Otdel, u"otdel"};
+        return true;
+    default:
+        return false;
     }
 }
 
 } // namespace
 
-bool ref_apply(Tables &tables, Messages &messages, int ref_kind, int ref_op, const QString &key,
-               const QString &value, QComboBox *CB3)
+bool ref_apply(Tables &tables, Messages &messages, int ref_kind, int ref_op, const QString &key, const QString &value,
+               QComboBox *CB3)
 {
     RefList list{};
     if (!refList(ref_kind, list))
         return false;
-    const bool written =
-        field_apply(tables.table(list.id), messages, ref_op, list.field, value, key);
+    const bool written = field_apply(tables.table(list.id), messages, ref_op, list.field, value, key);
     tables.MarkTableChanged(list.id);
     if (ref_kind == kRefKindCel)
         fill_cel(tables, CB3);

@@ -38,24 +38,23 @@ constexpr int kRefKindOtdel = 8; // departments, kbm_otdel.otdel
 // Employees: add appends the record; delete removes the row whose fiokr is `key`; change puts
 // all five fields (the short name too) into that row. Add and delete set the employees flag
 // (add not when the row was refused); change only when the row was written.
-bool sotr_apply(Tables &tables, Messages &messages, int ref_op, const QString &key,
-                const Tsotr &sotr);
+bool sotr_apply(Tables &tables, Messages &messages, int ref_op, const QString &key, const Tsotr &sotr);
 
 // Topics, keyed by name: add appends (kod, naim); delete removes the row whose naim is `key`;
 // change puts the new code and name into it. Flags as for sotr_apply.
-bool tema_apply(Tables &tables, Messages &messages, int ref_op, const QString &key,
-                const QString &kod, const QString &naim);
+bool tema_apply(Tables &tables, Messages &messages, int ref_op, const QString &key, const QString &kod,
+                const QString &naim);
 
 // A table of one text field: add appends a row holding `value`; delete removes the row whose
 // field equals `key`; change sets that row's field to `value`. Sets no change flag.
-bool field_apply(MemTable &table, Messages &messages, int ref_op, QStringView field,
-                 const QString &value, const QString &key);
+bool field_apply(MemTable &table, Messages &messages, int ref_op, QStringView field, const QString &value,
+                 const QString &key);
 
 // The list of `ref_kind` (3, 4, 6, 7, 8) through field_apply, then sets that table's change
 // flag whatever the outcome. For purposes (6) it then refills CB3 (the main window's purpose
 // pick-list; may be null). Kinds 1 and 5 (and unknown kinds) do nothing and give false.
-bool ref_apply(Tables &tables, Messages &messages, int ref_kind, int ref_op, const QString &key,
-               const QString &value, QComboBox *CB3);
+bool ref_apply(Tables &tables, Messages &messages, int ref_kind, int ref_op, const QString &key, const QString &value,
+               QComboBox *CB3);
 
 // What the main window refreshes after a reference dialog of `ref_kind` has closed:
 // destinations refill CB1 (fill_punkt), organisations CB2 (fill_org), others nothing

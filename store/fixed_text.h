@@ -10,8 +10,7 @@
 
 namespace trv {
 
-template<qsizetype N>
-class FixedText
+template<qsizetype N> class FixedText
 {
     static_assert(N > 0);
 
@@ -19,8 +18,15 @@ public:
     static constexpr qsizetype capacity = N;
 
     FixedText() = default;
-    FixedText(const QString &text) : text_(cutTo(text, N)) {} // NOLINT: implicit on purpose
-    FixedText(QStringView text) : text_(cutTo(text, N)) {}    // NOLINT
+    // Implicit on purpose: a record's field is assigned like a QString and cuts what it takes.
+    FixedText(const QString &text)
+        : text_(cutTo(text, N))
+    {
+    }
+    FixedText(QStringView text)
+        : text_(cutTo(text, N))
+    {
+    }
 
     FixedText &operator=(const QString &text)
     {
@@ -50,15 +56,11 @@ private:
 } // namespace trv
 
 // Lets a fixed text take part in QStringBuilder concatenations: u"..."_s + trip.fiokr.
-template<qsizetype N>
-struct QConcatenable<trv::FixedText<N>> : private QAbstractConcatenable
+template<qsizetype N> struct QConcatenable<trv::FixedText<N>> : private QAbstractConcatenable
 {
     typedef trv::FixedText<N> type;
     typedef QString ConvertTo;
     enum { ExactSize = true };
     static qsizetype size(const type &a) { return a.size(); }
-    static inline void appendTo(const type &a, QChar *&out)
-    {
-        QConcatenable<QString>::appendTo(a.str(), out);
-    }
+    static inline void appendTo(const type &a, QChar *&out) { QConcatenable<QString>::appendTo(a.str(), out); }
 };

@@ -17,9 +17,8 @@ const QString kFirst = u"first"_s;
 
 // The fields a trip is written to, in table order.
 const std::array<QString, 15> kTripFields = {
-    u"fiokr"_s, u"otdel"_s, u"punktorgp"_s, u"punktorgk"_s, u"punkts"_s,
-    u"orgs"_s,  u"srok"_s,  u"datn"_s,      u"datk"_s,      u"cel"_s,
-    u"tema"_s,  u"sum"_s,   u"datot"_s,     u"nomk"_s,      u"dat_kom"_s,
+    u"fiokr"_s, u"otdel"_s, u"punktorgp"_s, u"punktorgk"_s, u"punkts"_s, u"orgs"_s, u"srok"_s,    u"datn"_s,
+    u"datk"_s,  u"cel"_s,   u"tema"_s,      u"sum"_s,       u"datot"_s,  u"nomk"_s, u"dat_kom"_s,
 };
 
 QString text(const MemTable &t, const QString &name)
@@ -63,10 +62,18 @@ QString upgradeTripsLayout(MemTable &t)
             if (from < 0 || t.isNull(from))
                 continue;
             switch (current.fieldDefs().at(f).type) {
-            case FieldType::String: current.setString(f, t.asString(from)); break;
-            case FieldType::DateTime: current.setDateTime(f, t.asDateTime(from)); break;
-            case FieldType::Currency: current.setCurrency(f, t.asCurrency(from)); break;
-            default: current.setInteger(f, t.asInteger(from)); break;
+            case FieldType::String:
+                current.setString(f, t.asString(from));
+                break;
+            case FieldType::DateTime:
+                current.setDateTime(f, t.asDateTime(from));
+                break;
+            case FieldType::Currency:
+                current.setCurrency(f, t.asCurrency(from));
+                break;
+            default:
+                current.setInteger(f, t.asInteger(from));
+                break;
             }
         }
         if (const PostResult posted = current.post(); !posted)
@@ -104,8 +111,7 @@ bool postOrReport(MemTable &t, Messages &messages)
     if (posted)
         return true;
     t.cancel();
-    messages.error(posted.error.isEmpty() ? u"Запись не принята таблицей командировок"_s
-                                          : posted.error);
+    messages.error(posted.error.isEmpty() ? u"Запись не принята таблицей командировок"_s : posted.error);
     return false;
 }
 

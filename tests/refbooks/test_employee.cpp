@@ -13,10 +13,8 @@ protected:
     void SetUp() override
     {
         RefTables::SetUp();
-        addEmployee({u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s,
-                     u"Отдел главного механика"_s});
-        addEmployee({u"Петров П.П."_s, u"Петров Петр Петрович"_s, u"0042"_s, u"Слесарь"_s,
-                     u"Цех № 3"_s});
+        addEmployee({u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"Отдел главного механика"_s});
+        addEmployee({u"Петров П.П."_s, u"Петров Петр Петрович"_s, u"0042"_s, u"Слесарь"_s, u"Цех № 3"_s});
     }
 
     void addEmployee(const Tsotr &s)

@@ -30,7 +30,8 @@ struct FillCase
 };
 
 class FillTest : public test::RefTables, public ::testing::WithParamInterface<FillCase>
-{};
+{
+};
 
 // Rows come in key order whatever order they were added in; the old items, the selection and
 // any typed text are gone.
@@ -59,15 +60,14 @@ TEST_P(FillTest, EmptiesTheComboThenAddsEveryKeyInIndexOrder)
     EXPECT_EQ(cb.count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fills, FillTest,
-    ::testing::Values(FillCase{"Punkt", &fill_punkt, TableId::Punkt, u"naim"},
-                      FillCase{"Org", &fill_org, TableId::Org, u"naim"},
-                      FillCase{"Cel", &fill_cel, TableId::Cel, u"naim"},
-                      FillCase{"Tema", &fill_tema, TableId::Tema, u"naim"},
-                      FillCase{"Prof", &fill_prof, TableId::Prof, u"dolgn"},
-                      FillCase{"Otdel", &fill_otdel, TableId::Otdel, u"otdel"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fills, FillTest,
+                         ::testing::Values(FillCase{"Punkt", &fill_punkt, TableId::Punkt, u"naim"},
+                                           FillCase{"Org", &fill_org, TableId::Org, u"naim"},
+                                           FillCase{"Cel", &fill_cel, TableId::Cel, u"naim"},
+                                           FillCase{"Tema", &fill_tema, TableId::Tema, u"naim"},
+                                           FillCase{"Prof", &fill_prof, TableId::Prof, u"dolgn"},
+                                           FillCase{"Otdel", &fill_otdel, TableId::Otdel, u"otdel"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class MainPickListsTest : public test::RefTables
 {
@@ -107,13 +107,11 @@ TEST_F(MainPickListsTest, EachLoadedTableFillsItsPickList)
         TableId id;
         QList<bool> refilled;
     };
-    for (const Case &c : {Case{TableId::Sotr, {false, false, false, false}},
-                          Case{TableId::Kom, {false, false, false, false}},
-                          Case{TableId::Org, {false, true, false, false}},
-                          Case{TableId::Punkt, {true, true, false, false}},
-                          Case{TableId::Tema, {true, true, false, true}},
-                          Case{TableId::Cel, {true, true, true, true}},
-                          Case{TableId::Prof, {true, true, true, true}}}) {
+    for (const Case &c :
+         {Case{TableId::Sotr, {false, false, false, false}}, Case{TableId::Kom, {false, false, false, false}},
+          Case{TableId::Org, {false, true, false, false}}, Case{TableId::Punkt, {true, true, false, false}},
+          Case{TableId::Tema, {true, true, false, true}}, Case{TableId::Cel, {true, true, true, true}},
+          Case{TableId::Prof, {true, true, true, true}}}) {
         fillPickListAfterLoad(tables, c.id, lists);
         EXPECT_EQ(refilled(), c.refilled) << int(c.id);
     }
@@ -137,13 +135,11 @@ TEST_F(MainPickListsTest, RefreshAfterReferenceDialog)
         int kind;
         QList<bool> refilled;
     };
-    for (const Case &c : {Case{kRefKindSotr, {false, false, false, false}},
-                          Case{kRefKindProf, {false, false, false, false}},
-                          Case{kRefKindOtdel, {false, false, false, false}},
-                          Case{kRefKindCel, {false, false, false, false}},
-                          Case{kRefKindTema, {false, false, false, false}},
-                          Case{kRefKindPunkt, {true, false, false, false}},
-                          Case{kRefKindOrg, {true, true, false, false}}}) {
+    for (const Case &c :
+         {Case{kRefKindSotr, {false, false, false, false}}, Case{kRefKindProf, {false, false, false, false}},
+          Case{kRefKindOtdel, {false, false, false, false}}, Case{kRefKindCel, {false, false, false, false}},
+          Case{kRefKindTema, {false, false, false, false}}, Case{kRefKindPunkt, {true, false, false, false}},
+          Case{kRefKindOrg, {true, true, false, false}}}) {
         refreshAfterReferenceDialog(tables, c.kind, lists);
         EXPECT_EQ(refilled(), c.refilled) << c.kind;
     }
@@ -156,19 +152,13 @@ TEST(CmpTabn, PersonnelNumbersAsTextInCodePageOrder)
         QString a, b;
         int result;
     };
-    for (const Case &c : {Case{u"10"_s, u"9"_s, -1},
-                          Case{u"9"_s, u"10"_s, 1},
-                          Case{QString(), u"0"_s, -1},
-                          Case{u"0"_s, QString(), 1},
-                          Case{QString(), QString(), 0},
-                          Case{u"123"_s, u"123"_s, 0},
-                          Case{u"12"_s, u"123"_s, -1},
-                          Case{u"0042"_s, u"42"_s, -1},
-                          Case{u"Б1"_s, u"а1"_s, -1}, // capitals before small letters
-                          Case{u"Ё"_s, u"А"_s, -1},   // Ё before both
-                          Case{u"1000000"_s, u"2"_s, -1}}) {
-        EXPECT_EQ(cmp_tabn(c.a, c.b), c.result)
-            << c.a.toStdString() << " vs " << c.b.toStdString();
+    for (const Case &c :
+         {Case{u"10"_s, u"9"_s, -1}, Case{u"9"_s, u"10"_s, 1}, Case{QString(), u"0"_s, -1}, Case{u"0"_s, QString(), 1},
+          Case{QString(), QString(), 0}, Case{u"123"_s, u"123"_s, 0}, Case{u"12"_s, u"123"_s, -1},
+          Case{u"0042"_s, u"42"_s, -1}, Case{u"Б1"_s, u"а1"_s, -1}, // capitals before small letters
+          Case{u"Ё"_s, u"А"_s, -1},                                 // Ё before both
+          Case{u"1000000"_s, u"2"_s, -1}}) {
+        EXPECT_EQ(cmp_tabn(c.a, c.b), c.result) << c.a.toStdString() << " vs " << c.b.toStdString();
     }
 }
 

@@ -76,7 +76,8 @@ struct MissingCase
 };
 
 class MissingRowTest : public RefOpsTest, public ::testing::WithParamInterface<MissingCase>
-{};
+{
+};
 
 TEST_P(MissingRowTest, ShowsTheMessageWithTheKeyAndLeavesTheTable)
 {
@@ -88,9 +89,8 @@ TEST_P(MissingRowTest, ShowsTheMessageWithTheKeyAndLeavesTheTable)
     const QString key = u"Удаленная запись"_s;
     EXPECT_FALSE(apply(c.kind, c.op, key, u"Новое значение"_s));
     ASSERT_EQ(messages.count(), 1);
-    const QString expected = (c.op == kRefOpDelete ? u"Отсутствует удаляемая запись "_s
-                                                   : u"Отсутствует корректируемая запись "_s)
-                             + key;
+    const QString expected =
+        (c.op == kRefOpDelete ? u"Отсутствует удаляемая запись "_s : u"Отсутствует корректируемая запись "_s) + key;
     EXPECT_EQ(messages.last().text, expected);
     EXPECT_EQ(messages.last().caption, u"Ошибка"_s);
     EXPECT_EQ(messages.last().icon, MessageIcon::Error);
@@ -114,14 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"PurposeDelete", kRefKindCel, kRefOpDelete, true},
                       MissingCase{"ProfessionDelete", kRefKindProf, kRefOpDelete, true},
                       MissingCase{"DepartmentDelete", kRefKindOtdel, kRefOpDelete, true},
-                      MissingCase{"DestinationChangeStillSetsFlag", kRefKindPunkt, kRefOpChange,
-                                  true},
-                      MissingCase{"DepartmentChangeStillSetsFlag", kRefKindOtdel, kRefOpChange,
-                                  true}),
+                      MissingCase{"DestinationChangeStillSetsFlag", kRefKindPunkt, kRefOpChange, true},
+                      MissingCase{"DepartmentChangeStillSetsFlag", kRefKindOtdel, kRefOpChange, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class EveryListTest : public RefOpsTest, public ::testing::WithParamInterface<RefList>
-{};
+{
+};
 
 // Add, rename, delete through the list's routine: each write is made, in key order, and marks
 // the list's table.
@@ -187,8 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, EveryListTest, ::testing::ValuesIn(kLists),
 TEST_F(RefOpsTest, EmployeeChangePutsAllFiveFieldsAndCanRename)
 {
     ASSERT_TRUE(sotr_apply(tables, messages, kRefOpAdd, QString(), employee(u"Иванов И.И."_s)));
-    const Tsotr changed{u"Иванов И.П."_s, u"Иванов Иван Петрович"_s, u"0099"_s, u"Мастер"_s,
-                        u"Цех № 2"_s};
+    const Tsotr changed{u"Иванов И.П."_s, u"Иванов Иван Петрович"_s, u"0099"_s, u"Мастер"_s, u"Цех № 2"_s};
     ASSERT_TRUE(sotr_apply(tables, messages, kRefOpChange, u"Иванов И.И."_s, changed));
     ASSERT_EQ(tables.kbm_sotr.recordCount(), 1);
     tables.kbm_sotr.first();
@@ -277,14 +275,11 @@ TEST_F(RefOpsTest, RenamingAReferenceEntryLeavesTripsAndEmployees)
     };
     const auto before = snapshot();
 
-    ASSERT_TRUE(ref_apply(tables, messages, kRefKindPunkt, kRefOpChange, u"г. Тверь"_s,
-                          u"г. Тверь (Россия)"_s, nullptr));
-    ASSERT_TRUE(ref_apply(tables, messages, kRefKindCel, kRefOpChange, u"наладка"_s,
-                          u"пусконаладка"_s, nullptr));
-    ASSERT_TRUE(ref_apply(tables, messages, kRefKindProf, kRefOpChange, u"Инженер"_s,
-                          u"Инженер-механик"_s, nullptr));
-    ASSERT_TRUE(ref_apply(tables, messages, kRefKindOtdel, kRefOpDelete, u"Цех № 1"_s,
-                          QString(), nullptr));
+    ASSERT_TRUE(
+        ref_apply(tables, messages, kRefKindPunkt, kRefOpChange, u"г. Тверь"_s, u"г. Тверь (Россия)"_s, nullptr));
+    ASSERT_TRUE(ref_apply(tables, messages, kRefKindCel, kRefOpChange, u"наладка"_s, u"пусконаладка"_s, nullptr));
+    ASSERT_TRUE(ref_apply(tables, messages, kRefKindProf, kRefOpChange, u"Инженер"_s, u"Инженер-механик"_s, nullptr));
+    ASSERT_TRUE(ref_apply(tables, messages, kRefKindOtdel, kRefOpDelete, u"Цех № 1"_s, QString(), nullptr));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(column(TableId::Prof, u"dolgn"_s), QStringList{u"Инженер-механик"_s});
     EXPECT_TRUE(messages.empty());

@@ -15,7 +15,10 @@ using namespace Qt::StringLiterals;
 namespace trv {
 namespace {
 
-DayCount day(int y, int m, int d) { return toDayCount(QDate(y, m, d)); }
+DayCount day(int y, int m, int d)
+{
+    return toDayCount(QDate(y, m, d));
+}
 
 class TripTest : public ::testing::Test
 {
@@ -112,7 +115,8 @@ struct ReadCase
 };
 
 class TripReadTest : public TripTest, public ::testing::WithParamInterface<ReadCase>
-{};
+{
+};
 
 TEST_P(TripReadTest, SumAndCertificateDate)
 {
@@ -133,13 +137,10 @@ TEST_P(TripReadTest, SumAndCertificateDate)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TripReadTest,
-    ::testing::Values(
-        ReadCase{"EmptySumReadsZero", true, 0, 0, 0, 0},
-        ReadCase{"SumKept", false, 125000, 0, 125000, 0},
-        ReadCase{"CertificateDate31Dec2000ReadsZero", true, 0, day(2000, 12, 31), 0, 0},
-        ReadCase{"CertificateDate1Jan2001Kept", true, 0, day(2001, 1, 1), 0, day(2001, 1, 1)},
-        ReadCase{"LaterCertificateDateKept", false, 10000, day(2024, 1, 8), 10000,
-                 day(2024, 1, 8)}),
+    ::testing::Values(ReadCase{"EmptySumReadsZero", true, 0, 0, 0, 0}, ReadCase{"SumKept", false, 125000, 0, 125000, 0},
+                      ReadCase{"CertificateDate31Dec2000ReadsZero", true, 0, day(2000, 12, 31), 0, 0},
+                      ReadCase{"CertificateDate1Jan2001Kept", true, 0, day(2001, 1, 1), 0, day(2001, 1, 1)},
+                      ReadCase{"LaterCertificateDateKept", false, 10000, day(2024, 1, 8), 10000, day(2024, 1, 8)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // An older trips file: the same layout without dat_kom.
@@ -227,8 +228,7 @@ TEST_F(TripTest, UpdateOfAVanishedTripShowsTheMessageAndChangesNothing)
         QString fiokr;
         DayCount oldDatn;
     };
-    for (const Case &c : {Case{u"Иванов И.И."_s, day(2024, 3, 12)},
-                          Case{u"Иванова И.И."_s, day(2024, 3, 11)}}) {
+    for (const Case &c : {Case{u"Иванов И.И."_s, day(2024, 3, 12)}, Case{u"Иванова И.И."_s, day(2024, 3, 11)}}) {
         messages.clear();
         Tkom k = trip(c.fiokr, day(2024, 4, 1));
         EXPECT_FALSE(WriteTrip(*fresh, messages, kWriteTripUpdate, k, c.oldDatn));
@@ -277,8 +277,7 @@ TEST_F(TripTest, DuplicateKeyIsRefusedAndReportedNotMarked)
     Tkom dup = trip(u"Иванов И.И."_s, day(2024, 3, 11));
     dup.cel = u"другая цель"_s;
     const std::unique_ptr<Tables> clean = unmarkedCopy();
-    for (auto [code, oldDatn] : {std::pair{kWriteTripAppend, 0.0},
-                                 std::pair{kWriteTripUpdate, day(2024, 3, 12)}}) {
+    for (auto [code, oldDatn] : {std::pair{kWriteTripAppend, 0.0}, std::pair{kWriteTripUpdate, day(2024, 3, 12)}}) {
         messages.clear();
         EXPECT_FALSE(WriteTrip(*clean, messages, code, dup, oldDatn)) << code;
         ASSERT_EQ(messages.count(), 1) << code;
@@ -301,10 +300,8 @@ TEST_F(TripTest, FindTripGivesThePositionAndLeavesTheTableOnIt)
         DayCount datn;
         int position;
     };
-    for (const Case &c : {Case{u"Андреев А.А."_s, day(2024, 2, 1), 1},
-                          Case{u"Андреев А.А."_s, day(2024, 3, 5), 2},
-                          Case{u"Борисов Б.Б."_s, day(2024, 3, 5), 3},
-                          Case{u"Борисов Б.Б."_s, day(2024, 2, 1), -1},
+    for (const Case &c : {Case{u"Андреев А.А."_s, day(2024, 2, 1), 1}, Case{u"Андреев А.А."_s, day(2024, 3, 5), 2},
+                          Case{u"Борисов Б.Б."_s, day(2024, 3, 5), 3}, Case{u"Борисов Б.Б."_s, day(2024, 2, 1), -1},
                           Case{u"Андреев"_s, day(2024, 3, 5), -1}}) {
         EXPECT_EQ(FindTrip(tables, c.fiokr, c.datn), c.position) << c.fiokr.toStdString();
         if (c.position > 0) {
@@ -325,22 +322,18 @@ TEST_F(TripTest, TopicCodeAndTopicName)
     {
         QString text, code;
     };
-    for (const CodeCase &c : {CodeCase{u"Общехозяйственные расходы"_s, u"Общехозяйственные расходы"_s},
-                              CodeCase{u"Командировка в Тверь"_s, u"Командировка в Тверь"_s},
-                              CodeCase{u"Ремонт оборудования"_s, u"12"_s},
-                              CodeCase{u"ремонт оборудования"_s, u"ремонт оборудования"_s},
-                              CodeCase{QString(), QString()}})
+    for (const CodeCase &c :
+         {CodeCase{u"Общехозяйственные расходы"_s, u"Общехозяйственные расходы"_s},
+          CodeCase{u"Командировка в Тверь"_s, u"Командировка в Тверь"_s}, CodeCase{u"Ремонт оборудования"_s, u"12"_s},
+          CodeCase{u"ремонт оборудования"_s, u"ремонт оборудования"_s}, CodeCase{QString(), QString()}})
         EXPECT_EQ(TopicCode(tables, c.text), c.code) << c.text.toStdString();
 
     struct NameCase
     {
         QString code, name;
     };
-    for (const NameCase &c : {NameCase{u"12"_s, u"Монтаж"_s},
-                              NameCase{u"a7"_s, u"Наладка"_s},
-                              NameCase{u"A7"_s, QString()},
-                              NameCase{u"99"_s, QString()},
-                              NameCase{u"1"_s, QString()}})
+    for (const NameCase &c : {NameCase{u"12"_s, u"Монтаж"_s}, NameCase{u"a7"_s, u"Наладка"_s},
+                              NameCase{u"A7"_s, QString()}, NameCase{u"99"_s, QString()}, NameCase{u"1"_s, QString()}})
         EXPECT_EQ(TopicName(tables, c.code), c.name) << c.code.toStdString();
 }
 

@@ -1,0 +1,411 @@
+// The atomic save: a failure at any step keeps the old file byte for byte and leaves no
+// temporary file; real refusals of the system (full disk, read-only folder) behave the same.
+#include "platform/atomic_file.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+using trv::SaveStep;
+
+QByteArray randomBytes(qsizetype n, quint32 seed)
+{
+    QRandomGenerator g(seed);
+    QByteArray b(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        b[i] = char(g.bounded(256));
+    return b;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+bool writePlain(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size() && f.flush();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A failed save: reported, in Russian, naming the file.
+void expectReportedFailure(const trv::SaveResult &r, const QString &path)
+{
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(bool(r));
+    EXPECT_TRUE(r.error.contains(path)) << r.error.toStdString();
+    EXPECT_TRUE(r.error.startsWith(u"Не удалось сохранить файл"_s)) << r.error.toStdString();
+}
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+class AtomicSave : public ::testing::Test
+{
+protected:
+    void TearDown() override { trv::setSaveFaultHook({}); }
+
+    trv::test::TempDir dir;
+    const QString name = u"Профессии(должности).dbm"_s;
+    QString path() const { return dir.file(name); }
+};
+
+// Fails exactly the n-th step of every save and records the steps seen.
+struct FailNth
+{
+    int n;
+    std::vector<SaveStep> *seen;
+    bool operator()(SaveStep step, int call) const
+    {
+        seen->push_back(step);
+        return call == n;
+    }
+};
+
+TEST_F(AtomicSave, WritesAndReplaces)
+{
+    const QByteArray first = "first";
+    const QByteArray second = randomBytes(100000, 1);
+    const trv::SaveResult a = trv::saveFileAtomically(path(), first);
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_FALSE(a.notDurable);
+    EXPECT_EQ(readAll(path()), first);
+    ASSERT_TRUE(trv::saveFileAtomically(path(), second).ok);
+    EXPECT_EQ(readAll(path()), second);
+    ASSERT_TRUE(trv::saveFileAtomically(path(), QByteArray()).ok);
+    EXPECT_TRUE(QFileInfo::exists(path()));
+    EXPECT_EQ(QFileInfo(path()).size(), 0);
+    EXPECT_EQ(entries(dir.path()), QStringList{name});
+}
+
+TEST_F(AtomicSave, TheStepsOfOneSaveAreInOrder)
+{
+    std::vector<SaveStep> seen;
+    trv::setSaveFaultHook(FailNth{0, &seen});
+    ASSERT_TRUE(trv::saveFileAtomically(path(), randomBytes(3 * 1024 * 1024 + 17, 2)).ok);
+    const std::vector<SaveStep> expected = {SaveStep::Open,  SaveStep::Write, SaveStep::Write,  SaveStep::Write,
+                                            SaveStep::Write, SaveStep::Flush, SaveStep::Sync,   SaveStep::Rename,
+                                            SaveStep::DirSync};
+    EXPECT_EQ(seen, expected);
+}
+
+// For N = 1, 2, ... fail the N-th step until a save gets through. Before the rename every
+// failure keeps the old file; the folder sync after it saves but reports "not durable".
+TEST_F(AtomicSave, FailingAnyStepKeepsTheOldFile)
+{
+    for (bool oldExists : {true, false}) {
+        SCOPED_TRACE(oldExists ? "replacing a file" : "creating a file");
+        const QByteArray oldBytes = randomBytes(5000, 3);
+        const QByteArray newBytes = randomBytes(3 * 1024 * 1024 + 17, 4); // several writes
+        QFile::remove(path());
+        if (oldExists) {
+            ASSERT_TRUE(writePlain(path(), oldBytes));
+        }
+        bool done = false;
+        for (int n = 1; n < 40 && !done; ++n) {
+            SCOPED_TRACE(n);
+            std::vector<SaveStep> seen;
+            trv::setSaveFaultHook(FailNth{n, &seen});
+            const trv::SaveResult r = trv::saveFileAtomically(path(), newBytes);
+            trv::setSaveFaultHook({});
+            ASSERT_FALSE(seen.empty());
+            if (int(seen.size()) < n) { // the fault was never reached: a clean save
+                ASSERT_TRUE(r.ok) << r.error.toStdString();
+                EXPECT_FALSE(r.notDurable);
+                EXPECT_EQ(readAll(path()), newBytes);
+                done = true;
+            } else if (seen[n - 1] == SaveStep::DirSync) {
+                EXPECT_TRUE(r.ok);
+                EXPECT_TRUE(r.notDurable);
+                EXPECT_TRUE(r.error.contains(path())) << r.error.toStdString();
+                EXPECT_EQ(readAll(path()), newBytes);
+                // restore the old state for the next round
+                QFile::remove(path());
+                if (oldExists) {
+                    ASSERT_TRUE(writePlain(path(), oldBytes));
+                }
+            } else {
+                expectReportedFailure(r, path());
+                if (oldExists) {
+                    EXPECT_EQ(readAll(path()), oldBytes);
+                } else {
+                    EXPECT_FALSE(QFileInfo::exists(path()));
+                }
+                EXPECT_TRUE(trv::leftoverTemporaryFiles(dir.path(), name).isEmpty());
+                EXPECT_EQ(entries(dir.path()), oldExists ? QStringList{name} : QStringList{});
+            }
+        }
+        EXPECT_TRUE(done) << "a save with no fault never happened";
+        EXPECT_EQ(entries(dir.path()), QStringList{name});
+    }
+}
+
+TEST_F(AtomicSave, ThroughASymlinkReplacesTheTargetAndKeepsTheLink)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString target = QDir(other.path()).filePath(u"Командировки.dbm"_s);
+    ASSERT_TRUE(writePlain(target, "old"));
+    ASSERT_TRUE(QFile::link(target, path()));
+
+    const trv::SaveResult r = trv::saveFileAtomically(path(), "new contents");
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(QFileInfo(path()).symLinkTarget(), target);
+    EXPECT_EQ(readAll(target), "new contents");
+    EXPECT_EQ(entries(dir.path()), QStringList{name});
+    EXPECT_EQ(entries(other.path()), QStringList{u"Командировки.dbm"_s});
+
+    // A failed save through the link leaves both sides as they were.
+    trv::setSaveFaultHook([](SaveStep s, int) { return s == SaveStep::Rename; });
+    expectReportedFailure(trv::saveFileAtomically(path(), "newer"), path());
+    EXPECT_EQ(readAll(target), "new contents");
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(entries(other.path()), QStringList{u"Командировки.dbm"_s});
+}
+
+TEST_F(AtomicSave, IntoAMissingFolderFailsCleanly)
+{
+    const QString p = dir.file(u"нет/такой/папки/trv.ini"_s);
+    expectReportedFailure(trv::saveFileAtomically(p, "x"), p);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(u"нет"_s)));
+}
+
+TEST(LeftoverTemporaryFiles, FindsOnlyNameDotSixCharacters)
+{
+    trv::test::TempDir dir;
+    const QString name = u"Профессии(должности).dbm"_s;
+    const QStringList leftovers = {name + u".a1B2c3"_s, name + u".ZZZZZZ"_s, name + u".000000"_s};
+    const QStringList others = {
+        name,
+        name + u".a1B2c"_s,          // five
+        name + u".a1B2c3d"_s,        // seven
+        name + u".ab-cd_"_s,         // not letters and digits
+        name + u"Xabcdef"_s,         // no dot
+        u"Профессии(должности)Xdbm.abcdef"_s, // the name's dot is literal
+        u"x"_s + name + u".abcdef"_s,
+        u"Сотрудники.dbm.abcdef"_s, // another table
+        u"trv.ini.abcdef"_s,
+    };
+    for (const QString &f : leftovers + others)
+        ASSERT_TRUE(writePlain(dir.file(f), "x")) << f.toStdString();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(name + u".qwerty"_s)); // a folder is not a leftover
+
+    QStringList found = trv::leftoverTemporaryFiles(dir.path(), name);
+    found.sort();
+    QStringList expected;
+    for (const QString &f : leftovers)
+        expected << dir.file(f);
+    expected.sort();
+    EXPECT_EQ(found, expected);
+
+    trv::removeLeftoverTemporaryFiles(dir.path(), name);
+    QStringList remaining = entries(dir.path());
+    QStringList expectedRemaining = others;
+    expectedRemaining << name + u".qwerty"_s;
+    remaining.sort();
+    expectedRemaining.sort();
+    EXPECT_EQ(remaining, expectedRemaining);
+}
+
+// ---- a real full disk: a 64 KiB tmpfs, mounted for the test (root only)
+
+class FullDisk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mountPoint.isValid());
+        if (!isRoot())
+            GTEST_SKIP() << "mounting a small tmpfs needs root; the full-disk case is not run";
+        const int rc = QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s,
+                                                        mountPoint.path()});
+        if (rc != 0)
+            GTEST_SKIP() << "could not mount a tmpfs here (mount gave " << rc << "); the full-disk case is not run";
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        if (mounted) {
+            EXPECT_EQ(QProcess::execute(u"umount"_s, {mountPoint.path()}), 0);
+        }
+    }
+
+    QString file(const QString &n) const { return QDir(mountPoint.path()).filePath(n); }
+
+    // Fills the rest of the disk; gives the bytes written.
+    qint64 fill()
+    {
+        const QByteArray f = QFile::encodeName(file(u"filler"_s));
+        const int fd = ::open(f.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return -1;
+        const QByteArray block(4096, 'f');
+        qint64 total = 0;
+        for (;;) {
+            const ssize_t n = ::write(fd, block.constData(), size_t(block.size()));
+            if (n <= 0)
+                break;
+            total += n;
+        }
+        ::close(fd);
+        return total;
+    }
+
+    QTemporaryDir mountPoint;
+    bool mounted = false;
+};
+
+TEST_F(FullDisk, KeepsTheOldFileAndReports)
+{
+    const QString name = u"trv.ini"_s;
+    const QString path = file(name);
+    const QByteArray oldBytes = randomBytes(8000, 5);
+    struct Case
+    {
+        const char *what;
+        bool oldExists;
+        qsizetype newSize;
+    };
+    // 12000 bytes fit Qt's write buffer, where a failed last flush once went unnoticed.
+    const Case cases[] = {
+        {"small, replacing", true, 12000},
+        {"large, replacing", true, 300000},
+        {"small, new file", false, 12000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file(u"filler"_s));
+        QFile::remove(path);
+        if (c.oldExists) {
+            ASSERT_TRUE(writePlain(path, oldBytes));
+        }
+        ASSERT_GT(fill(), 0);
+        const QByteArray newBytes = randomBytes(c.newSize, 6);
+        expectReportedFailure(trv::saveFileAtomically(path, newBytes), path);
+        if (c.oldExists) {
+            EXPECT_EQ(readAll(path), oldBytes);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        EXPECT_TRUE(trv::leftoverTemporaryFiles(mountPoint.path(), name).isEmpty());
+        QStringList expected = {u"filler"_s};
+        if (c.oldExists)
+            expected.append(name);
+        EXPECT_EQ(entries(mountPoint.path()), expected);
+
+        // Once there is room again the same save goes through.
+        QFile::remove(file(u"filler"_s));
+        if (c.newSize < 40000) {
+            ASSERT_TRUE(trv::saveFileAtomically(path, newBytes).ok);
+            EXPECT_EQ(readAll(path), newBytes);
+        }
+    }
+}
+
+// ---- a folder the program may not write into
+
+// What a save into a read-only folder must do; run as an ordinary user.
+void checkReadOnlyFolder(const QString &folder)
+{
+    const QString existing = QDir(folder).filePath(u"Сотрудники.dbm"_s);
+    const QByteArray before = readAll(existing);
+    ASSERT_FALSE(before.isEmpty());
+    expectReportedFailure(trv::saveFileAtomically(existing, "replacement"), existing);
+    EXPECT_EQ(readAll(existing), before);
+
+    const QString fresh = QDir(folder).filePath(u"Темы.dbm"_s);
+    expectReportedFailure(trv::saveFileAtomically(fresh, "new"), fresh);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_EQ(entries(folder), QStringList{u"Сотрудники.dbm"_s});
+}
+
+constexpr char kChildFolderVar[] = "TRV_TEST_READONLY_FOLDER";
+
+// Run only as the child the test below starts under another user.
+TEST(ReadOnlyFolderChild, DISABLED_Run)
+{
+    const QString folder = qEnvironmentVariable(kChildFolderVar);
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_NE(::geteuid(), 0u);
+    checkReadOnlyFolder(folder);
+}
+
+TEST(ReadOnlyFolder, SaveIsRefusedAndNothingChanges)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString folder = QDir(tmp.path()).filePath(u"Base"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString existing = QDir(folder).filePath(u"Сотрудники.dbm"_s);
+    ASSERT_TRUE(writePlain(existing, "old employees"));
+    // The file itself may be written; only the folder refuses new entries.
+    ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                    | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                                    | QFileDevice::WriteOther));
+    const auto readOnlyFolder = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnlyFolder));
+
+    if (!isRoot()) {
+        checkReadOnlyFolder(folder);
+        QFile::setPermissions(folder, readOnlyFolder | QFileDevice::WriteOwner);
+        return;
+    }
+    // Root writes anywhere: run the check in a child process as "nobody".
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), readOnlyFolder | QFileDevice::WriteOwner));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildFolderVar), folder);
+    env.insert(u"HOME"_s, tmp.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(u"setpriv"_s, {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s,
+                               QCoreApplication::applicationFilePath(), u"--gtest_also_run_disabled_tests"_s,
+                               u"--gtest_filter=ReadOnlyFolderChild.*"_s});
+    if (!child.waitForStarted(10000))
+        GTEST_SKIP() << "setpriv is not available; the read-only folder case is not run";
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    if (child.exitCode() == 126 || child.exitCode() == 127)
+        GTEST_SKIP() << "the test program cannot be run as nobody here: " << out.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"[  PASSED  ] 1 test"_s)) << out.toStdString();
+    EXPECT_EQ(readAll(existing), "old employees");
+    EXPECT_EQ(entries(folder), QStringList{u"Сотрудники.dbm"_s});
+    QFile::setPermissions(folder, readOnlyFolder | QFileDevice::WriteOwner);
+}
+
+} // namespace

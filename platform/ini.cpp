@@ -103,8 +103,8 @@ void IniFile::parse(const QByteArray &input)
             else
                 eol = QByteArray(1, bytes[i]);
         }
-        lines_.append(parseLine(std::move(raw), std::move(eol)));
         start = i + eol.size();
+        lines_.append(parseLine(std::move(raw), std::move(eol)));
     }
 }
 

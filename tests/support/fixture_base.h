@@ -4,7 +4,8 @@
 //   trv::test::DataFolder data;                       // temp folder, Base/ with nine empty tables
 //   data.employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s)
 //       .topic(u"Ремонт"_s, u"12")
-//       .trip({.fiokr = u"Иванов И.И."_s, .datn = QDate(2024, 3, 1), .srok = 3});
+//       .trip(u"Иванов И.И."_s, QDate(2024, 3, 1), 3);
+//   test::TripRow r(u"Петров П.П."_s, QDate(2024, 3, 4)); r.cel = u"Наладка"_s; data.trip(r);
 //   data.save();                                      // writes the changed tables to Base/
 //   trv::Tables &t = data.tables();                   // the loaded tables, index "first" current
 //
@@ -26,6 +27,7 @@ namespace trv::test {
 
 struct TripRow
 {
+    TripRow(const QString &fiokr_, QDate datn_, int srok_ = 1) : fiokr(fiokr_), datn(datn_), srok(srok_) {}
     QString fiokr;
     QDate datn;
     int srok = 1;        // days; datk is datn + srok - 1 unless given
@@ -61,6 +63,7 @@ public:
                          const QString &dolgn = QString(), const QString &otdel = QString());
     DataFolder &topic(const QString &naim, const QString &kod = QString());
     DataFolder &trip(const TripRow &row);
+    DataFolder &trip(const QString &fiokr, QDate datn, int srok = 1) { return trip(TripRow(fiokr, datn, srok)); }
     // One row of a one-name reference table: Punkt, Org, Cel, Prof or Otdel.
     DataFolder &name(TableId id, const QString &text);
     DataFolder &expense(const QString &naim, Money sum = {});

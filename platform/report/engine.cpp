@@ -248,6 +248,9 @@ private:
             r.translate(0, shiftBy[i]);
             r.setHeight(r.height() + delta[i]);
             bottom = std::max(bottom, r.bottom());
+            // A cell that takes the row's height also makes the row tall enough for its text.
+            if (shift && objs.texts[i].stretch == Stretch::Band)
+                bottom = std::max(bottom, r.top() + measured[i].height);
         }
         for (const LineObject &l : objs.lines) {
             LineOp op{l.p1, l.p2, l.width, l.dotted};

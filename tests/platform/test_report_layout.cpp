@@ -456,6 +456,32 @@ TEST(Stretch, RowTakesItsTallestCell)
     EXPECT_TRUE(fullLeft);
 }
 
+TEST(Stretch, RowOfBandCellsGrowsWithTheLongestText)
+{
+    const auto t = load(uR"(<report name="s" margins="0 0 0 0"><page>
+<band kind="masterData" dataset="rows" height="5" stretch="1">
+  <text x="10" y="0" w="20" h="5" frame="lrtb" wrap="1" stretch="band">[n]</text>
+  <text x="30" y="0" w="25" h="5" frame="lrtb" wrap="1" stretch="band">[long]</text>
+</band></page></report>)"_s);
+    Rows rows;
+    rows.count = 1;
+    ValueProvider provider = [&](const QString &name) -> std::optional<Value> {
+        if (name == u"long"_s)
+            return Value(u"Отдел главного технолога и главного конструктора"_s);
+        return name == u"n"_s ? std::optional<Value>(Value(u"1"_s)) : std::nullopt;
+    };
+    const PreparedReport r = prepare(*t, provider, {{u"rows"_s, rows.dataset()}});
+    const QList<TextOp> &texts = r.pages.at(0).texts;
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_GE(texts[1].lines.size(), 3);
+    EXPECT_GT(texts[1].rect.height(), 3 * 3.9);
+    EXPECT_DOUBLE_EQ(texts[0].rect.height(), texts[1].rect.height());
+    QString joined;
+    for (const TextLine &l : texts[1].lines)
+        joined += l.text;
+    EXPECT_EQ(joined, u"Отдел главного технолога и главного конструктора"_s);
+}
+
 // ---- dataset protocol -----------------------------------------------------------------
 
 TEST(DatasetProtocol, FirstOnceThenEndCheckBeforeEveryRow)

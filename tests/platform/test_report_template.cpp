@@ -2,6 +2,9 @@
 #include "platform/report/report.h"
 #include "platform/report/template.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -150,6 +153,30 @@ TEST(TemplateLoader, FamiliesOfOldWindowsSystemsAreRenamed)
     EXPECT_EQ(canonicalFamily(u"Arial Cyr"_s), u"Arial"_s);
     EXPECT_EQ(canonicalFamily(u"Times New Roman Cyr"_s), u"Times New Roman"_s);
     EXPECT_EQ(canonicalFamily(u"Courier New"_s), u"Courier New"_s);
+}
+
+// Every template shipped with the program loads, and lies on its paper.
+TEST(TemplateLoader, ShippedTemplatesLoad)
+{
+    const QString source = qEnvironmentVariable("TRV_SOURCE_DIR");
+    if (source.isEmpty())
+        GTEST_SKIP() << "TRV_SOURCE_DIR not set";
+    const QDir dir(source + u"/templates"_s);
+    const QStringList files = dir.entryList({u"*.xml"_s}, QDir::Files);
+    for (const QString &name : files) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        QString error;
+        const auto t = parseTemplate(f.readAll(), &error);
+        ASSERT_NE(t, nullptr) << name.toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(t->name + u".xml"_s, name);
+        const QRectF paper(QPointF(0, 0), t->paperSize());
+        for (const PageTemplate &p : t->pages)
+            for (const TextObject &o : p.objects.texts)
+                EXPECT_TRUE(paper.contains(o.rect)) << name.toStdString() << " " << o.rect.x() << "," << o.rect.y();
+        for (const QString &v : variableNames(*t))
+            EXPECT_FALSE(v.trimmed().isEmpty()) << name.toStdString();
+    }
 }
 
 TEST(TemplateLoader, MissingBuiltinTemplateIsReported)

@@ -118,6 +118,7 @@ TF_nastr::TF_nastr(SettingsStore &store, Messages &messages, QWidget *parent)
     setWindowTitle(u"Настройка параметров"_s);
     setProperty("helpContext", helpContext);
     buildWidgets();
+    setMinimumWidth(720); // room for the organisation's full name
     FormCreate();
 }
 

@@ -64,33 +64,43 @@ struct Col
     const char16_t *head;
     bool left;
 };
-const Col kCols[9] = {{10, 22, u"Номер&#10;удостоверения", false}, {32, 38, u"Фамилия И.О.", true},
-                      {70, 16, u"Таб. №", false},                 {86, 40, u"Структурное&#10;подразделение", false},
-                      {126, 28, u"Тема", false},                  {154, 65, u"Место&#10;назначения", true},
-                      {219, 14, u"Дней", false},                  {233, 27, u"Дата&#10;начала", false},
+const Col kCols[9] = {{10, 22, u"Номер&#10;удостоверения", false},
+                      {32, 38, u"Фамилия И.О.", true},
+                      {70, 16, u"Таб. №", false},
+                      {86, 40, u"Структурное&#10;подразделение", false},
+                      {126, 28, u"Тема", false},
+                      {154, 65, u"Место&#10;назначения", true},
+                      {219, 14, u"Дней", false},
+                      {233, 27, u"Дата&#10;начала", false},
                       {260, 27, u"Дата&#10;окончания", false}};
-const char16_t *const kNames[9] = {u"номер", u"фио", u"табн", u"подразделение", u"тема", u"место", u"дней", u"начало", u"конец"};
+const char16_t *const kNames[9] = {u"номер", u"фио",  u"табн",   u"подразделение", u"тема",
+                                   u"место", u"дней", u"начало", u"конец"};
 
 QString journalXml()
 {
-    QString x = u"<report name=\"bench_gur\" orientation=\"landscape\" margins=\"0 10 0 5\"><page>\n"
-                u"<band kind=\"title\" height=\"38\">\n"
-                u"<text x=\"10\" y=\"0\" w=\"277\" h=\"24\" font=\"Times New Roman\" size=\"16\" bold=\"1\" "
-                u"align=\"center\">Журнал&#10;учета работников, выбывающих в командировки&#10;за  [год]  год</text>\n"_s;
+    QString x =
+        u"<report name=\"bench_gur\" orientation=\"landscape\" margins=\"0 10 0 5\"><page>\n"
+        u"<band kind=\"title\" height=\"38\">\n"
+        u"<text x=\"10\" y=\"0\" w=\"277\" h=\"24\" font=\"Times New Roman\" size=\"16\" bold=\"1\" "
+        u"align=\"center\">Журнал&#10;учета работников, выбывающих в командировки&#10;за  [год]  год</text>\n"_s;
     for (const Col &c : kCols)
         x += u"<text x=\"%1\" y=\"26\" w=\"%2\" h=\"12\" font=\"Times New Roman\" bold=\"1\" align=\"center\" "
-             u"valign=\"center\" frame=\"lrtb\">%3</text>\n"_s.arg(c.x).arg(c.w).arg(QString::fromUtf16(c.head));
+             u"valign=\"center\" frame=\"lrtb\">%3</text>\n"_s.arg(c.x)
+                 .arg(c.w)
+                 .arg(QString::fromUtf16(c.head));
     x += u"</band>\n<band kind=\"pageHeader\" height=\"5\">\n"_s;
     for (int i = 0; i < 9; ++i)
         x += u"<text x=\"%1\" y=\"0\" w=\"%2\" h=\"5\" font=\"Times New Roman\" bold=\"1\" align=\"center\" "
-             u"frame=\"lrtb\">%3</text>\n"_s.arg(kCols[i].x).arg(kCols[i].w).arg(i + 1);
+             u"frame=\"lrtb\">%3</text>\n"_s.arg(kCols[i].x)
+                 .arg(kCols[i].w)
+                 .arg(i + 1);
     x += u"</band>\n<band kind=\"masterData\" dataset=\"rows\" height=\"5\" stretch=\"1\">\n"_s;
     for (int i = 0; i < 9; ++i)
         x += u"<text x=\"%1\" y=\"0\" w=\"%2\" h=\"5\" align=\"%3\" frame=\"lrtb\" wrap=\"1\" hideZero=\"1\" "
              u"stretch=\"%4\">%5[%6]</text>\n"_s.arg(kCols[i].x)
                  .arg(kCols[i].w)
-                 .arg(kCols[i].left ? u"left"_s : u"center"_s, u"band"_s,
-                      kCols[i].left ? u" "_s : QString(), QString::fromUtf16(kNames[i]));
+                 .arg(kCols[i].left ? u"left"_s : u"center"_s, u"band"_s, kCols[i].left ? u" "_s : QString(),
+                      QString::fromUtf16(kNames[i]));
     x += u"</band>\n<band kind=\"pageFooter\" height=\"8\">\n<line x1=\"230\" y1=\"1\" x2=\"287\" y2=\"1\"/>\n"
          u"<text x=\"230\" y=\"2\" w=\"57\" h=\"5\" align=\"right\">Лист [Page#]</text>\n</band>\n</page></report>\n"_s;
     return x;
@@ -178,7 +188,9 @@ int runDirect(const QList<Row> &rows, const QString &out)
     int page = 0;
     double y = 0;
     const double bottom = 210 - 5 - 8;
-    auto cellRect = [&](int i, double top, double h) { return QRectF(kCols[i].x * mm, top * mm, kCols[i].w * mm, h * mm); };
+    auto cellRect = [&](int i, double top, double h) {
+        return QRectF(kCols[i].x * mm, top * mm, kCols[i].w * mm, h * mm);
+    };
     auto header = [&] {
         p.setFont(times);
         for (int i = 0; i < 9; ++i) {
@@ -217,8 +229,14 @@ int runDirect(const QList<Row> &rows, const QString &out)
     p.setFont(arial);
     const double pad = 0.5 * mm;
     for (const Row &r : rows) {
-        const QString cells[9] = {QString::number(r.nomk), u" "_s + r.fio, r.tabn, r.otdel, r.tema, u" "_s + r.mesto,
-                                  QString::number(r.srok), r.datn.toString(u"dd.MM.yyyy"_s),
+        const QString cells[9] = {QString::number(r.nomk),
+                                  u" "_s + r.fio,
+                                  r.tabn,
+                                  r.otdel,
+                                  r.tema,
+                                  u" "_s + r.mesto,
+                                  QString::number(r.srok),
+                                  r.datn.toString(u"dd.MM.yyyy"_s),
                                   r.datk.toString(u"dd.MM.yyyy"_s)};
         double h = 5;
         for (int i = 0; i < 9; ++i) {

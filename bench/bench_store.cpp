@@ -1,0 +1,203 @@
+// The data store at 100,000 trips: loading the nine tables, saving the trips table, the trips
+// of one day, the heap the trips take; beside them the floors (the bare file read and decode,
+// the bare atomic write of the same bytes).
+#include "bench/common.h"
+#include "platform/atomic_file.h"
+#include "platform/text.h"
+#include "store/tables.h"
+#include "store/trip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using trv::TableId;
+
+namespace {
+
+const QString kDayField = u"datn"_s;
+
+QString tripsPath()
+{
+    return QDir(trv::bench::baseDir()).filePath(trv::Tables::fileName(TableId::Kom));
+}
+
+std::string megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / 1e6, 'f', 1).toStdString() + " MB";
+}
+
+qint64 allFilesSize()
+{
+    qint64 n = 0;
+    for (int i = 0; i < trv::kTableCount; ++i)
+        n += QFileInfo(QDir(trv::bench::baseDir()).filePath(trv::Tables::fileName(TableId(i)))).size();
+    return n;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+std::unique_ptr<trv::Tables> loadedTrips(benchmark::State &state)
+{
+    auto t = std::make_unique<trv::Tables>(trv::bench::baseDir());
+    if (const auto e = t->LoadTable(TableId::Kom))
+        state.SkipWithError(e->toStdString().c_str());
+    return t;
+}
+
+// ---- floors
+
+void floorReadDecodeTrips(benchmark::State &state)
+{
+    const QString path = tripsPath();
+    for (auto _ : state) {
+        const QByteArray bytes = readFile(path);
+        const QString text = trv::fromCp1251(bytes);
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetLabel(megabytes(QFileInfo(path).size()));
+}
+BENCHMARK(floorReadDecodeTrips)->Name("floor: read+decode trips file")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void floorReadDecodeAll(benchmark::State &state)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < trv::kTableCount; ++i) {
+            const QByteArray bytes = readFile(QDir(trv::bench::baseDir()).filePath(trv::Tables::fileName(TableId(i))));
+            const QString text = trv::fromCp1251(bytes);
+            benchmark::DoNotOptimize(text.constData());
+        }
+    }
+    state.SetLabel(megabytes(allFilesSize()) + ", 9 files");
+}
+BENCHMARK(floorReadDecodeAll)->Name("floor: read+decode nine files")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void floorWriteTrips(benchmark::State &state)
+{
+    const QByteArray bytes = readFile(tripsPath());
+    const QString target = QDir(trv::bench::workDir()).filePath(u"floor-write.dbm"_s);
+    for (auto _ : state) {
+        const trv::SaveResult r = trv::saveFileAtomically(target, bytes);
+        if (!r.ok)
+            state.SkipWithError(r.error.toStdString().c_str());
+    }
+    QFile::remove(target);
+    state.SetLabel(megabytes(bytes.size()));
+}
+BENCHMARK(floorWriteTrips)->Name("floor: atomic write of trips bytes")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the store
+
+void loadAllTables(benchmark::State &state)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        trv::Tables t(trv::bench::baseDir());
+        for (int i = 0; i < trv::kTableCount; ++i)
+            if (const auto e = t.LoadTable(TableId(i)))
+                state.SkipWithError(e->toStdString().c_str());
+        rows = t.kbm_kom.recordCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetLabel(std::to_string(rows) + " trips, " + megabytes(allFilesSize()));
+}
+BENCHMARK(loadAllTables)->Name("store: load nine tables")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void saveTrips(benchmark::State &state)
+{
+    const auto t = loadedTrips(state);
+    const QString target = QDir(trv::bench::workDir()).filePath(trv::Tables::fileName(TableId::Kom));
+    for (auto _ : state) {
+        t->kbm_kom.pack();
+        const trv::SaveResult r = t->kbm_kom.saveToFile(target, trv::mtfSaveAll);
+        if (!r.ok)
+            state.SkipWithError(r.error.toStdString().c_str());
+    }
+    state.SetLabel(std::to_string(t->kbm_kom.recordCount()) + " trips, " + megabytes(QFileInfo(target).size()));
+    QFile::remove(target);
+}
+BENCHMARK(saveTrips)->Name("store: save trips table")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The trip list's day: the nearest key on "first", then the rows of that day into records.
+void seekOneDay(benchmark::State &state)
+{
+    const auto t = loadedTrips(state);
+    trv::MemTable &kom = t->kbm_kom;
+    const double day = trv::toDayCount(QDate(2025, 1, 1)) + 438;
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        kom.findNearest({QVariant(day)});
+        while (!kom.eof() && kom.asDateTime(kDayField) == day) {
+            const trv::Tkom trip = trv::TripFromRow(kom);
+            benchmark::DoNotOptimize(trip.fiokr.str().constData());
+            ++found;
+            kom.next();
+        }
+    }
+    state.SetLabel(std::to_string(found) + " trips of day 438");
+}
+BENCHMARK(seekOneDay)->Name("store: trips of one day")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void walkAllTrips(benchmark::State &state)
+{
+    const auto t = loadedTrips(state);
+    trv::MemTable &kom = t->kbm_kom;
+    for (auto _ : state) {
+        for (kom.first(); !kom.eof(); kom.next()) {
+            const trv::Tkom trip = trv::TripFromRow(kom);
+            benchmark::DoNotOptimize(trip.fiokr.str().constData());
+        }
+    }
+    state.SetLabel(std::to_string(kom.recordCount()) + " trips");
+}
+BENCHMARK(walkAllTrips)->Name("store: every trip into Tkom")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+void heapPerTrip(benchmark::State &state)
+{
+    for (auto _ : state) {
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        trv::Tables t(trv::bench::baseDir());
+        if (const auto e = t.LoadTable(TableId::Kom))
+            state.SkipWithError(e->toStdString().c_str());
+        const size_t after = heapInUse();
+        const int rows = std::max(1, t.kbm_kom.recordCount());
+        state.counters["heap bytes per trip row"] = double(after - before) / rows;
+        state.counters["heap MiB"] = double(after - before) / (1024.0 * 1024.0);
+        state.SetLabel(std::to_string(rows) + " trips");
+    }
+}
+BENCHMARK(heapPerTrip)->Name("store: heap after loading trips")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const trv::bench::AtStart relations([] {
+    trv::bench::relate("floor: read+decode nine files", "floor: read+decode trips file");
+    trv::bench::relate("store: load nine tables", "floor: read+decode trips file",
+                       "<= 2.5x floor; >= 2x faster than sqlite select *");
+    trv::bench::relate("floor: atomic write of trips bytes", "floor: read+decode trips file");
+    trv::bench::relate("store: save trips table", "floor: read+decode trips file",
+                       ">= 3x faster than sqlite rewrite");
+    trv::bench::aim("store: trips of one day", "< 0.3 ms");
+    trv::bench::aim("store: heap after loading trips", "<= 1300 bytes per trip row");
+    trv::bench::relate("store: every trip into Tkom", "floor: read+decode trips file");
+});
+
+} // namespace

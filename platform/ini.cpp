@@ -218,8 +218,8 @@ QStringList IniFile::keyNames(QStringView section) const
     for (const Line &l : lines_) {
         if (l.kind == Kind::Section)
             inSection = sameName(l.name, section);
-        else if (inSection && l.kind == Kind::Entry
-                 && std::none_of(out.cbegin(), out.cend(), [&](const QString &k) { return sameName(k, l.name); }))
+        else if (inSection && l.kind == Kind::Entry &&
+                 std::none_of(out.cbegin(), out.cend(), [&](const QString &k) { return sameName(k, l.name); }))
             out.append(l.name);
     }
     return out;

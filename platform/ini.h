@@ -76,8 +76,8 @@ private:
         QByteArray raw; // the line's bytes without its line end, exactly as in the file
         QByteArray eol; // "\r\n", "\n", "\r" or empty (last line without an end)
         Kind kind = Kind::Other;
-        QString name;   // section name or key, trimmed
-        QString value;  // entry value, trimmed
+        QString name;  // section name or key, trimmed
+        QString value; // entry value, trimmed
     };
 
     static Line parseLine(QByteArray raw, QByteArray eol);

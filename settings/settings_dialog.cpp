@@ -15,8 +15,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 using namespace Qt::StringLiterals;
 
@@ -194,8 +194,8 @@ void TF_nastr::buildWidgets()
     GroupBox1 = groupBox(u"GroupBox1", u"Параметры резервного копирования"_s, this);
     {
         auto *l = new QVBoxLayout(GroupBox1);
-        CB_autocopy = checkBox(u"CB_autocopy", u"Автоматическое резервное копирование при выходе из программы"_s,
-                               GroupBox1);
+        CB_autocopy =
+            checkBox(u"CB_autocopy", u"Автоматическое резервное копирование при выходе из программы"_s, GroupBox1);
         l->addWidget(CB_autocopy);
         auto *form = new QFormLayout;
         l->addLayout(form);

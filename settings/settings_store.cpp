@@ -10,13 +10,11 @@ using namespace Qt::StringLiterals;
 namespace trv {
 namespace {
 
-template<class... F>
-struct Overload : F...
+template<class... F> struct Overload : F...
 {
     using F::operator()...;
 };
-template<class... F>
-Overload(F...) -> Overload<F...>;
+template<class... F> Overload(F...) -> Overload<F...>;
 
 const std::array<SettingKey, 20> keyTable{{
     {u"pname", &Settings::pname},

@@ -80,16 +80,14 @@ const ReadCase readCases[] = {
     {"Utf8BomSkipped", "\xEF\xBB\xBF[Param]\r\nsrok=31\r\n", u"Param"_s, u"srok"_s, u"31"_s},
     {"MixedCaseNames", "[PARAM]\r\nSrok=31\r\n", u"param"_s, u"SROK"_s, u"31"_s},
     {"CyrillicNamesCaseInsensitive", cp(u"[Раздел]\r\nКлюч=Да\r\n"_s), u"РАЗДЕЛ"_s, u"ключ"_s, u"Да"_s},
-    {"Cp1251Value", cp(u"[Param]\r\npname=ООО \"Ёлка\" № 1 €\r\n"_s), u"Param"_s, u"pname"_s,
-     u"ООО \"Ёлка\" № 1 €"_s},
+    {"Cp1251Value", cp(u"[Param]\r\npname=ООО \"Ёлка\" № 1 €\r\n"_s), u"Param"_s, u"pname"_s, u"ООО \"Ёлка\" № 1 €"_s},
     {"BlanksAroundNamesAndValue", "  [ Param ]  \r\n\t srok \t=  31  \r\n", u"Param"_s, u"srok"_s, u"31"_s},
     {"EqualsInsideValue", "[Param]\r\nosn=a=b\r\n", u"Param"_s, u"osn"_s, u"a=b"_s},
     {"EmptyValue", "[Param]\r\npname=\r\n", u"Param"_s, u"pname"_s, u""_s},
     {"DuplicateKeyFirstWins", "[Param]\r\nsrok=31\r\nSROK=99\r\n", u"Param"_s, u"srok"_s, u"31"_s},
-    {"RepeatedSectionFirstKeyWins", "[Param]\r\nnum=1\r\n[x]\r\n[param]\r\nsrok=40\r\nnum=2\r\n", u"Param"_s,
-     u"srok"_s, u"40"_s},
-    {"RepeatedSectionEarlierKeyWins", "[Param]\r\nnum=1\r\n[x]\r\n[param]\r\nnum=2\r\n", u"Param"_s, u"num"_s,
-     u"1"_s},
+    {"RepeatedSectionFirstKeyWins", "[Param]\r\nnum=1\r\n[x]\r\n[param]\r\nsrok=40\r\nnum=2\r\n", u"Param"_s, u"srok"_s,
+     u"40"_s},
+    {"RepeatedSectionEarlierKeyWins", "[Param]\r\nnum=1\r\n[x]\r\n[param]\r\nnum=2\r\n", u"Param"_s, u"num"_s, u"1"_s},
     {"CommentIsNoKey", "[Param]\r\n;srok=5\r\n  ; srok=6\r\n", u"Param"_s, u"srok"_s, std::nullopt},
     {"KeyOfAnotherSection", "[Other]\r\nsrok=5\r\n[Param]\r\nnum=1\r\n", u"Param"_s, u"srok"_s, std::nullopt},
     {"KeyBeforeAnySection", "srok=5\r\n[Param]\r\n", u"Param"_s, u"srok"_s, std::nullopt},
@@ -113,11 +111,20 @@ TEST(IniConvert, IntegersAndFlags)
         int asFlagWithTrue;
     };
     const Case cases[] = {
-        {u"31"_s, 31, 1, 1},          {u"0"_s, 0, 0, 0},         {u"-5"_s, -5, 1, 1},
-        {u"+7"_s, 7, 1, 1},           {u"2"_s, 2, 1, 1},         {u"abc"_s, 730, 0, 1},
-        {u""_s, 730, 0, 1},           {u"3 1"_s, 730, 0, 1},     {u"31x"_s, 730, 0, 1},
-        {u"-"_s, 730, 0, 1},          {u"0x10"_s, 730, 0, 1},    {u"99999999999"_s, 730, 0, 1},
-        {u"2147483647"_s, 2147483647, 1, 1}, {u"١٢"_s, 730, 0, 1}, // Arabic-Indic digits are no integer
+        {u"31"_s, 31, 1, 1},
+        {u"0"_s, 0, 0, 0},
+        {u"-5"_s, -5, 1, 1},
+        {u"+7"_s, 7, 1, 1},
+        {u"2"_s, 2, 1, 1},
+        {u"abc"_s, 730, 0, 1},
+        {u""_s, 730, 0, 1},
+        {u"3 1"_s, 730, 0, 1},
+        {u"31x"_s, 730, 0, 1},
+        {u"-"_s, 730, 0, 1},
+        {u"0x10"_s, 730, 0, 1},
+        {u"99999999999"_s, 730, 0, 1},
+        {u"2147483647"_s, 2147483647, 1, 1},
+        {u"١٢"_s, 730, 0, 1}, // Arabic-Indic digits are no integer
     };
     for (const Case &c : cases) {
         IniFile ini;
@@ -177,7 +184,7 @@ TEST_F(IniFiles, WritingKeepsEverythingElseByteForByte)
     writeBytes(path, before);
     IniFile ini(path);
     ASSERT_TRUE(ini.load());
-    ASSERT_TRUE(ini.writeInteger(u"Param", u"srok", 31));  // existing key, its spelling kept
+    ASSERT_TRUE(ini.writeInteger(u"Param", u"srok", 31));   // existing key, its spelling kept
     ASSERT_TRUE(ini.writeString(u"param", u"pname", u"X")); // new key after the section's last key
     ASSERT_TRUE(ini.writeString(u"Новый", u"к", u"в"));     // new section at the end
     EXPECT_EQ(readAll(path), cp(u"; настройки\n"
@@ -226,8 +233,13 @@ TEST_F(IniFiles, LineEndStyleAndBomOfAnExistingFileAreKept)
 TEST_F(IniFiles, AValueCannotChangeTheFileStructure)
 {
     const QString hostile[] = {
-        u"X\r\n[Param]\r\nsrok=31"_s, u"X\nsrok=31"_s, u"X\rsrok=31"_s, u"X\r\n[Other]\r\nnum=9"_s,
-        u"a\0srok=31"_s,          u"\n[Param]"_s,  u"\r"_s,
+        u"X\r\n[Param]\r\nsrok=31"_s,
+        u"X\nsrok=31"_s,
+        u"X\rsrok=31"_s,
+        u"X\r\n[Other]\r\nnum=9"_s,
+        u"a\0srok=31"_s,
+        u"\n[Param]"_s,
+        u"\r"_s,
     };
     for (const QString &value : hostile) {
         SCOPED_TRACE(value.toStdString());
@@ -259,9 +271,9 @@ TEST_F(IniFiles, ValuesReadBackAsWrittenOrAsTheDocumentedReplacement)
         {u"a = b"_s, u"a = b"_s},
         {u"\"в кавычках\""_s, u"\"в кавычках\""_s},
         {u"[Param]"_s, u"[Param]"_s},
-        {u"  поля  "_s, u"поля"_s},           // blanks at the ends do not survive an INI file
-        {u"€ и № и Ёё"_s, u"€ и № и Ёё"_s},   // all in code page 1251
-        {u"漢字 😀"_s, u"?? ??"_s},           // outside the code page: '?' per UTF-16 unit
+        {u"  поля  "_s, u"поля"_s},         // blanks at the ends do not survive an INI file
+        {u"€ и № и Ёё"_s, u"€ и № и Ёё"_s}, // all in code page 1251
+        {u"漢字 😀"_s, u"?? ??"_s},          // outside the code page: '?' per UTF-16 unit
         {QString(65536, u'я'), QString(65536, u'я')},
     };
     for (const Case &c : cases) {
@@ -283,8 +295,8 @@ TEST_F(IniFiles, AFailedWriteLeavesTheOldFileAndTheMemoryAsTheyWere)
     IniFile ini(path);
     ASSERT_TRUE(ini.load());
 
-    for (trv::SaveStep failing : {trv::SaveStep::Open, trv::SaveStep::Write, trv::SaveStep::Flush,
-                                  trv::SaveStep::Sync, trv::SaveStep::Rename}) {
+    for (trv::SaveStep failing : {trv::SaveStep::Open, trv::SaveStep::Write, trv::SaveStep::Flush, trv::SaveStep::Sync,
+                                  trv::SaveStep::Rename}) {
         trv::setSaveFaultHook([failing](trv::SaveStep step, int) { return step == failing; });
         const trv::SaveResult r = ini.writeInteger(u"Param", u"srok", 31);
         EXPECT_FALSE(r);

@@ -56,8 +56,7 @@ protected:
         dlg->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     }
-    template<class W>
-    W *w(const char *name)
+    template<class W> W *w(const char *name)
     {
         W *found = dlg->findChild<W *>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -98,10 +97,10 @@ protected:
     std::unique_ptr<TF_nastr> dlg;
 };
 
-const char *const allCheckBoxes[] = {"CB_tema", "CB_pr9a", "CB_num", "CB_date", "CB_avtvib", "CB_is_rsp",
-                                     "CB_autocopy"};
-const char *const allTextFields[] = {"Edit1",      "Edit2",       "Edit3",      "ED_vibiz", "Ed_v_dolgn",
-                                     "Ed_v_fio",   "Ed_dolg_rsp", "Ed_fio_rsp", "Ed_osn",   "Edit_dir"};
+const char *const allCheckBoxes[] = {"CB_tema",   "CB_pr9a",   "CB_num",     "CB_date",
+                                     "CB_avtvib", "CB_is_rsp", "CB_autocopy"};
+const char *const allTextFields[] = {"Edit1",    "Edit2",       "Edit3",      "ED_vibiz", "Ed_v_dolgn",
+                                     "Ed_v_fio", "Ed_dolg_rsp", "Ed_fio_rsp", "Ed_osn",   "Edit_dir"};
 
 TEST_F(SettingsDialog, FirstRunWithoutAFileShowsTheDefaults)
 {
@@ -228,8 +227,8 @@ TEST_F(SettingsDialog, EveryControlIsStoredOnOk)
 {
     open();
     const std::pair<const char *, QString> texts[] = {
-        {"Edit1", u"ООО «Вектор»"_s},  {"Edit2", u"Директор"_s},          {"Edit3", u"А.Б.Петров"_s},
-        {"Ed_v_dolgn", u"Секретарь"_s}, {"Ed_v_fio", u"В.Г.Сидорова"_s},   {"Ed_osn", u"Приказ № 5"_s},
+        {"Edit1", u"ООО «Вектор»"_s},   {"Edit2", u"Директор"_s},        {"Edit3", u"А.Б.Петров"_s},
+        {"Ed_v_dolgn", u"Секретарь"_s}, {"Ed_v_fio", u"В.Г.Сидорова"_s}, {"Ed_osn", u"Приказ № 5"_s},
         {"Edit_dir", u"/mnt/копии"_s},
     };
     for (const auto &[name, text] : texts)
@@ -248,13 +247,26 @@ TEST_F(SettingsDialog, EveryControlIsStoredOnOk)
     ASSERT_TRUE(messages.empty());
     const trv::IniFile ini = reread();
     const std::pair<const char *, QString> stored[] = {
-        {"pname", u"ООО «Вектор»"_s},   {"dolgn", u"Директор"_s},      {"fio", u"А.Б.Петров"_s},
-        {"srok", u"365"_s},             {"param_tema", u"0"_s},        {"use_9a", u"1"_s},
-        {"auto", u"1"_s},               {"num", u"42"_s},              {"cur_date", u"1"_s},
-        {"auto_vib", u"1"_s},           {"vib_is", u"г. Тула"_s},      {"vib_dolgn", u"Секретарь"_s},
-        {"vib_fio", u"В.Г.Сидорова"_s}, {"rsp_is", u"1"_s},            {"rsp_dolg", u"Начальник цеха"_s},
-        {"rsp_fio", u"Д.Е.Ершов"_s},    {"osn", u"Приказ № 5"_s},      {"copy_auto", u"1"_s},
-        {"copy_gen", u"7"_s},           {"copy_dir", u"/mnt/копии"_s},
+        {"pname", u"ООО «Вектор»"_s},
+        {"dolgn", u"Директор"_s},
+        {"fio", u"А.Б.Петров"_s},
+        {"srok", u"365"_s},
+        {"param_tema", u"0"_s},
+        {"use_9a", u"1"_s},
+        {"auto", u"1"_s},
+        {"num", u"42"_s},
+        {"cur_date", u"1"_s},
+        {"auto_vib", u"1"_s},
+        {"vib_is", u"г. Тула"_s},
+        {"vib_dolgn", u"Секретарь"_s},
+        {"vib_fio", u"В.Г.Сидорова"_s},
+        {"rsp_is", u"1"_s},
+        {"rsp_dolg", u"Начальник цеха"_s},
+        {"rsp_fio", u"Д.Е.Ершов"_s},
+        {"osn", u"Приказ № 5"_s},
+        {"copy_auto", u"1"_s},
+        {"copy_gen", u"7"_s},
+        {"copy_dir", u"/mnt/копии"_s},
     };
     for (const auto &[key, value] : stored)
         EXPECT_EQ(ini.readString(u"Param", QString::fromLatin1(key), u"<нет>"_s), value) << key;
@@ -330,7 +342,7 @@ TEST_F(SettingsDialog, OutOfRangeFileValuesShowClampedAndStayUntilOk)
         int shown;
     };
     const Case cases[] = {
-        {"SE", "srok", 5000, 1826}, {"SE", "srok", 10, 31},          {"SE_gen", "copy_gen", 99, 50},
+        {"SE", "srok", 5000, 1826},   {"SE", "srok", 10, 31},          {"SE_gen", "copy_gen", 99, 50},
         {"SE_gen", "copy_gen", 0, 1}, {"SE_beg", "num", 70000, 65000}, {"SE_beg", "num", -3, 1},
     };
     for (const Case &c : cases) {

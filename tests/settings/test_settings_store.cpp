@@ -122,15 +122,17 @@ TEST_F(SettingsStoreTest, EveryValueSurvivesSaveAndLoad)
     int n = 0;
     for (const trv::SettingKey &k : trv::settingKeys()) {
         ++n;
-        std::visit([&](auto m) {
-            using T = std::remove_reference_t<decltype(v.*m)>;
-            if constexpr (std::is_same_v<T, QString>)
-                v.*m = u"Значение № %1 «€»"_s.arg(n);
-            else if constexpr (std::is_same_v<T, int>)
-                v.*m = 1000 + n;
-            else
-                v.*m = !(v.*m);
-        }, k.member);
+        std::visit(
+            [&](auto m) {
+                using T = std::remove_reference_t<decltype(v.*m)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    v.*m = u"Значение № %1 «€»"_s.arg(n);
+                else if constexpr (std::is_same_v<T, int>)
+                    v.*m = 1000 + n;
+                else
+                    v.*m = !(v.*m);
+            },
+            k.member);
     }
     ASSERT_TRUE(store.saveAll());
     SettingsStore back(path);

@@ -16,11 +16,11 @@ namespace trv::report {
 
 namespace {
 
-template <class... Ts> struct Overloaded : Ts...
+template<class... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+template<class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 constexpr double kEps = 1e-6;
 
@@ -129,7 +129,10 @@ class Builder
 public:
     Builder(const Template &t, const ValueProvider &provider, const QHash<QString, UserDataset> &datasets,
             const std::function<void(int)> &progress)
-        : t_(t), provider_(provider), datasets_(datasets), progress_(progress)
+        : t_(t)
+        , provider_(provider)
+        , datasets_(datasets)
+        , progress_(progress)
     {
     }
 
@@ -235,8 +238,9 @@ private:
             QList<qsizetype> order(n);
             for (qsizetype i = 0; i < n; ++i)
                 order[i] = i;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](qsizetype a, qsizetype b) { return objs.texts[a].rect.top() < objs.texts[b].rect.top(); });
+            std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+                return objs.texts[a].rect.top() < objs.texts[b].rect.top();
+            });
             for (qsizetype i : order) {
                 const QRectF &r = objs.texts[i].rect;
                 shiftBy[i] = pushFor(r.top(), r.left(), r.right());
@@ -460,11 +464,20 @@ private:
         title_ = header_ = footer_ = summary_ = nullptr;
         for (const Band &b : p.bands) {
             switch (b.kind) {
-            case BandKind::Title: title_ = &b; break;
-            case BandKind::PageHeader: header_ = &b; break;
-            case BandKind::PageFooter: footer_ = &b; break;
-            case BandKind::Summary: summary_ = &b; break;
-            case BandKind::MasterData: break;
+            case BandKind::Title:
+                title_ = &b;
+                break;
+            case BandKind::PageHeader:
+                header_ = &b;
+                break;
+            case BandKind::PageFooter:
+                footer_ = &b;
+                break;
+            case BandKind::Summary:
+                summary_ = &b;
+                break;
+            case BandKind::MasterData:
+                break;
             }
         }
         firstBandedPage_ = pageNumber() + 1;

@@ -23,9 +23,8 @@ QStringList checkReportFonts()
             const QFontInfo info(reportFont(w.family, 10, bold, false));
             if (!w.accepted.contains(info.family(), Qt::CaseInsensitive)) {
                 problems.append(u"Шрифт \"%1\"%2 не установлен (вместо него система дает \"%3\"); документы "
-                                u"будут напечатаны неверно. Установите шрифт %1 или %4."_s
-                                    .arg(w.family, bold ? u" (полужирный)"_s : QString(), info.family(),
-                                         w.accepted.last()));
+                                u"будут напечатаны неверно. Установите шрифт %1 или %4."_s.arg(
+                                    w.family, bold ? u" (полужирный)"_s : QString(), info.family(), w.accepted.last()));
                 break;
             }
         }

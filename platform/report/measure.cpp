@@ -37,8 +37,8 @@ struct FontEntry
 const FontEntry &fontEntry(const QString &family, double pointSize, bool bold, bool italic)
 {
     static QHash<QString, FontEntry *> cache;
-    const QString key = family % u'|' % QString::number(pointSize) % u'|' % (bold ? u'b' : u'-')
-                        % (italic ? u'i' : u'-');
+    const QString key =
+        family % u'|' % QString::number(pointSize) % u'|' % (bold ? u'b' : u'-') % (italic ? u'i' : u'-');
     if (FontEntry *e = cache.value(key))
         return *e;
     QFont f = reportFont(family, pointSize, bold, italic);
@@ -117,7 +117,8 @@ Measured measureText(const TextOp &op)
             lineText.chop(1);
         const double w = line.naturalTextWidth() / kPxPerMm;
         const double top = y / kPxPerMm;
-        m.lines.append(TextLine{lineText, QPointF(alignedX(op.align, inner, w), kPadY + top + line.ascent() / kPxPerMm)});
+        m.lines.append(
+            TextLine{lineText, QPointF(alignedX(op.align, inner, w), kPadY + top + line.ascent() / kPxPerMm)});
         m.lineTops.append(kPadY + top);
         m.lineBottoms.append(kPadY + top + line.height() / kPxPerMm);
         y += line.height();

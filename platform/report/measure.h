@@ -17,9 +17,9 @@ inline constexpr double kPadY = 0.25;
 struct Measured
 {
     QList<TextLine> lines;
-    QList<double> lineTops;    // mm from the rect's top
+    QList<double> lineTops; // mm from the rect's top
     QList<double> lineBottoms;
-    double height = 0;         // the height the text needs, padding included
+    double height = 0; // the height the text needs, padding included
 };
 
 QFont reportFont(const QString &family, double pointSize, bool bold, bool italic);

@@ -17,8 +17,7 @@ void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMm, co
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     if (!highlight.isEmpty()) {
-        painter.fillRect(QRectF(highlight.topLeft() * dotsPerMm, highlight.size() * dotsPerMm),
-                         QColor(255, 235, 90));
+        painter.fillRect(QRectF(highlight.topLeft() * dotsPerMm, highlight.size() * dotsPerMm), QColor(255, 235, 90));
     }
 
     // Frames and rules: one drawLines call per pen.
@@ -45,8 +44,8 @@ void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMm, co
     for (const TextOp &t : page.texts) {
         if (t.lines.isEmpty())
             continue;
-        const QString key = t.family + QString::number(t.pointSize) + QChar(t.bold ? u'b' : u'-')
-                            + QChar(t.italic ? u'i' : u'-');
+        const QString key =
+            t.family + QString::number(t.pointSize) + QChar(t.bold ? u'b' : u'-') + QChar(t.italic ? u'i' : u'-');
         if (key != lastKey) {
             auto it = fonts.find(key);
             if (it == fonts.end())

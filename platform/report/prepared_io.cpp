@@ -143,7 +143,8 @@ QByteArray preparedToJson(const PreparedReport &r)
                                  {u"texts"_s, texts},
                                  {u"lines"_s, lines}});
     }
-    const QJsonObject root{{u"format"_s, u"trvrep"_s}, {u"version"_s, kVersion}, {u"name"_s, r.name}, {u"pages"_s, pages}};
+    const QJsonObject root{
+        {u"format"_s, u"trvrep"_s}, {u"version"_s, kVersion}, {u"name"_s, r.name}, {u"pages"_s, pages}};
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -168,7 +169,7 @@ std::optional<PreparedReport> preparedFromJson(const QByteArray &json, QString *
         PreparedPage p;
         if (!pv.isObject() || !reader.page(pv.toObject(), p))
             return bad(u"Подготовленный отчет поврежден: %1."_s.arg(reader.error.isEmpty() ? u"неверный лист"_s
-                                                                                              : reader.error));
+                                                                                           : reader.error));
         r.pages.append(std::move(p));
     }
     if (r.pages.isEmpty())

@@ -48,7 +48,8 @@ void setHelpHandler(std::function<void(int context)> handler)
     helpHandler() = std::move(handler);
 }
 
-PageView::PageView(QWidget *parent) : QWidget(parent)
+PageView::PageView(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(u"pageView"_s);
     setAutoFillBackground(false);
@@ -92,7 +93,8 @@ void PageView::mouseDoubleClickEvent(QMouseEvent *e)
 }
 
 PreviewDialog::PreviewDialog(PreparedReport report, int helpContext, QWidget *parent)
-    : QDialog(parent), report_(std::move(report))
+    : QDialog(parent)
+    , report_(std::move(report))
 {
     setObjectName(u"PreviewDialog"_s);
     setWindowTitle(u"Предварительный просмотр"_s);
@@ -121,14 +123,16 @@ PreviewDialog::PreviewDialog(PreparedReport report, int helpContext, QWidget *pa
     add(u"actFitPage"_s, u"Лист целиком"_s, &PreviewDialog::fitPage);
     bar->addSeparator();
     add(u"actFirst"_s, u"|<"_s, [this] { showPage(0); });
-    add(u"actPrev"_s, u"<"_s, [this] { showPage(page_ - 1); }, QKeySequence(Qt::Key_PageUp));
+    add(
+        u"actPrev"_s, u"<"_s, [this] { showPage(page_ - 1); }, QKeySequence(Qt::Key_PageUp));
     pageBox_ = new QSpinBox(this);
     pageBox_->setObjectName(u"pageBox"_s);
     pageBox_->setRange(1, std::max<int>(1, int(report_.pages.size())));
     bar->addWidget(pageBox_);
     pageCount_ = new QLabel(this);
     bar->addWidget(pageCount_);
-    add(u"actNext"_s, u">"_s, [this] { showPage(page_ + 1); }, QKeySequence(Qt::Key_PageDown));
+    add(
+        u"actNext"_s, u">"_s, [this] { showPage(page_ + 1); }, QKeySequence(Qt::Key_PageDown));
     add(u"actLast"_s, u">|"_s, [this] { showPage(int(report_.pages.size()) - 1); });
     bar->addSeparator();
     findEdit_ = new QLineEdit(this);
@@ -302,8 +306,8 @@ void PreviewDialog::print()
 
 void PreviewDialog::savePdf()
 {
-    QString path = QFileDialog::getSaveFileName(this, u"Сохранить в PDF"_s, report_.name + u".pdf"_s,
-                                                u"Документ PDF (*.pdf)"_s);
+    QString path =
+        QFileDialog::getSaveFileName(this, u"Сохранить в PDF"_s, report_.name + u".pdf"_s, u"Документ PDF (*.pdf)"_s);
     if (path.isEmpty())
         return;
     if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))

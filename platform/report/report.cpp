@@ -35,7 +35,8 @@ QString &printToPdfPath()
 class ProgressWindow : public QWidget
 {
 public:
-    ProgressWindow() : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+    ProgressWindow()
+        : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
     {
         setObjectName(u"reportProgress"_s);
         setWindowTitle(u"Подготовка отчета"_s);
@@ -80,7 +81,10 @@ void setPrintToPdfForTests(const QString &pdfPath)
     printToPdfPath() = pdfPath;
 }
 
-Report::Report(QString templateName) : name_(std::move(templateName)) {}
+Report::Report(QString templateName)
+    : name_(std::move(templateName))
+{
+}
 
 Report::~Report() = default;
 

@@ -75,8 +75,8 @@ struct Band
 
 struct PageTemplate
 {
-    ObjectList objects;   // fixed objects, drawn on every paper page this page makes
-    QList<Band> bands;    // in the order written
+    ObjectList objects; // fixed objects, drawn on every paper page this page makes
+    QList<Band> bands;  // in the order written
     bool isBanded() const { return !bands.isEmpty(); }
 };
 

@@ -56,7 +56,10 @@ bool isSystemPageName(const QString &name)
 class Loader
 {
 public:
-    explicit Loader(const QByteArray &xml) : r_(xml) {}
+    explicit Loader(const QByteArray &xml)
+        : r_(xml)
+    {
+    }
 
     std::shared_ptr<Template> run(QString *error)
     {
@@ -101,8 +104,8 @@ private:
 
     bool badValue(const QString &name)
     {
-        return fail(u"неверное значение атрибута \"%1\" у элемента <%2>: \"%3\"."_s.arg(name, elementName(),
-                                                                                        attr(name)));
+        return fail(
+            u"неверное значение атрибута \"%1\" у элемента <%2>: \"%3\"."_s.arg(name, elementName(), attr(name)));
     }
 
     bool number(const QString &name, double *out, bool required, double def = 0)
@@ -282,8 +285,8 @@ private:
     bool readRectAttrs(QRectF *rect)
     {
         double x, y, w, h;
-        if (!number(u"x"_s, &x, true) || !number(u"y"_s, &y, true) || !number(u"w"_s, &w, true)
-            || !number(u"h"_s, &h, true) || !nonNegative(u"w"_s, w) || !nonNegative(u"h"_s, h))
+        if (!number(u"x"_s, &x, true) || !number(u"y"_s, &y, true) || !number(u"w"_s, &w, true) ||
+            !number(u"h"_s, &h, true) || !nonNegative(u"w"_s, w) || !nonNegative(u"h"_s, h))
             return false;
         *rect = QRectF(x, y, w, h);
         return true;
@@ -291,9 +294,9 @@ private:
 
     bool readText(ObjectList &list)
     {
-        if (!checkAttributes({u"x"_s, u"y"_s, u"w"_s, u"h"_s, u"font"_s, u"size"_s, u"bold"_s, u"italic"_s,
-                              u"align"_s, u"valign"_s, u"wrap"_s, u"frame"_s, u"frameWidth"_s, u"frameStyle"_s,
-                              u"stretch"_s, u"hideZero"_s, u"format"_s}))
+        if (!checkAttributes({u"x"_s, u"y"_s, u"w"_s, u"h"_s, u"font"_s, u"size"_s, u"bold"_s, u"italic"_s, u"align"_s,
+                              u"valign"_s, u"wrap"_s, u"frame"_s, u"frameWidth"_s, u"frameStyle"_s, u"stretch"_s,
+                              u"hideZero"_s, u"format"_s}))
             return false;
         TextObject o;
         if (!readRectAttrs(&o.rect))
@@ -307,8 +310,8 @@ private:
             return false;
         if (o.pointSize < 1 || o.pointSize > 200)
             return badValue(u"size"_s);
-        if (!flag(u"bold"_s, &o.bold) || !flag(u"italic"_s, &o.italic) || !flag(u"wrap"_s, &o.wrap)
-            || !flag(u"hideZero"_s, &o.hideZero))
+        if (!flag(u"bold"_s, &o.bold) || !flag(u"italic"_s, &o.italic) || !flag(u"wrap"_s, &o.wrap) ||
+            !flag(u"hideZero"_s, &o.hideZero))
             return false;
         int h = Qt::AlignLeft, v = Qt::AlignTop;
         if (has(u"align"_s)) {
@@ -337,11 +340,20 @@ private:
         if (has(u"frame"_s)) {
             for (QChar c : attr(u"frame"_s).trimmed()) {
                 switch (c.unicode()) {
-                case u'l': o.frame |= FrameLeft; break;
-                case u't': o.frame |= FrameTop; break;
-                case u'r': o.frame |= FrameRight; break;
-                case u'b': o.frame |= FrameBottom; break;
-                default: return badValue(u"frame"_s);
+                case u'l':
+                    o.frame |= FrameLeft;
+                    break;
+                case u't':
+                    o.frame |= FrameTop;
+                    break;
+                case u'r':
+                    o.frame |= FrameRight;
+                    break;
+                case u'b':
+                    o.frame |= FrameBottom;
+                    break;
+                default:
+                    return badValue(u"frame"_s);
                 }
             }
         }
@@ -390,9 +402,9 @@ private:
             return false;
         LineObject l;
         double x1, y1, x2, y2;
-        if (!number(u"x1"_s, &x1, true) || !number(u"y1"_s, &y1, true) || !number(u"x2"_s, &x2, true)
-            || !number(u"y2"_s, &y2, true) || !number(u"width"_s, &l.width, false, 0.2)
-            || !nonNegative(u"width"_s, l.width) || !lineStyle(u"style"_s, &l.dotted))
+        if (!number(u"x1"_s, &x1, true) || !number(u"y1"_s, &y1, true) || !number(u"x2"_s, &x2, true) ||
+            !number(u"y2"_s, &y2, true) || !number(u"width"_s, &l.width, false, 0.2) ||
+            !nonNegative(u"width"_s, l.width) || !lineStyle(u"style"_s, &l.dotted))
             return false;
         l.p1 = QPointF(x1, y1);
         l.p2 = QPointF(x2, y2);
@@ -405,8 +417,8 @@ private:
         if (!checkAttributes({u"x"_s, u"y"_s, u"w"_s, u"h"_s, u"width"_s, u"style"_s}))
             return false;
         RectObject o;
-        if (!readRectAttrs(&o.rect) || !number(u"width"_s, &o.width, false, 0.2) || !nonNegative(u"width"_s, o.width)
-            || !lineStyle(u"style"_s, &o.dotted))
+        if (!readRectAttrs(&o.rect) || !number(u"width"_s, &o.width, false, 0.2) || !nonNegative(u"width"_s, o.width) ||
+            !lineStyle(u"style"_s, &o.dotted))
             return false;
         list.rects.append(o);
         return skipEmptyElement();

@@ -152,8 +152,8 @@ protected:
 
 TEST_P(Substitution, TextOfThePreparedPage)
 {
-    const auto t = form(u"<text x=\"10\" y=\"10\" w=\"100\" h=\"5\">"_s + QString::fromUtf16(GetParam().text)
-                        + u"</text>"_s);
+    const auto t =
+        form(u"<text x=\"10\" y=\"10\" w=\"100\" h=\"5\">"_s + QString::fromUtf16(GetParam().text) + u"</text>"_s);
     ASSERT_NE(t, nullptr);
     const QString text = QString::fromUtf16(GetParam().text);
     ValueProvider provider = [&](const QString &name) -> std::optional<Value> {
@@ -184,8 +184,8 @@ TEST(Substitution, SpacesShapeTheLines)
     const QString spaces29(29, u' ');
     const auto t = form(u"<text x=\"10\" y=\"10\" w=\"80\" h=\"5\" align=\"right\">[n]   </text>"
                         u"<text x=\"10\" y=\"20\" w=\"80\" h=\"5\" align=\"right\">[n]</text>"
-                        u"<text x=\"10\" y=\"30\" w=\"80\" h=\"5\" wrap=\"1\" stretch=\"grow\">"_s
-                        + spaces29 + u"[sum]</text>"_s);
+                        u"<text x=\"10\" y=\"30\" w=\"80\" h=\"5\" wrap=\"1\" stretch=\"grow\">"_s +
+                        spaces29 + u"[sum]</text>"_s);
     const QString words = u"Одна тысяча двести шестьдесят пять рублей двадцать пять копеек"_s;
     const PreparedReport r = prepare(*t, answers({{u"n"_s, u"Итого"_s}, {u"sum"_s, words}}));
     const QList<TextOp> &texts = r.pages.at(0).texts;
@@ -240,10 +240,10 @@ QString bandedXml(const QString &extraBands = {}, const QString &rowText = u"[n]
     return uR"(<report name="reg" margins="10 10 10 10"><page>
 <band kind="title" height="20"><text x="10" y="0" w="100" h="20">Заголовок</text></band>
 <band kind="pageHeader" height="10"><text x="10" y="0" w="100" h="10" frame="lrtb">Шапка</text></band>
-<band kind="masterData" dataset="rows" height="10" )"_s
-           + rowAttrs + u"><text x=\"10\" y=\"0\" w=\"60\" h=\"10\" frame=\"lrtb\" wrap=\"1\" stretch=\"grow\">"_s
-           + rowText + uR"(</text></band>)"_s + extraBands
-           + uR"(<band kind="pageFooter" height="7"><text x="150" y="1" w="50" h="5" align="right">Лист [Page#]</text></band>
+<band kind="masterData" dataset="rows" height="10" )"_s +
+           rowAttrs + u"><text x=\"10\" y=\"0\" w=\"60\" h=\"10\" frame=\"lrtb\" wrap=\"1\" stretch=\"grow\">"_s +
+           rowText + uR"(</text></band>)"_s + extraBands +
+           uR"(<band kind="pageFooter" height="7"><text x="150" y="1" w="50" h="5" align="right">Лист [Page#]</text></band>
 </page></report>)"_s;
 }
 
@@ -309,8 +309,8 @@ TEST_P(Pagination, RowsPerPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, Pagination,
-                         ::testing::Values(PageCase{0, {0}}, PageCase{1, {1}}, PageCase{24, {24}}, PageCase{25, {24, 1}},
-                                           PageCase{50, {24, 26}}, PageCase{51, {24, 26, 1}}));
+                         ::testing::Values(PageCase{0, {0}}, PageCase{1, {1}}, PageCase{24, {24}},
+                                           PageCase{25, {24, 1}}, PageCase{50, {24, 26}}, PageCase{51, {24, 26, 1}}));
 
 TEST(Pagination, NextPageStartsWithTheHeader)
 {
@@ -364,8 +364,9 @@ TEST(Pagination, RowTallerThanAPageIsCutAtLines)
 
 TEST(Pagination, SummaryThatDoesNotFitMovesWithTheHeader)
 {
-    const auto t = load(bandedXml(u"<band kind=\"summary\" height=\"10\"><text x=\"10\" y=\"0\" w=\"60\" h=\"10\">Итого "
-                                  u"[n]</text></band>"_s));
+    const auto t =
+        load(bandedXml(u"<band kind=\"summary\" height=\"10\"><text x=\"10\" y=\"0\" w=\"60\" h=\"10\">Итого "
+                       u"[n]</text></band>"_s));
     for (const int count : {23, 24}) {
         Rows rows;
         rows.count = count;
@@ -382,8 +383,9 @@ TEST(Pagination, SummaryThatDoesNotFitMovesWithTheHeader)
 
 TEST(Pagination, EmptyDatasetKeepsHeadsAndSummary)
 {
-    const auto t = load(bandedXml(u"<band kind=\"summary\" height=\"10\"><text x=\"10\" y=\"0\" w=\"60\" h=\"10\">Итого</text>"
-                                  u"</band>"_s));
+    const auto t =
+        load(bandedXml(u"<band kind=\"summary\" height=\"10\"><text x=\"10\" y=\"0\" w=\"60\" h=\"10\">Итого</text>"
+                       u"</band>"_s));
     Rows rows;
     const PreparedReport r = prepare(*t, rows.provider(), {{u"rows"_s, rows.dataset()}});
     ASSERT_EQ(r.pages.size(), 1);

@@ -126,19 +126,21 @@ TEST_F(Pdf, TextFontsAndPaperComeBack)
     }
 
     const QString info = run(u"pdfinfo"_s, {path});
-    EXPECT_TRUE(info.contains(QRegularExpression(u"Page size:\\s+(841\\.89|842) x (595\\.2\\d*|595) pts"_s))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Page size:\\s+(841\\.89|842) x (595\\.2\\d*|595) pts"_s)))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(u"Pages:\\s+%1\\b"_s.arg(r.pages.size()))));
 }
 
 TEST_F(Pdf, PortraitPageSize)
 {
     QString error;
-    auto t = parseTemplate("<report name=\"p\"><page><text x=\"10\" y=\"10\" w=\"50\" h=\"5\">Приказ</text></page></report>",
-                           &error);
+    auto t = parseTemplate(
+        "<report name=\"p\"><page><text x=\"10\" y=\"10\" w=\"50\" h=\"5\">Приказ</text></page></report>", &error);
     ASSERT_NE(t, nullptr);
     const QString path = dir.file(u"p.pdf"_s);
     ASSERT_TRUE(exportPdf(prepare(*t, {}), path, &error));
-    EXPECT_TRUE(run(u"pdfinfo"_s, {path}).contains(QRegularExpression(u"Page size:\\s+(595\\.2\\d*|595) x (841\\.89|842) pts"_s)));
+    EXPECT_TRUE(run(u"pdfinfo"_s, {path})
+                    .contains(QRegularExpression(u"Page size:\\s+(595\\.2\\d*|595) x (841\\.89|842) pts"_s)));
     EXPECT_TRUE(run(u"pdftotext"_s, {path, u"-"_s}).contains(u"Приказ"_s));
 }
 
@@ -227,8 +229,12 @@ TEST(PreparedFile, DamagedFilesAreRefused)
     const QByteArray good = preparedToJson(journal(2));
     QByteArray wrongLine = good;
     wrongLine.replace("\"l\":[[", "\"l\":[[7,");
-    const QByteArray cases[] = {"", "{}", "not json", "{\"format\":\"trvrep\",\"version\":99,\"pages\":[{}]}",
-                                "{\"format\":\"trvrep\",\"version\":1,\"pages\":[]}", good.left(good.size() / 2),
+    const QByteArray cases[] = {"",
+                                "{}",
+                                "not json",
+                                "{\"format\":\"trvrep\",\"version\":99,\"pages\":[{}]}",
+                                "{\"format\":\"trvrep\",\"version\":1,\"pages\":[]}",
+                                good.left(good.size() / 2),
                                 wrongLine};
     for (const QByteArray &c : cases) {
         QString error;
@@ -303,6 +309,32 @@ TEST(PreviewWindow, HookSeesThePreparedReport)
     EXPECT_TRUE(report.ShowReport());
     setPreviewHookForTests({});
     EXPECT_EQ(pages, 1);
+}
+
+TEST(Progress, WindowWhilePreparingIsGoneAfterwards)
+{
+    QString error;
+    Report report(u"rep_test"_s);
+    report.setTemplate(parseTemplate(kJournal.toUtf8(), &error));
+    JournalData d;
+    d.count = 600;
+    bool windowSeen = false;
+    ValueProvider inner = d.provider();
+    report.setValueProvider([&](const QString &name) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"reportProgress"_s && w->isVisible()) {
+                windowSeen = true;
+                EXPECT_EQ(w->windowTitle(), u"Подготовка отчета"_s);
+            }
+        return inner(name);
+    });
+    report.setDataset(u"rows"_s, d.dataset());
+    report.setShowProgress(true);
+    ASSERT_TRUE(report.PrepareReport());
+    EXPECT_TRUE(windowSeen);
+    EXPECT_GT(report.prepared().pages.size(), 10);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), u"reportProgress"_s);
 }
 
 TEST(ReportFonts, ArialAndTimesResolveToMetricTwins)

@@ -27,21 +27,33 @@ struct Refusal
 
 const Refusal kRefusals[] = {
     {"unknown element", "<report name=\"r\">\n<page>\n<txt x=\"1\"/>\n</page></report>", {u"<txt>", u"строка 3"}},
-    {"unknown attribute", "<report name=\"r\"><page>\n\n<text x=\"1\" y=\"1\" w=\"1\" h=\"1\" colour=\"red\">a</text></page></report>",
+    {"unknown attribute",
+     "<report name=\"r\"><page>\n\n<text x=\"1\" y=\"1\" w=\"1\" h=\"1\" colour=\"red\">a</text></page></report>",
      {u"\"colour\"", u"<text>", u"строка 3"}},
     {"unknown report attribute", "<report name=\"r\" paper=\"A5\"><page/></report>", {u"\"paper\"", u"<report>"}},
-    {"bad alignment", "<report name=\"r\"><page><text x=\"1\" y=\"1\" w=\"1\" h=\"1\" align=\"middle\">a</text></page></report>",
+    {"bad alignment",
+     "<report name=\"r\"><page><text x=\"1\" y=\"1\" w=\"1\" h=\"1\" align=\"middle\">a</text></page></report>",
      {u"\"align\"", u"\"middle\""}},
-    {"bad number", "<report name=\"r\"><page><line x1=\"1,5\" y1=\"1\" x2=\"2\" y2=\"1\"/></page></report>", {u"\"x1\"", u"1,5"}},
-    {"missing coordinate", "<report name=\"r\"><page><rect x=\"1\" y=\"1\" w=\"1\"/></page></report>", {u"\"h\"", u"<rect>"}},
-    {"bad frame side", "<report name=\"r\"><page><text x=\"1\" y=\"1\" w=\"1\" h=\"1\" frame=\"lx\">a</text></page></report>",
+    {"bad number",
+     "<report name=\"r\"><page><line x1=\"1,5\" y1=\"1\" x2=\"2\" y2=\"1\"/></page></report>",
+     {u"\"x1\"", u"1,5"}},
+    {"missing coordinate",
+     "<report name=\"r\"><page><rect x=\"1\" y=\"1\" w=\"1\"/></page></report>",
+     {u"\"h\"", u"<rect>"}},
+    {"bad frame side",
+     "<report name=\"r\"><page><text x=\"1\" y=\"1\" w=\"1\" h=\"1\" frame=\"lx\">a</text></page></report>",
      {u"\"frame\""}},
-    {"data band without dataset", "<report name=\"r\"><page><band kind=\"masterData\" height=\"5\"/></page></report>",
+    {"data band without dataset",
+     "<report name=\"r\"><page><band kind=\"masterData\" height=\"5\"/></page></report>",
      {u"dataset"}},
-    {"unknown band kind", "<report name=\"r\"><page><band kind=\"groupHeader\"/></page></report>", {u"\"kind\"", u"groupHeader"}},
-    {"two page headers", "<report name=\"r\"><page><band kind=\"pageHeader\"/><band kind=\"pageHeader\"/></page></report>",
+    {"unknown band kind",
+     "<report name=\"r\"><page><band kind=\"groupHeader\"/></page></report>",
+     {u"\"kind\"", u"groupHeader"}},
+    {"two page headers",
+     "<report name=\"r\"><page><band kind=\"pageHeader\"/><band kind=\"pageHeader\"/></page></report>",
      {u"полоса"}},
-    {"element inside a text", "<report name=\"r\"><page><text x=\"1\" y=\"1\" w=\"1\" h=\"1\">a<b/></text></page></report>",
+    {"element inside a text",
+     "<report name=\"r\"><page><text x=\"1\" y=\"1\" w=\"1\" h=\"1\">a<b/></text></page></report>",
      {u"<text>"}},
     {"no pages", "<report name=\"r\"></report>", {u"<page>"}},
     {"no name", "<report><page/></report>", {u"\"name\""}},
@@ -62,14 +74,13 @@ TEST_P(TemplateRefusal, NamesTheFault)
         EXPECT_TRUE(error.contains(QString::fromUtf16(part))) << error.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loader, TemplateRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             for (char &c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Loader, TemplateRefusal, ::testing::ValuesIn(kRefusals), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &c : n)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+});
 
 std::shared_ptr<const Template> load(const QString &xml)
 {

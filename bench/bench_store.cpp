@@ -165,6 +165,62 @@ void walkAllTrips(benchmark::State &state)
 }
 BENCHMARK(walkAllTrips)->Name("store: every trip into Tkom")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same day with the field numbers looked up once, as a reader that knows its layout can:
+// shows what the lookups by name cost in TripFromRow.
+struct TripFields
+{
+    int fiokr, otdel, punktorgp, punktorgk, punkts, orgs, srok, datn, datk, cel, tema, sum, datot, nomk, dat_kom;
+    explicit TripFields(const trv::MemTable &t)
+        : fiokr(t.fieldIndex(u"fiokr")), otdel(t.fieldIndex(u"otdel")), punktorgp(t.fieldIndex(u"punktorgp")),
+          punktorgk(t.fieldIndex(u"punktorgk")), punkts(t.fieldIndex(u"punkts")), orgs(t.fieldIndex(u"orgs")),
+          srok(t.fieldIndex(u"srok")), datn(t.fieldIndex(u"datn")), datk(t.fieldIndex(u"datk")),
+          cel(t.fieldIndex(u"cel")), tema(t.fieldIndex(u"tema")), sum(t.fieldIndex(u"sum")),
+          datot(t.fieldIndex(u"datot")), nomk(t.fieldIndex(u"nomk")), dat_kom(t.fieldIndex(u"dat_kom"))
+    {
+    }
+    trv::Tkom read(const trv::MemTable &t) const
+    {
+        trv::Tkom k;
+        k.fiokr = t.asString(fiokr);
+        k.otdel = t.asString(otdel);
+        k.punktorgp = t.asString(punktorgp);
+        k.punktorgk = t.asString(punktorgk);
+        k.punkts = t.asString(punkts);
+        k.orgs = t.asString(orgs);
+        k.srok = quint8(t.asInteger(srok));
+        k.datn = t.asDateTime(datn);
+        k.datk = t.asDateTime(datk);
+        k.cel = t.asString(cel);
+        k.tema = t.asString(tema);
+        k.sum = t.asCurrency(sum);
+        k.datot = t.asDateTime(datot);
+        k.nomk = t.asString(nomk);
+        k.dat_kom = t.asDateTime(dat_kom);
+        return k;
+    }
+};
+
+void seekOneDayByNumber(benchmark::State &state)
+{
+    const auto t = loadedTrips(state);
+    trv::MemTable &kom = t->kbm_kom;
+    const TripFields f(kom);
+    const double day = trv::toDayCount(QDate(2025, 1, 1)) + 438;
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        kom.findNearest({QVariant(day)});
+        while (!kom.eof() && kom.asDateTime(f.datn) == day) {
+            const trv::Tkom trip = f.read(kom);
+            benchmark::DoNotOptimize(trip.fiokr.str().constData());
+            ++found;
+            kom.next();
+        }
+    }
+    state.SetLabel(std::to_string(found) + " trips of day 438");
+}
+BENCHMARK(seekOneDayByNumber)->Name("store: trips of one day, fields by number")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 size_t heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
@@ -196,6 +252,7 @@ const trv::bench::AtStart relations([] {
     trv::bench::relate("store: save trips table", "floor: read+decode trips file",
                        ">= 3x faster than sqlite rewrite");
     trv::bench::aim("store: trips of one day", "< 0.3 ms");
+    trv::bench::aim("store: trips of one day, fields by number", "diagnostic: TripFromRow without name lookups");
     trv::bench::aim("store: heap after loading trips", "<= 1300 bytes per trip row");
     trv::bench::relate("store: every trip into Tkom", "floor: read+decode trips file");
 });

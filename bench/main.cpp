@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -63,7 +64,13 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n%-42s %-30s %11s %8s %8s  %s\n", "operation", "size", "median", "x floor", "x peer", "aim");
         std::printf("%s\n", std::string(130, '-').c_str());
-        for (const Row &row : rows_) {
+        // Runs arrive interleaved; the table lists them by name (floors, then each subsystem).
+        std::vector<const Row *> sorted;
+        for (const Row &row : rows_)
+            sorted.push_back(&row);
+        std::sort(sorted.begin(), sorted.end(), [](const Row *a, const Row *b) { return a->name < b->name; });
+        for (const Row *rp : sorted) {
+            const Row &row = *rp;
             std::string ratio, peerRatio, aim;
             if (const trv::bench::Relation *rel = trv::bench::relationOf(row.name)) {
                 aim = rel->aim;

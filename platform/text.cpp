@@ -106,6 +106,13 @@ QString cutTo(QStringView text, qsizetype width)
     return text.size() <= width ? text.toString() : text.left(width).toString();
 }
 
+QString cutTo(const QString &text, qsizetype width)
+{
+    if (width < 0)
+        width = 0;
+    return text.size() <= width ? text : text.left(width);
+}
+
 int compareCp1251(QStringView a, QStringView b)
 {
     const auto &t = tables().toCode;

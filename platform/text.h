@@ -25,6 +25,8 @@ QString cp1251Safe(QStringView text);
 
 // A fixed-capacity text keeps at most `width` characters; a longer value is cut.
 QString cutTo(QStringView text, qsizetype width);
+// The same for a QString; a value that fits is handed back shared, without a copy.
+QString cutTo(const QString &text, qsizetype width);
 
 // Code-page order: character by character by code page 1251 code (capitals А..Я before small
 // letters, Ё and ё before both); a text that is the beginning of another goes first.

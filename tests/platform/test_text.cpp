@@ -89,8 +89,13 @@ TEST(CutTo, KeepsAtMostTheWidth)
         {QString(), 10, QString()},
         {QString(300, u'ж'), 250, QString(250, u'ж')},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(trv::cutTo(c.in, c.width), c.out) << c.in.toStdString() << " / " << c.width;
+        EXPECT_EQ(trv::cutTo(QStringView(c.in), c.width), c.out) << c.in.toStdString() << " / " << c.width;
+    }
+    // A text that fits is not copied (records are filled from every row of a table).
+    const QString fits = u"Россия, Кировская обл., г. Шахты"_s;
+    EXPECT_EQ(trv::cutTo(fits, 100).constData(), fits.constData());
 }
 
 // Pairs in strictly increasing code-page order.

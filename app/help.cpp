@@ -153,11 +153,13 @@ bool HelpService::eventFilter(QObject *watched, QEvent *event)
             QWidget *target = qobject_cast<QWidget *>(watched);
             if (target && target->window() == window_.data())
                 return false; // F1 inside the help window itself does nothing special
-            const QWidget *w = QApplication::focusWidget();
+            // The key goes to the focused widget of the active window: its context, or its
+            // window's, names the page.
+            const QWidget *w = target;
+            if (!w)
+                w = QApplication::activeModalWidget();
             if (!w)
                 w = QApplication::activeWindow();
-            if (!w)
-                w = target;
             showContext(helpContextOf(w));
             return true;
         }

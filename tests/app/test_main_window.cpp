@@ -1,0 +1,393 @@
+// The real main window: the first start, what closing writes, and its commands' texts.
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "platform/messages.h"
+#include "tests/app/app_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace trv::test {
+namespace {
+
+class MainWindowTest : public AppFolder
+{
+};
+
+TEST_F(MainWindowTest, FirstStartInEmptyFolderCreatesTablesAndSetsTomorrow)
+{
+    MessageRecorder messages;
+    TF_main w(messages);
+
+    for (TableId id : kAllTables)
+        EXPECT_TRUE(QFile::exists(tableFile(id))) << qPrintable(Tables::fileName(id));
+    EXPECT_EQ(QDir(root() + u"Base"_s).entryList(QDir::Files).size(), 9);
+    EXPECT_TRUE(messages.empty());
+
+    EXPECT_EQ(w.LV1->topLevelItemCount(), 0);
+    EXPECT_EQ(w.LV2->topLevelItemCount(), 0);
+    EXPECT_EQ(w.DTP1->date(), QDate(2024, 3, 16));
+    EXPECT_EQ(w.DTP2->date(), QDate(2024, 3, 17));
+    EXPECT_EQ(w.DTP3->date(), QDate(2024, 3, 16));
+    EXPECT_EQ(w.SE1->value(), 2);
+    EXPECT_TRUE(w.DTP1->isEnabled() && w.DTP2->isEnabled() && w.SE1->isEnabled());
+    EXPECT_TRUE(w.DTP1->calendarPopup());
+    EXPECT_EQ(w.windowTitle(), u"Ведение данных о командировках"_s);
+    EXPECT_EQ(w.minimumSize(), QSize(798, 570));
+    EXPECT_EQ(w.property("helpContext").toInt(), 7);
+}
+
+TEST_F(MainWindowTest, StartFillsPickListsFromLoadedTables)
+{
+    {
+        Tables t(root() + u"Base/"_s);
+        t.CreateMissingTables();
+        for (TableId id : {TableId::Punkt, TableId::Org, TableId::Cel}) {
+            ASSERT_FALSE(t.LoadTable(id).has_value());
+            MemTable &m = t.table(id);
+            m.append();
+            m.setString(u"naim", u"Строка %1"_s.arg(int(id)));
+            ASSERT_TRUE(m.post());
+            t.MarkTableChanged(id);
+        }
+        ASSERT_TRUE(t.SaveChangedTables(730).isEmpty());
+    }
+    MessageRecorder messages;
+    TF_main w(messages);
+    EXPECT_EQ(w.CB1->count(), 1);
+    EXPECT_EQ(w.CB1->itemText(0), u"Строка %1"_s.arg(int(TableId::Punkt)));
+    EXPECT_EQ(w.CB2->itemText(0), u"Строка %1"_s.arg(int(TableId::Org)));
+    EXPECT_EQ(w.CB3->itemText(0), u"Строка %1"_s.arg(int(TableId::Cel)));
+    EXPECT_EQ(w.CB4->count(), 0);
+}
+
+TEST_F(MainWindowTest, DamagedTableIsReportedAtStartAndNeverOverwritten)
+{
+    QDir().mkpath(root() + u"Base"_s);
+    QFile f(tableFile(TableId::Org));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a table");
+    f.close();
+    const Stamp before = stamp(TableId::Org);
+
+    MessageRecorder messages;
+    {
+        TF_main w(messages);
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.last().icon, MessageIcon::Error);
+        EXPECT_TRUE(messages.last().text.contains(Tables::fileName(TableId::Org)))
+            << qPrintable(messages.last().text);
+        // The program goes on: the other tables are there and the window closes normally.
+        EXPECT_TRUE(QFile::exists(tableFile(TableId::Kom)));
+        w.close();
+    }
+    EXPECT_EQ(stamp(TableId::Org), before);
+}
+
+// How the window is closed.
+enum class CloseBy { CloseButton, ExitCommand, AltX };
+// Which table the test changes before closing; nullopt for none.
+struct CloseCase
+{
+    const char *name;
+    CloseBy by;
+    std::optional<TableId> changed;
+};
+
+class CloseTest : public AppFolder, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(CloseTest, WritesExactlyTheChangedTables)
+{
+    const CloseCase &c = GetParam();
+    MessageRecorder messages;
+    TF_main w(messages);
+    std::map<TableId, Stamp> before;
+    for (TableId id : kAllTables)
+        before[id] = stamp(id);
+
+    if (c.changed) {
+        MemTable &t = w.tables().table(*c.changed);
+        t.append();
+        t.setString(u"naim", u"Новосибирск"_s);
+        ASSERT_TRUE(t.post());
+        w.tables().MarkTableChanged(*c.changed);
+    }
+    QTest::qWait(5); // so a rewrite would show in the modification time as well
+
+    switch (c.by) {
+    case CloseBy::CloseButton:
+        EXPECT_TRUE(w.close());
+        break;
+    case CloseBy::ExitCommand:
+        w.commands().action(Cmd::exit)->trigger();
+        break;
+    case CloseBy::AltX:
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_X, Qt::AltModifier);
+        break;
+    }
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.isDataClosed());
+    EXPECT_TRUE(messages.empty());
+
+    for (TableId id : kAllTables) {
+        if (c.changed == id)
+            EXPECT_NE(stamp(id).inode, before[id].inode) << qPrintable(Tables::fileName(id));
+        else
+            EXPECT_EQ(stamp(id), before[id]) << qPrintable(Tables::fileName(id));
+    }
+    if (c.changed) {
+        MemTable reread;
+        ASSERT_TRUE(reread.loadFromFile(tableFile(*c.changed)));
+        EXPECT_EQ(reread.recordCount(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Close, CloseTest,
+    ::testing::Values(CloseCase{"button_nochange", CloseBy::CloseButton, std::nullopt},
+                      CloseCase{"button_destinations", CloseBy::CloseButton, TableId::Punkt},
+                      CloseCase{"exit_nochange", CloseBy::ExitCommand, std::nullopt},
+                      CloseCase{"exit_purposes", CloseBy::ExitCommand, TableId::Cel},
+                      CloseCase{"altx_nochange", CloseBy::AltX, std::nullopt},
+                      CloseCase{"altx_organisations", CloseBy::AltX, TableId::Org}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- the texts of the commands
+
+QStringList captions(const QList<QAction *> &actions)
+{
+    QStringList out;
+    for (QAction *a : actions)
+        out << (a->isSeparator() ? u"-"_s : a->text());
+    return out;
+}
+
+TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
+{
+    MessageRecorder messages;
+    TF_main w(messages);
+
+    struct Menu
+    {
+        QString title;
+        QStringList items;
+    };
+    const QList<Menu> menus = {
+        {u"Командировки"_s,
+         {u"Корректировать"_s, u"Удалить"_s, u"-"_s, u"Выбрать все командировки"_s, u"-"_s,
+          u"Просмотр командировки..."_s, u"Просмотр приказа..."_s, u"-"_s,
+          u"Сформировать служебное задание"_s, u"-"_s, u"Сформировать авансовый отчет..."_s, u"-"_s,
+          u"Печать "_s, u"-"_s, u"Журнал учета командировок..."_s, u"-"_s,
+          u"Расходы по командировке..."_s, u"-"_s, u"Выход"_s}},
+        {u"Отчеты"_s, {u"Сводные данные..."_s, u"Командировки без отчета..."_s}},
+        {u"Справочники"_s,
+         {u"Сотрудники..."_s, u"Профессии (должности)..."_s, u"Структурные подразделения..."_s,
+          u"Пункты назначения..."_s, u"Предприятия и организации..."_s, u"Цели командирования..."_s,
+          u"Учетные темы..."_s}},
+        {u"Бланки"_s,
+         {u"Командировочное удостоверение (форма № 10)"_s, u"Приказ на командирование (форма № 9)"_s,
+          u"Приказ на командирование (форма №  9а)"_s, u"Служебное задание (форма № Т-10а)"_s,
+          u"Авансовый отчет (форма № АО-1)"_s}},
+        {u"Сервис"_s,
+         {u"Настройка параметров..."_s, u"-"_s, u"Резервное копирование базы данных..."_s,
+          u"Восстановление базы данных..."_s}},
+        {u"Справка"_s, {u"Вызов справки..."_s, u"-"_s, u"О программе..."_s}},
+    };
+    const QList<QAction *> top = w.menuBar()->actions();
+    ASSERT_EQ(top.size(), menus.size());
+    for (int i = 0; i < menus.size(); ++i) {
+        EXPECT_EQ(top[i]->text(), menus[i].title);
+        ASSERT_TRUE(top[i]->menu());
+        EXPECT_EQ(captions(top[i]->menu()->actions()), menus[i].items) << qPrintable(menus[i].title);
+    }
+
+    const QStringList popup = {
+        u"Коректировать"_s, u"Удалить"_s, u"-"_s, u"Выбрать все командировки"_s, u"-"_s,
+        u"Просмотр командировки..."_s, u"Просмотр приказа..."_s, u"-"_s,
+        u"Сформировать служебное задание"_s, u"-"_s, u"Сформировать авансовый отчет"_s, u"-"_s,
+        u"Печать"_s, u"-"_s, u"Расходы по командировке..."_s};
+    EXPECT_EQ(captions(w.popupMenu()->actions()), popup);
+
+    // Shortcuts: only "Печать " and "Выход" have one.
+    for (const QAction *a : top[0]->menu()->actions()) {
+        if (a->text() == u"Печать "_s) {
+            EXPECT_EQ(a->shortcut(), QKeySequence(u"Ctrl+P"_s));
+        } else if (a->text() == u"Выход"_s) {
+            EXPECT_EQ(a->shortcut(), QKeySequence(u"Alt+X"_s));
+        } else {
+            EXPECT_TRUE(a->shortcut().isEmpty()) << qPrintable(a->text());
+        }
+    }
+
+    // The toolbar: hints left to right, "-" for a separator, then the list date.
+    const QStringList hints = {
+        u"Корректировка выделенной командировки"_s,
+        u"Удаление выделенной командировки"_s,
+        u"-"_s,
+        u"Выделение всех командировок"_s,
+        u"-"_s,
+        u"Просмотр выделенной командировки"_s,
+        u"Просмотр приказа для \nвыделенной командировки"_s,
+        u"Сформировать служебное задание\nна базе сформированной командировки"_s,
+        u"Формирование авансового отчета"_s,
+        u"Печать командировок и приказов \nдля выделенных позиций"_s,
+        u"-"_s,
+        u"Журнал учета командировок"_s,
+        u"-"_s,
+        u"Внесение отчетной суммы по командировке"_s,
+        u"-"_s,
+        u"Сводный отчет о затратах \nпо командировкам"_s,
+        u"Список командировок, по которым\nне внесены отчетные данные"_s,
+        u"-"_s,
+        u"Справочник сотрудников"_s,
+        u"Справочник должностей (профессий)"_s,
+        u"Справочник подразделений \nпредприятия (организации)"_s,
+        u"Справочник пунктов назначения \n(страна, город)"_s,
+        u"Справочник предприятий и организаций,\nв которые командируются сотрудники"_s,
+        u"Справочник целей\nкомандирования"_s,
+        u"Справочник тем, на которые \nотносятся расходы по командированию"_s,
+        u"-"_s,
+        u"Настройка параметров \nпрограммы"_s,
+        u"Резервное копирование\nбазы данных"_s,
+        u"Восстановление базы данных\nиз архива"_s,
+        u"-"_s,
+        u"Вызов справки"_s,
+        u"-"_s,
+        u"Для получения списка командировок\nс заданной здесь датой начала"_s,
+    };
+    auto *bar = w.findChild<QToolBar *>(u"ToolBar1"_s);
+    ASSERT_TRUE(bar);
+    QStringList got;
+    for (QAction *a : bar->actions()) {
+        if (a->isSeparator())
+            got << u"-"_s;
+        else if (QWidget *wd = bar->widgetForAction(a); wd && wd->objectName() == u"DTP3"_s)
+            got << wd->toolTip();
+        else
+            got << a->toolTip();
+    }
+    EXPECT_EQ(got, hints);
+    EXPECT_TRUE(w.DTP3->font().bold());
+}
+
+TEST_F(MainWindowTest, EveryCommandHasItsHandlerNameAndIcon)
+{
+    const QStringList handlers = {
+        u"N_korClick"_s, u"N_delClick"_s, u"N_selectallClick"_s, u"N_showkClick"_s,
+        u"N_showpClick"_s, u"N_showszClick"_s, u"N21Click"_s, u"N_printClick"_s,
+        u"N_gurClick"_s, u"N_sumClick"_s, u"N_exitClick"_s, u"N_svodClick"_s,
+        u"N_kwithoutClick"_s, u"N_sotrClick"_s, u"N_profClick"_s, u"N_otdelClick"_s,
+        u"N_punktClick"_s, u"N_orgClick"_s, u"N_celClick"_s, u"N_temaClick"_s,
+        u"N_bkomClick"_s, u"N_bprClick"_s, u"N_bpraClick"_s, u"N_bszClick"_s,
+        u"N_baoClick"_s, u"N_paramClick"_s, u"N_copyClick"_s, u"N_backupClick"_s,
+        u"N50Click"_s, u"N_aboutClick"_s};
+    ASSERT_EQ(commandTexts().size(), handlers.size());
+    for (int i = 0; i < handlers.size(); ++i) {
+        const CommandText &t = commandTexts()[i];
+        EXPECT_EQ(t.handler, handlers[i]);
+        EXPECT_EQ(&commandText(t.id), &t) << qPrintable(t.handler); // the table follows the enum
+        if (!t.icon.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(u":/icons/"_s + t.icon + u".svg"_s)) << qPrintable(t.icon);
+        }
+        if (!t.hint.isEmpty()) {
+            EXPECT_FALSE(t.icon.isEmpty()) << "a toolbar button without a picture: "
+                                           << qPrintable(t.handler);
+        }
+    }
+}
+
+// Through the whole program start: the settings dialog and the report host enable their
+// commands; the rest waits for its subsystem.
+TEST_F(MainWindowTest, OnlyBuiltCommandsAreEnabledEverywhere)
+{
+    MessageRecorder messages;
+    Program program(messages);
+    TF_main &w = program.mainWindow();
+    const QList<Cmd> enabled = {Cmd::selectall, Cmd::exit, Cmd::bkom,  Cmd::bpr,  Cmd::bpra,
+                                Cmd::bsz,       Cmd::bao,  Cmd::param, Cmd::help, Cmd::about};
+    for (const CommandText &t : commandTexts()) {
+        const bool expected = enabled.contains(t.id);
+        EXPECT_EQ(w.commands().action(t.id)->isEnabled(), expected) << qPrintable(t.handler);
+        EXPECT_EQ(w.commands().popupAction(t.id)->isEnabled(), expected) << qPrintable(t.handler);
+    }
+    // Switching one on switches its pop-up twin too.
+    w.commands().setAvailable(Cmd::kor, true);
+    EXPECT_TRUE(w.commands().popupAction(Cmd::kor)->isEnabled());
+    EXPECT_NE(w.commands().popupAction(Cmd::kor), w.commands().action(Cmd::kor));
+    w.close();
+}
+
+TEST_F(MainWindowTest, SelectAllSelectsEveryTripRowFromMenuPopupAndToolbar)
+{
+    MessageRecorder messages;
+    TF_main w(messages);
+    for (int i = 0; i < 3; ++i)
+        new QTreeWidgetItem(w.LV2, QStringList{u"Иванов И.И. %1"_s.arg(i)});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *bar = w.findChild<QToolBar *>(u"ToolBar1"_s);
+    ASSERT_TRUE(bar);
+    QList<std::function<void()>> ways = {
+        [&] { w.commands().action(Cmd::selectall)->trigger(); },
+        [&] { w.commands().popupAction(Cmd::selectall)->trigger(); },
+        [&] { QTest::mouseClick(bar->widgetForAction(w.commands().action(Cmd::selectall)),
+                                Qt::LeftButton); },
+    };
+    for (const auto &way : ways) {
+        w.LV2->clearSelection();
+        way();
+        EXPECT_EQ(w.LV2->selectedItems().size(), 3);
+    }
+    w.close();
+}
+
+TEST_F(MainWindowTest, ControlsHaveTheirNamesAndTripListItsColumns)
+{
+    MessageRecorder messages;
+    TF_main w(messages);
+    for (const char *name :
+         {"LV1", "LV2", "Edit_sotr", "Edit_tn", "Edit_prof", "Edit_otdel", "Edit_pr", "Edit_kom",
+          "SpeedButton25", "SpeedButton30", "CB1", "CB2", "CB3", "CB4", "SpeedButton3", "SB10",
+          "SpeedButton19", "SB12", "SE1", "DTP1", "DTP2", "DTP3", "SpeedButton17"})
+        EXPECT_TRUE(w.findChild<QWidget *>(QString::fromLatin1(name))) << name;
+    for (QLineEdit *e : {w.Edit_sotr, w.Edit_tn, w.Edit_prof, w.Edit_otdel})
+        EXPECT_TRUE(e->isReadOnly()) << qPrintable(e->objectName());
+    EXPECT_FALSE(w.Edit_pr->isReadOnly());
+    EXPECT_FALSE(w.CB1->isEditable());
+    EXPECT_FALSE(w.CB2->isEditable());
+    EXPECT_TRUE(w.CB3->isEditable());
+    EXPECT_TRUE(w.CB4->isEditable());
+    EXPECT_EQ(w.SE1->minimum(), 1);
+    EXPECT_EQ(w.SE1->maximum(), 31);
+
+    const QStringList headers = {u"Фамилия, И.О."_s, u"Дата начала"_s, u"Дата окончания"_s,
+                                 u"Место командирования"_s, u"Сумма"_s, u"Дата отч."_s,
+                                 u"№ командир."_s};
+    ASSERT_EQ(w.LV2->columnCount(), headers.size());
+    for (int i = 0; i < headers.size(); ++i)
+        EXPECT_EQ(w.LV2->headerItem()->text(i), headers[i]);
+    EXPECT_EQ(w.LV2->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(w.LV1->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_TRUE(w.LV1->isHeaderHidden());
+}
+
+} // namespace
+} // namespace trv::test

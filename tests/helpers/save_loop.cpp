@@ -21,7 +21,7 @@ using namespace trv;
 
 namespace {
 
-constexpr int kRows = 3000;
+constexpr int kRows = 1000;
 
 void defineLoopTable(MemTable &t)
 {

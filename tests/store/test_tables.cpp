@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -526,6 +527,22 @@ TEST(TablesKill, AKilledSaveLeavesTheOldOrTheNewVersion)
     const QString base = dir.file(u"Base"_s);
     QDir().mkpath(base);
     const QString file = base + u"/Сотрудники.dbm"_s;
+    // A first run until a save has finished, so that every kill after it meets a file; its
+    // time also sets the range of the random moments (slow under sanitizers).
+    int span = 0;
+    {
+        QProcess first;
+        QElapsedTimer clock;
+        clock.start();
+        first.start(helper(), {u"loop"_s, file});
+        ASSERT_TRUE(first.waitForStarted());
+        while (!QFileInfo::exists(file) && clock.elapsed() < 60000)
+            QThread::msleep(2);
+        span = int(clock.elapsed()) * 3 + 10;
+        ::kill(pid_t(first.processId()), SIGKILL);
+        first.waitForFinished();
+        ASSERT_TRUE(QFileInfo::exists(file)) << "the helper never finished a save";
+    }
     QRandomGenerator rng(1251);
     qint64 last = -1;
     int leftovers = 0;
@@ -534,17 +551,15 @@ TEST(TablesKill, AKilledSaveLeavesTheOldOrTheNewVersion)
         QProcess child;
         child.start(helper(), {u"loop"_s, file});
         ASSERT_TRUE(child.waitForStarted());
-        QThread::msleep(rng.bounded(10, 120));
+        QThread::msleep(rng.bounded(5, span));
         ::kill(pid_t(child.processId()), SIGKILL);
         child.waitForFinished();
         if (child.exitStatus() == QProcess::NormalExit)
             FAIL() << "the helper stopped by itself with " << child.exitCode();
-        if (!QFileInfo::exists(file))
-            continue;
         MemTable t;
         const LoadResult r = t.loadFromFile(file);
         ASSERT_TRUE(r) << "after kill " << k << ": " << r.error.toStdString();
-        ASSERT_EQ(t.recordCount(), 3000);
+        ASSERT_EQ(t.recordCount(), 1000);
         t.first();
         const qint64 v = t.asInteger(u"n");
         for (; !t.eof(); t.next())
@@ -553,7 +568,7 @@ TEST(TablesKill, AKilledSaveLeavesTheOldOrTheNewVersion)
         last = v;
         leftovers = int(leftoverTemporaryFiles(base, u"Сотрудники.dbm"_s).size());
     }
-    EXPECT_GT(last, 0) << "the helper never finished a save";
+    EXPECT_GE(last, 1) << "no save finished between the kills";
     std::printf("%d kills, last version %lld, temporary files left at the end: %d\n", kKills, last, leftovers);
     // Start-up cleans what the killed saves left and does not touch the table.
     const QByteArray table = bytesOf(file);

@@ -28,6 +28,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace trv {
@@ -134,6 +136,7 @@ void TF_main::buildLayout()
     LV1->setSelectionBehavior(QAbstractItemView::SelectRows);
     LV1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LV1->setColumnWidth(0, 300);
+    LV1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LV1->setProperty("helpContext", kMainHelpContext);
     QFont lf(u"Arial"_s, 9, QFont::Bold);
     lf.setStyleHint(QFont::SansSerif);
@@ -186,7 +189,9 @@ void TF_main::buildLayout()
     for (int i = 0; i < int(std::size(columns)); ++i) {
         if (columns[i].width > 0) {
             LV2->header()->setSectionResizeMode(i, QHeaderView::Interactive);
-            LV2->setColumnWidth(i, columns[i].width);
+            // Never narrower than the caption, so every header reads whole.
+            const int caption = LV2->header()->fontMetrics().horizontalAdvance(columns[i].caption) + 16;
+            LV2->setColumnWidth(i, std::max(columns[i].width, caption));
         } else {
             LV2->header()->setSectionResizeMode(i, QHeaderView::Stretch);
         }
@@ -337,6 +342,8 @@ void TF_main::buildCommands()
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->setIconSize(QSize(24, 24));
+    // Tight buttons, so the list date still fits beside the 23 buttons at 1024 pixels.
+    bar->setStyleSheet(u"QToolButton { padding: 0px; margin: 0px; }"_s);
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->toggleViewAction()->setEnabled(false);
     addToolBar(Qt::TopToolBarArea, bar);
@@ -350,7 +357,9 @@ void TF_main::buildCommands()
     df.setBold(true);
     DTP3->setFont(df);
     DTP3->setToolTip(u"Для получения списка командировок\nс заданной здесь датой начала"_s);
-    DTP3->setMinimumWidth(190);
+    DTP3->setMinimumWidth(QFontMetrics(df).horizontalAdvance(
+                              QLocale().toString(QDate(2000, 9, 30), QLocale::LongFormat))
+                          + 48);
     bar->addWidget(DTP3);
     setContextMenuPolicy(Qt::NoContextMenu);
 

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -163,6 +164,38 @@ struct IndexRt
     bool caseInsensitive() const { return options & ixCaseInsensitive; }
 };
 
+// Code page 1251 to UTF-16, for decoding keys on the stack while comparing.
+const std::array<char16_t, 256> &cp1251Table()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        char all[256];
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        const QString u = fromCp1251(QByteArrayView(all, 256));
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = u[i].unicode();
+        return t;
+    }();
+    return table;
+}
+
+// A text field decoded into a fixed buffer (texts never exceed 255 bytes).
+struct StackText
+{
+    explicit StackText(Span s)
+    {
+        const auto &t = cp1251Table();
+        const int n = std::min(s.len, int(sizeof(buf) / sizeof(buf[0])));
+        for (int i = 0; i < n; ++i)
+            buf[i] = t[static_cast<unsigned char>(s.p[i])];
+        len = n;
+    }
+    QStringView view() const { return QStringView(buf, len); }
+    char16_t buf[256];
+    int len = 0;
+};
+
 int compareSpans(FieldType type, bool ci, Span a, Span b)
 {
     if (a.isNull() || b.isNull())
@@ -173,7 +206,8 @@ int compareSpans(FieldType type, bool ci, Span a, Span b)
             return 0;
         if (ci)
             return compareLocale(decodeText(a).toCaseFolded(), decodeText(b).toCaseFolded());
-        return compareLocale(decodeText(a), decodeText(b));
+        const StackText x(a), y(b);
+        return compareLocale(x.view(), y.view());
     }
     case FieldType::DateTime: {
         const double x = spanDouble(a), y = spanDouble(b);
@@ -1348,19 +1382,27 @@ QString parseTable(const QByteArray &bytes, Parsed &out)
     if (qint64(rowCount) * bitmapBytes > rd.left())
         return u"число записей (%1) больше, чем может поместиться в файле"_s.arg(rowCount);
     out.rows.reserve(rowCount);
-    std::vector<Cell> cells(static_cast<size_t>(fieldCount));
+    // Each row is checked field by field into `spans`, then copied into its row in one piece.
+    struct Val
+    {
+        const char *p = nullptr; // text bytes in the file
+        int len = 0;             // 0: null
+        qint64 num = 0;
+    };
+    std::vector<Val> spans(static_cast<size_t>(fieldCount));
     const int unusedBits = bitmapBytes * 8 - fieldCount;
+    const int header = 2 * (fieldCount + 1);
     for (quint32 r = 0; r < rowCount; ++r) {
         if (!rd.has(bitmapBytes))
             return u"обрывается запись %1"_s.arg(r + 1);
         const unsigned char *bitmap = reinterpret_cast<const unsigned char *>(rd.take(bitmapBytes));
         if (unusedBits && (bitmap[bitmapBytes - 1] >> (8 - unusedBits)) != 0)
             return u"испорчена запись %1"_s.arg(r + 1);
+        int total = header;
         for (int i = 0; i < fieldCount; ++i) {
-            Cell &c = cells[size_t(i)];
-            c.null = !(bitmap[i / 8] & (1 << (i % 8)));
-            c.text.clear();
-            if (c.null)
+            Val &v = spans[size_t(i)];
+            v = Val{};
+            if (!(bitmap[i / 8] & (1 << (i % 8))))
                 continue;
             const FieldDef &f = out.fields[i];
             switch (f.type) {
@@ -1376,38 +1418,55 @@ QString parseTable(const QByteArray &bytes, Parsed &out)
                         .arg(f.size);
                 if (!rd.has(len))
                     return u"обрывается запись %1"_s.arg(r + 1);
-                c.text = QByteArray(rd.take(len), len);
+                v.p = rd.take(len);
+                v.len = len;
                 break;
             }
             case FieldType::Smallint:
                 if (!rd.has(2))
                     return u"обрывается запись %1"_s.arg(r + 1);
-                c.num = qint16(rd.u16());
+                v.num = qint16(rd.u16());
+                v.len = 8;
                 break;
             case FieldType::Integer:
             case FieldType::AutoInc:
                 if (!rd.has(4))
                     return u"обрывается запись %1"_s.arg(r + 1);
-                c.num = qint32(rd.u32());
-                if (f.type == FieldType::AutoInc && (c.num < 0 || quint64(c.num) >= out.nextAutoInc))
+                v.num = qint32(rd.u32());
+                v.len = 8;
+                if (f.type == FieldType::AutoInc && (v.num < 0 || quint64(v.num) >= out.nextAutoInc))
                     return u"номер поля \"%1\" записи %2 не меньше счетчика таблицы"_s.arg(f.name).arg(r + 1);
                 break;
-            case FieldType::DateTime: {
+            case FieldType::DateTime:
                 if (!rd.has(8))
                     return u"обрывается запись %1"_s.arg(r + 1);
-                c.num = qint64(rd.u64());
-                if (!std::isfinite(bitsDouble(c.num)))
+                v.num = qint64(rd.u64());
+                v.len = 8;
+                if (!std::isfinite(bitsDouble(v.num)))
                     return u"недопустимая дата в поле \"%1\" записи %2"_s.arg(f.name).arg(r + 1);
                 break;
-            }
             case FieldType::Currency:
                 if (!rd.has(8))
                     return u"обрывается запись %1"_s.arg(r + 1);
-                c.num = qint64(rd.u64());
+                v.num = qint64(rd.u64());
+                v.len = 8;
                 break;
             }
+            total += v.len;
         }
-        out.rows.push_back(encodeRow(cells, out.fields));
+        QByteArray row(total, Qt::Uninitialized);
+        char *p = row.data();
+        quint16 at = quint16(header);
+        for (int i = 0; i < fieldCount; ++i) {
+            std::memcpy(p + 2 * i, &at, 2);
+            const Val &v = spans[size_t(i)];
+            if (v.len == 0)
+                continue;
+            std::memcpy(p + at, v.p ? v.p : reinterpret_cast<const char *>(&v.num), size_t(v.len));
+            at = quint16(at + v.len);
+        }
+        std::memcpy(p + 2 * fieldCount, &at, 2);
+        out.rows.push_back(std::move(row));
     }
     if (rd.left() != 0)
         return u"лишние данные после записей"_s;

@@ -13,6 +13,7 @@ packages=(
   fonts-liberation2
   poppler-utils
   xvfb xauth imagemagick openbox
+  qt6-translations-l10n
   locales util-linux
 )
 

@@ -232,6 +232,29 @@ TEST_F(DataFolderTest, OlderEmployeesLayoutsAreConvertedAndWrittenBack)
     }
 }
 
+TEST_F(DataFolderTest, AConversionThatCannotBeWrittenKeepsTheOldFileAndTheConvertedRows)
+{
+    const QString path = data.path(TableId::Prof);
+    writeOldTable(
+        path,
+        [](MemTable &t) {
+            t.addFieldDef(u"dolgn"_s, FieldType::String, 50);
+            t.addIndexDef(u"first"_s, u"dolgn"_s, ixPrimary | ixUnique);
+        },
+        {[](MemTable &t) { t.setString(u"dolgn", u"Токарь"_s); }});
+    const QByteArray before = bytesOf(path);
+    setSaveFaultHook([](SaveStep step, int) { return step == SaveStep::Rename; });
+    Tables t(data.baseDir());
+    const auto err = t.LoadTable(TableId::Prof);
+    setSaveFaultHook({});
+    ASSERT_TRUE(err.has_value());
+    EXPECT_TRUE(err->contains(QDir::toNativeSeparators(path))) << err->toStdString();
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_FALSE(t.isUnreadable(TableId::Prof));
+    EXPECT_EQ(t.kbm_prof.findField(u"dolgn")->size, 70);
+    EXPECT_EQ(column(t.kbm_prof, u"dolgn"_s), QStringList{u"Токарь"_s});
+}
+
 TEST_F(DataFolderTest, ProfessionsShorterThanSeventyAreConvertedSeventyLeftAsIs)
 {
     const QString path = data.path(TableId::Prof);
@@ -551,6 +574,15 @@ TEST(TablesKill, AKilledSaveLeavesTheOldOrTheNewVersion)
         QProcess child;
         child.start(helper(), {u"loop"_s, file});
         ASSERT_TRUE(child.waitForStarted());
+        if (k % 10 == 9) {
+            // Now and then the child lives until it has replaced the file, so that new
+            // versions keep coming however slow the build is; then it dies a moment later.
+            const QDateTime seen = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+            QElapsedTimer wait;
+            wait.start();
+            while (QFileInfo(file).fileTime(QFileDevice::FileModificationTime) == seen && wait.elapsed() < 60000)
+                QThread::msleep(1);
+        }
         QThread::msleep(rng.bounded(5, span));
         ::kill(pid_t(child.processId()), SIGKILL);
         child.waitForFinished();

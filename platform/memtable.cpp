@@ -570,6 +570,11 @@ const QList<IndexDef> &MemTable::indexDefs() const
 int MemTable::fieldIndex(QStringView name) const
 {
     const auto &f = d->fields;
+    // Callers almost always spell the name as defined: an exact match first is cheap, and
+    // the case-insensitive walk is the fallback. Reading a row looks up every field by name.
+    for (int i = 0; i < f.size(); ++i)
+        if (QStringView(f[i].name) == name)
+            return i;
     for (int i = 0; i < f.size(); ++i)
         if (QStringView(f[i].name).compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -932,6 +937,14 @@ bool MemTable::isNull(int field) const
 
 QString MemTable::asString(int field) const
 {
+    // Browsing a text field: decode straight from the row's bytes, without a copy.
+    if (field >= 0 && field < d->fields.size() && !d->editing() && d->fields[field].type == FieldType::String) {
+        const QByteArray *row = d->currentRow();
+        if (!row)
+            return QString();
+        const Span s = fieldSpan(*row, field);
+        return s.isNull() ? QString() : fromCp1251(QByteArrayView(s.p, s.len));
+    }
     Cell c;
     if (!d->readCell(field, c))
         return QString();

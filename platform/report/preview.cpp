@@ -117,10 +117,11 @@ PreviewDialog::PreviewDialog(PreparedReport report, int helpContext, QWidget *pa
     add(u"actPdf"_s, u"PDF"_s, &PreviewDialog::savePdf);
     add(u"actPrint"_s, u"Печать"_s, &PreviewDialog::print, QKeySequence::Print);
     bar->addSeparator();
-    add(u"actZoomOut"_s, u"Уменьшить"_s, &PreviewDialog::zoomOut, QKeySequence::ZoomOut);
-    add(u"actZoomIn"_s, u"Увеличить"_s, &PreviewDialog::zoomIn, QKeySequence::ZoomIn);
+    // Short signs keep the whole bar visible on a 1024-pixel screen; the hints say the rest.
+    add(u"actZoomOut"_s, u"−"_s, &PreviewDialog::zoomOut, QKeySequence::ZoomOut)->setToolTip(u"Уменьшить"_s);
+    add(u"actZoomIn"_s, u"+"_s, &PreviewDialog::zoomIn, QKeySequence::ZoomIn)->setToolTip(u"Увеличить"_s);
     add(u"actFitWidth"_s, u"По ширине"_s, &PreviewDialog::fitWidth);
-    add(u"actFitPage"_s, u"Лист целиком"_s, &PreviewDialog::fitPage);
+    add(u"actFitPage"_s, u"Весь лист"_s, &PreviewDialog::fitPage);
     bar->addSeparator();
     add(u"actFirst"_s, u"|<"_s, [this] { showPage(0); });
     add(
@@ -138,7 +139,7 @@ PreviewDialog::PreviewDialog(PreparedReport report, int helpContext, QWidget *pa
     findEdit_ = new QLineEdit(this);
     findEdit_->setObjectName(u"findEdit"_s);
     findEdit_->setPlaceholderText(u"Найти текст"_s);
-    findEdit_->setMaximumWidth(180);
+    findEdit_->setMaximumWidth(120);
     bar->addWidget(findEdit_);
     auto doFind = [this] {
         if (!find(findEdit_->text()))

@@ -124,6 +124,7 @@ bool Report::ShowReport(QWidget *parent)
         return true;
     }
     PreviewDialog dialog(prepared_, helpContext_, parent);
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized); // a page reads best large
     dialog.exec();
     prepared_ = dialog.report(); // texts the user changed in the preview print as changed
     return true;

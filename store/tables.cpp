@@ -325,6 +325,13 @@ std::optional<QString> Tables::LoadTable(TableId id)
 
 std::optional<QString> Tables::SaveTable(TableId id, int retentionDays)
 {
+    bool written = false;
+    return saveTable(id, retentionDays, written);
+}
+
+std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &written)
+{
+    written = false;
     const QString path = filePath(id);
     if (unreadable_[size_t(idx(id))])
         return u"Таблица %1 не сохранена: ее файл \"%2\" не удалось прочитать при загрузке, и он оставлен без изменений, чтобы не потерять данные. Восстановите базу данных из резервной копии."_s
@@ -337,6 +344,11 @@ std::optional<QString> Tables::SaveTable(TableId id, int retentionDays)
     const SaveResult r = t.saveToFile(path, mtfSaveAll);
     if (!r)
         return r.error;
+    written = true;
+    // The new file is in place, but a folder that could not be synced may lose the rename in
+    // a power cut: the user is told.
+    if (r.notDurable)
+        return r.error;
     return std::nullopt;
 }
 
@@ -346,9 +358,11 @@ QList<TableProblem> Tables::SaveChangedTables(int retentionDays)
     for (TableId id : kAll) {
         if (!changed_[size_t(idx(id))])
             continue;
-        if (const auto err = SaveTable(id, retentionDays))
+        bool written = false;
+        const auto err = saveTable(id, retentionDays, written);
+        if (err)
             problems.append({id, *err});
-        else
+        if (written)
             changed_[size_t(idx(id))] = false;
     }
     return problems;

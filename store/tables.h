@@ -63,9 +63,11 @@ public:
 
     // Saves every table whose change flag is set, in the file-list order, and clears the
     // flags of those that were written. The trips table is pruned first: trips that started
-    // before today minus `retentionDays` are removed. A failed save keeps its flag set.
+    // before today minus `retentionDays` are removed. A failed save keeps its flag set; a file
+    // written whose folder could not be synced is reported too, its flag cleared.
     QList<TableProblem> SaveChangedTables(int retentionDays);
-    // Saves one table (pack, then write every row). Used by SaveChangedTables.
+    // Saves one table (pack, then write every row). Gives the message of a failed save, or of a
+    // file written into a folder that could not be synced. Used by SaveChangedTables.
     std::optional<QString> SaveTable(TableId id, int retentionDays);
 
     void CloseAllTables();
@@ -80,6 +82,8 @@ public:
     void PruneOldTrips(DayCount cutoff);
 
 private:
+    std::optional<QString> saveTable(TableId id, int retentionDays, bool &written);
+
     QString baseDir_;
     std::array<bool, kTableCount> changed_{};
     std::array<bool, kTableCount> unreadable_{};

@@ -482,9 +482,20 @@ TEST_F(DataFolderTest, ASaveThatFailsAtAnyStepKeepsTheOldFileAndTheFlag)
         });
         const QList<TableProblem> problems = data.tables().SaveChangedTables(730);
         setSaveFaultHook({});
+        if (hit == SaveStep::DirSync) {
+            // The file is replaced but the folder is not synced: the save is told, not hidden,
+            // and the flag is clear because the new file is in place.
+            saved = true;
+            ASSERT_EQ(problems.size(), 1);
+            EXPECT_EQ(problems[0].table, TableId::Sotr);
+            EXPECT_TRUE(problems[0].message.contains(QDir::toNativeSeparators(path))) << problems[0].message.toStdString();
+            EXPECT_TRUE(problems[0].message.contains(u"не синхронизирована"_s)) << problems[0].message.toStdString();
+            EXPECT_NE(bytesOf(path), before);
+            break;
+        }
         if (problems.isEmpty()) {
-            saved = true; // the failing call was the folder sync, or past the end
-            EXPECT_TRUE(hit == SaveStep::DirSync || n > 5);
+            saved = true; // past the end of the save
+            EXPECT_GT(n, 5);
             break;
         }
         failedSteps.insert(hit);

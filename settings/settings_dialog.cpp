@@ -284,17 +284,29 @@ void TF_nastr::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TF_nastr::SE_begChange(int value)
+int TF_nastr::counterFromSE_beg() const
+{
+    // A counter past the spin edit's range is shown clamped to its maximum. Every number below
+    // the counter has been handed out, so the clamped value left as it is stands for the counter
+    // itself and must not set it back.
+    const int counter = store_.values().num;
+    const int shown = SE_beg->value();
+    if (counter > SE_beg->maximum() && shown == SE_beg->maximum())
+        return counter;
+    return shown;
+}
+
+void TF_nastr::SE_begChange(int)
 {
     if (CB_num->isChecked())
-        store_.values().num = value;
+        store_.values().num = counterFromSE_beg();
 }
 
 void TF_nastr::CB_numClick(bool checked)
 {
     if (checked) {
         SE_beg->interpretText();
-        store_.values().num = SE_beg->value();
+        store_.values().num = counterFromSE_beg();
     }
 }
 
@@ -335,7 +347,7 @@ void TF_nastr::Button1Click()
     v.param_tema = CB_tema->isChecked();
     v.use_9a = CB_pr9a->isChecked();
     v.autoNum = CB_num->isChecked();
-    v.num = SE_beg->value();
+    v.num = counterFromSE_beg();
     v.cur_date = CB_date->isChecked();
     v.auto_vib = CB_avtvib->isChecked();
     v.vib_is = ED_vibiz->text();

@@ -47,6 +47,7 @@ private:
     void buildWidgets();
     void fillControls();
     void showCounter();
+    int counterFromSE_beg() const;
 
     SettingsStore &store_;
     Messages &messages_;

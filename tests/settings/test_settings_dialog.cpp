@@ -343,7 +343,7 @@ TEST_F(SettingsDialog, OutOfRangeFileValuesShowClampedAndStayUntilOk)
     };
     const Case cases[] = {
         {"SE", "srok", 5000, 1826},   {"SE", "srok", 10, 31},          {"SE_gen", "copy_gen", 99, 50},
-        {"SE_gen", "copy_gen", 0, 1}, {"SE_beg", "num", 70000, 65000}, {"SE_beg", "num", -3, 1},
+        {"SE_gen", "copy_gen", 0, 1}, {"SE_beg", "num", -3, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
@@ -362,6 +362,41 @@ TEST_F(SettingsDialog, OutOfRangeFileValuesShowClampedAndStayUntilOk)
         EXPECT_EQ(k->text(store.values()), QString::number(c.shown));
         EXPECT_EQ(reread().readInteger(u"Param", key, 0), c.shown);
     }
+}
+
+// Numbers up to the counter have been handed out; a counter past the spin edit's range is shown
+// clamped, and leaving that clamped value alone must not set the counter back onto used numbers.
+TEST_F(SettingsDialog, CounterPastTheSpinEditsRangeIsNeverSetBack)
+{
+    open("[Param]\r\nauto=1\r\nnum=64999\r\n");
+    dlg->close();
+    EXPECT_EQ(store.takeNextNumber(), 64999);
+    EXPECT_EQ(store.takeNextNumber(), 65000);
+    show();
+    QSpinBox *beg = spin("SE_beg");
+    QCheckBox *num = check("CB_num");
+    EXPECT_EQ(beg->value(), 65000);
+    click(num); // off
+    click(num); // on again: copies the spin edit, which stands for the counter
+    EXPECT_EQ(store.values().num, 65001);
+    clickOk();
+    EXPECT_EQ(store.values().num, 65001);
+    EXPECT_EQ(reread().readInteger(u"Param", u"num", 0), 65001);
+    EXPECT_EQ(store.takeNextNumber(), 65001);
+
+    // A number the user types is taken as always.
+    show();
+    type(beg, u"100"_s);
+    EXPECT_EQ(store.values().num, 100);
+    clickOk();
+    EXPECT_EQ(reread().readInteger(u"Param", u"num", 0), 100);
+
+    // Likewise a counter read from the file beyond the range.
+    open("[Param]\r\nnum=70000\r\n");
+    EXPECT_EQ(spin("SE_beg")->value(), 65000);
+    clickOk();
+    EXPECT_EQ(store.values().num, 70000);
+    EXPECT_EQ(reread().readInteger(u"Param", u"num", 0), 70000);
 }
 
 TEST_F(SettingsDialog, SpinEditsTakeDigitsOnlyAndEmptyTextGivesTheLowerBound)

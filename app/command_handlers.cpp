@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/help.h"
 #include "documents/report_host.h"
+#include "refbooks/ref_ops.h"
 
 #include <QDialog>
 #include <QTreeWidget>
@@ -59,7 +60,9 @@ void RegisterCommands::N_kwithoutClick() {}
 
 // ---- reference books
 
-RefbookCommands::RefbookCommands(CommandSet &commands, QObject *parent) : QObject(parent)
+RefbookCommands::RefbookCommands(CommandSet &commands, Tables &tables, const MainPickLists &lists,
+                                 QWidget *owner)
+    : QObject(owner), commands_(commands), tables_(tables), lists_(lists), owner_(owner)
 {
     commands.bind(Cmd::sotr, [this] { N_sotrClick(); });
     commands.bind(Cmd::prof, [this] { N_profClick(); });
@@ -70,14 +73,29 @@ RefbookCommands::RefbookCommands(CommandSet &commands, QObject *parent) : QObjec
     commands.bind(Cmd::tema, [this] { N_temaClick(); });
 }
 
-// The reference dialogs are not built yet.
-void RefbookCommands::N_sotrClick() {}
-void RefbookCommands::N_profClick() {}
-void RefbookCommands::N_otdelClick() {}
-void RefbookCommands::N_punktClick() {}
-void RefbookCommands::N_orgClick() {}
-void RefbookCommands::N_celClick() {}
-void RefbookCommands::N_temaClick() {}
+void RefbookCommands::setDialogOpener(DialogOpener opener)
+{
+    opener_ = std::move(opener);
+    for (Cmd id : {Cmd::sotr, Cmd::prof, Cmd::otdel, Cmd::punkt, Cmd::org, Cmd::cel, Cmd::tema})
+        commands_.setAvailable(id, bool(opener_));
+}
+
+void RefbookCommands::openReference(int kind)
+{
+    if (!opener_)
+        return; // the dialogs are not there yet; the commands are disabled
+    ref_kind_ = kind;
+    opener_(kind, owner_);
+    refreshAfterReferenceDialog(tables_, kind, lists_);
+}
+
+void RefbookCommands::N_sotrClick() { openReference(kRefKindSotr); }
+void RefbookCommands::N_profClick() { openReference(kRefKindProf); }
+void RefbookCommands::N_otdelClick() { openReference(kRefKindOtdel); }
+void RefbookCommands::N_punktClick() { openReference(kRefKindPunkt); }
+void RefbookCommands::N_orgClick() { openReference(kRefKindOrg); }
+void RefbookCommands::N_celClick() { openReference(kRefKindCel); }
+void RefbookCommands::N_temaClick() { openReference(kRefKindTema); }
 
 // ---- blank forms
 

@@ -2,7 +2,11 @@
 // The action handlers of the main window's commands, one small class per subsystem. Each binds
 // its commands of the CommandSet to its handlers and keeps their enabled state; a command whose
 // subsystem is not built yet stays disabled in the menu, the pop-up and the toolbar alike.
+#include "refbooks/pick_lists.h"
+
 #include <QObject>
+
+#include <functional>
 
 class QTreeWidget;
 class QWidget;
@@ -12,6 +16,7 @@ namespace trv {
 class CommandSet;
 class HelpService;
 class TF_fr;
+class Tables;
 
 // Trip commands of the menu "Командировки" and the trip list's pop-up.
 class TripCommands : public QObject
@@ -48,12 +53,23 @@ public Q_SLOTS:
     void N_kwithoutClick();
 };
 
-// The reference books of the menu "Справочники".
+// The reference books of the menu "Справочники". Each command sets ref_kind, opens the dialog
+// of its list (owned by the main window, modal, destroyed when closed) and then refreshes what
+// the main window shows of that list: destinations refill CB1, organisations CB2.
 class RefbookCommands : public QObject
 {
     Q_OBJECT
 public:
-    RefbookCommands(CommandSet &commands, QObject *parent);
+    // Opens the reference dialog of `ref_kind` modally with `owner` as its owner and returns
+    // when it has closed.
+    using DialogOpener = std::function<void(int ref_kind, QWidget *owner)>;
+
+    RefbookCommands(CommandSet &commands, Tables &tables, const MainPickLists &lists, QWidget *owner);
+
+    // The reference dialogs, once they exist; the seven commands are enabled with them.
+    void setDialogOpener(DialogOpener opener);
+    // The list the last reference command was for (1, 3..8); 0 before the first.
+    int ref_kind() const { return ref_kind_; }
 
 public Q_SLOTS:
     void N_sotrClick();
@@ -63,6 +79,16 @@ public Q_SLOTS:
     void N_orgClick();
     void N_celClick();
     void N_temaClick();
+
+private:
+    void openReference(int kind);
+
+    CommandSet &commands_;
+    Tables &tables_;
+    MainPickLists lists_;
+    QWidget *owner_;
+    DialogOpener opener_;
+    int ref_kind_ = 0;
 };
 
 // The blank forms of the menu "Бланки".

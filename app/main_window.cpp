@@ -365,7 +365,7 @@ void TF_main::buildCommands()
 
     tripCommands_ = new TripCommands(*commands_, LV2, this);
     registerCommands_ = new RegisterCommands(*commands_, this);
-    refbookCommands_ = new RefbookCommands(*commands_, this);
+    refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);

@@ -45,6 +45,7 @@ public:
     CommandSet &commands() { return *commands_; }
     HelpService &help() { return *help_; }
     QMenu *popupMenu() const { return PopupMenu1_; }
+    RefbookCommands &refbookCommands() { return *refbookCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     void setSettings(const Settings *settings) { settings_ = settings; }

@@ -1,4 +1,5 @@
 // The real main window: the first start, what closing writes, and its commands' texts.
+#include "app/command_handlers.h"
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -333,6 +334,68 @@ TEST_F(MainWindowTest, OnlyBuiltCommandsAreEnabledEverywhere)
     EXPECT_TRUE(w.commands().popupAction(Cmd::kor)->isEnabled());
     EXPECT_NE(w.commands().popupAction(Cmd::kor), w.commands().action(Cmd::kor));
     w.close();
+}
+
+// Each reference command names its list in ref_kind, opens the dialog owned by the main window
+// and afterwards refills only what the main window shows of that list: CB1 after the
+// destinations, CB2 after the organisations. The dialog here adds a row to every list, as a
+// user would; a pick-list that is refilled then offers it.
+TEST_F(MainWindowTest, ReferenceCommandsSetRefKindAndRefreshTheirPickLists)
+{
+    MessageRecorder messages;
+    TF_main w(messages);
+    RefbookCommands &refs = w.refbookCommands();
+    const QList<Cmd> refCmds = {Cmd::sotr, Cmd::prof, Cmd::otdel, Cmd::punkt, Cmd::org, Cmd::cel, Cmd::tema};
+
+    int opened = 0;
+    int openedKind = 0;
+    QWidget *openedOwner = nullptr;
+    refs.setDialogOpener([&](int kind, QWidget *owner) {
+        ++opened;
+        openedKind = kind;
+        openedOwner = owner;
+        for (TableId id : {TableId::Punkt, TableId::Org, TableId::Cel, TableId::Tema}) {
+            MemTable &t = w.tables().table(id);
+            t.append();
+            t.setString(u"naim", u"Запись %1"_s.arg(opened));
+            ASSERT_TRUE(t.post());
+        }
+    });
+    for (Cmd id : refCmds) {
+        EXPECT_TRUE(w.commands().action(id)->isEnabled()) << qPrintable(commandText(id).handler);
+    }
+
+    struct Case
+    {
+        Cmd cmd;
+        int kind;
+        bool cb1, cb2; // refilled afterwards
+    };
+    const Case cases[] = {
+        {Cmd::sotr, 1, false, false}, {Cmd::prof, 7, false, false}, {Cmd::otdel, 8, false, false},
+        {Cmd::punkt, 3, true, false}, {Cmd::org, 4, false, true},   {Cmd::cel, 6, false, false},
+        {Cmd::tema, 5, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(commandText(c.cmd).handler));
+        const int cb1 = w.CB1->count(), cb2 = w.CB2->count(), cb3 = w.CB3->count(), cb4 = w.CB4->count();
+        const int before = opened;
+        w.commands().action(c.cmd)->trigger();
+        ASSERT_EQ(opened, before + 1);
+        EXPECT_EQ(openedKind, c.kind);
+        EXPECT_EQ(refs.ref_kind(), c.kind);
+        EXPECT_EQ(openedOwner, &w);
+        EXPECT_EQ(w.CB1->count(), c.cb1 ? w.tables().kbm_punkt.recordCount() : cb1);
+        EXPECT_EQ(w.CB2->count(), c.cb2 ? w.tables().kbm_org.recordCount() : cb2);
+        EXPECT_EQ(w.CB3->count(), cb3); // purposes are refilled by their writes
+        EXPECT_EQ(w.CB4->count(), cb4); // topics by the topics dialog
+    }
+    EXPECT_EQ(w.CB1->itemText(w.CB1->count() - 1), u"Запись 4"_s);
+
+    refs.setDialogOpener({});
+    for (Cmd id : refCmds) {
+        EXPECT_FALSE(w.commands().action(id)->isEnabled()) << qPrintable(commandText(id).handler);
+    }
 }
 
 TEST_F(MainWindowTest, SelectAllSelectsEveryTripRowFromMenuPopupAndToolbar)

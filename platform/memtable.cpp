@@ -362,6 +362,7 @@ struct MemTable::Impl
 
     std::vector<Cell> buffer;
     quint32 editRow = 0;
+    int lastField = -1; // where the last exact name lookup ended (a start hint for the next)
 
     const std::deque<quint32> &order() const { return current < 0 ? natural : indexes[size_t(current)].order; }
     std::deque<quint32> &order() { return current < 0 ? natural : indexes[size_t(current)].order; }
@@ -571,10 +572,17 @@ int MemTable::fieldIndex(QStringView name) const
 {
     const auto &f = d->fields;
     // Callers almost always spell the name as defined: an exact match first is cheap, and
-    // the case-insensitive walk is the fallback. Reading a row looks up every field by name.
-    for (int i = 0; i < f.size(); ++i)
-        if (QStringView(f[i].name) == name)
+    // the case-insensitive walk is the fallback. Reading a row looks up every field by name,
+    // mostly in the order of the fields, so the walk starts after the field found last.
+    const int n = int(f.size());
+    for (int k = 0, i = d->lastField + 1; k < n; ++k, ++i) {
+        if (i >= n)
+            i = 0;
+        if (QStringView(f[i].name) == name) {
+            d->lastField = i;
             return i;
+        }
+    }
     for (int i = 0; i < f.size(); ++i)
         if (QStringView(f[i].name).compare(name, Qt::CaseInsensitive) == 0)
             return i;

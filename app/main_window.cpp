@@ -454,14 +454,26 @@ void TF_main::N_exitClick()
 
 void TF_main::closeEvent(QCloseEvent *event)
 {
-    if (!dataClosed_)
-        FormClose();
+    if (!dataClosed_ && !FormClose()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 
-void TF_main::FormClose()
+bool TF_main::FormClose()
 {
     reportProblems(tables_->SaveChangedTables(retentionDays()));
+    // A change that could not be written would be lost with the window: the user decides, and
+    // No keeps the program running so that the save can be repeated once the cause is mended.
+    // A table whose file was unreadable at start-up is never saved, so it does not count.
+    bool unsaved = false;
+    for (int i = 0; i < kTableCount; ++i)
+        unsaved = unsaved || (tables_->isChanged(TableId(i)) && !tables_->isUnreadable(TableId(i)));
+    if (unsaved
+        && !messages_.question(u"Не все изменения удалось сохранить.\nЗакрыть программу, потеряв несохраненные изменения?"_s,
+                               u"Запрос подтверждения"_s))
+        return false;
     tables_->CloseAllTables();
     dataClosed_ = true;
     if (settings_ && settings_->copy_auto) {
@@ -469,6 +481,7 @@ void TF_main::FormClose()
         automaticBackup();
         unsetCursor();
     }
+    return true;
 }
 
 void TF_main::automaticBackup() {}

@@ -74,7 +74,9 @@ protected:
 
 private:
     void FormCreate();
-    void FormClose();
+    // Saves the changed tables and closes them. When a change could not be saved, asks whether
+    // to close anyway; gives false (the window stays open) when the user says No.
+    bool FormClose();
     void buildLayout();
     void buildCommands();
     QWidget *buildEditor();

@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "platform/atomic_file.h"
 #include "platform/messages.h"
 #include "tests/app/app_fixture.h"
 
@@ -170,6 +171,69 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"altx_nochange", CloseBy::AltX, std::nullopt},
                       CloseCase{"altx_organisations", CloseBy::AltX, TableId::Org}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A change that could not be written is not thrown away by closing: the user is told, and is
+// asked whether to close anyway; No (also the answer of Escape) keeps the program running with
+// the change, so it can be saved once the cause is mended.
+TEST_F(MainWindowTest, CloseAfterAFailedSaveAsksBeforeLosingTheChange)
+{
+    MessageRecorder messages;
+    TF_main w(messages);
+    const Stamp before = stamp(TableId::Punkt);
+    MemTable &t = w.tables().kbm_punkt;
+    t.append();
+    t.setString(u"naim", u"Новосибирск"_s);
+    ASSERT_TRUE(t.post());
+    w.tables().MarkTableChanged(TableId::Punkt);
+
+    struct Case
+    {
+        bool answer;   // to "close anyway?"
+        bool fails;    // the save fails
+        bool closes;
+    };
+    for (const Case &c : {Case{false, true, false}, Case{false, false, true}}) {
+        messages.clear();
+        setSaveFaultHook(c.fails ? SaveFaultHook([](SaveStep step, int) { return step == SaveStep::Open; })
+                                 : SaveFaultHook());
+        messages.answer(c.answer);
+        w.close();
+        setSaveFaultHook({});
+        EXPECT_EQ(w.isDataClosed(), c.closes);
+        if (c.fails) {
+            ASSERT_EQ(messages.count(), 2);
+            EXPECT_EQ(messages.entries()[0].icon, MessageIcon::Error);
+            EXPECT_EQ(messages.entries()[1].icon, MessageIcon::Question);
+            EXPECT_EQ(stamp(TableId::Punkt), before);
+            EXPECT_TRUE(w.tables().isChanged(TableId::Punkt));
+            EXPECT_EQ(w.tables().kbm_punkt.recordCount(), 1);
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+    }
+    MemTable reread;
+    ASSERT_TRUE(reread.loadFromFile(tableFile(TableId::Punkt)));
+    EXPECT_EQ(reread.recordCount(), 1);
+}
+
+TEST_F(MainWindowTest, CloseAnywayAfterAFailedSaveKeepsTheOldFile)
+{
+    MessageRecorder messages;
+    TF_main w(messages);
+    const Stamp before = stamp(TableId::Org);
+    MemTable &t = w.tables().kbm_org;
+    t.append();
+    t.setString(u"naim", u"ОАО \"Тверьмаш\""_s);
+    ASSERT_TRUE(t.post());
+    w.tables().MarkTableChanged(TableId::Org);
+    setSaveFaultHook([](SaveStep step, int) { return step == SaveStep::Write; });
+    messages.answer(true);
+    w.close();
+    setSaveFaultHook({});
+    EXPECT_TRUE(w.isDataClosed());
+    EXPECT_EQ(messages.count(), 2);
+    EXPECT_EQ(stamp(TableId::Org), before);
+}
 
 // ---- the texts of the commands
 

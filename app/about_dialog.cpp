@@ -118,7 +118,8 @@ TF_about::TF_about(QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"TF_about"_s);
     setWindowTitle(u"О программе"_s);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+    // A fixed dialog: title and close button only, no minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
 
     flag_ = new RussianFlag(this);

@@ -342,7 +342,7 @@ TEST_F(SettingsDialog, OutOfRangeFileValuesShowClampedAndStayUntilOk)
         int shown;
     };
     const Case cases[] = {
-        {"SE", "srok", 5000, 1826},   {"SE", "srok", 10, 31},          {"SE_gen", "copy_gen", 99, 50},
+        {"SE", "srok", 5000, 1826},   {"SE", "srok", 10, 31},   {"SE_gen", "copy_gen", 99, 50},
         {"SE_gen", "copy_gen", 0, 1}, {"SE_beg", "num", -3, 1},
     };
     for (const Case &c : cases) {

@@ -42,13 +42,13 @@ QString dataRoot()
         return overrideRoot();
     static const QString root = [] {
         const QString prog = programFolder();
-        // An existing Base/ beside the program that can be written wins; so does a writable
-        // program folder. An installed, read-only program keeps its data per user.
-        if (folderWritable(prog + QStringLiteral("Base")) || folderWritable(prog))
+        // Base/ and trv.ini live together: beside the program when its folder can be
+        // written; an installed, read-only program keeps its data per user.
+        if (folderWritable(prog))
             return prog;
         QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (user.isEmpty())
-            user = QDir::homePath() + QStringLiteral("/.local/share/tripved");
+            user = QDir::homePath() + QStringLiteral("/.local/share/trv");
         QDir().mkpath(user);
         return withSlash(user);
     }();

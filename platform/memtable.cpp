@@ -363,6 +363,13 @@ struct MemTable::Impl
     std::vector<Cell> buffer;
     quint32 editRow = 0;
     int lastField = -1; // where the last exact name lookup ended (a start hint for the next)
+    quint64 layoutStamp = 0; // a new value whenever the field definitions change
+
+    static quint64 nextLayoutStamp()
+    {
+        static quint64 counter = 0;
+        return ++counter;
+    }
 
     const std::deque<quint32> &order() const { return current < 0 ? natural : indexes[size_t(current)].order; }
     std::deque<quint32> &order() { return current < 0 ? natural : indexes[size_t(current)].order; }
@@ -408,6 +415,7 @@ struct MemTable::Impl
     void buildStructure(const QList<FieldDef> &f, const QList<IndexDef> &ix)
     {
         fields = f;
+        layoutStamp = nextLayoutStamp();
         indexDefs.clear();
         indexes.clear();
         for (const IndexDef &d : ix) {
@@ -587,6 +595,11 @@ int MemTable::fieldIndex(QStringView name) const
         if (QStringView(f[i].name).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+quint64 MemTable::layoutStamp() const
+{
+    return d->layoutStamp;
 }
 
 const FieldDef *MemTable::findField(QStringView name) const
@@ -1186,6 +1199,7 @@ void MemTable::copyFrom(const MemTable &other)
         return;
     const Impl &o = *other.d;
     d->fields = o.fields;
+    d->layoutStamp = Impl::nextLayoutStamp();
     d->indexDefs = o.indexDefs;
     d->defFields = o.fields;
     d->defIndexes = o.indexDefs;
@@ -1539,6 +1553,7 @@ LoadResult MemTable::loadFromBytes(const QByteArray &bytes, const QString &shown
     }
     const QString keepIndex = indexName();
     d->fields = std::move(p.fields);
+    d->layoutStamp = Impl::nextLayoutStamp();
     d->indexDefs = std::move(p.indexDefs);
     d->defFields = d->fields;
     d->defIndexes = d->indexDefs;

@@ -97,6 +97,9 @@ public:
     const QList<IndexDef> &indexDefs() const;
     int fieldIndex(QStringView name) const; // -1 when the table has no such field
     const FieldDef *findField(QStringView name) const;
+    // Changes whenever the table's field definitions change (create, load, copy), so a reader
+    // may look its field numbers up once per layout.
+    quint64 layoutStamp() const;
 
     // Empties the table and builds it from the definitions; the table is open afterwards.
     void createTable();

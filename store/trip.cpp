@@ -21,18 +21,6 @@ const std::array<QString, 15> kTripFields = {
     u"datk"_s,  u"cel"_s,   u"tema"_s,      u"sum"_s,       u"datot"_s,  u"nomk"_s, u"dat_kom"_s,
 };
 
-QString text(const MemTable &t, const QString &name)
-{
-    const int f = t.fieldIndex(name);
-    return f < 0 ? QString() : t.asString(f);
-}
-
-DayCount date(const MemTable &t, const QString &name)
-{
-    const int f = t.fieldIndex(name);
-    return f < 0 ? 0.0 : t.asDateTime(f);
-}
-
 void useFirstIndex(MemTable &t)
 {
     if (t.indexName() != kFirst)
@@ -122,30 +110,84 @@ DayCount earliestCertificateDate()
     return toDayCount(QDate(2001, 1, 1));
 }
 
+namespace {
+
+// The field numbers of the trips table, looked up once per layout of the table: the trip list
+// reads every trip of a day through TripFromRow, and a name lookup per field per row was most
+// of that cost. A field the table lacks (dat_kom in an older file) has number -1.
+struct TripFieldNumbers
+{
+    const MemTable *table = nullptr;
+    quint64 stamp = 0;
+    int fiokr = -1, otdel = -1, punktorgp = -1, punktorgk = -1, punkts = -1, orgs = -1, srok = -1, datn = -1,
+        datk = -1, cel = -1, tema = -1, sum = -1, datot = -1, nomk = -1, dat_kom = -1;
+
+    void lookUp(const MemTable &t)
+    {
+        table = &t;
+        stamp = t.layoutStamp();
+        fiokr = t.fieldIndex(u"fiokr");
+        otdel = t.fieldIndex(u"otdel");
+        punktorgp = t.fieldIndex(u"punktorgp");
+        punktorgk = t.fieldIndex(u"punktorgk");
+        punkts = t.fieldIndex(u"punkts");
+        orgs = t.fieldIndex(u"orgs");
+        srok = t.fieldIndex(u"srok");
+        datn = t.fieldIndex(u"datn");
+        datk = t.fieldIndex(u"datk");
+        cel = t.fieldIndex(u"cel");
+        tema = t.fieldIndex(u"tema");
+        sum = t.fieldIndex(u"sum");
+        datot = t.fieldIndex(u"datot");
+        nomk = t.fieldIndex(u"nomk");
+        dat_kom = t.fieldIndex(u"dat_kom");
+    }
+};
+
+const TripFieldNumbers &tripFieldNumbers(const MemTable &t)
+{
+    static TripFieldNumbers numbers;
+    if (numbers.table != &t || numbers.stamp != t.layoutStamp())
+        numbers.lookUp(t);
+    return numbers;
+}
+
+QString textAt(const MemTable &t, int field)
+{
+    return field < 0 ? QString() : t.asString(field);
+}
+
+DayCount dateAt(const MemTable &t, int field)
+{
+    return field < 0 ? 0.0 : t.asDateTime(field);
+}
+
+} // namespace
+
 Tkom TripFromRow(const MemTable &kbm_kom)
 {
     const MemTable &t = kbm_kom;
+    const TripFieldNumbers &f = tripFieldNumbers(t);
     Tkom trip;
-    trip.fiokr = text(t, u"fiokr"_s);
-    trip.otdel = text(t, u"otdel"_s);
-    trip.punktorgp = text(t, u"punktorgp"_s);
-    trip.punktorgk = text(t, u"punktorgk"_s);
-    trip.punkts = text(t, u"punkts"_s);
-    trip.orgs = text(t, u"orgs"_s);
-    const int srok = t.fieldIndex(u"srok");
+    trip.fiokr = textAt(t, f.fiokr);
+    trip.otdel = textAt(t, f.otdel);
+    trip.punktorgp = textAt(t, f.punktorgp);
+    trip.punktorgk = textAt(t, f.punktorgk);
+    trip.punkts = textAt(t, f.punkts);
+    trip.orgs = textAt(t, f.orgs);
     // The record holds 0..255 days; a stored value outside that range is held at the bound
     // rather than wrapped.
-    trip.srok = srok < 0 ? 0 : quint8(std::clamp<qint64>(t.asInteger(srok), 0, 255));
-    trip.datn = date(t, u"datn"_s);
-    trip.datk = date(t, u"datk"_s);
-    trip.cel = text(t, u"cel"_s);
-    trip.tema = text(t, u"tema"_s);
-    const int sum = t.fieldIndex(u"sum");
-    trip.sum = (sum < 0 || t.isNull(sum)) ? Money{} : t.asCurrency(sum);
-    trip.datot = date(t, u"datot"_s);
-    trip.nomk = text(t, u"nomk"_s);
-    const DayCount datKom = date(t, u"dat_kom"_s); // 0 when the field is absent
-    trip.dat_kom = datKom < earliestCertificateDate() ? 0.0 : datKom;
+    trip.srok = f.srok < 0 ? 0 : quint8(std::clamp<qint64>(t.asInteger(f.srok), 0, 255));
+    trip.datn = dateAt(t, f.datn);
+    trip.datk = dateAt(t, f.datk);
+    trip.cel = textAt(t, f.cel);
+    trip.tema = textAt(t, f.tema);
+    trip.sum = (f.sum < 0 || t.isNull(f.sum)) ? Money{} : t.asCurrency(f.sum);
+    trip.datot = dateAt(t, f.datot);
+    trip.nomk = textAt(t, f.nomk);
+    static const DayCount earliest = earliestCertificateDate();
+    const DayCount datKom = dateAt(t, f.dat_kom); // 0 when the field is absent
+    trip.dat_kom = datKom < earliest ? 0.0 : datKom;
     return trip;
 }
 

@@ -39,7 +39,8 @@ QFont titleFont()
 
 } // namespace
 
-RussianFlag::RussianFlag(QWidget *parent) : QWidget(parent)
+RussianFlag::RussianFlag(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(u"RussianFlag1"_s);
     timer_.setInterval(60);
@@ -49,13 +50,16 @@ RussianFlag::RussianFlag(QWidget *parent) : QWidget(parent)
     });
 }
 
-QSize RussianFlag::sizeHint() const { return {170, 130}; }
+QSize RussianFlag::sizeHint() const
+{
+    return {170, 130};
+}
 
 void RussianFlag::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double w = width() - 16;   // the pole takes the left 6 px, a margin the rest
+    const double w = width() - 16; // the pole takes the left 6 px, a margin the rest
     const double h = height() - 2.0 * amp_ - 8;
     const double left = 10;
     const double top = amp_ + 4;
@@ -95,7 +99,8 @@ void RussianFlag::paintEvent(QPaintEvent *)
     p.drawPath(outline);
 }
 
-GradientLabel::GradientLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+GradientLabel::GradientLabel(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
 {
     setAlignment(Qt::AlignCenter);
     setMinimumHeight(40);
@@ -114,13 +119,14 @@ void GradientLabel::paintEvent(QPaintEvent *event)
     QLabel::paintEvent(event);
 }
 
-TF_about::TF_about(QWidget *parent) : QDialog(parent)
+TF_about::TF_about(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(u"TF_about"_s);
     setWindowTitle(u"О программе"_s);
     // A fixed dialog: title and close button only, no minimise or maximise.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     flag_ = new RussianFlag(this);
     flag_->setFixedSize(flag_->sizeHint());

@@ -18,8 +18,16 @@ public:
     int Amp() const { return amp_; }
     int WaveLen() const { return waveLen_; }
     void setInterval(int ms) { timer_.setInterval(ms); }
-    void setAmp(int px) { amp_ = px; update(); }
-    void setWaveLen(int px) { waveLen_ = px; update(); }
+    void setAmp(int px)
+    {
+        amp_ = px;
+        update();
+    }
+    void setWaveLen(int px)
+    {
+        waveLen_ = px;
+        update();
+    }
 
     bool isWaving() const { return timer_.isActive(); }
     void startWaving() { timer_.start(); }

@@ -14,7 +14,8 @@ namespace trv {
 // ---- trips
 
 TripCommands::TripCommands(CommandSet &commands, QTreeWidget *LV2, QObject *parent)
-    : QObject(parent), LV2_(LV2)
+    : QObject(parent)
+    , LV2_(LV2)
 {
     commands.bind(Cmd::kor, [this] { N_korClick(); });
     commands.bind(Cmd::del, [this] { N_delClick(); });
@@ -48,7 +49,8 @@ void TripCommands::N_selectallClick()
 
 // ---- registers
 
-RegisterCommands::RegisterCommands(CommandSet &commands, QObject *parent) : QObject(parent)
+RegisterCommands::RegisterCommands(CommandSet &commands, QObject *parent)
+    : QObject(parent)
 {
     commands.bind(Cmd::svod, [this] { N_svodClick(); });
     commands.bind(Cmd::kwithout, [this] { N_kwithoutClick(); });
@@ -60,9 +62,12 @@ void RegisterCommands::N_kwithoutClick() {}
 
 // ---- reference books
 
-RefbookCommands::RefbookCommands(CommandSet &commands, Tables &tables, const MainPickLists &lists,
-                                 QWidget *owner)
-    : QObject(owner), commands_(commands), tables_(tables), lists_(lists), owner_(owner)
+RefbookCommands::RefbookCommands(CommandSet &commands, Tables &tables, const MainPickLists &lists, QWidget *owner)
+    : QObject(owner)
+    , commands_(commands)
+    , tables_(tables)
+    , lists_(lists)
+    , owner_(owner)
 {
     commands.bind(Cmd::sotr, [this] { N_sotrClick(); });
     commands.bind(Cmd::prof, [this] { N_profClick(); });
@@ -89,18 +94,40 @@ void RefbookCommands::openReference(int kind)
     refreshAfterReferenceDialog(tables_, kind, lists_);
 }
 
-void RefbookCommands::N_sotrClick() { openReference(kRefKindSotr); }
-void RefbookCommands::N_profClick() { openReference(kRefKindProf); }
-void RefbookCommands::N_otdelClick() { openReference(kRefKindOtdel); }
-void RefbookCommands::N_punktClick() { openReference(kRefKindPunkt); }
-void RefbookCommands::N_orgClick() { openReference(kRefKindOrg); }
-void RefbookCommands::N_celClick() { openReference(kRefKindCel); }
-void RefbookCommands::N_temaClick() { openReference(kRefKindTema); }
+void RefbookCommands::N_sotrClick()
+{
+    openReference(kRefKindSotr);
+}
+void RefbookCommands::N_profClick()
+{
+    openReference(kRefKindProf);
+}
+void RefbookCommands::N_otdelClick()
+{
+    openReference(kRefKindOtdel);
+}
+void RefbookCommands::N_punktClick()
+{
+    openReference(kRefKindPunkt);
+}
+void RefbookCommands::N_orgClick()
+{
+    openReference(kRefKindOrg);
+}
+void RefbookCommands::N_celClick()
+{
+    openReference(kRefKindCel);
+}
+void RefbookCommands::N_temaClick()
+{
+    openReference(kRefKindTema);
+}
 
 // ---- blank forms
 
 BlankCommands::BlankCommands(CommandSet &commands, QObject *parent)
-    : QObject(parent), commands_(commands)
+    : QObject(parent)
+    , commands_(commands)
 {
     commands.bind(Cmd::bkom, [this] { N_bkomClick(); });
     commands.bind(Cmd::bpr, [this] { N_bprClick(); });
@@ -150,7 +177,8 @@ void BlankCommands::N_baoClick()
 // ---- service
 
 ServiceCommands::ServiceCommands(CommandSet &commands, QObject *parent)
-    : QObject(parent), commands_(commands)
+    : QObject(parent)
+    , commands_(commands)
 {
     commands.bind(Cmd::param, [this] { N_paramClick(); });
     commands.bind(Cmd::copy, [this] { N_copyClick(); });
@@ -177,7 +205,9 @@ void ServiceCommands::N_backupClick() {}
 // ---- help
 
 HelpCommands::HelpCommands(CommandSet &commands, HelpService &help, QWidget *owner)
-    : QObject(owner), help_(help), owner_(owner)
+    : QObject(owner)
+    , help_(help)
+    , owner_(owner)
 {
     commands.bind(Cmd::help, [this] { N50Click(); });
     commands.bind(Cmd::about, [this] { N_aboutClick(); });

@@ -18,12 +18,36 @@ class QToolBar;
 namespace trv {
 
 enum class Cmd {
-    kor, del, selectall, showk, showp, showsz, avans, print, gur, sum, exit,
-    svod, kwithout,
-    sotr, prof, otdel, punkt, org, cel, tema,
-    bkom, bpr, bpra, bsz, bao,
-    param, copy, backup,
-    help, about,
+    kor,
+    del,
+    selectall,
+    showk,
+    showp,
+    showsz,
+    avans,
+    print,
+    gur,
+    sum,
+    exit,
+    svod,
+    kwithout,
+    sotr,
+    prof,
+    otdel,
+    punkt,
+    org,
+    cel,
+    tema,
+    bkom,
+    bpr,
+    bpra,
+    bsz,
+    bao,
+    param,
+    copy,
+    backup,
+    help,
+    about,
 };
 
 struct CommandText
@@ -34,7 +58,7 @@ struct CommandText
     QString popupCaption; // pop-up menu of the trip list; empty when the command is not there
     QString hint;         // toolbar hint, line breaks as '\n'; empty when not on the toolbar
     QKeySequence shortcut;
-    QString icon;         // ":/icons/<icon>.svg"
+    QString icon; // ":/icons/<icon>.svg"
 };
 
 // Every command of the main window, in main-menu order.

@@ -30,7 +30,10 @@ const QList<HelpTopic> &helpTopics()
     return topics;
 }
 
-QString helpContentsPage() { return u"index.html"_s; }
+QString helpContentsPage()
+{
+    return u"index.html"_s;
+}
 
 QString helpPageForContext(int context)
 {
@@ -51,7 +54,8 @@ int helpContextOf(const QWidget *w)
     return 0;
 }
 
-HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+HelpWindow::HelpWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window)
 {
     setObjectName(u"HelpWindow"_s);
     setWindowTitle(u"Справка"_s);
@@ -110,7 +114,9 @@ QString HelpWindow::currentPage() const
     return browser_->source().fileName();
 }
 
-HelpService::HelpService(QWidget *mainWindow) : QObject(mainWindow), mainWindow_(mainWindow)
+HelpService::HelpService(QWidget *mainWindow)
+    : QObject(mainWindow)
+    , mainWindow_(mainWindow)
 {
     qApp->installEventFilter(this);
 }
@@ -121,9 +127,15 @@ HelpService::~HelpService()
     delete window_.data();
 }
 
-void HelpService::showContents() { showPage(helpContentsPage()); }
+void HelpService::showContents()
+{
+    showPage(helpContentsPage());
+}
 
-void HelpService::showContext(int context) { showPage(helpPageForContext(context)); }
+void HelpService::showContext(int context)
+{
+    showPage(helpPageForContext(context));
+}
 
 void HelpService::showPage(const QString &page)
 {

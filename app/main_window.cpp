@@ -52,8 +52,8 @@ QLineEdit *makeEdit(const QString &name, QWidget *parent, bool readOnly)
     return e;
 }
 
-QToolButton *makeButton(const QString &name, const QString &text, const QString &icon,
-                        const QString &hint, QWidget *parent)
+QToolButton *makeButton(const QString &name, const QString &text, const QString &icon, const QString &hint,
+                        QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
@@ -91,7 +91,9 @@ QDateEdit *makeDate(const QString &name, QWidget *parent)
 } // namespace
 
 TF_main::TF_main(Messages &messages, QWidget *parent)
-    : QMainWindow(parent), messages_(messages), tables_(std::make_unique<Tables>(defaultBaseDir()))
+    : QMainWindow(parent)
+    , messages_(messages)
+    , tables_(std::make_unique<Tables>(defaultBaseDir()))
 {
     setObjectName(u"F_main"_s);
     setWindowTitle(u"Ведение данных о командировках"_s);
@@ -169,12 +171,9 @@ void TF_main::buildLayout()
         Qt::Alignment align;
     };
     const Column columns[] = {
-        {u"Фамилия, И.О."_s, 150, Qt::AlignLeft},
-        {u"Дата начала"_s, 85, Qt::AlignHCenter},
-        {u"Дата окончания"_s, 95, Qt::AlignHCenter},
-        {u"Место командирования"_s, 0, Qt::AlignHCenter},
-        {u"Сумма"_s, 70, Qt::AlignHCenter},
-        {u"Дата отч."_s, 70, Qt::AlignHCenter},
+        {u"Фамилия, И.О."_s, 150, Qt::AlignLeft},    {u"Дата начала"_s, 85, Qt::AlignHCenter},
+        {u"Дата окончания"_s, 95, Qt::AlignHCenter}, {u"Место командирования"_s, 0, Qt::AlignHCenter},
+        {u"Сумма"_s, 70, Qt::AlignHCenter},          {u"Дата отч."_s, 70, Qt::AlignHCenter},
         {u"№ командир."_s, 60, Qt::AlignHCenter},
     };
     LV2->setColumnCount(int(std::size(columns)));
@@ -199,9 +198,8 @@ void TF_main::buildLayout()
     LV2->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1_ = new QMenu(this);
     PopupMenu1_->setObjectName(u"PopupMenu1"_s);
-    connect(LV2, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        PopupMenu1_->popup(LV2->viewport()->mapToGlobal(pos));
-    });
+    connect(LV2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1_->popup(LV2->viewport()->mapToGlobal(pos)); });
 
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(u"Splitter1"_s);
@@ -232,8 +230,7 @@ QWidget *TF_main::buildEditor()
     Edit_kom = makeEdit(u"Edit_kom"_s, panel, false);
     Edit_kom->setMaxLength(250);
     SpeedButton25 = makeButton(u"SpeedButton25"_s, {}, u"clear"_s, u"Очистка поля в приказе"_s, panel);
-    SpeedButton30 =
-        makeButton(u"SpeedButton30"_s, {}, u"clear"_s, u"Очистка поля в командировке"_s, panel);
+    SpeedButton30 = makeButton(u"SpeedButton30"_s, {}, u"clear"_s, u"Очистка поля в командировке"_s, panel);
 
     CB1 = new QComboBox(panel);
     CB1->setObjectName(u"CB1"_s);
@@ -245,13 +242,11 @@ QWidget *TF_main::buildEditor()
         cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         cb->setMinimumContentsLength(20);
     }
-    SpeedButton3 = makeButton(u"SpeedButton3"_s, u"П"_s, {},
-                              u"Занесение пункта назначения \nв приказ"_s, panel);
+    SpeedButton3 = makeButton(u"SpeedButton3"_s, u"П"_s, {}, u"Занесение пункта назначения \nв приказ"_s, panel);
     SB10 = makeButton(u"SB10"_s, u"К"_s, {}, u"Занесение пункта назначения\nв командировку"_s, panel);
-    SpeedButton19 = makeButton(u"SpeedButton19"_s, u"П"_s, {},
-                               u"Занесение наименования \nорганизации в приказ"_s, panel);
-    SB12 = makeButton(u"SB12"_s, u"К"_s, {}, u"Занесение наименования \nорганизации в командировку"_s,
-                      panel);
+    SpeedButton19 =
+        makeButton(u"SpeedButton19"_s, u"П"_s, {}, u"Занесение наименования \nорганизации в приказ"_s, panel);
+    SB12 = makeButton(u"SB12"_s, u"К"_s, {}, u"Занесение наименования \nорганизации в командировку"_s, panel);
 
     SE1 = new QSpinBox(panel);
     SE1->setObjectName(u"SE1"_s);
@@ -275,8 +270,7 @@ QWidget *TF_main::buildEditor()
         cb->setMinimumContentsLength(20);
     }
     SpeedButton17 = makeButton(u"SpeedButton17"_s, {}, u"store"_s,
-                               u"Занесение новой или \nскорректированной\nкомандировки в список"_s,
-                               panel);
+                               u"Занесение новой или \nскорректированной\nкомандировки в список"_s, panel);
     SpeedButton17->setFixedSize(34, 28);
     SpeedButton17->setIconSize(QSize(24, 24));
 
@@ -357,9 +351,8 @@ void TF_main::buildCommands()
     df.setBold(true);
     DTP3->setFont(df);
     DTP3->setToolTip(u"Для получения списка командировок\nс заданной здесь датой начала"_s);
-    DTP3->setMinimumWidth(QFontMetrics(df).horizontalAdvance(
-                              QLocale().toString(QDate(2000, 9, 30), QLocale::LongFormat))
-                          + 48);
+    DTP3->setMinimumWidth(
+        QFontMetrics(df).horizontalAdvance(QLocale().toString(QDate(2000, 9, 30), QLocale::LongFormat)) + 48);
     bar->addWidget(DTP3);
     setContextMenuPolicy(Qt::NoContextMenu);
 
@@ -387,9 +380,8 @@ void TF_main::FormCreate()
 
     QDir().mkpath(tables_->BaseDir());
     reportProblems(tables_->CreateMissingTables());
-    const TableId order[] = {TableId::Sotr, TableId::Kom,  TableId::Org,
-                             TableId::Punkt, TableId::Tema, TableId::Cel,
-                             TableId::Prof, TableId::Otdel, TableId::Rash};
+    const TableId order[] = {TableId::Sotr, TableId::Kom,  TableId::Org,   TableId::Punkt, TableId::Tema,
+                             TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
     for (TableId id : order) {
         if (std::optional<QString> problem = tables_->LoadTable(id))
             messages_.error(*problem);
@@ -470,9 +462,9 @@ bool TF_main::FormClose()
     bool unsaved = false;
     for (int i = 0; i < kTableCount; ++i)
         unsaved = unsaved || (tables_->isChanged(TableId(i)) && !tables_->isUnreadable(TableId(i)));
-    if (unsaved
-        && !messages_.question(u"Не все изменения удалось сохранить.\nЗакрыть программу, потеряв несохраненные изменения?"_s,
-                               u"Запрос подтверждения"_s))
+    if (unsaved && !messages_.question(
+                       u"Не все изменения удалось сохранить.\nЗакрыть программу, потеряв несохраненные изменения?"_s,
+                       u"Запрос подтверждения"_s))
         return false;
     tables_->CloseAllTables();
     dataClosed_ = true;

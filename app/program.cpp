@@ -15,7 +15,8 @@
 
 namespace trv {
 
-Program::Program(Messages &messages) : messages_(messages)
+Program::Program(Messages &messages)
+    : messages_(messages)
 {
     main_ = std::make_unique<TF_main>(messages_);
     createSettingsDialog();
@@ -24,9 +25,7 @@ Program::Program(Messages &messages) : messages_(messages)
 
     signals_ = new SignalWatcher(this);
     connect(signals_, &SignalWatcher::terminationRequested, this, &Program::endOnSignal);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
-        onCommitData();
-    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { onCommitData(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Program::onAboutToQuit);
 }
 

@@ -24,7 +24,8 @@ extern "C" void onSignal(int sig)
 
 } // namespace
 
-SignalWatcher::SignalWatcher(QObject *parent) : QObject(parent)
+SignalWatcher::SignalWatcher(QObject *parent)
+    : QObject(parent)
 {
     if (pipeFds[0] < 0) {
         if (::pipe(pipeFds) != 0)

@@ -17,7 +17,11 @@ using report::Value;
 class FlagGuard
 {
 public:
-    explicit FlagGuard(bool &flag) : flag_(flag) { flag_ = true; }
+    explicit FlagGuard(bool &flag)
+        : flag_(flag)
+    {
+        flag_ = true;
+    }
     ~FlagGuard() { flag_ = false; }
     FlagGuard(const FlagGuard &) = delete;
     FlagGuard &operator=(const FlagGuard &) = delete;
@@ -41,9 +45,9 @@ std::pair<QStringView, int> splitNumbered(const QString &name)
 
 QString genitiveMonth(int month)
 {
-    static const std::array<QString, 12> names = {
-        u"января"_s, u"февраля"_s, u"марта"_s,    u"апреля"_s,  u"мая"_s,    u"июня"_s,
-        u"июля"_s,   u"августа"_s, u"сентября"_s, u"октября"_s, u"ноября"_s, u"декабря"_s};
+    static const std::array<QString, 12> names = {u"января"_s,   u"февраля"_s, u"марта"_s,  u"апреля"_s,
+                                                  u"мая"_s,      u"июня"_s,    u"июля"_s,   u"августа"_s,
+                                                  u"сентября"_s, u"октября"_s, u"ноября"_s, u"декабря"_s};
     if (month < 1 || month > 12)
         return {};
     return names[size_t(month - 1)];
@@ -58,7 +62,9 @@ QString twoDigitYear(int year)
 }
 
 TF_fr::TF_fr(const Settings &settings, QWidget *mainWindow, QObject *parent)
-    : QObject(parent), settings_(settings), mainWindow_(mainWindow)
+    : QObject(parent)
+    , settings_(settings)
+    , mainWindow_(mainWindow)
 {
     setObjectName(u"TF_fr"_s);
     rep_kom.setValueProvider([this](const QString &n) { return rep_komGetValue(n); });

@@ -34,12 +34,12 @@ struct Tdatkp
     QString orgs;      // organisations (service assignment)
     DayCount datn = 0;
     DayCount datk = 0;
-    quint8 srok = 0;   // days of the trip
-    QString nomer_kom; // certificate number, at most 6 characters
+    quint8 srok = 0;       // days of the trip
+    QString nomer_kom;     // certificate number, at most 6 characters
     DayCount date_kom = 0; // certificate date; 0 when none
-    quint16 s_d = 0;   // day of the start date
-    QString s_m;       // month of the start date (name or two digits, by document)
-    QString s_y;       // two-digit year of the start date
+    quint16 s_d = 0;       // day of the start date
+    QString s_m;           // month of the start date (name or two digits, by document)
+    QString s_y;           // two-digit year of the start date
     quint16 po_d = 0;
     QString po_m;
     QString po_y;

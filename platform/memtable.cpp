@@ -29,7 +29,7 @@ namespace {
 // their code page 1251 bytes, decoded only when read. An empty text is stored as null.
 // A deleted row (until pack) is a null QByteArray.
 
-constexpr int kMaxFields = 250;          // keeps every row offset within 16 bits
+constexpr int kMaxFields = 250; // keeps every row offset within 16 bits
 constexpr int kMaxStringSize = 255;
 constexpr qint64 kMaxFileSize = qint64(256) << 20;
 constexpr quint16 kFormatVersion = 1;
@@ -239,7 +239,10 @@ int compareRows(const IndexRt &ix, const QList<FieldDef> &fields, const QByteArr
 class Writer
 {
 public:
-    explicit Writer(QByteArray &out) : out_(out) {}
+    explicit Writer(QByteArray &out)
+        : out_(out)
+    {
+    }
     void u8(quint8 v) { out_.append(char(v)); }
     void u16(quint16 v)
     {
@@ -268,7 +271,11 @@ private:
 class Reader
 {
 public:
-    Reader(const char *p, qsizetype size) : p_(p), left_(size) {}
+    Reader(const char *p, qsizetype size)
+        : p_(p)
+        , left_(size)
+    {
+    }
     qsizetype left() const { return left_; }
     bool has(qsizetype n) const { return n >= 0 && n <= left_; }
     quint8 u8()
@@ -362,7 +369,7 @@ struct MemTable::Impl
 
     std::vector<Cell> buffer;
     quint32 editRow = 0;
-    int lastField = -1; // where the last exact name lookup ended (a start hint for the next)
+    int lastField = -1;      // where the last exact name lookup ended (a start hint for the next)
     quint64 layoutStamp = 0; // a new value whenever the field definitions change
 
     static quint64 nextLayoutStamp()
@@ -390,9 +397,8 @@ struct MemTable::Impl
     {
         const QByteArray &row = rows[r];
         const int k = int(ix.fields.size());
-        auto it = std::lower_bound(ix.order.begin(), ix.order.end(), r, [&](quint32 a, quint32) {
-            return compareRows(ix, fields, rows[a], row, k) < 0;
-        });
+        auto it = std::lower_bound(ix.order.begin(), ix.order.end(), r,
+                                   [&](quint32 a, quint32) { return compareRows(ix, fields, rows[a], row, k) < 0; });
         for (; it != ix.order.end(); ++it)
             if (*it == r)
                 return it - ix.order.begin();
@@ -525,7 +531,8 @@ struct MemTable::Impl
     }
 };
 
-MemTable::MemTable(QString componentName) : d(std::make_unique<Impl>())
+MemTable::MemTable(QString componentName)
+    : d(std::make_unique<Impl>())
 {
     d->component = std::move(componentName);
 }
@@ -844,9 +851,9 @@ PostResult MemTable::post()
         for (; it != ix.order.end() && compareRows(ix, d->fields, d->rows[*it], row, k) == 0; ++it) {
             if (inserting || *it != self) {
                 const QString name = d->indexDefs[int(x)].name;
-                r.error = u"В таблице %1 уже есть запись с ключом \"%2\" (уникальный индекс%3). Запись не сохранена."_s
-                              .arg(d->component, d->keyText(ix, row),
-                                   name.isEmpty() ? QString() : u" \"%1\""_s.arg(name));
+                r.error =
+                    u"В таблице %1 уже есть запись с ключом \"%2\" (уникальный индекс%3). Запись не сохранена."_s.arg(
+                        d->component, d->keyText(ix, row), name.isEmpty() ? QString() : u" \"%1\""_s.arg(name));
                 return r;
             }
         }
@@ -1446,8 +1453,7 @@ QString parseTable(const QByteArray &bytes, Parsed &out)
                     return u"обрывается запись %1"_s.arg(r + 1);
                 const int len = rd.u16();
                 if (len < 1 || len > f.size)
-                    return u"текст поля \"%1\" записи %2 не умещается в поле (%3 знаков при размере %4)"_s
-                        .arg(f.name)
+                    return u"текст поля \"%1\" записи %2 не умещается в поле (%3 знаков при размере %4)"_s.arg(f.name)
                         .arg(r + 1)
                         .arg(len)
                         .arg(f.size);
@@ -1526,8 +1532,8 @@ QString parseTable(const QByteArray &bytes, Parsed &out)
             for (qsizetype i = 1; i < n; ++i)
                 if (compareRows(ix, out.fields, out.rows[order[size_t(i - 1)]], out.rows[order[size_t(i)]], k) == 0) {
                     const QString name = out.indexDefs[int(x)].name;
-                    return u"ключ уникального индекса%1 повторяется"_s.arg(
-                        name.isEmpty() ? QString() : u" \"%1\""_s.arg(name));
+                    return u"ключ уникального индекса%1 повторяется"_s.arg(name.isEmpty() ? QString()
+                                                                                          : u" \"%1\""_s.arg(name));
                 }
         ix.order.assign(order.begin(), order.end());
     }
@@ -1579,8 +1585,9 @@ LoadResult MemTable::loadFromFile(const QString &path)
     LoadResult res;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        res.error = u"Файл таблицы \"%1\" не удалось прочитать: %2. Таблица не загружена; файл оставлен без изменений."_s
-                        .arg(shown, file.errorString());
+        res.error =
+            u"Файл таблицы \"%1\" не удалось прочитать: %2. Таблица не загружена; файл оставлен без изменений."_s.arg(
+                shown, file.errorString());
         return res;
     }
     if (file.size() > kMaxFileSize) {
@@ -1589,8 +1596,9 @@ LoadResult MemTable::loadFromFile(const QString &path)
     }
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
-        res.error = u"Файл таблицы \"%1\" не удалось прочитать: %2. Таблица не загружена; файл оставлен без изменений."_s
-                        .arg(shown, file.errorString());
+        res.error =
+            u"Файл таблицы \"%1\" не удалось прочитать: %2. Таблица не загружена; файл оставлен без изменений."_s.arg(
+                shown, file.errorString());
         return res;
     }
     return loadFromBytes(bytes, shown);

@@ -116,8 +116,8 @@ public:
     int recordCount() const;
     void first();
     void next();
-    bool eof() const;   // past the last row (also for an empty table)
-    int recNo() const;  // 1-based position of the current row in the current order; 0 when none
+    bool eof() const;  // past the last row (also for an empty table)
+    int recNo() const; // 1-based position of the current row in the current order; 0 when none
     bool setRecNo(int recNo);
 
     // ---- search on the current index; key values in the index's field order:
@@ -128,21 +128,21 @@ public:
     bool findNearest(const QVariantList &key); // first row whose key is not below; eof() when none
 
     // ---- editing
-    void append();  // starts a new row in the edit buffer (fields null)
-    void edit();    // copies the current row into the edit buffer
+    void append(); // starts a new row in the edit buffer (fields null)
+    void edit();   // copies the current row into the edit buffer
     PostResult post();
     void cancel();
-    void remove();  // deletes the current row; the cursor moves to the row after it
-    void pack();    // discards deleted rows and the change log
+    void remove(); // deletes the current row; the cursor moves to the row after it
+    void pack();   // discards deleted rows and the change log
     void emptyTable();
 
     // ---- field values of the current row, or of the edit buffer while editing.
     bool isNull(int field) const;
-    QString asString(int field) const;  // "" when null; numbers in decimal, dates as day count text
-    qint64 asInteger(int field) const;  // 0 when null
+    QString asString(int field) const;    // "" when null; numbers in decimal, dates as day count text
+    qint64 asInteger(int field) const;    // 0 when null
     DayCount asDateTime(int field) const; // 0 when null
-    Money asCurrency(int field) const;  // 0 when null
-    QVariant value(int field) const;    // invalid QVariant when null
+    Money asCurrency(int field) const;    // 0 when null
+    QVariant value(int field) const;      // invalid QVariant when null
 
     void setString(int field, const QString &value); // cut to the field's size
     void setInteger(int field, qint64 value);

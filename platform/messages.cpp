@@ -2,10 +2,22 @@
 
 namespace trv {
 
-QString captionMessage() { return QStringLiteral("Сообщение"); }
-QString captionError() { return QStringLiteral("Ошибка"); }
-QString captionQuery() { return QStringLiteral("Запрос"); }
-QString captionConfirmQuery() { return QStringLiteral("Запрос подтверждения"); }
+QString captionMessage()
+{
+    return QStringLiteral("Сообщение");
+}
+QString captionError()
+{
+    return QStringLiteral("Ошибка");
+}
+QString captionQuery()
+{
+    return QStringLiteral("Запрос");
+}
+QString captionConfirmQuery()
+{
+    return QStringLiteral("Запрос подтверждения");
+}
 
 void MessageRecorder::information(const QString &text, const QString &caption)
 {

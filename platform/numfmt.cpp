@@ -25,13 +25,13 @@ namespace {
 
 struct Pattern
 {
-    QString intPart;   // placeholders and literals before the point
-    int minFrac = 0;   // "0" after the point
-    int maxFrac = 0;   // "0" and "#" after the point
+    QString intPart; // placeholders and literals before the point
+    int minFrac = 0; // "0" after the point
+    int maxFrac = 0; // "0" and "#" after the point
     bool hasPoint = false;
     bool thousands = false;
-    QString prefix;    // literals before the first placeholder
-    QString suffix;    // literals after the last placeholder
+    QString prefix; // literals before the first placeholder
+    QString suffix; // literals after the last placeholder
 };
 
 bool isPlaceholder(QChar c)
@@ -284,7 +284,8 @@ QString formatDate(QDate date, QStringView format)
         if (lc == u'd') {
             out += run >= 2 ? QStringLiteral("%1").arg(date.day(), 2, 10, QChar(u'0')) : QString::number(date.day());
         } else if (lc == u'm') {
-            out += run >= 2 ? QStringLiteral("%1").arg(date.month(), 2, 10, QChar(u'0')) : QString::number(date.month());
+            out +=
+                run >= 2 ? QStringLiteral("%1").arg(date.month(), 2, 10, QChar(u'0')) : QString::number(date.month());
         } else if (lc == u'y') {
             if (run >= 3)
                 out += QStringLiteral("%1").arg(date.year(), 4, 10, QChar(u'0'));

@@ -4,7 +4,10 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-ListError::ListError(const QString &message) : std::runtime_error(message.toStdString()) {}
+ListError::ListError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
 
 QString ListError::message() const
 {

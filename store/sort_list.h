@@ -25,7 +25,10 @@ public:
     enum class Outcome { Equal, Before, After };
 
     TSortList() = default;
-    explicit TSortList(Compare compare) : compare_(std::move(compare)) {}
+    explicit TSortList(Compare compare)
+        : compare_(std::move(compare))
+    {
+    }
 
     void setCompare(Compare compare) { compare_ = std::move(compare); } // the list is not re-sorted
     bool hasCompare() const { return bool(compare_); }

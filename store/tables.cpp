@@ -12,10 +12,10 @@ using namespace Qt::StringLiterals;
 namespace trv {
 namespace {
 
-constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org,  TableId::Tema,
+constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
                                        TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
 // Closing goes trips first, then the reference books.
-constexpr TableId kCloseOrder[kTableCount] = {TableId::Kom,   TableId::Sotr, TableId::Prof,
+constexpr TableId kCloseOrder[kTableCount] = {TableId::Kom,   TableId::Sotr,  TableId::Prof,
                                               TableId::Otdel, TableId::Punkt, TableId::Org,
                                               TableId::Cel,   TableId::Tema,  TableId::Rash};
 
@@ -86,7 +86,8 @@ QString checkStructure(TableId id, const MemTable &loaded)
 
 } // namespace
 
-Tables::Tables(const QString &baseDir) : baseDir_(QDir::fromNativeSeparators(baseDir))
+Tables::Tables(const QString &baseDir)
+    : baseDir_(QDir::fromNativeSeparators(baseDir))
 {
     if (!baseDir_.endsWith(u'/'))
         baseDir_ += u'/';
@@ -226,7 +227,8 @@ QList<TableProblem> Tables::CreateMissingTables()
 {
     QList<TableProblem> problems;
     if (!QDir().mkpath(baseDir_)) {
-        problems.append({TableId::Sotr, u"Не удалось создать папку данных \"%1\"."_s.arg(QDir::toNativeSeparators(baseDir_))});
+        problems.append(
+            {TableId::Sotr, u"Не удалось создать папку данных \"%1\"."_s.arg(QDir::toNativeSeparators(baseDir_))});
         return problems;
     }
     for (TableId id : kAll) {
@@ -284,7 +286,7 @@ std::optional<QString> Tables::LoadTable(TableId id)
     // and written back at once.
     bool convert = false;
     if (id == TableId::Sotr)
-        convert = t.findField(u"tabn") ->type != FieldType::String || t.findField(u"dolgn")->size < 70;
+        convert = t.findField(u"tabn")->type != FieldType::String || t.findField(u"dolgn")->size < 70;
     else if (id == TableId::Prof)
         convert = t.findField(u"dolgn")->size < 70;
     if (!convert)

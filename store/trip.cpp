@@ -119,8 +119,8 @@ struct TripFieldNumbers
 {
     const MemTable *table = nullptr;
     quint64 stamp = 0;
-    int fiokr = -1, otdel = -1, punktorgp = -1, punktorgk = -1, punkts = -1, orgs = -1, srok = -1, datn = -1,
-        datk = -1, cel = -1, tema = -1, sum = -1, datot = -1, nomk = -1, dat_kom = -1;
+    int fiokr = -1, otdel = -1, punktorgp = -1, punktorgk = -1, punkts = -1, orgs = -1, srok = -1, datn = -1, datk = -1,
+        cel = -1, tema = -1, sum = -1, datot = -1, nomk = -1, dat_kom = -1;
 
     void lookUp(const MemTable &t)
     {

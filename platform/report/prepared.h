@@ -19,27 +19,27 @@ struct TextLine
 
 struct TextOp
 {
-    QRectF rect;       // mm, the object's rectangle as placed on the page (after stretching)
-    QString family;    // resolved family ("Arial", "Times New Roman")
+    QRectF rect;    // mm, the object's rectangle as placed on the page (after stretching)
+    QString family; // resolved family ("Arial", "Times New Roman")
     double pointSize = 10;
     bool bold = false;
     bool italic = false;
-    int align = 0;     // Qt::Alignment flags
+    int align = 0; // Qt::Alignment flags
     bool wrap = false;
-    QString text;      // the resolved text (values substituted), before line breaking
+    QString text; // the resolved text (values substituted), before line breaking
     QList<TextLine> lines;
 };
 
 struct LineOp
 {
-    QPointF p1, p2;    // mm
+    QPointF p1, p2;     // mm
     double width = 0.2; // mm; 0 = hairline
     bool dotted = false;
 };
 
 struct PreparedPage
 {
-    QSizeF size;       // mm (210×297 portrait, 297×210 landscape)
+    QSizeF size; // mm (210×297 portrait, 297×210 landscape)
     bool landscape = false;
     QList<TextOp> texts;
     QList<LineOp> lines; // frames, rules and rectangles, drawn as one batch

@@ -11,7 +11,10 @@ class WidgetMessages : public Messages
 {
 public:
     // fallbackOwner: used when no window of the application is active (start-up, shutdown).
-    explicit WidgetMessages(QWidget *fallbackOwner = nullptr) : fallback_(fallbackOwner) {}
+    explicit WidgetMessages(QWidget *fallbackOwner = nullptr)
+        : fallback_(fallbackOwner)
+    {
+    }
 
     void setFallbackOwner(QWidget *owner) { fallback_ = owner; }
 

@@ -54,8 +54,7 @@ protected:
     TempDir dir_;
 };
 
-inline constexpr TableId kAllTables[] = {TableId::Sotr, TableId::Kom,  TableId::Punkt,
-                                         TableId::Org,  TableId::Tema, TableId::Cel,
-                                         TableId::Prof, TableId::Otdel, TableId::Rash};
+inline constexpr TableId kAllTables[] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
+                                         TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
 
 } // namespace trv::test

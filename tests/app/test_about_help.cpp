@@ -64,8 +64,7 @@ TEST(About, TextsAndTitleFont)
                             u"командировкам."_s);
     const QFontInfo info(title->font());
     EXPECT_TRUE(info.bold());
-    EXPECT_TRUE(info.family() == u"Verdana"_s || info.family() == u"DejaVu Sans"_s)
-        << qPrintable(info.family());
+    EXPECT_TRUE(info.family() == u"Verdana"_s || info.family() == u"DejaVu Sans"_s) << qPrintable(info.family());
     // Fixed size.
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));

@@ -90,8 +90,7 @@ TEST_F(MainWindowTest, DamagedTableIsReportedAtStartAndNeverOverwritten)
         TF_main w(messages);
         ASSERT_EQ(messages.count(), 1);
         EXPECT_EQ(messages.last().icon, MessageIcon::Error);
-        EXPECT_TRUE(messages.last().text.contains(Tables::fileName(TableId::Org)))
-            << qPrintable(messages.last().text);
+        EXPECT_TRUE(messages.last().text.contains(Tables::fileName(TableId::Org))) << qPrintable(messages.last().text);
         // The program goes on: the other tables are there and the window closes normally.
         EXPECT_TRUE(QFile::exists(tableFile(TableId::Kom)));
         w.close();
@@ -162,15 +161,14 @@ TEST_P(CloseTest, WritesExactlyTheChangedTables)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Close, CloseTest,
-    ::testing::Values(CloseCase{"button_nochange", CloseBy::CloseButton, std::nullopt},
-                      CloseCase{"button_destinations", CloseBy::CloseButton, TableId::Punkt},
-                      CloseCase{"exit_nochange", CloseBy::ExitCommand, std::nullopt},
-                      CloseCase{"exit_purposes", CloseBy::ExitCommand, TableId::Cel},
-                      CloseCase{"altx_nochange", CloseBy::AltX, std::nullopt},
-                      CloseCase{"altx_organisations", CloseBy::AltX, TableId::Org}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Close, CloseTest,
+                         ::testing::Values(CloseCase{"button_nochange", CloseBy::CloseButton, std::nullopt},
+                                           CloseCase{"button_destinations", CloseBy::CloseButton, TableId::Punkt},
+                                           CloseCase{"exit_nochange", CloseBy::ExitCommand, std::nullopt},
+                                           CloseCase{"exit_purposes", CloseBy::ExitCommand, TableId::Cel},
+                                           CloseCase{"altx_nochange", CloseBy::AltX, std::nullopt},
+                                           CloseCase{"altx_organisations", CloseBy::AltX, TableId::Org}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A change that could not be written is not thrown away by closing: the user is told, and is
 // asked whether to close anyway; No (also the answer of Escape) keeps the program running with
@@ -188,8 +186,8 @@ TEST_F(MainWindowTest, CloseAfterAFailedSaveAsksBeforeLosingTheChange)
 
     struct Case
     {
-        bool answer;   // to "close anyway?"
-        bool fails;    // the save fails
+        bool answer; // to "close anyway?"
+        bool fails;  // the save fails
         bool closes;
     };
     for (const Case &c : {Case{false, true, false}, Case{false, false, true}}) {
@@ -258,9 +256,8 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
     const QList<Menu> menus = {
         {u"Командировки"_s,
          {u"Корректировать"_s, u"Удалить"_s, u"-"_s, u"Выбрать все командировки"_s, u"-"_s,
-          u"Просмотр командировки..."_s, u"Просмотр приказа..."_s, u"-"_s,
-          u"Сформировать служебное задание"_s, u"-"_s, u"Сформировать авансовый отчет..."_s, u"-"_s,
-          u"Печать "_s, u"-"_s, u"Журнал учета командировок..."_s, u"-"_s,
+          u"Просмотр командировки..."_s, u"Просмотр приказа..."_s, u"-"_s, u"Сформировать служебное задание"_s, u"-"_s,
+          u"Сформировать авансовый отчет..."_s, u"-"_s, u"Печать "_s, u"-"_s, u"Журнал учета командировок..."_s, u"-"_s,
           u"Расходы по командировке..."_s, u"-"_s, u"Выход"_s}},
         {u"Отчеты"_s, {u"Сводные данные..."_s, u"Командировки без отчета..."_s}},
         {u"Справочники"_s,
@@ -284,11 +281,21 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
         EXPECT_EQ(captions(top[i]->menu()->actions()), menus[i].items) << qPrintable(menus[i].title);
     }
 
-    const QStringList popup = {
-        u"Коректировать"_s, u"Удалить"_s, u"-"_s, u"Выбрать все командировки"_s, u"-"_s,
-        u"Просмотр командировки..."_s, u"Просмотр приказа..."_s, u"-"_s,
-        u"Сформировать служебное задание"_s, u"-"_s, u"Сформировать авансовый отчет"_s, u"-"_s,
-        u"Печать"_s, u"-"_s, u"Расходы по командировке..."_s};
+    const QStringList popup = {u"Коректировать"_s,
+                               u"Удалить"_s,
+                               u"-"_s,
+                               u"Выбрать все командировки"_s,
+                               u"-"_s,
+                               u"Просмотр командировки..."_s,
+                               u"Просмотр приказа..."_s,
+                               u"-"_s,
+                               u"Сформировать служебное задание"_s,
+                               u"-"_s,
+                               u"Сформировать авансовый отчет"_s,
+                               u"-"_s,
+                               u"Печать"_s,
+                               u"-"_s,
+                               u"Расходы по командировке..."_s};
     EXPECT_EQ(captions(w.popupMenu()->actions()), popup);
 
     // Shortcuts: only "Печать " and "Выход" have one.
@@ -356,14 +363,12 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
 TEST_F(MainWindowTest, EveryCommandHasItsHandlerNameAndIcon)
 {
     const QStringList handlers = {
-        u"N_korClick"_s, u"N_delClick"_s, u"N_selectallClick"_s, u"N_showkClick"_s,
-        u"N_showpClick"_s, u"N_showszClick"_s, u"N21Click"_s, u"N_printClick"_s,
-        u"N_gurClick"_s, u"N_sumClick"_s, u"N_exitClick"_s, u"N_svodClick"_s,
-        u"N_kwithoutClick"_s, u"N_sotrClick"_s, u"N_profClick"_s, u"N_otdelClick"_s,
-        u"N_punktClick"_s, u"N_orgClick"_s, u"N_celClick"_s, u"N_temaClick"_s,
-        u"N_bkomClick"_s, u"N_bprClick"_s, u"N_bpraClick"_s, u"N_bszClick"_s,
-        u"N_baoClick"_s, u"N_paramClick"_s, u"N_copyClick"_s, u"N_backupClick"_s,
-        u"N50Click"_s, u"N_aboutClick"_s};
+        u"N_korClick"_s,    u"N_delClick"_s,   u"N_selectallClick"_s, u"N_showkClick"_s, u"N_showpClick"_s,
+        u"N_showszClick"_s, u"N21Click"_s,     u"N_printClick"_s,     u"N_gurClick"_s,   u"N_sumClick"_s,
+        u"N_exitClick"_s,   u"N_svodClick"_s,  u"N_kwithoutClick"_s,  u"N_sotrClick"_s,  u"N_profClick"_s,
+        u"N_otdelClick"_s,  u"N_punktClick"_s, u"N_orgClick"_s,       u"N_celClick"_s,   u"N_temaClick"_s,
+        u"N_bkomClick"_s,   u"N_bprClick"_s,   u"N_bpraClick"_s,      u"N_bszClick"_s,   u"N_baoClick"_s,
+        u"N_paramClick"_s,  u"N_copyClick"_s,  u"N_backupClick"_s,    u"N50Click"_s,     u"N_aboutClick"_s};
     ASSERT_EQ(commandTexts().size(), handlers.size());
     for (int i = 0; i < handlers.size(); ++i) {
         const CommandText &t = commandTexts()[i];
@@ -373,8 +378,7 @@ TEST_F(MainWindowTest, EveryCommandHasItsHandlerNameAndIcon)
             EXPECT_TRUE(QFile::exists(u":/icons/"_s + t.icon + u".svg"_s)) << qPrintable(t.icon);
         }
         if (!t.hint.isEmpty()) {
-            EXPECT_FALSE(t.icon.isEmpty()) << "a toolbar button without a picture: "
-                                           << qPrintable(t.handler);
+            EXPECT_FALSE(t.icon.isEmpty()) << "a toolbar button without a picture: " << qPrintable(t.handler);
         }
     }
 }
@@ -475,8 +479,7 @@ TEST_F(MainWindowTest, SelectAllSelectsEveryTripRowFromMenuPopupAndToolbar)
     QList<std::function<void()>> ways = {
         [&] { w.commands().action(Cmd::selectall)->trigger(); },
         [&] { w.commands().popupAction(Cmd::selectall)->trigger(); },
-        [&] { QTest::mouseClick(bar->widgetForAction(w.commands().action(Cmd::selectall)),
-                                Qt::LeftButton); },
+        [&] { QTest::mouseClick(bar->widgetForAction(w.commands().action(Cmd::selectall)), Qt::LeftButton); },
     };
     for (const auto &way : ways) {
         w.LV2->clearSelection();
@@ -490,10 +493,10 @@ TEST_F(MainWindowTest, ControlsHaveTheirNamesAndTripListItsColumns)
 {
     MessageRecorder messages;
     TF_main w(messages);
-    for (const char *name :
-         {"LV1", "LV2", "Edit_sotr", "Edit_tn", "Edit_prof", "Edit_otdel", "Edit_pr", "Edit_kom",
-          "SpeedButton25", "SpeedButton30", "CB1", "CB2", "CB3", "CB4", "SpeedButton3", "SB10",
-          "SpeedButton19", "SB12", "SE1", "DTP1", "DTP2", "DTP3", "SpeedButton17"})
+    for (const char *name : {"LV1",     "LV2",      "Edit_sotr",     "Edit_tn",       "Edit_prof",     "Edit_otdel",
+                             "Edit_pr", "Edit_kom", "SpeedButton25", "SpeedButton30", "CB1",           "CB2",
+                             "CB3",     "CB4",      "SpeedButton3",  "SB10",          "SpeedButton19", "SB12",
+                             "SE1",     "DTP1",     "DTP2",          "DTP3",          "SpeedButton17"})
         EXPECT_TRUE(w.findChild<QWidget *>(QString::fromLatin1(name))) << name;
     for (QLineEdit *e : {w.Edit_sotr, w.Edit_tn, w.Edit_prof, w.Edit_otdel})
         EXPECT_TRUE(e->isReadOnly()) << qPrintable(e->objectName());
@@ -505,9 +508,8 @@ TEST_F(MainWindowTest, ControlsHaveTheirNamesAndTripListItsColumns)
     EXPECT_EQ(w.SE1->minimum(), 1);
     EXPECT_EQ(w.SE1->maximum(), 31);
 
-    const QStringList headers = {u"Фамилия, И.О."_s, u"Дата начала"_s, u"Дата окончания"_s,
-                                 u"Место командирования"_s, u"Сумма"_s, u"Дата отч."_s,
-                                 u"№ командир."_s};
+    const QStringList headers = {u"Фамилия, И.О."_s, u"Дата начала"_s, u"Дата окончания"_s, u"Место командирования"_s,
+                                 u"Сумма"_s,         u"Дата отч."_s,   u"№ командир."_s};
     ASSERT_EQ(w.LV2->columnCount(), headers.size());
     for (int i = 0; i < headers.size(); ++i)
         EXPECT_EQ(w.LV2->headerItem()->text(i), headers[i]);

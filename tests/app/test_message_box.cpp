@@ -55,10 +55,8 @@ struct BoxCase
 TEST(WidgetMessages, NoticesAndFailuresShowTheirCaptionAndIcon)
 {
     const QList<BoxCase> cases = {
-        {"information", [](Messages &m) { m.information(u"Готово"_s); }, u"Сообщение"_s,
-         QMessageBox::Information},
-        {"warning", [](Messages &m) { m.warning(u"Готово"_s); }, u"Сообщение"_s,
-         QMessageBox::Warning},
+        {"information", [](Messages &m) { m.information(u"Готово"_s); }, u"Сообщение"_s, QMessageBox::Information},
+        {"warning", [](Messages &m) { m.warning(u"Готово"_s); }, u"Сообщение"_s, QMessageBox::Warning},
         {"error", [](Messages &m) { m.error(u"Готово"_s); }, u"Ошибка"_s, QMessageBox::Critical},
     };
     // A modal window, as the boxes mostly come from dialogs: it owns every box.

@@ -55,7 +55,9 @@ TEST_P(UnplannedEnd, SignalSavesChangedTableAndCounter)
 {
     const int sig = GetParam();
     // First start creates the files, so the child only changes one of them.
-    { Tables(root() + u"Base/"_s).CreateMissingTables(); }
+    {
+        Tables(root() + u"Base/"_s).CreateMissingTables();
+    }
     const Stamp orgBefore = stamp(TableId::Org);
 
     QProcess child;
@@ -63,8 +65,7 @@ TEST_P(UnplannedEnd, SignalSavesChangedTableAndCounter)
     env.insert(QString::fromLatin1(kChildFolder), root());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {u"--gtest_filter=UnplannedEndChild.Run"_s});
+    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=UnplannedEndChild.Run"_s});
     ASSERT_TRUE(child.waitForStarted(10000));
     QByteArray out;
     while (!out.contains("ready") && child.waitForReadyRead(20000))
@@ -87,14 +88,16 @@ TEST_P(UnplannedEnd, SignalSavesChangedTableAndCounter)
     EXPECT_EQ(settings.values().num, 77);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, UnplannedEnd, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto &info) {
-                             switch (info.param) {
-                             case SIGTERM: return std::string("SIGTERM");
-                             case SIGINT: return std::string("SIGINT");
-                             default: return std::string("SIGHUP");
-                             }
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, UnplannedEnd, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto &info) {
+    switch (info.param) {
+    case SIGTERM:
+        return std::string("SIGTERM");
+    case SIGINT:
+        return std::string("SIGINT");
+    default:
+        return std::string("SIGHUP");
+    }
+});
 
 } // namespace
 } // namespace trv::test

@@ -64,9 +64,9 @@ inline QStringList sampleVariableTexts()
 {
     const Settings s = sampleSettings();
     const Tdatkp d = sampleTrip();
-    return {s.pname, s.dolgn,   s.fio,   s.vib_is,  s.vib_dolgn, s.vib_fio,   s.rsp_dolg,
-            s.rsp_fio, s.osn,   d.fio,   d.tabn,    d.dolg,      d.otdel,     d.cel,
-            d.tema_naim, d.punktorgp, d.nomer_kom, QStringLiteral("марта")};
+    return {s.pname,    s.dolgn,   s.fio,       s.vib_is,    s.vib_dolgn, s.vib_fio,
+            s.rsp_dolg, s.rsp_fio, s.osn,       d.fio,       d.tabn,      d.dolg,
+            d.otdel,    d.cel,     d.tema_naim, d.punktorgp, d.nomer_kom, QStringLiteral("марта")};
 }
 
 // Every text on the pages of a prepared report, in order.

@@ -30,8 +30,8 @@ QStringList pdfPages(const QString &pdf, int pages)
 {
     QStringList out;
     for (int i = 1; i <= pages; ++i) {
-        QString t = run(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, QString::number(i), u"-l"_s, QString::number(i), pdf,
-                                         u"-"_s});
+        QString t =
+            run(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, QString::number(i), u"-l"_s, QString::number(i), pdf, u"-"_s});
         out << t.simplified();
     }
     return out;
@@ -100,19 +100,29 @@ TEST_P(BlankPdf, ShowsItsFixedTextsAndNoValue)
 }
 
 const PdfCase kCases[] = {
-    {"rep_kom", &TF_fr::N_bkomClick, u"595 x 842 pts"_s,
+    {"rep_kom",
+     &TF_fr::N_bkomClick,
+     u"595 x 842 pts"_s,
      {{u"Унифицированная форма № Т- 10"_s, u"КОМАНДИРОВОЧНОЕ УДОСТОВЕРЕНИЕ"_s, u"0301024"_s, u"Работник"_s,
        u"командируется в"_s, u"Действительно по предъявлении паспорта"_s, u"Выбыл из"_s, u"Прибыл в"_s}}},
-    {"rep_pr", &TF_fr::N_bprClick, u"595 x 842 pts"_s,
+    {"rep_pr",
+     &TF_fr::N_bprClick,
+     u"595 x 842 pts"_s,
      {{u"Унифицированная форма № Т-9"_s, u"ПРИКАЗ"_s, u"0301022"_s, u"о направлении работника в командировку"_s,
        u"Направить в командировку:"_s, u"Руководитель организации"_s}}},
-    {"rep_pr9a", &TF_fr::N_bpraClick, u"595 x 842 pts"_s,
+    {"rep_pr9a",
+     &TF_fr::N_bpraClick,
+     u"595 x 842 pts"_s,
      {{u"Унифицированная форма № Т-9а"_s, u"0301023"_s, u"о направлении работников в командировку"_s,
        u"Фамилия, имя, отчество"_s, u"назначения"_s}}},
-    {"rep_sz", &TF_fr::N_bszClick, u"842 x 595 pts"_s,
+    {"rep_sz",
+     &TF_fr::N_bszClick,
+     u"842 x 595 pts"_s,
      {{u"Унифицированная форма № Т10а"_s, u"0301025"_s, u"от 06.04.01 № 26"_s, u"СЛУЖЕБНОЕ ЗАДАНИЕ"_s,
        u"Заключение о выполнении задания"_s}}},
-    {"rep_avans", &TF_fr::N_baoClick, u"595 x 842 pts"_s,
+    {"rep_avans",
+     &TF_fr::N_baoClick,
+     u"595 x 842 pts"_s,
      {{u"0302001"_s, u"АВАНСОВЫЙ ОТЧЕТ"_s, u"УТВЕРЖДАЮ"_s, u"Подотчетное лицо"_s, u"линия отреза"_s},
       {u"Наименование документа"_s, u"Сумма расхода"_s, u"Итого:"_s, u"Подотчетное лицо"_s}}},
 };

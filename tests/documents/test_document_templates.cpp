@@ -28,46 +28,53 @@ struct FormCase
 const QList<FormCase> &forms()
 {
     static const QList<FormCase> cases = {
-        {"rep_kom", false, 1,
-         {u"param_pname"_s, u"nomer_kom"_s, u"date_kom"_s, u"fio"_s, u"tabn"_s, u"dolg"_s, u"otdel"_s,
-          u"punkt"_s, u"cel"_s, u"srok"_s, u"s_d"_s, u"s_m"_s, u"s_y"_s, u"po_d"_s, u"po_m"_s, u"po_y"_s,
-          u"param_dolgn"_s, u"param_fio"_s, u"vibis"_s, u"s_dv"_s, u"s_mv"_s, u"s_yv"_s, u"v_dolgn"_s,
-          u"v_fio"_s},
-         {u"Унифицированная  форма №  Т- 10"_s, u"от 06.04.01 № 26"_s, u"0301024"_s,
-          u"КОМАНДИРОВОЧНОЕ УДОСТОВЕРЕНИЕ"_s, u"наименование предприятия"_s,
-          u"дней    (не считая времени нахождения в пути)"_s, u"Действительно по предъявлении паспорта"_s,
-          u"место постоянной работы:"_s, u"М.П."_s},
+        {"rep_kom",
+         false,
+         1,
+         {u"param_pname"_s, u"nomer_kom"_s, u"date_kom"_s, u"fio"_s,  u"tabn"_s, u"dolg"_s, u"otdel"_s,   u"punkt"_s,
+          u"cel"_s,         u"srok"_s,      u"s_d"_s,      u"s_m"_s,  u"s_y"_s,  u"po_d"_s, u"po_m"_s,    u"po_y"_s,
+          u"param_dolgn"_s, u"param_fio"_s, u"vibis"_s,    u"s_dv"_s, u"s_mv"_s, u"s_yv"_s, u"v_dolgn"_s, u"v_fio"_s},
+         {u"Унифицированная  форма №  Т- 10"_s, u"от 06.04.01 № 26"_s, u"0301024"_s, u"КОМАНДИРОВОЧНОЕ УДОСТОВЕРЕНИЕ"_s,
+          u"наименование предприятия"_s, u"дней    (не считая времени нахождения в пути)"_s,
+          u"Действительно по предъявлении паспорта"_s, u"место постоянной работы:"_s, u"М.П."_s},
          {}},
-        {"rep_pr", false, 1,
-         {u"param_pname"_s, u"fio"_s, u"tabn"_s, u"dolg"_s, u"otdel"_s, u"punkt"_s, u"srok"_s, u"s_d"_s,
-          u"s_m"_s, u"s_y"_s, u"po_d"_s, u"po_m"_s, u"po_y"_s, u"cel"_s, u"tema"_s, u"zadanie"_s,
-          u"param_dolgn"_s, u"param_fio"_s},
+        {"rep_pr",
+         false,
+         1,
+         {u"param_pname"_s, u"fio"_s, u"tabn"_s, u"dolg"_s, u"otdel"_s, u"punkt"_s, u"srok"_s, u"s_d"_s, u"s_m"_s,
+          u"s_y"_s, u"po_d"_s, u"po_m"_s, u"po_y"_s, u"cel"_s, u"tema"_s, u"zadanie"_s, u"param_dolgn"_s,
+          u"param_fio"_s},
          {u"Унифицированная  форма №  Т-9"_s, u"0301022"_s, u"ПРИКАЗ"_s, u"наименование  организации"_s,
           u"о направлении работника в командировку"_s, u"Командировка за счет средств"_s,
           u"С приказом (распоряжением) ознакомлен"_s, u"20        года"_s},
          {}},
-        {"rep_pr9a", false, 1,
-         {u"param_pname"_s, u"fio1"_s, u"fio2"_s, u"fio3"_s, u"tabn1"_s, u"tabn2"_s, u"tabn3"_s,
-          u"otdel1"_s, u"otdel2"_s, u"otdel3"_s, u"prof1"_s, u"prof2"_s, u"prof3"_s, u"gorod"_s, u"org"_s,
-          u"datn1"_s, u"datn2"_s, u"datn3"_s, u"datk1"_s, u"datk2"_s, u"datk3"_s, u"srok1"_s, u"srok2"_s,
-          u"srok3"_s, u"cel1"_s, u"cel2"_s, u"cel3"_s, u"tema1"_s, u"tema2"_s, u"tema3"_s, u"zadanie"_s,
-          u"param_dolgn"_s, u"param_fio"_s},
+        {"rep_pr9a",
+         false,
+         1,
+         {u"param_pname"_s, u"fio1"_s,   u"fio2"_s,    u"fio3"_s,        u"tabn1"_s,    u"tabn2"_s, u"tabn3"_s,
+          u"otdel1"_s,      u"otdel2"_s, u"otdel3"_s,  u"prof1"_s,       u"prof2"_s,    u"prof3"_s, u"gorod"_s,
+          u"org"_s,         u"datn1"_s,  u"datn2"_s,   u"datn3"_s,       u"datk1"_s,    u"datk2"_s, u"datk3"_s,
+          u"srok1"_s,       u"srok2"_s,  u"srok3"_s,   u"cel1"_s,        u"cel2"_s,     u"cel3"_s,  u"tema1"_s,
+          u"tema2"_s,       u"tema3"_s,  u"zadanie"_s, u"param_dolgn"_s, u"param_fio"_s},
          {u"Унифицированная  форма №  Т-9а"_s, u"0301023"_s, u"о направлении работников в командировку"_s,
           u"   Фамилия, имя, отчество"_s, u"   Табельный   номер"_s, u"место\nназначения"_s,
           u"  срок (календарные дни)"_s, u"   Командировка за счет средств"_s},
          {u"0301022"_s, u"назаначения"_s}},
-        {"rep_sz", true, 1,
+        {"rep_sz",
+         true,
+         1,
          {u"naimorg"_s, u"fio"_s},
-         {u"Унифицированная форма № Т10а"_s,
-          u"Утверждена постановлением Государственного комитета по статистике  РФ"_s, u"от 06.04.01 № 26"_s,
-          u"0301025"_s, u"СЛУЖЕБНОЕ ЗАДАНИЕ"_s, u"для направления в командировку и отчет о его выполнении"_s,
-          u"Содержание задания(цель)"_s, u"Краткий отчет о выполнении задания"_s, u"<<              >>"_s,
-          u"20       года"_s},
+         {u"Унифицированная форма № Т10а"_s, u"Утверждена постановлением Государственного комитета по статистике  РФ"_s,
+          u"от 06.04.01 № 26"_s, u"0301025"_s, u"СЛУЖЕБНОЕ ЗАДАНИЕ"_s,
+          u"для направления в командировку и отчет о его выполнении"_s, u"Содержание задания(цель)"_s,
+          u"Краткий отчет о выполнении задания"_s, u"<<              >>"_s, u"20       года"_s},
          {u"03010125"_s, u"от 06.04.2002 г. № 26"_s}},
-        {"rep_avans", false, 2,
+        {"rep_avans",
+         false,
+         2,
          {u"naimorg"_s, u"fio"_s},
-         {u"0302001"_s, u"УТВЕРЖДАЮ"_s, u"АВАНСОВЫЙ ОТЧЕТ"_s, u"     Получен аванс 1. из кассы"_s,
-          u"Итого получено"_s, u"линия отреза"_s, u"Итого:"_s, u"Сумма расхода"_s, u"принятая к учету"_s},
+         {u"0302001"_s, u"УТВЕРЖДАЮ"_s, u"АВАНСОВЫЙ ОТЧЕТ"_s, u"     Получен аванс 1. из кассы"_s, u"Итого получено"_s,
+          u"линия отреза"_s, u"Итого:"_s, u"Сумма расхода"_s, u"принятая к учету"_s},
          {u"командировочные расходы"_s, u"фамилия, инициалы"_s}},
     };
     return cases;
@@ -92,7 +99,8 @@ QString fixedText(const report::TextObject &o)
 }
 
 class DocumentTemplates : public ::testing::TestWithParam<FormCase>
-{};
+{
+};
 
 TEST_P(DocumentTemplates, LoadsWithItsPageAndNames)
 {
@@ -144,8 +152,8 @@ TEST_P(DocumentTemplates, EveryObjectLiesInsideTheMargins)
         for (const report::TextObject &x : o.texts)
             EXPECT_TRUE(area.contains(x.rect)) << c.name << " page " << p + 1 << ": " << fixedText(x).toStdString();
         for (const report::LineObject &l : o.lines)
-            EXPECT_TRUE(area.contains(l.p1) && area.contains(l.p2)) << c.name << " page " << p + 1 << ": line at "
-                                                                    << l.p1.x() << "," << l.p1.y();
+            EXPECT_TRUE(area.contains(l.p1) && area.contains(l.p2))
+                << c.name << " page " << p + 1 << ": line at " << l.p1.x() << "," << l.p1.y();
         for (const report::RectObject &r : o.rects)
             EXPECT_TRUE(area.contains(r.rect)) << c.name << " page " << p + 1;
     }

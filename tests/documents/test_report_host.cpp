@@ -38,8 +38,14 @@ QString describe(const std::optional<Value> &v)
         *v);
 }
 
-std::optional<Value> text(const QString &s) { return Value(s); }
-std::optional<Value> integer(qint64 i) { return Value(i); }
+std::optional<Value> text(const QString &s)
+{
+    return Value(s);
+}
+std::optional<Value> integer(qint64 i)
+{
+    return Value(i);
+}
 
 class ReportHostTest : public ::testing::Test
 {
@@ -61,8 +67,11 @@ protected:
 
 TEST(TwoDigitYear, FollowsTheCenturyRule)
 {
-    const struct { int year; const char16_t *expected; } cases[] = {
-        {2000, u"00"}, {2005, u"05"}, {2009, u"09"}, {2010, u"10"}, {2017, u"17"}, {2099, u"99"}};
+    const struct
+    {
+        int year;
+        const char16_t *expected;
+    } cases[] = {{2000, u"00"}, {2005, u"05"}, {2009, u"09"}, {2010, u"10"}, {2017, u"17"}, {2099, u"99"}};
     for (const auto &c : cases)
         EXPECT_EQ(twoDigitYear(c.year), QString::fromUtf16(c.expected)) << c.year;
 }
@@ -97,8 +106,8 @@ TEST_F(ReportHostTest, CertificateAndOrderProviderAnswersItsTable)
         {"topic with param_tema", none, u"tema"_s, text(u"темы 12"_s)},
         {"topic without param_tema", [](Settings &s, Tdatkp &, TF_fr &) { s.param_tema = false; }, u"tema"_s,
          text(u"12"_s)},
-        {"empty topic gives its name",
-         [](Settings &, Tdatkp &d, TF_fr &) { d.tema.clear(); }, u"tema"_s, text(u"темы Ремонт котельной"_s)},
+        {"empty topic gives its name", [](Settings &, Tdatkp &d, TF_fr &) { d.tema.clear(); }, u"tema"_s,
+         text(u"темы Ремонт котельной"_s)},
         {"empty topic, no name, no param_tema",
          [](Settings &s, Tdatkp &d, TF_fr &) {
              s.param_tema = false;
@@ -117,8 +126,8 @@ TEST_F(ReportHostTest, CertificateAndOrderProviderAnswersItsTable)
          u"date_kom"_s, Value(QDate(2024, 6, 18))},
         {"no date, cur_date clear", [](Settings &, Tdatkp &d, TF_fr &) { d.date_kom = 0; }, u"date_kom"_s,
          text(QString())},
-        {"punkt for the certificate", [](Settings &, Tdatkp &, TF_fr &h) { h.for_certificate = true; },
-         u"punkt"_s, text(u"г. Архангельск, ОАО «Порт»"_s)},
+        {"punkt for the certificate", [](Settings &, Tdatkp &, TF_fr &h) { h.for_certificate = true; }, u"punkt"_s,
+         text(u"г. Архангельск, ОАО «Порт»"_s)},
         {"punkt for the order", none, u"punkt"_s, text(u"Архангельск, ОАО «Порт»"_s)},
         {"cel", none, u"cel"_s, text(u"Наладка оборудования"_s)},
         {"srok", none, u"srok"_s, integer(10)},
@@ -164,8 +173,8 @@ TEST_F(ReportHostTest, CertificateAndOrderProviderAnswersItsTable)
 TEST_F(ReportHostTest, BlankFormAnswersEveryNameWithEmptyText)
 {
     host.blank_form = true;
-    const QStringList names = {u"fio"_s, u"param_pname"_s, u"srok"_s, u"date_kom"_s, u"v_fio"_s,
-                               u"zadanie"_s, u"fio1"_s, u"gorod"_s, u"naimorg"_s, u"PAGE#"_s, u"whatever"_s};
+    const QStringList names = {u"fio"_s,  u"param_pname"_s, u"srok"_s,    u"date_kom"_s, u"v_fio"_s,   u"zadanie"_s,
+                               u"fio1"_s, u"gorod"_s,       u"naimorg"_s, u"PAGE#"_s,    u"whatever"_s};
     for (const QString &n : names) {
         EXPECT_EQ(host.rep_komGetValue(n), text(QString())) << n.toStdString();
         EXPECT_EQ(host.rep_pr9aGetValue(n), text(QString())) << n.toStdString();
@@ -245,9 +254,8 @@ struct BlankCommand
     int pages;
 };
 const BlankCommand kBlankCommands[] = {
-    {"rep_kom", &TF_fr::N_bkomClick, 1},  {"rep_pr", &TF_fr::N_bprClick, 1},
-    {"rep_pr9a", &TF_fr::N_bpraClick, 1}, {"rep_sz", &TF_fr::N_bszClick, 1},
-    {"rep_avans", &TF_fr::N_baoClick, 2},
+    {"rep_kom", &TF_fr::N_bkomClick, 1}, {"rep_pr", &TF_fr::N_bprClick, 1},    {"rep_pr9a", &TF_fr::N_bpraClick, 1},
+    {"rep_sz", &TF_fr::N_bszClick, 1},   {"rep_avans", &TF_fr::N_baoClick, 2},
 };
 
 TEST_F(ReportHostTest, BlankCommandsShowNoVariableTextAndClearTheFlag)

@@ -114,9 +114,9 @@ TEST_F(AtomicSave, TheStepsOfOneSaveAreInOrder)
     std::vector<SaveStep> seen;
     trv::setSaveFaultHook(FailNth{0, &seen});
     ASSERT_TRUE(trv::saveFileAtomically(path(), randomBytes(3 * 1024 * 1024 + 17, 2)).ok);
-    const std::vector<SaveStep> expected = {SaveStep::Open,  SaveStep::Write, SaveStep::Write,  SaveStep::Write,
-                                            SaveStep::Write, SaveStep::Flush, SaveStep::Sync,   SaveStep::Rename,
-                                            SaveStep::DirSync};
+    const std::vector<SaveStep> expected = {SaveStep::Open,  SaveStep::Write,  SaveStep::Write,
+                                            SaveStep::Write, SaveStep::Write,  SaveStep::Flush,
+                                            SaveStep::Sync,  SaveStep::Rename, SaveStep::DirSync};
     EXPECT_EQ(seen, expected);
 }
 
@@ -209,10 +209,10 @@ TEST(LeftoverTemporaryFiles, FindsOnlyNameDotSixCharacters)
     const QStringList leftovers = {name + u".a1B2c3"_s, name + u".ZZZZZZ"_s, name + u".000000"_s};
     const QStringList others = {
         name,
-        name + u".a1B2c"_s,          // five
-        name + u".a1B2c3d"_s,        // seven
-        name + u".ab-cd_"_s,         // not letters and digits
-        name + u"Xabcdef"_s,         // no dot
+        name + u".a1B2c"_s,                   // five
+        name + u".a1B2c3d"_s,                 // seven
+        name + u".ab-cd_"_s,                  // not letters and digits
+        name + u"Xabcdef"_s,                  // no dot
         u"Профессии(должности)Xdbm.abcdef"_s, // the name's dot is literal
         u"x"_s + name + u".abcdef"_s,
         u"Сотрудники.dbm.abcdef"_s, // another table
@@ -249,8 +249,8 @@ protected:
         ASSERT_TRUE(mountPoint.isValid());
         if (!isRoot())
             GTEST_SKIP() << "mounting a small tmpfs needs root; the full-disk case is not run";
-        const int rc = QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s,
-                                                        mountPoint.path()});
+        const int rc =
+            QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, mountPoint.path()});
         if (rc != 0)
             GTEST_SKIP() << "could not mount a tmpfs here (mount gave " << rc << "); the full-disk case is not run";
         mounted = true;
@@ -371,11 +371,11 @@ TEST(ReadOnlyFolder, SaveIsRefusedAndNothingChanges)
     const QString existing = QDir(folder).filePath(u"Сотрудники.dbm"_s);
     ASSERT_TRUE(writePlain(existing, "old employees"));
     // The file itself may be written; only the folder refuses new entries.
-    ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                                    | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                                                    | QFileDevice::WriteOther));
-    const auto readOnlyFolder = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                    QFileDevice::ReadOther | QFileDevice::WriteOther));
+    const auto readOnlyFolder = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(folder, readOnlyFolder));
 
     if (!isRoot()) {

@@ -15,9 +15,9 @@ TEST(DayCount, KnownDates)
         double days;
     };
     const Case cases[] = {
-        {QDate(1899, 12, 30), 0},      {QDate(1899, 12, 31), 1},      {QDate(1900, 1, 1), 2},
-        {QDate(1899, 12, 29), -1},     {QDate(1899, 1, 1), -363},     {QDate(1900, 3, 1), 61},
-        {QDate(2001, 1, 1), 36892},    {QDate(2000, 2, 29), 36585},   {QDate(2024, 12, 31), 45657},
+        {QDate(1899, 12, 30), 0},    {QDate(1899, 12, 31), 1},    {QDate(1900, 1, 1), 2},
+        {QDate(1899, 12, 29), -1},   {QDate(1899, 1, 1), -363},   {QDate(1900, 3, 1), 61},
+        {QDate(2001, 1, 1), 36892},  {QDate(2000, 2, 29), 36585}, {QDate(2024, 12, 31), 45657},
         {QDate(1800, 1, 1), -36522},
     };
     for (const Case &c : cases) {
@@ -38,12 +38,9 @@ TEST(DayCount, FractionIsTheTimeOfDay)
         QDateTime moment;
     };
     const Case cases[] = {
-        {0.5, QDateTime(QDate(1899, 12, 30), QTime(12, 0))},
-        {36892.25, QDateTime(QDate(2001, 1, 1), QTime(6, 0))},
-        {36892.75, QDateTime(QDate(2001, 1, 1), QTime(18, 0))},
-        {-0.25, QDateTime(QDate(1899, 12, 29), QTime(18, 0))},
-        {-1.25, QDateTime(QDate(1899, 12, 28), QTime(18, 0))},
-        {-1.0, QDateTime(QDate(1899, 12, 29), QTime(0, 0))},
+        {0.5, QDateTime(QDate(1899, 12, 30), QTime(12, 0))},    {36892.25, QDateTime(QDate(2001, 1, 1), QTime(6, 0))},
+        {36892.75, QDateTime(QDate(2001, 1, 1), QTime(18, 0))}, {-0.25, QDateTime(QDate(1899, 12, 29), QTime(18, 0))},
+        {-1.25, QDateTime(QDate(1899, 12, 28), QTime(18, 0))},  {-1.0, QDateTime(QDate(1899, 12, 29), QTime(0, 0))},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(trv::dateTimeFromDayCount(c.days), c.moment) << c.days;

@@ -132,7 +132,11 @@ TEST_F(MemTableTest, TextsAreCutToTheFieldSizeAndOutOfRangeNumbersClamped)
 TEST_F(MemTableTest, WalkAndSearchFollowTheIndex)
 {
     // Inserted out of order; index (d, s) with locale text order.
-    const struct { const char16_t *s; DayCount d; } rows[] = {
+    const struct
+    {
+        const char16_t *s;
+        DayCount d;
+    } rows[] = {
         {u"Яковлев", 100}, {u"ёлкин", 100}, {u"Ершов", 100}, {u"абрамов", 100}, {u"Борисов", 99}, {u"Антонов", 101},
     };
     for (const auto &r : rows)
@@ -281,7 +285,8 @@ protected:
         SCOPED_TRACE(what);
         const LoadResult r = loaded.loadFromBytes(bytes, u"/данные/Base/Проба.dbm"_s);
         EXPECT_FALSE(r);
-        EXPECT_TRUE(r.error.startsWith(u"Файл таблицы \"/данные/Base/Проба.dbm\" поврежден или имеет неизвестный формат: "_s))
+        EXPECT_TRUE(
+            r.error.startsWith(u"Файл таблицы \"/данные/Base/Проба.dbm\" поврежден или имеет неизвестный формат: "_s))
             << r.error.toStdString();
         EXPECT_TRUE(r.error.endsWith(u"Таблица не загружена; файл оставлен без изменений."_s));
         EXPECT_EQ(loaded.toBytes(), loadedBytes);
@@ -383,8 +388,13 @@ TEST(MemTableMemory, TripsLikeRowsStayCompact)
     const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
     {
         MemTable kom;
-        const struct { const char16_t *n; FieldType t; int size; } fields[] = {
-            {u"fiokr", FieldType::String, 30},     {u"otdel", FieldType::String, 50},
+        const struct
+        {
+            const char16_t *n;
+            FieldType t;
+            int size;
+        } fields[] = {
+            {u"fiokr", FieldType::String, 30},      {u"otdel", FieldType::String, 50},
             {u"punktorgp", FieldType::String, 250}, {u"punktorgk", FieldType::String, 250},
             {u"punkts", FieldType::String, 100},    {u"orgs", FieldType::String, 150},
             {u"srok", FieldType::Smallint, 0},      {u"datn", FieldType::DateTime, 0},

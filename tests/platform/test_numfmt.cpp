@@ -33,7 +33,7 @@ const FormatCase kCases[] = {
     {7, u"###0.00", u"7.00"},
     {-12.5, u"###0.00", u"-12.50"},
     {1234567.891, u"###0.00", u"1234567.89"},
-    {2.675, u"###0.00", u"2.68"},  // halves away from zero, on the decimal value
+    {2.675, u"###0.00", u"2.68"}, // halves away from zero, on the decimal value
     {-2.675, u"###0.00", u"-2.68"},
     {-0.004, u"###0.00", u"0.00"}, // no sign on a value shown as zero
     {9.995, u"###0.00", u"10.00"},
@@ -108,9 +108,15 @@ TEST(FormatMoney, ExactValuesRoundHalfAwayFromZero)
         const char16_t *expected;
     };
     const Case cases[] = {
-        {26750, u"0.00", u"2.68"},  {26749, u"0.00", u"2.67"},  {-26750, u"0.00", u"-2.68"},
-        {50, u"0.00", u"0.01"},     {49, u"0.00", u"0.00"},     {-49, u"0.00", u"0.00"},
-        {12345, u"0.0000", u"1.2345"}, {12345, u"0.000000", u"1.234500"}, {5000, u"0", u"1"},
+        {26750, u"0.00", u"2.68"},
+        {26749, u"0.00", u"2.67"},
+        {-26750, u"0.00", u"-2.68"},
+        {50, u"0.00", u"0.01"},
+        {49, u"0.00", u"0.00"},
+        {-49, u"0.00", u"0.00"},
+        {12345, u"0.0000", u"1.2345"},
+        {12345, u"0.000000", u"1.234500"},
+        {5000, u"0", u"1"},
         {std::numeric_limits<qint64>::max(), u"#,##0.0000", u"922 337 203 685 477.5807"},
         {std::numeric_limits<qint64>::min(), u"0.0000", u"-922337203685477.5808"},
     };
@@ -125,8 +131,7 @@ TEST(FormatInteger, Cases)
     EXPECT_EQ(trv::formatInteger(-1234567, u"#,##0", kDot), u"-1 234 567"_s);
     EXPECT_EQ(trv::formatInteger(0, u"#", kDot), QString());
     EXPECT_EQ(trv::formatInteger(std::numeric_limits<qint64>::max(), u"0", kDot), u"9223372036854775807"_s);
-    EXPECT_EQ(trv::formatInteger(std::numeric_limits<qint64>::min(), u"#,##0", kDot),
-              u"-9 223 372 036 854 775 808"_s);
+    EXPECT_EQ(trv::formatInteger(std::numeric_limits<qint64>::min(), u"#,##0", kDot), u"-9 223 372 036 854 775 808"_s);
 }
 
 TEST(FormatSeparators, ComeFromTheLocaleUnlessGiven)
@@ -146,7 +151,8 @@ TEST(FormatSeparators, ComeFromTheLocaleUnlessGiven)
     EXPECT_EQ(trv::formatMoney(m, u"#,##0.00", german), u"1.234,50"_s);
     EXPECT_EQ(trv::formatFloat(1234.5, u"###0.00", kDot), u"1234.50"_s);
 
-    const trv::NumberSeparators us = trv::NumberSeparators::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    const trv::NumberSeparators us =
+        trv::NumberSeparators::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(trv::formatMoney(m, u"#,##0.00", us), u"1,234.50"_s);
 }
 
@@ -165,16 +171,11 @@ TEST(FormatDate, Patterns)
         const char16_t *expected;
     };
     const Case cases[] = {
-        {QDate(2024, 3, 5), u"dd.mm.yyyy", u"05.03.2024"},
-        {QDate(2024, 3, 5), u"dd.mm.yy", u"05.03.24"},
-        {QDate(2024, 3, 5), u"d.m.yy", u"5.3.24"},
-        {QDate(2024, 11, 25), u"d.m.yyyy", u"25.11.2024"},
-        {QDate(1999, 12, 31), u"dd.mm.yy", u"31.12.99"},
-        {QDate(2000, 1, 1), u"dd.mm.yy", u"01.01.00"},
-        {QDate(1899, 12, 30), u"dd.mm.yyyy", u"30.12.1899"},
-        {QDate(2024, 3, 5), u"dd.mm.yyyy г.", u"05.03.2024 г."},
-        {QDate(2024, 3, 5), u"DD.MM.YYYY", u"05.03.2024"},
-        {QDate(), u"dd.mm.yyyy", u""},
+        {QDate(2024, 3, 5), u"dd.mm.yyyy", u"05.03.2024"},   {QDate(2024, 3, 5), u"dd.mm.yy", u"05.03.24"},
+        {QDate(2024, 3, 5), u"d.m.yy", u"5.3.24"},           {QDate(2024, 11, 25), u"d.m.yyyy", u"25.11.2024"},
+        {QDate(1999, 12, 31), u"dd.mm.yy", u"31.12.99"},     {QDate(2000, 1, 1), u"dd.mm.yy", u"01.01.00"},
+        {QDate(1899, 12, 30), u"dd.mm.yyyy", u"30.12.1899"}, {QDate(2024, 3, 5), u"dd.mm.yyyy г.", u"05.03.2024 г."},
+        {QDate(2024, 3, 5), u"DD.MM.YYYY", u"05.03.2024"},   {QDate(), u"dd.mm.yyyy", u""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(trv::formatDate(c.date, withDot(c.format)), withDot(c.expected))

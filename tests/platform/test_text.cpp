@@ -40,10 +40,9 @@ TEST(Cp1251, KnownCharactersHaveTheirCodes)
         int code;
     };
     const Case cases[] = {
-        {u'A', 0x41},   {u'А', 0xC0},   {u'Я', 0xDF},   {u'а', 0xE0},   {u'я', 0xFF},
-        {u'Ё', 0xA8},   {u'ё', 0xB8},   {u'€', 0x88},   {u'№', 0xB9},   {u'«', 0xAB},
-        {u'»', 0xBB},   {u'—', 0x97},   {u'–', 0x96},   {u'\u00A0', 0xA0}, {u'Ґ', 0xA5},
-        {u'і', 0xB3},   {u'\u0098', 0x98},
+        {u'A', 0x41}, {u'А', 0xC0},      {u'Я', 0xDF}, {u'а', 0xE0}, {u'я', 0xFF},      {u'Ё', 0xA8},
+        {u'ё', 0xB8}, {u'€', 0x88},      {u'№', 0xB9}, {u'«', 0xAB}, {u'»', 0xBB},      {u'—', 0x97},
+        {u'–', 0x96}, {u'\u00A0', 0xA0}, {u'Ґ', 0xA5}, {u'і', 0xB3}, {u'\u0098', 0x98},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(trv::cp1251Code(QChar(c.ch)), c.code) << "U+" << std::hex << int(c.ch);
@@ -102,16 +101,16 @@ TEST(CutTo, KeepsAtMostTheWidth)
 TEST(CompareCp1251, OrdersByCodePageCodes)
 {
     const std::pair<QString, QString> less[] = {
-        {u"Я"_s, u"а"_s},               // capitals before small letters
+        {u"Я"_s, u"а"_s}, // capitals before small letters
         {u"Яковлев"_s, u"абрамов"_s},
-        {u"Ё"_s, u"А"_s},               // Ё (0xA8) before every capital
-        {u"ё"_s, u"А"_s},               // ё (0xB8) too
+        {u"Ё"_s, u"А"_s}, // Ё (0xA8) before every capital
+        {u"ё"_s, u"А"_s}, // ё (0xB8) too
         {u"Ё"_s, u"ё"_s},
         {u"Ёлкин"_s, u"Абрамов"_s},
         {u"Ежов"_s, u"Есин"_s},
         {u"Иванов"_s, u"Иванов И.И."_s}, // a beginning goes first
         {QString(), u"А"_s},
-        {u"Zeta"_s, u"Альфа"_s},         // Latin before Cyrillic
+        {u"Zeta"_s, u"Альфа"_s}, // Latin before Cyrillic
         {u"z"_s, u"А"_s},
         {u"1"_s, u"A"_s},
         {u"Петров А.Б."_s, u"Петров Б.А."_s},
@@ -129,12 +128,12 @@ TEST(CompareCp1251, OrdersByCodePageCodes)
 
 TEST(CompareCp1251, SortsAListInCodePageOrder)
 {
-    QStringList names = {u"ёжиков"_s, u"Яшин"_s, u"Ёлкин"_s, u"абрамов"_s, u"Абрамов"_s,
-                         u"Zimin"_s, u"Абрамова"_s, u"Ежов"_s};
+    QStringList names = {u"ёжиков"_s,  u"Яшин"_s,  u"Ёлкин"_s,    u"абрамов"_s,
+                         u"Абрамов"_s, u"Zimin"_s, u"Абрамова"_s, u"Ежов"_s};
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return trv::compareCp1251(a, b) < 0; });
-    const QStringList expected = {u"Zimin"_s, u"Ёлкин"_s, u"ёжиков"_s, u"Абрамов"_s,
-                                  u"Абрамова"_s, u"Ежов"_s, u"Яшин"_s, u"абрамов"_s};
+    const QStringList expected = {u"Zimin"_s,    u"Ёлкин"_s, u"ёжиков"_s, u"Абрамов"_s,
+                                  u"Абрамова"_s, u"Ежов"_s,  u"Яшин"_s,   u"абрамов"_s};
     EXPECT_EQ(names, expected);
 }
 
@@ -146,10 +145,10 @@ protected:
 
     // Texts the collator is likely to call equal or to order differently from code units.
     const QStringList texts = {
-        u"Абрамов"_s, u"абрамов"_s, u"АБРАМОВ"_s, u"Абрамова"_s, u"Ёлкин"_s, u"ёлкин"_s,
-        u"Елкин"_s, u"елкин"_s, u"Ежов"_s, u"Zimin"_s, u"zimin"_s, u"Петров А.Б."_s,
-        u"Петров А Б"_s, u"Петров-А.Б."_s, u"a\u0001"_s, u"a\u0002"_s, u"a\u200B"_s,
-        u"a\u200C"_s, u"a"_s, u"é"_s, u"e\u0301"_s, QString(), u" "_s, u"10"_s, u"9"_s,
+        u"Абрамов"_s, u"абрамов"_s, u"АБРАМОВ"_s, u"Абрамова"_s, u"Ёлкин"_s,       u"ёлкин"_s,      u"Елкин"_s,
+        u"елкин"_s,   u"Ежов"_s,    u"Zimin"_s,   u"zimin"_s,    u"Петров А.Б."_s, u"Петров А Б"_s, u"Петров-А.Б."_s,
+        u"a\u0001"_s, u"a\u0002"_s, u"a\u200B"_s, u"a\u200C"_s,  u"a"_s,           u"é"_s,          u"e\u0301"_s,
+        QString(),    u" "_s,       u"10"_s,      u"9"_s,
     };
 };
 

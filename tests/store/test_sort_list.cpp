@@ -48,19 +48,19 @@ TEST(SortList, PlacementAndSearchAgainstATableOfCases)
     struct Case
     {
         int value;
-        int addedAt;  // index after Add
-        int found;    // Find before the Add
+        int addedAt; // index after Add
+        int found;   // Find before the Add
         TSortList::Outcome findOutcome;
     };
     const Case cases[] = {
-        {5, 0, -1, TSortList::Outcome::Before},   // smaller than all
-        {95, 9, -1, TSortList::Outcome::After},   // larger than all
-        {10, 0, 0, TSortList::Outcome::Equal},    // equal to the first
-        {90, 8, 8, TSortList::Outcome::Equal},    // equal to the last
-        {50, 4, 4, TSortList::Outcome::Equal},    // equal in the middle
-        {45, 4, -1, TSortList::Outcome::Before},  // between two items
-        {15, 1, -1, TSortList::Outcome::Before},  // between the first two
-        {85, 8, -1, TSortList::Outcome::Before},  // between the last two
+        {5, 0, -1, TSortList::Outcome::Before},  // smaller than all
+        {95, 9, -1, TSortList::Outcome::After},  // larger than all
+        {10, 0, 0, TSortList::Outcome::Equal},   // equal to the first
+        {90, 8, 8, TSortList::Outcome::Equal},   // equal to the last
+        {50, 4, 4, TSortList::Outcome::Equal},   // equal in the middle
+        {45, 4, -1, TSortList::Outcome::Before}, // between two items
+        {15, 1, -1, TSortList::Outcome::Before}, // between the first two
+        {85, 8, -1, TSortList::Outcome::Before}, // between the last two
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);

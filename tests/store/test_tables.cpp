@@ -47,8 +47,9 @@ void writeBytes(const QString &path, const QByteArray &b)
 struct Snapshot
 {
     explicit Snapshot(const QString &path)
-        : bytes(bytesOf(path)), mtime(QFileInfo(path).fileTime(QFileDevice::FileModificationTime)),
-          inode(QFileInfo(path).exists() ? QFileInfo(path).metadataChangeTime() : QDateTime())
+        : bytes(bytesOf(path))
+        , mtime(QFileInfo(path).fileTime(QFileDevice::FileModificationTime))
+        , inode(QFileInfo(path).exists() ? QFileInfo(path).metadataChangeTime() : QDateTime())
     {
     }
     QByteArray bytes;
@@ -80,8 +81,8 @@ TEST(Tables, CreatesTheDataFolderAndNineEmptyTables)
     Tables t(dir.file(u"a/b/Base"_s));
     EXPECT_EQ(t.BaseDir(), dir.file(u"a/b/Base/"_s));
     EXPECT_TRUE(t.CreateMissingTables().isEmpty());
-    const QStringList names = {u"Сотрудники.dbm"_s,      u"Командировки.dbm"_s, u"Пункты.dbm"_s,
-                               u"Организации.dbm"_s,     u"Темы.dbm"_s,         u"Цели.dbm"_s,
+    const QStringList names = {u"Сотрудники.dbm"_s,           u"Командировки.dbm"_s,  u"Пункты.dbm"_s,
+                               u"Организации.dbm"_s,          u"Темы.dbm"_s,          u"Цели.dbm"_s,
                                u"Профессии(должности).dbm"_s, u"Подразделения.dbm"_s, u"Расходы.dbm"_s};
     QStringList files = QDir(t.BaseDir()).entryList(QDir::Files);
     files.sort();
@@ -204,8 +205,8 @@ TEST_F(DataFolderTest, OlderEmployeesLayoutsAreConvertedAndWrittenBack)
                 t.setString(u"otdel", u"ОГК"_s);
             };
         };
-        writeOldTable(path, define, {row(u"Яшин Я.Я."_s, 17, true), row(u"Быков Б.Б."_s, -5, true),
-                                     row(u"Ершов Е.Е."_s, 0, false)});
+        writeOldTable(path, define,
+                      {row(u"Яшин Я.Я."_s, 17, true), row(u"Быков Б.Б."_s, -5, true), row(u"Ершов Е.Е."_s, 0, false)});
 
         Tables t(data.baseDir());
         ASSERT_FALSE(t.LoadTable(TableId::Sotr).has_value());
@@ -235,13 +236,12 @@ TEST_F(DataFolderTest, OlderEmployeesLayoutsAreConvertedAndWrittenBack)
 TEST_F(DataFolderTest, AConversionThatCannotBeWrittenKeepsTheOldFileAndTheConvertedRows)
 {
     const QString path = data.path(TableId::Prof);
-    writeOldTable(
-        path,
-        [](MemTable &t) {
-            t.addFieldDef(u"dolgn"_s, FieldType::String, 50);
-            t.addIndexDef(u"first"_s, u"dolgn"_s, ixPrimary | ixUnique);
-        },
-        {[](MemTable &t) { t.setString(u"dolgn", u"Токарь"_s); }});
+    writeOldTable(path,
+                  [](MemTable &t) {
+                      t.addFieldDef(u"dolgn"_s, FieldType::String, 50);
+                      t.addIndexDef(u"first"_s, u"dolgn"_s, ixPrimary | ixUnique);
+                  },
+                  {[](MemTable &t) { t.setString(u"dolgn", u"Токарь"_s); }});
     const QByteArray before = bytesOf(path);
     setSaveFaultHook([](SaveStep step, int) { return step == SaveStep::Rename; });
     Tables t(data.baseDir());
@@ -260,14 +260,13 @@ TEST_F(DataFolderTest, ProfessionsShorterThanSeventyAreConvertedSeventyLeftAsIs)
     const QString path = data.path(TableId::Prof);
     for (const int size : {50, 70}) {
         SCOPED_TRACE(size);
-        writeOldTable(
-            path,
-            [&](MemTable &t) {
-                t.addFieldDef(u"dolgn"_s, FieldType::String, size);
-                t.addIndexDef(u"first"_s, u"dolgn"_s, ixPrimary | ixUnique);
-            },
-            {[](MemTable &t) { t.setString(u"dolgn", u"Токарь"_s); },
-             [](MemTable &t) { t.setString(u"dolgn", u"Ведущий инженер"_s); }});
+        writeOldTable(path,
+                      [&](MemTable &t) {
+                          t.addFieldDef(u"dolgn"_s, FieldType::String, size);
+                          t.addIndexDef(u"first"_s, u"dolgn"_s, ixPrimary | ixUnique);
+                      },
+                      {[](MemTable &t) { t.setString(u"dolgn", u"Токарь"_s); },
+                       [](MemTable &t) { t.setString(u"dolgn", u"Ведущий инженер"_s); }});
         const Snapshot before(path);
         QThread::msleep(10);
         Tables t(data.baseDir());
@@ -284,20 +283,19 @@ TEST_F(DataFolderTest, ProfessionsShorterThanSeventyAreConvertedSeventyLeftAsIs)
 TEST_F(DataFolderTest, ATripsFileWithoutCertificateDateLoadsAsItIs)
 {
     const QString path = data.path(TableId::Kom);
-    writeOldTable(
-        path,
-        [](MemTable &t) {
-            Tables::defineTable(TableId::Kom, t);
-            QList<FieldDef> f = t.fieldDefs();
-            f.removeLast(); // dat_kom
-            t.clearFieldDefs();
-            for (const FieldDef &d : f)
-                t.addFieldDef(d.name, d.type, d.size);
-        },
-        {[](MemTable &t) {
-            t.setString(u"fiokr", u"Иванов И.И."_s);
-            t.setDateTime(u"datn", 45000);
-        }});
+    writeOldTable(path,
+                  [](MemTable &t) {
+                      Tables::defineTable(TableId::Kom, t);
+                      QList<FieldDef> f = t.fieldDefs();
+                      f.removeLast(); // dat_kom
+                      t.clearFieldDefs();
+                      for (const FieldDef &d : f)
+                          t.addFieldDef(d.name, d.type, d.size);
+                  },
+                  {[](MemTable &t) {
+                      t.setString(u"fiokr", u"Иванов И.И."_s);
+                      t.setDateTime(u"datn", 45000);
+                  }});
     const Snapshot before(path);
     Tables t(data.baseDir());
     ASSERT_FALSE(t.LoadTable(TableId::Kom).has_value());
@@ -385,8 +383,8 @@ TEST_F(DataFolderTest, ADamagedFileIsReportedKeptAndNeverSavedOver)
         EXPECT_TRUE(t.CreateMissingTables().isEmpty());
         const auto err = t.LoadTable(TableId::Sotr);
         ASSERT_TRUE(err.has_value());
-        EXPECT_TRUE(err->startsWith(u"Файл таблицы \"%1\" поврежден или имеет неизвестный формат: "_s.arg(
-            QDir::toNativeSeparators(path))))
+        EXPECT_TRUE(err->startsWith(
+            u"Файл таблицы \"%1\" поврежден или имеет неизвестный формат: "_s.arg(QDir::toNativeSeparators(path))))
             << err->toStdString();
         EXPECT_TRUE(err->endsWith(u"Восстановите базу данных из резервной копии."_s));
         EXPECT_TRUE(t.isUnreadable(TableId::Sotr));
@@ -411,14 +409,13 @@ TEST_F(DataFolderTest, ADamagedFileIsReportedKeptAndNeverSavedOver)
 TEST_F(DataFolderTest, AFileOfAnotherStructureIsRefused)
 {
     // A well-formed table file that lacks a field the program reads.
-    writeOldTable(
-        data.path(TableId::Kom),
-        [](MemTable &t) {
-            t.addFieldDef(u"fiokr"_s, FieldType::String, 30);
-            t.addFieldDef(u"datn"_s, FieldType::DateTime);
-            t.addIndexDef(u"first"_s, u"datn;fiokr"_s, ixPrimary | ixUnique);
-        },
-        {});
+    writeOldTable(data.path(TableId::Kom),
+                  [](MemTable &t) {
+                      t.addFieldDef(u"fiokr"_s, FieldType::String, 30);
+                      t.addFieldDef(u"datn"_s, FieldType::DateTime);
+                      t.addIndexDef(u"first"_s, u"datn;fiokr"_s, ixPrimary | ixUnique);
+                  },
+                  {});
     Tables t(data.baseDir());
     const auto err = t.LoadTable(TableId::Kom);
     ASSERT_TRUE(err.has_value());
@@ -446,8 +443,8 @@ TEST_F(DataFolderTest, AFileTheUserMayNotReadIsReportedAndKept)
             QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                          QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::WriteOther);
         QProcess child;
-        child.start(u"setpriv"_s, {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, helper(), u"load"_s,
-                                  data.baseDir()});
+        child.start(u"setpriv"_s,
+                    {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, helper(), u"load"_s, data.baseDir()});
         if (!child.waitForFinished(30000) || child.exitCode() != 0)
             GTEST_SKIP() << "cannot run the helper as another user: " << child.readAllStandardError().toStdString();
         out = QString::fromUtf8(child.readAllStandardOutput());
@@ -488,7 +485,8 @@ TEST_F(DataFolderTest, ASaveThatFailsAtAnyStepKeepsTheOldFileAndTheFlag)
             saved = true;
             ASSERT_EQ(problems.size(), 1);
             EXPECT_EQ(problems[0].table, TableId::Sotr);
-            EXPECT_TRUE(problems[0].message.contains(QDir::toNativeSeparators(path))) << problems[0].message.toStdString();
+            EXPECT_TRUE(problems[0].message.contains(QDir::toNativeSeparators(path)))
+                << problems[0].message.toStdString();
             EXPECT_TRUE(problems[0].message.contains(u"не синхронизирована"_s)) << problems[0].message.toStdString();
             EXPECT_NE(bytesOf(path), before);
             break;

@@ -27,10 +27,15 @@ namespace trv::test {
 
 struct TripRow
 {
-    TripRow(const QString &fiokr_, QDate datn_, int srok_ = 1) : fiokr(fiokr_), datn(datn_), srok(srok_) {}
+    TripRow(const QString &fiokr_, QDate datn_, int srok_ = 1)
+        : fiokr(fiokr_)
+        , datn(datn_)
+        , srok(srok_)
+    {
+    }
     QString fiokr;
     QDate datn;
-    int srok = 1;        // days; datk is datn + srok - 1 unless given
+    int srok = 1; // days; datk is datn + srok - 1 unless given
     QDate datk;
     QString otdel;
     QString punktorgp;
@@ -39,22 +44,22 @@ struct TripRow
     QString orgs;
     QString cel;
     QString tema;
-    Money sum;           // zero is stored as an empty field
-    DayCount datot = 0;  // 0: not reported
+    Money sum;          // zero is stored as an empty field
+    DayCount datot = 0; // 0: not reported
     QString nomk;
-    QDate dat_kom;       // invalid: not set
+    QDate dat_kom; // invalid: not set
 };
 
 class DataFolder
 {
 public:
-    DataFolder();  // creates the folder and the nine empty tables, and loads them
+    DataFolder(); // creates the folder and the nine empty tables, and loads them
     ~DataFolder();
     DataFolder(const DataFolder &) = delete;
     DataFolder &operator=(const DataFolder &) = delete;
 
-    QString root() const;     // the folder that holds Base/ (and trv.ini), ends with '/'
-    QString baseDir() const;  // root() + "Base/"
+    QString root() const;    // the folder that holds Base/ (and trv.ini), ends with '/'
+    QString baseDir() const; // root() + "Base/"
     QString path(TableId id) const { return tables().filePath(id); }
     Tables &tables() { return *tables_; }
     const Tables &tables() const { return *tables_; }

@@ -87,6 +87,17 @@ struct Cell
     QByteArray text; // String: code page 1251 bytes, never empty when not null
 };
 
+// A currency value as text: "1234.5", "-0.0001", "7" (a point, no trailing zeros).
+QString moneyText(qint64 units)
+{
+    QString s = QString::number(double(units) / double(Money::kScale), 'f', 4);
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s;
+}
+
 qint64 doubleBits(double d)
 {
     qint64 v;
@@ -981,14 +992,8 @@ QString MemTable::asString(int field) const
         return fromCp1251(c.text);
     case FieldType::DateTime:
         return QString::number(bitsDouble(c.num), 'g', 15);
-    case FieldType::Currency: {
-        QString s = QString::number(double(c.num) / double(Money::kScale), 'f', 4);
-        while (s.endsWith(u'0'))
-            s.chop(1);
-        if (s.endsWith(u'.'))
-            s.chop(1);
-        return s;
-    }
+    case FieldType::Currency:
+        return moneyText(c.num);
     default:
         return QString::number(c.num);
     }
@@ -1173,16 +1178,9 @@ void MemTable::setCurrency(int field, Money value)
         c->null = false;
         c->num = value.units;
         return;
-    case FieldType::String: {
-        c->null = false;
-        QString s = QString::number(value.toDouble(), 'f', 4);
-        while (s.endsWith(u'0'))
-            s.chop(1);
-        if (s.endsWith(u'.'))
-            s.chop(1);
-        setString(field, s);
+    case FieldType::String:
+        setString(field, moneyText(value.units));
         return;
-    }
     case FieldType::DateTime:
         setDateTime(field, value.toDouble());
         return;

@@ -18,7 +18,8 @@ class HelpService;
 class TF_fr;
 class Tables;
 
-// Trip commands of the menu "Командировки" and the trip list's pop-up.
+// Trip commands of the menu "Командировки" and the trip list's pop-up (correcting, deleting
+// and selecting all are TripListCommands', app/trip_commands.h).
 class TripCommands : public QObject
 {
     Q_OBJECT
@@ -26,9 +27,6 @@ public:
     TripCommands(CommandSet &commands, QTreeWidget *LV2, QObject *parent);
 
 public Q_SLOTS:
-    void N_korClick();
-    void N_delClick();
-    void N_selectallClick();
     void N_showkClick();
     void N_showpClick();
     void N_showszClick();

@@ -2,33 +2,27 @@
 
 #include "app/command_handlers.h"
 #include "app/commands.h"
+#include "app/employee_list.h"
 #include "app/help.h"
+#include "app/trip_commands.h"
+#include "app/trip_editor.h"
+#include "app/trip_list.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
-#include "platform/widgets/grid_lines.h"
 #include "refbooks/pick_lists.h"
 #include "settings/settings.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -38,55 +32,6 @@ namespace {
 
 constexpr int kMainHelpContext = 7;
 constexpr int kDefaultRetentionDays = 730;
-
-QLineEdit *makeEdit(const QString &name, QWidget *parent, bool readOnly)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setReadOnly(readOnly);
-    if (readOnly) {
-        QPalette p = e->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Window));
-        e->setPalette(p);
-    }
-    return e;
-}
-
-QToolButton *makeButton(const QString &name, const QString &text, const QString &icon, const QString &hint,
-                        QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    if (!icon.isEmpty()) {
-        b->setIcon(QIcon(u":/icons/"_s + icon + u".svg"_s));
-        b->setIconSize(QSize(20, 20));
-    } else {
-        b->setText(text);
-        QFont f = b->font();
-        f.setBold(true);
-        b->setFont(f);
-    }
-    b->setToolTip(hint);
-    b->setAutoRaise(false);
-    b->setFixedSize(26, 24);
-    return b;
-}
-
-QLabel *makeLabel(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    return l;
-}
-
-QDateEdit *makeDate(const QString &name, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    return d;
-}
 
 } // namespace
 
@@ -129,77 +74,47 @@ void TF_main::buildLayout()
     QFont tf = title->font();
     tf.setBold(true);
     title->setFont(tf);
-    LV1 = new QTreeWidget(left);
-    LV1->setObjectName(u"LV1"_s);
-    LV1->setColumnCount(1);
-    LV1->setHeaderHidden(true);
-    LV1->setRootIsDecorated(false);
-    LV1->setSelectionMode(QAbstractItemView::SingleSelection);
-    LV1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LV1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    LV1->setColumnWidth(0, 300);
-    LV1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LV1->setProperty("helpContext", kMainHelpContext);
-    QFont lf(u"Arial"_s, 9, QFont::Bold);
-    lf.setStyleHint(QFont::SansSerif);
-    LV1->setFont(lf);
+    LV1 = new EmployeeList(*tables_, left);
     title->setBuddy(LV1);
     leftLayout->addWidget(title);
     leftLayout->addWidget(LV1, 1);
     left->setMinimumWidth(220);
 
-    QWidget *editor = buildEditor();
-    editor->setParent(top);
-    top->addWidget(left);
-    top->addWidget(editor);
-    top->setStretchFactor(0, 1);
-    top->setStretchFactor(1, 3);
-
-    LV2 = new QTreeWidget(this);
-    LV2->setObjectName(u"LV2"_s);
-    LV2->setRootIsDecorated(false);
-    LV2->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LV2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LV2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    LV2->setUniformRowHeights(true);
-    LV2->setAllColumnsShowFocus(true);
-    LV2->setItemDelegate(new GridLineDelegate(LV2));
-    struct Column
-    {
-        QString caption;
-        int width; // 0: fills the rest
-        Qt::Alignment align;
-    };
-    const Column columns[] = {
-        {u"Фамилия, И.О."_s, 150, Qt::AlignLeft},    {u"Дата начала"_s, 85, Qt::AlignHCenter},
-        {u"Дата окончания"_s, 95, Qt::AlignHCenter}, {u"Место командирования"_s, 0, Qt::AlignHCenter},
-        {u"Сумма"_s, 70, Qt::AlignHCenter},          {u"Дата отч."_s, 70, Qt::AlignHCenter},
-        {u"№ командир."_s, 60, Qt::AlignHCenter},
-    };
-    LV2->setColumnCount(int(std::size(columns)));
-    auto *header = new QTreeWidgetItem;
-    for (int i = 0; i < int(std::size(columns)); ++i) {
-        header->setText(i, columns[i].caption);
-        header->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
-    }
-    LV2->setHeaderItem(header);
-    LV2->header()->setStretchLastSection(false);
-    LV2->header()->setSectionsMovable(false);
-    for (int i = 0; i < int(std::size(columns)); ++i) {
-        if (columns[i].width > 0) {
-            LV2->header()->setSectionResizeMode(i, QHeaderView::Interactive);
-            // Never narrower than the caption, so every header reads whole.
-            const int caption = LV2->header()->fontMetrics().horizontalAdvance(columns[i].caption) + 16;
-            LV2->setColumnWidth(i, std::max(columns[i].width, caption));
-        } else {
-            LV2->header()->setSectionResizeMode(i, QHeaderView::Stretch);
-        }
-    }
+    LV2 = new TripList(*tables_, this);
     LV2->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1_ = new QMenu(this);
     PopupMenu1_->setObjectName(u"PopupMenu1"_s);
     connect(LV2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1_->popup(LV2->viewport()->mapToGlobal(pos)); });
+
+    editor_ = new TripEditor(*tables_, messages_, cur_sotr_, *LV1, *LV2, top);
+    Edit_sotr = editor_->Edit_sotr;
+    Edit_tn = editor_->Edit_tn;
+    Edit_prof = editor_->Edit_prof;
+    Edit_otdel = editor_->Edit_otdel;
+    Edit_pr = editor_->Edit_pr;
+    Edit_kom = editor_->Edit_kom;
+    SpeedButton25 = editor_->SpeedButton25;
+    SpeedButton30 = editor_->SpeedButton30;
+    CB1 = editor_->CB1;
+    CB2 = editor_->CB2;
+    CB3 = editor_->CB3;
+    CB4 = editor_->CB4;
+    SpeedButton3 = editor_->SpeedButton3;
+    SB10 = editor_->SB10;
+    SpeedButton19 = editor_->SpeedButton19;
+    SB12 = editor_->SB12;
+    SpeedButton17 = editor_->SpeedButton17;
+    SE1 = editor_->SE1;
+    DTP1 = editor_->DTP1;
+    DTP2 = editor_->DTP2;
+    connect(LV1, &EmployeeList::chosen, editor_, &TripEditor::employeeChosen);
+    connect(LV2, &TripList::refilled, editor_, &TripEditor::endCorrection);
+
+    top->addWidget(left);
+    top->addWidget(editor_);
+    top->setStretchFactor(0, 1);
+    top->setStretchFactor(1, 3);
 
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(u"Splitter1"_s);
@@ -209,116 +124,6 @@ void TF_main::buildLayout()
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     setCentralWidget(splitter_);
-}
-
-QWidget *TF_main::buildEditor()
-{
-    auto *panel = new QWidget;
-    panel->setObjectName(u"Panel2"_s);
-    auto *g = new QGridLayout(panel);
-    g->setContentsMargins(6, 4, 6, 4);
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(4);
-
-    Edit_sotr = makeEdit(u"Edit_sotr"_s, panel, true);
-    Edit_tn = makeEdit(u"Edit_tn"_s, panel, true);
-    Edit_tn->setMaximumWidth(110);
-    Edit_prof = makeEdit(u"Edit_prof"_s, panel, true);
-    Edit_otdel = makeEdit(u"Edit_otdel"_s, panel, true);
-    Edit_pr = makeEdit(u"Edit_pr"_s, panel, false);
-    Edit_pr->setMaxLength(250);
-    Edit_kom = makeEdit(u"Edit_kom"_s, panel, false);
-    Edit_kom->setMaxLength(250);
-    SpeedButton25 = makeButton(u"SpeedButton25"_s, {}, u"clear"_s, u"Очистка поля в приказе"_s, panel);
-    SpeedButton30 = makeButton(u"SpeedButton30"_s, {}, u"clear"_s, u"Очистка поля в командировке"_s, panel);
-
-    CB1 = new QComboBox(panel);
-    CB1->setObjectName(u"CB1"_s);
-    CB1->setEditable(false);
-    CB2 = new QComboBox(panel);
-    CB2->setObjectName(u"CB2"_s);
-    CB2->setEditable(false);
-    for (QComboBox *cb : {CB1, CB2}) {
-        cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        cb->setMinimumContentsLength(20);
-    }
-    SpeedButton3 = makeButton(u"SpeedButton3"_s, u"П"_s, {}, u"Занесение пункта назначения \nв приказ"_s, panel);
-    SB10 = makeButton(u"SB10"_s, u"К"_s, {}, u"Занесение пункта назначения\nв командировку"_s, panel);
-    SpeedButton19 =
-        makeButton(u"SpeedButton19"_s, u"П"_s, {}, u"Занесение наименования \nорганизации в приказ"_s, panel);
-    SB12 = makeButton(u"SB12"_s, u"К"_s, {}, u"Занесение наименования \nорганизации в командировку"_s, panel);
-
-    SE1 = new QSpinBox(panel);
-    SE1->setObjectName(u"SE1"_s);
-    SE1->setRange(1, 31);
-    SE1->setValue(2);
-    SE1->setMinimumWidth(56);
-    DTP1 = makeDate(u"DTP1"_s, panel);
-    DTP2 = makeDate(u"DTP2"_s, panel);
-
-    CB3 = new QComboBox(panel);
-    CB3->setObjectName(u"CB3"_s);
-    CB3->setEditable(true);
-    CB3->lineEdit()->setMaxLength(200);
-    CB4 = new QComboBox(panel);
-    CB4->setObjectName(u"CB4"_s);
-    CB4->setEditable(true);
-    CB4->lineEdit()->setMaxLength(40);
-    for (QComboBox *cb : {CB3, CB4}) {
-        cb->setInsertPolicy(QComboBox::NoInsert);
-        cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        cb->setMinimumContentsLength(20);
-    }
-    SpeedButton17 = makeButton(u"SpeedButton17"_s, {}, u"store"_s,
-                               u"Занесение новой или \nскорректированной\nкомандировки в список"_s, panel);
-    SpeedButton17->setFixedSize(34, 28);
-    SpeedButton17->setIconSize(QSize(24, 24));
-
-    // Columns: 0 labels, 1 fields, 2..3 the small buttons.
-    int row = 0;
-    auto *who = new QHBoxLayout;
-    who->addWidget(Edit_sotr, 1);
-    who->addSpacing(8);
-    who->addWidget(makeLabel(u"Таб. №"_s, Edit_tn, panel));
-    who->addWidget(Edit_tn);
-    g->addWidget(makeLabel(u"Сотрудник"_s, Edit_sotr, panel), row, 0);
-    g->addLayout(who, row++, 1, 1, 3);
-    g->addWidget(makeLabel(u"Наименование профессии (должности)"_s, Edit_prof, panel), row, 0);
-    g->addWidget(Edit_prof, row++, 1, 1, 3);
-    g->addWidget(makeLabel(u"Структурное подразделение"_s, Edit_otdel, panel), row, 0);
-    g->addWidget(Edit_otdel, row++, 1, 1, 3);
-    g->addWidget(makeLabel(u"В приказ"_s, Edit_pr, panel), row, 0);
-    g->addWidget(Edit_pr, row, 1, 1, 2);
-    g->addWidget(SpeedButton25, row++, 3);
-    g->addWidget(makeLabel(u"В командировку"_s, Edit_kom, panel), row, 0);
-    g->addWidget(Edit_kom, row, 1, 1, 2);
-    g->addWidget(SpeedButton30, row++, 3);
-    g->addWidget(makeLabel(u"Пункты назначения"_s, CB1, panel), row, 0);
-    g->addWidget(CB1, row, 1);
-    g->addWidget(SpeedButton3, row, 2);
-    g->addWidget(SB10, row++, 3);
-    g->addWidget(makeLabel(u"Наименование организации"_s, CB2, panel), row, 0);
-    g->addWidget(CB2, row, 1);
-    g->addWidget(SpeedButton19, row, 2);
-    g->addWidget(SB12, row++, 3);
-    auto *period = new QHBoxLayout;
-    period->addWidget(SE1);
-    period->addWidget(makeLabel(u"дней  с "_s, DTP1, panel));
-    period->addWidget(DTP1);
-    period->addSpacing(4);
-    period->addWidget(makeLabel(u"по"_s, DTP2, panel));
-    period->addWidget(DTP2);
-    period->addStretch(1);
-    g->addWidget(makeLabel(u"Срок командировки"_s, SE1, panel), row, 0);
-    g->addLayout(period, row++, 1, 1, 3);
-    g->addWidget(makeLabel(u"Цель командировки"_s, CB3, panel), row, 0);
-    g->addWidget(CB3, row++, 1, 1, 3);
-    g->addWidget(makeLabel(u"Расходы отнести на тему"_s, CB4, panel), row, 0);
-    g->addWidget(CB4, row, 1, 1, 2);
-    g->addWidget(SpeedButton17, row++, 3, Qt::AlignCenter);
-    g->setColumnStretch(1, 1);
-    g->setRowStretch(row, 1);
-    return panel;
 }
 
 void TF_main::buildCommands()
@@ -357,6 +162,7 @@ void TF_main::buildCommands()
     setContextMenuPolicy(Qt::NoContextMenu);
 
     tripCommands_ = new TripCommands(*commands_, LV2, this);
+    tripListCommands_ = new TripListCommands(*commands_, *LV2, *editor_, *tables_, messages_, this);
     registerCommands_ = new RegisterCommands(*commands_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
     blankCommands_ = new BlankCommands(*commands_, this);
@@ -400,22 +206,29 @@ void TF_main::fillPickList(TableId id)
 
 void TF_main::FillEmployeeList()
 {
-    // Built with the employee list's own behaviour; for now the list starts empty.
-    LV1->clear();
+    LV1->FillEmployeeList();
 }
 
 void TF_main::FillTripList(QDate day)
 {
-    // Built with the trip list's own behaviour; for now the list starts empty.
-    Q_UNUSED(day);
-    LV2->clear();
-    correctionMode_ = false;
+    LV2->FillTripList(day);
 }
 
 void TF_main::DTP3Change()
 {
-    correctionMode_ = false;
+    editor_->endCorrection();
     FillTripList(DTP3->date());
+}
+
+TripListView &TF_main::tripList()
+{
+    return *LV2;
+}
+
+void TF_main::setSettings(Settings *settings)
+{
+    settings_ = settings;
+    editor_->setSettings(settings);
 }
 
 void TF_main::setSettingsDialog(QWidget *dialog)

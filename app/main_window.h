@@ -2,6 +2,9 @@
 // TF_main: the main window over the nine tables. It lays out the employee list, the trip
 // editor and the trip list, places the commands (commands.h) in its menus and toolbar, and
 // runs the start-up (FormCreate) and the shutdown (FormClose) of the data.
+#include "app/employee_list.h"
+#include "app/trip_list.h"
+#include "refbooks/employee.h"
 #include "store/tables.h"
 
 #include <QDate>
@@ -16,7 +19,6 @@ class QMenu;
 class QSpinBox;
 class QSplitter;
 class QToolButton;
-class QTreeWidget;
 
 namespace trv {
 
@@ -31,6 +33,9 @@ class ServiceCommands;
 struct Settings;
 class TF_fr;
 class TripCommands;
+class TripEditor;
+class TripListCommands;
+class TripListView;
 
 class TF_main : public QMainWindow
 {
@@ -46,9 +51,16 @@ public:
     HelpService &help() { return *help_; }
     QMenu *popupMenu() const { return PopupMenu1_; }
     RefbookCommands &refbookCommands() { return *refbookCommands_; }
+    TripListCommands &tripListCommands() { return *tripListCommands_; }
+    // The trip list as the subsystems see it.
+    TripListView &tripList();
+    TripEditor &editor() { return *editor_; }
+    // The current-employee record of the run (find_sotr fills it).
+    Tsotr &cur_sotr() { return cur_sotr_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
-    void setSettings(const Settings *settings) { settings_ = settings; }
+    // The editor raises the numbering counter "num" in them.
+    void setSettings(Settings *settings);
     void setSettingsDialog(QWidget *dialog);
     // The report host, once it exists: enables the blank forms.
     void setReportHost(TF_fr *host);
@@ -79,7 +91,6 @@ private:
     bool FormClose();
     void buildLayout();
     void buildCommands();
-    QWidget *buildEditor();
     void fillPickList(TableId id);
     void reportProblems(const QList<TableProblem> &problems);
     // The automatic backup when the program closes with the setting "copy_auto" on. The
@@ -90,13 +101,13 @@ private:
     std::unique_ptr<Tables> tables_;
     const Settings *settings_ = nullptr;
     bool dataClosed_ = false;
-    bool correctionMode_ = false;
-    QString punkts_; // destinations put into the order wording
-    QString orgs_;   // organisations put into the order wording
+    Tsotr cur_sotr_;
+    TripEditor *editor_ = nullptr;
 
     CommandSet *commands_ = nullptr;
     HelpService *help_ = nullptr;
     TripCommands *tripCommands_ = nullptr;
+    TripListCommands *tripListCommands_ = nullptr;
     RegisterCommands *registerCommands_ = nullptr;
     RefbookCommands *refbookCommands_ = nullptr;
     BlankCommands *blankCommands_ = nullptr;
@@ -105,8 +116,8 @@ private:
 
 public:
     // The controls, by their names.
-    QTreeWidget *LV1 = nullptr;
-    QTreeWidget *LV2 = nullptr;
+    EmployeeList *LV1 = nullptr;
+    TripList *LV2 = nullptr;
     QLineEdit *Edit_sotr = nullptr;
     QLineEdit *Edit_tn = nullptr;
     QLineEdit *Edit_prof = nullptr;

@@ -1,0 +1,102 @@
+#include "app/employee_list.h"
+
+#include "store/tables.h"
+
+#include <QMouseEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+constexpr int kMainHelpContext = 7;
+}
+
+EmployeeList::EmployeeList(Tables &tables, QWidget *parent)
+    : QTreeWidget(parent)
+    , tables_(tables)
+{
+    setObjectName(u"LV1"_s);
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);
+    setColumnWidth(0, 300);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setProperty("helpContext", kMainHelpContext);
+    QFont f(u"Arial"_s, 9, QFont::Bold);
+    f.setStyleHint(QFont::SansSerif);
+    setFont(f);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &EmployeeList::LV1Change);
+}
+
+void EmployeeList::FillEmployeeList()
+{
+    const QSignalBlocker quiet(this);
+    clear();
+    MemTable &t = tables_.kbm_sotr;
+    if (t.indexName() != u"first"_s)
+        t.setIndexName(u"first"_s);
+    const int fiokr = t.fieldIndex(u"fiokr");
+    if (fiokr < 0)
+        return;
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(t.recordCount());
+    for (t.first(); !t.eof(); t.next())
+        rows.append(new QTreeWidgetItem(QStringList{t.asString(fiokr)}));
+    addTopLevelItems(rows);
+}
+
+QString EmployeeList::selectedName() const
+{
+    const QList<QTreeWidgetItem *> items = selectedItems();
+    return items.isEmpty() ? QString() : items.first()->text(0);
+}
+
+bool EmployeeList::hasSelection() const
+{
+    return !selectedItems().isEmpty();
+}
+
+bool EmployeeList::selectQuietly(const QString &fiokr)
+{
+    quiet_ = true;
+    const int n = topLevelItemCount();
+    QTreeWidgetItem *found = nullptr;
+    for (int k = 1; k <= n && !found; ++k) {
+        QTreeWidgetItem *item = topLevelItem(k % n);
+        if (item->text(0).compare(fiokr, Qt::CaseInsensitive) == 0)
+            found = item;
+    }
+    clearSelection();
+    if (found) {
+        setCurrentItem(found);
+        found->setSelected(true);
+        scrollToItem(found);
+    }
+    quiet_ = false;
+    return found != nullptr;
+}
+
+void EmployeeList::mousePressEvent(QMouseEvent *event)
+{
+    // As in a Windows list view, a click where no row is leaves no row selected.
+    if (!itemAt(event->position().toPoint())) {
+        const QSignalBlocker quiet(this);
+        clearSelection();
+    }
+    QTreeWidget::mousePressEvent(event);
+    if (!quiet_)
+        Q_EMIT chosen(selectedName());
+}
+
+void EmployeeList::LV1Change()
+{
+    if (!quiet_)
+        Q_EMIT chosen(selectedName());
+}
+
+} // namespace trv

@@ -1,0 +1,43 @@
+#pragma once
+// LV1, the employee list of the main window: the short name of every employee, in the order
+// of the employees table's index (the user's locale, case-sensitive). Choosing a row with the
+// keyboard or the mouse, or clicking where no row is, emits chosen().
+#include <QTreeWidget>
+
+namespace trv {
+
+class Tables;
+
+class EmployeeList : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit EmployeeList(Tables &tables, QWidget *parent = nullptr);
+
+    // Clears the list and adds one row per employee, walking the employees table in index order.
+    void FillEmployeeList();
+
+    // The text of the selected row; empty when none is selected.
+    QString selectedName() const;
+    bool hasSelection() const;
+    // Selects the row whose text equals `fiokr`, letter case ignored, searching from the second
+    // row on and then the first; without emitting chosen(). Nothing is selected when no row
+    // has that text. Gives whether a row was found.
+    bool selectQuietly(const QString &fiokr);
+
+Q_SIGNALS:
+    // The user chose an employee (LV1Change, LV1MouseDown); `fiokr` is empty when the choice
+    // left no row selected.
+    void chosen(const QString &fiokr);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void LV1Change();
+
+    Tables &tables_;
+    bool quiet_ = false;
+};
+
+} // namespace trv

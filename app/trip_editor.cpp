@@ -1,0 +1,522 @@
+#include "app/trip_editor.h"
+
+#include "app/employee_list.h"
+#include "app/trip_list.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "settings/settings.h"
+#include "store/tables.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QValidator>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+
+// Text fields take only what the table files can hold: characters of code page 1251, no
+// control characters. The field's own maximum length holds the width.
+class Cp1251Validator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        for (QChar c : input)
+            if (c.unicode() < 0x20 || cp1251Code(c) < 0)
+                return Invalid;
+        return Acceptable;
+    }
+};
+
+// The days field: at most two digits may be typed, and any such text (or none) is taken; the
+// editor then holds the value to 1..31 and shows the held value.
+class DaysSpinBox : public QSpinBox
+{
+public:
+    explicit DaysSpinBox(QWidget *parent)
+        : QSpinBox(parent)
+    {
+        setRange(kMinTripDays, kMaxTripDays);
+        setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    }
+
+protected:
+    QValidator::State validate(QString &input, int &) const override
+    {
+        if (input.size() > 2)
+            return QValidator::Invalid;
+        for (QChar c : input)
+            if (!c.isDigit())
+                return QValidator::Invalid;
+        return QValidator::Acceptable;
+    }
+    int valueFromText(const QString &text) const override
+    {
+        return std::clamp(daysFromText(text), kMinTripDays, kMaxTripDays);
+    }
+};
+
+QLineEdit *makeEdit(const QString &name, QWidget *parent, bool readOnly, int maxLength = 0)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(readOnly);
+    if (readOnly) {
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        e->setPalette(p);
+    } else {
+        e->setValidator(new Cp1251Validator(e));
+    }
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+QToolButton *makeButton(const QString &name, const QString &text, const QString &icon, const QString &hint,
+                        QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    if (!icon.isEmpty()) {
+        b->setIcon(QIcon(u":/icons/"_s + icon + u".svg"_s));
+        b->setIconSize(QSize(20, 20));
+    } else {
+        b->setText(text);
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+    }
+    b->setToolTip(hint);
+    b->setAutoRaise(false);
+    b->setFixedSize(26, 24);
+    return b;
+}
+
+QLabel *makeLabel(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+QDateEdit *makeDate(const QString &name, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    return d;
+}
+
+QComboBox *makePickList(const QString &name, QWidget *parent, bool editable, int maxLength)
+{
+    auto *cb = new QComboBox(parent);
+    cb->setObjectName(name);
+    cb->setEditable(editable);
+    if (editable) {
+        cb->setInsertPolicy(QComboBox::NoInsert);
+        cb->lineEdit()->setMaxLength(maxLength);
+        cb->lineEdit()->setValidator(new Cp1251Validator(cb->lineEdit()));
+    }
+    cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb->setMinimumContentsLength(20);
+    return cb;
+}
+
+} // namespace
+
+TripEditor::TripEditor(Tables &tables, Messages &messages, Tsotr &cur_sotr, EmployeeList &employees, TripList &trips,
+                       QWidget *parent)
+    : QWidget(parent)
+    , tables_(tables)
+    , messages_(messages)
+    , cur_sotr_(cur_sotr)
+    , employees_(employees)
+    , trips_(trips)
+{
+    setObjectName(u"Panel2"_s);
+    buildLayout();
+
+    connect(SpeedButton3, &QToolButton::clicked, this, &TripEditor::SpeedButton3Click);
+    connect(SB10, &QToolButton::clicked, this, &TripEditor::SB10Click);
+    connect(SpeedButton19, &QToolButton::clicked, this, &TripEditor::SpeedButton19Click);
+    connect(SB12, &QToolButton::clicked, this, &TripEditor::SB12Click);
+    connect(SpeedButton25, &QToolButton::clicked, this, &TripEditor::SpeedButton25Click);
+    connect(SpeedButton30, &QToolButton::clicked, this, &TripEditor::SpeedButton30Click);
+    connect(SpeedButton17, &QToolButton::clicked, this, &TripEditor::SpeedButton17Click);
+    connect(SE1->findChild<QLineEdit *>(), &QLineEdit::textChanged, this, &TripEditor::SE1Change);
+    connect(DTP1, &QDateEdit::dateChanged, this, &TripEditor::DTP1Change);
+    Edit_pr->installEventFilter(this);
+    // The end date's calendar closing (DTP2CloseUp): the calendar's pop-up hides.
+    if (QCalendarWidget *calendar = DTP2->calendarWidget())
+        calendar->window()->installEventFilter(this);
+}
+
+void TripEditor::buildLayout()
+{
+    auto *g = new QGridLayout(this);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(4);
+
+    Edit_sotr = makeEdit(u"Edit_sotr"_s, this, true);
+    Edit_tn = makeEdit(u"Edit_tn"_s, this, true);
+    Edit_tn->setMaximumWidth(110);
+    Edit_prof = makeEdit(u"Edit_prof"_s, this, true);
+    Edit_otdel = makeEdit(u"Edit_otdel"_s, this, true);
+    Edit_pr = makeEdit(u"Edit_pr"_s, this, false, decltype(Tkom::punktorgp)::capacity);
+    Edit_kom = makeEdit(u"Edit_kom"_s, this, false, decltype(Tkom::punktorgk)::capacity);
+    SpeedButton25 = makeButton(u"SpeedButton25"_s, {}, u"clear"_s, u"Очистка поля в приказе"_s, this);
+    SpeedButton30 = makeButton(u"SpeedButton30"_s, {}, u"clear"_s, u"Очистка поля в командировке"_s, this);
+
+    CB1 = makePickList(u"CB1"_s, this, false, 0);
+    CB2 = makePickList(u"CB2"_s, this, false, 0);
+    SpeedButton3 = makeButton(u"SpeedButton3"_s, u"П"_s, {}, u"Занесение пункта назначения \nв приказ"_s, this);
+    SB10 = makeButton(u"SB10"_s, u"К"_s, {}, u"Занесение пункта назначения\nв командировку"_s, this);
+    SpeedButton19 =
+        makeButton(u"SpeedButton19"_s, u"П"_s, {}, u"Занесение наименования \nорганизации в приказ"_s, this);
+    SB12 = makeButton(u"SB12"_s, u"К"_s, {}, u"Занесение наименования \nорганизации в командировку"_s, this);
+
+    SE1 = new DaysSpinBox(this);
+    SE1->setObjectName(u"SE1"_s);
+    SE1->setValue(2);
+    SE1->setMinimumWidth(56);
+    DTP1 = makeDate(u"DTP1"_s, this);
+    DTP2 = makeDate(u"DTP2"_s, this);
+
+    CB3 = makePickList(u"CB3"_s, this, true, decltype(Tkom::cel)::capacity);
+    CB4 = makePickList(u"CB4"_s, this, true, decltype(Tkom::tema)::capacity);
+    SpeedButton17 = makeButton(u"SpeedButton17"_s, {}, u"store"_s,
+                               u"Занесение новой или \nскорректированной\nкомандировки в список"_s, this);
+    SpeedButton17->setFixedSize(34, 28);
+    SpeedButton17->setIconSize(QSize(24, 24));
+
+    // Columns: 0 labels, 1 fields, 2..3 the small buttons.
+    int row = 0;
+    auto *who = new QHBoxLayout;
+    who->addWidget(Edit_sotr, 1);
+    who->addSpacing(8);
+    who->addWidget(makeLabel(u"Таб. №"_s, Edit_tn, this));
+    who->addWidget(Edit_tn);
+    g->addWidget(makeLabel(u"Сотрудник"_s, Edit_sotr, this), row, 0);
+    g->addLayout(who, row++, 1, 1, 3);
+    g->addWidget(makeLabel(u"Наименование профессии (должности)"_s, Edit_prof, this), row, 0);
+    g->addWidget(Edit_prof, row++, 1, 1, 3);
+    g->addWidget(makeLabel(u"Структурное подразделение"_s, Edit_otdel, this), row, 0);
+    g->addWidget(Edit_otdel, row++, 1, 1, 3);
+    g->addWidget(makeLabel(u"В приказ"_s, Edit_pr, this), row, 0);
+    g->addWidget(Edit_pr, row, 1, 1, 2);
+    g->addWidget(SpeedButton25, row++, 3);
+    g->addWidget(makeLabel(u"В командировку"_s, Edit_kom, this), row, 0);
+    g->addWidget(Edit_kom, row, 1, 1, 2);
+    g->addWidget(SpeedButton30, row++, 3);
+    g->addWidget(makeLabel(u"Пункты назначения"_s, CB1, this), row, 0);
+    g->addWidget(CB1, row, 1);
+    g->addWidget(SpeedButton3, row, 2);
+    g->addWidget(SB10, row++, 3);
+    g->addWidget(makeLabel(u"Наименование организации"_s, CB2, this), row, 0);
+    g->addWidget(CB2, row, 1);
+    g->addWidget(SpeedButton19, row, 2);
+    g->addWidget(SB12, row++, 3);
+    auto *period = new QHBoxLayout;
+    period->addWidget(SE1);
+    period->addWidget(makeLabel(u"дней  с "_s, DTP1, this));
+    period->addWidget(DTP1);
+    period->addSpacing(4);
+    period->addWidget(makeLabel(u"по"_s, DTP2, this));
+    period->addWidget(DTP2);
+    period->addStretch(1);
+    g->addWidget(makeLabel(u"Срок командировки"_s, SE1, this), row, 0);
+    g->addLayout(period, row++, 1, 1, 3);
+    g->addWidget(makeLabel(u"Цель командировки"_s, CB3, this), row, 0);
+    g->addWidget(CB3, row++, 1, 1, 3);
+    g->addWidget(makeLabel(u"Расходы отнести на тему"_s, CB4, this), row, 0);
+    g->addWidget(CB4, row, 1, 1, 2);
+    g->addWidget(SpeedButton17, row++, 3, Qt::AlignCenter);
+    g->setColumnStretch(1, 1);
+    g->setRowStretch(row, 1);
+}
+
+// ---- places
+
+void TripEditor::putPlace(QComboBox *from, QLineEdit *to, QString *placeList)
+{
+    const QString place = from->currentText();
+    if (place.isEmpty())
+        return;
+    to->setText(appendToWording(to->text(), place));
+    if (placeList)
+        *placeList = appendToPlaceList(*placeList, place);
+}
+
+void TripEditor::SpeedButton3Click()
+{
+    putPlace(CB1, Edit_pr, &punkts_);
+}
+
+void TripEditor::SB10Click()
+{
+    putPlace(CB1, Edit_kom, nullptr);
+}
+
+void TripEditor::SpeedButton19Click()
+{
+    putPlace(CB2, Edit_pr, &orgs_);
+}
+
+void TripEditor::SB12Click()
+{
+    putPlace(CB2, Edit_kom, nullptr);
+}
+
+void TripEditor::SpeedButton25Click()
+{
+    Edit_pr->clear();
+    punkts_.clear();
+    orgs_.clear();
+}
+
+void TripEditor::SpeedButton30Click()
+{
+    Edit_kom->clear();
+}
+
+bool TripEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Edit_pr && event->type() == QEvent::KeyPress) {
+        // Edit_prKeyDown: whatever key it is, the wording is now the user's own, and the place
+        // lists start again with the next "П".
+        punkts_.clear();
+        orgs_.clear();
+    } else if (event->type() == QEvent::Hide && DTP2->calendarWidget() && watched == DTP2->calendarWidget()->window()) {
+        DTP2CloseUp();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- period
+
+void TripEditor::applyPeriod(const Period &p)
+{
+    inPeriod_ = true;
+    {
+        const QSignalBlocker quiet(DTP2);
+        DTP2->setDate(p.end);
+    }
+    const QString shown = QString::number(p.days);
+    if (SE1->text() != shown) {
+        QLineEdit *edit = SE1->findChild<QLineEdit *>();
+        edit->setText(shown);
+    }
+    if (SE1->value() != p.days)
+        SE1->setValue(p.days);
+    inPeriod_ = false;
+}
+
+void TripEditor::SE1Change()
+{
+    if (inPeriod_)
+        return;
+    applyPeriod(periodAfterDaysOrStart(SE1->text(), DTP1->date()));
+}
+
+void TripEditor::DTP1Change()
+{
+    if (inPeriod_)
+        return;
+    applyPeriod(periodAfterDaysOrStart(SE1->text(), DTP1->date()));
+}
+
+void TripEditor::DTP2CloseUp()
+{
+    if (inPeriod_)
+        return;
+    const Period p = periodAfterEndChosen(DTP1->date(), DTP2->date());
+    applyPeriod(p);
+}
+
+// ---- the employee
+
+void TripEditor::employeeChosen(const QString &fiokr)
+{
+    endCorrection();
+    if (fiokr.isEmpty() && !employees_.hasSelection())
+        return;
+    if (find_sotr(tables_, cur_sotr_, fiokr)) {
+        Edit_sotr->setText(cur_sotr_.fio);
+        Edit_tn->setText(cur_sotr_.tabn);
+        Edit_prof->setText(cur_sotr_.dolgn);
+        Edit_otdel->setText(cur_sotr_.otdel);
+    } else {
+        // Nobody has that short name any more: the previous employee's data must not show
+        // under it, and storing is refused until the employee exists again.
+        Edit_sotr->setText(fiokr);
+        Edit_tn->clear();
+        Edit_prof->clear();
+        Edit_otdel->clear();
+    }
+}
+
+// ---- values
+
+EditorValues TripEditor::values() const
+{
+    EditorValues v;
+    v.sotr = Edit_sotr->text();
+    v.tn = Edit_tn->text();
+    v.prof = Edit_prof->text();
+    v.otdel = Edit_otdel->text();
+    v.pr = Edit_pr->text();
+    v.kom = Edit_kom->text();
+    v.punkts = punkts_;
+    v.orgs = orgs_;
+    v.days = SE1->value();
+    v.start = DTP1->date();
+    v.end = DTP2->date();
+    v.cel = CB3->currentText();
+    v.tema = CB4->currentText();
+    return v;
+}
+
+// ---- store
+
+void TripEditor::SpeedButton17Click()
+{
+    if (!hasRequiredFields(values())) {
+        messages_.information(u"Не вся требуемая информация занесена"_s);
+        return;
+    }
+    if (correcting_)
+        correctTrip();
+    else
+        addTrip();
+}
+
+namespace {
+const QString kDuplicate = u"Такая командировка уже существует и не будет добавлена!"_s;
+}
+
+void TripEditor::addTrip()
+{
+    if (!employees_.hasSelection())
+        return;
+    if (!find_sotr(tables_, cur_sotr_, employees_.selectedName()))
+        return;
+    const EditorValues v = values();
+    if (FindTrip(tables_, cur_sotr_.fiokr, toDayCount(v.start)) >= 0) {
+        messages_.information(kDuplicate);
+        return;
+    }
+    int next = settings_ ? settings_->num : 0;
+    const Numbering numbering{settings_ && settings_->autoNum, &next, settings_ && settings_->cur_date, today()};
+    Tkom trip = newTrip(v, cur_sotr_, TopicCode(tables_, v.tema), numbering);
+    // The table first: a trip the table refused is neither listed nor numbered.
+    if (!WriteTrip(tables_, messages_, kWriteTripAppend, trip, trip.datn))
+        return;
+    if (settings_)
+        settings_->num = next;
+    trips_.addTrip(trip);
+}
+
+void TripEditor::correctTrip()
+{
+    if (trips_.selectedRows().isEmpty())
+        return;
+    // The loaded trip receives the edits, whichever row was selected since: its old start date
+    // is the key, and its row is rewritten.
+    Tkom *loaded = trips_.tripOf(loadedItem_);
+    if (!loaded)
+        return;
+    trips_.setCurrent(loadedItem_);
+    const EditorValues v = values();
+    const DayCount start = toDayCount(v.start);
+    if (start != oldDatn_ && FindTrip(tables_, loaded->fiokr, start) >= 0) {
+        messages_.information(kDuplicate);
+        return;
+    }
+    Tkom corrected = correctedTrip(*loaded, v, TopicCode(tables_, v.tema));
+    if (!WriteTrip(tables_, messages_, kWriteTripUpdate, corrected, oldDatn_))
+        return;
+    trips_.rewriteRow(loadedItem_, corrected);
+    endCorrection();
+    trips_.forgetCurrentItem();
+}
+
+// ---- correction
+
+void TripEditor::endCorrection()
+{
+    correcting_ = false;
+    loadedItem_ = nullptr;
+}
+
+void TripEditor::rowDeleted(QTreeWidgetItem *row)
+{
+    if (correcting_ && row == loadedItem_)
+        endCorrection();
+}
+
+void TripEditor::loadForCorrection(QTreeWidgetItem *row)
+{
+    const Tkom *found = trips_.tripOf(row);
+    if (!found)
+        return;
+    const Tkom trip = *found;
+    correcting_ = true;
+    loadedItem_ = row;
+    trips_.setCurrent(row);
+    oldDatn_ = trip.datn;
+
+    const bool known = find_sotr(tables_, cur_sotr_, trip.fiokr);
+    employees_.selectQuietly(trip.fiokr);
+    if (known) {
+        Edit_sotr->setText(cur_sotr_.fio);
+        Edit_tn->setText(cur_sotr_.tabn);
+        Edit_prof->setText(cur_sotr_.dolgn);
+        Edit_otdel->setText(trip.otdel); // the department stored with the trip
+    } else {
+        Edit_sotr->setText(trip.fiokr);
+        Edit_tn->clear();
+        Edit_prof->clear();
+        Edit_otdel->clear();
+    }
+    Edit_pr->setText(trip.punktorgp);
+    Edit_kom->setText(trip.punktorgk);
+
+    const int cel = CB3->findText(trip.cel, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (cel >= 0)
+        CB3->setCurrentIndex(cel);
+    else
+        CB3->setEditText(trip.cel);
+    const QString topic = TopicName(tables_, trip.tema);
+    CB4->setEditText(topic.isEmpty() ? trip.tema.str() : topic);
+
+    inPeriod_ = true;
+    DTP1->setDate(dateFromDayCount(trip.datn));
+    DTP2->setDate(dateFromDayCount(trip.datk));
+    inPeriod_ = false;
+    // The days shown change: the period rule sets the end from them. A trip whose end date
+    // agrees with its days keeps it.
+    const QString days = QString::number(trip.srok);
+    if (SE1->text() != days)
+        SE1->findChild<QLineEdit *>()->setText(days);
+
+    punkts_ = trip.punkts;
+    orgs_ = trip.orgs;
+}
+
+} // namespace trv

@@ -1,0 +1,115 @@
+#pragma once
+// The trip editor of the main window: the employee's four read-only fields, the order and
+// certificate wordings with their place buttons, the period, the purpose and the topic, and
+// the store button. It keeps the place lists (the destinations and organisations put into the
+// order wording) and the correction state (the trip loaded by "Корректировать").
+#include "app/trip_rules.h"
+#include "refbooks/employee.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QSpinBox;
+class QToolButton;
+class QTreeWidgetItem;
+
+namespace trv {
+
+class EmployeeList;
+class Messages;
+struct Settings;
+class Tables;
+class TripList;
+
+class TripEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    TripEditor(Tables &tables, Messages &messages, Tsotr &cur_sotr, EmployeeList &employees, TripList &trips,
+               QWidget *parent = nullptr);
+
+    // The settings "auto", "num" and "cur_date", once the settings dialog has read them;
+    // without them new trips get no number and no certificate date.
+    void setSettings(Settings *settings) { settings_ = settings; }
+
+    // Correction mode: on while a trip loaded by "Корректировать" waits to be stored.
+    bool isCorrecting() const { return correcting_; }
+    void endCorrection();
+    // The row of the trip loaded for correction (null when none).
+    QTreeWidgetItem *loadedRow() const { return correcting_ ? loadedItem_ : nullptr; }
+    // Loads the trip of `row` for correction (N_korClick, steps 2 to 10).
+    void loadForCorrection(QTreeWidgetItem *row);
+    // The row is about to be deleted: a loaded trip in it is no longer corrected.
+    void rowDeleted(QTreeWidgetItem *row);
+
+    // Shows the employee chosen in the employee list (an empty name: no row selected).
+    void employeeChosen(const QString &fiokr);
+
+    // The destinations and organisations put into the order wording.
+    const QString &punkts() const { return punkts_; }
+    const QString &orgs() const { return orgs_; }
+
+    EditorValues values() const;
+
+public Q_SLOTS:
+    void SpeedButton3Click();
+    void SB10Click();
+    void SpeedButton19Click();
+    void SB12Click();
+    void SpeedButton25Click();
+    void SpeedButton30Click();
+    void SE1Change();
+    void DTP1Change();
+    void DTP2CloseUp();
+    void SpeedButton17Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLayout();
+    void putPlace(QComboBox *from, QLineEdit *to, QString *placeList);
+    void applyPeriod(const Period &p);
+    void addTrip();
+    void correctTrip();
+
+    Tables &tables_;
+    Messages &messages_;
+    Tsotr &cur_sotr_;
+    EmployeeList &employees_;
+    TripList &trips_;
+    Settings *settings_ = nullptr;
+
+    QString punkts_; // destinations put into the order wording
+    QString orgs_;   // organisations put into the order wording
+    bool correcting_ = false;
+    QTreeWidgetItem *loadedItem_ = nullptr;
+    DayCount oldDatn_ = 0;
+    bool inPeriod_ = false;
+
+public:
+    QLineEdit *Edit_sotr = nullptr;
+    QLineEdit *Edit_tn = nullptr;
+    QLineEdit *Edit_prof = nullptr;
+    QLineEdit *Edit_otdel = nullptr;
+    QLineEdit *Edit_pr = nullptr;
+    QLineEdit *Edit_kom = nullptr;
+    QToolButton *SpeedButton25 = nullptr;
+    QToolButton *SpeedButton30 = nullptr;
+    QComboBox *CB1 = nullptr;
+    QComboBox *CB2 = nullptr;
+    QComboBox *CB3 = nullptr;
+    QComboBox *CB4 = nullptr;
+    QToolButton *SpeedButton3 = nullptr;
+    QToolButton *SB10 = nullptr;
+    QToolButton *SpeedButton19 = nullptr;
+    QToolButton *SB12 = nullptr;
+    QToolButton *SpeedButton17 = nullptr;
+    QSpinBox *SE1 = nullptr;
+    QDateEdit *DTP1 = nullptr;
+    QDateEdit *DTP2 = nullptr;
+};
+
+} // namespace trv

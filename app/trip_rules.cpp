@@ -1,0 +1,143 @@
+#include "app/trip_rules.h"
+
+#include "platform/numfmt.h"
+#include "platform/text.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+int compareTrips(const Tkom &a, const Tkom &b)
+{
+    const DayCount da = wholeDay(a.datn);
+    const DayCount db = wholeDay(b.datn);
+    if (da != db)
+        return da < db ? -1 : 1;
+    return compareCp1251(a.fiokr.str(), b.fiokr.str());
+}
+
+int daysFromText(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 1;
+}
+
+namespace {
+
+int heldDays(qint64 days)
+{
+    return int(std::clamp<qint64>(days, kMinTripDays, kMaxTripDays));
+}
+
+} // namespace
+
+Period periodAfterDaysOrStart(const QString &daysText, QDate start)
+{
+    // The end follows the days as typed; the days field then shows the span, and holding it to
+    // 1..31 moves the end once more: the net effect is the held days.
+    const int days = heldDays(daysFromText(daysText));
+    return Period{days, start.addDays(days - 1)};
+}
+
+Period periodAfterEndChosen(QDate start, QDate end)
+{
+    if (start > end)
+        end = start;
+    const int days = heldDays(start.daysTo(end) + 1);
+    if (start.daysTo(end) + 1 != days)
+        end = start.addDays(days - 1);
+    return Period{days, end};
+}
+
+bool hasRequiredFields(const EditorValues &v)
+{
+    for (const QString *field : {&v.sotr, &v.tn, &v.prof, &v.otdel, &v.cel, &v.kom, &v.pr, &v.tema})
+        if (field->trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+QString appendToWording(const QString &wording, const QString &place)
+{
+    if (wording.trimmed().isEmpty())
+        return wording + place;
+    return wording + u", "_s + place;
+}
+
+QString appendToPlaceList(const QString &list, const QString &place)
+{
+    if (list.isEmpty())
+        return place;
+    return list + u", "_s + place;
+}
+
+namespace {
+
+void putEditorValues(Tkom &t, const EditorValues &v, const QString &temaCode)
+{
+    t.punktorgp = v.pr;
+    t.punktorgk = v.kom;
+    t.punkts = v.punkts;
+    t.orgs = v.orgs;
+    t.srok = quint8(heldDays(v.days));
+    t.datn = toDayCount(v.start);
+    t.datk = toDayCount(v.end);
+    t.cel = v.cel;
+    t.tema = temaCode;
+}
+
+} // namespace
+
+Tkom newTrip(const EditorValues &v, const Tsotr &sotr, const QString &temaCode, Numbering numbering)
+{
+    Tkom t;
+    t.fiokr = sotr.fiokr.str();
+    t.otdel = sotr.otdel.str();
+    putEditorValues(t, v, temaCode);
+    t.sum = Money{};
+    t.datot = 0;
+    if (numbering.autoNum && numbering.next) {
+        t.nomk = QString::number(*numbering.next);
+        ++*numbering.next;
+    }
+    t.dat_kom = numbering.curDate ? toDayCount(numbering.today) : 0.0;
+    return t;
+}
+
+Tkom correctedTrip(const Tkom &loaded, const EditorValues &v, const QString &temaCode)
+{
+    Tkom t = loaded;
+    putEditorValues(t, v, temaCode);
+    return t;
+}
+
+QStringList tripRowCells(const Tkom &trip)
+{
+    return {
+        trip.fiokr.str(),
+        shortDate(dateFromDayCount(trip.datn)),
+        shortDate(dateFromDayCount(trip.datk)),
+        trip.punktorgp.str(),
+        !trip.sum.isZero() ? formatMoney(trip.sum, u"###0.00") : QString(),
+        trip.datot != 0 ? shortDate(dateFromDayCount(trip.datot)) : QString(),
+        trip.nomk.str(),
+    };
+}
+
+bool allowsSelection(TripSelectionNeed need, int selected)
+{
+    switch (need) {
+    case TripSelectionNeed::ExactlyOne:
+        return selected == 1;
+    case TripSelectionNeed::AtLeastOne:
+        return selected >= 1;
+    case TripSelectionNeed::None:
+        break;
+    }
+    return true;
+}
+
+} // namespace trv

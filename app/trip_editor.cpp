@@ -158,7 +158,13 @@ TripEditor::TripEditor(Tables &tables, Messages &messages, Tsotr &cur_sotr, Empl
     connect(SpeedButton25, &QToolButton::clicked, this, &TripEditor::SpeedButton25Click);
     connect(SpeedButton30, &QToolButton::clicked, this, &TripEditor::SpeedButton30Click);
     connect(SpeedButton17, &QToolButton::clicked, this, &TripEditor::SpeedButton17Click);
+    // Typing changes the field's text, the arrows and setValue() its value.
     connect(SE1->findChild<QLineEdit *>(), &QLineEdit::textChanged, this, &TripEditor::SE1Change);
+    connect(SE1, &QSpinBox::valueChanged, this, &TripEditor::SE1Change);
+    connect(SE1, &QSpinBox::editingFinished, this, [this] {
+        if (SE1->text().isEmpty())
+            SE1->findChild<QLineEdit *>()->setText(QString::number(SE1->value()));
+    });
     connect(DTP1, &QDateEdit::dateChanged, this, &TripEditor::DTP1Change);
     Edit_pr->installEventFilter(this);
     // The end date's calendar closing (DTP2CloseUp): the calendar's pop-up hides.
@@ -317,8 +323,9 @@ void TripEditor::applyPeriod(const Period &p)
         const QSignalBlocker quiet(DTP2);
         DTP2->setDate(p.end);
     }
+    // An emptied field is left empty while the user types; it shows the days once left.
     const QString shown = QString::number(p.days);
-    if (SE1->text() != shown) {
+    if (SE1->text() != shown && !SE1->text().isEmpty()) {
         QLineEdit *edit = SE1->findChild<QLineEdit *>();
         edit->setText(shown);
     }

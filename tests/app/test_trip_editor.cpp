@@ -1,0 +1,699 @@
+// Composing, correcting, deleting and listing trips through the real main window.
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "app/trip_commands.h"
+#include "app/trip_editor.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "settings/settings.h"
+#include "store/trip.h"
+#include "tests/support/fixture_base.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace trv::test {
+namespace {
+
+const QDate kToday(2024, 3, 15);
+const QDate kTomorrow(2024, 3, 16);
+
+// A trip as the editor stores one: with the department of its day.
+TripRow stored(const QString &fiokr, QDate start, int days = 1)
+{
+    TripRow r(fiokr, start, days);
+    r.otdel = u"ОГТ"_s;
+    return r;
+}
+
+class TripFlow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setFixedNow(QDateTime(kToday, QTime(10, 0)));
+        data.employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s)
+            .employee(u"Петров П.П."_s, u"Петров Петр Петрович"_s, u"18"_s, u"Техник"_s, u"Бухгалтерия"_s)
+            .employee(u"Сидоров С.С."_s, u"Сидоров Сидор Сидорович"_s, u"19"_s, u"Мастер"_s, u"Цех № 2"_s)
+            .topic(u"Ремонт"_s, u"12"_s)
+            .topic(u"Без кода"_s)
+            .name(TableId::Punkt, u"г. Киров"_s)
+            .name(TableId::Org, u"АО «Прибор»"_s)
+            .name(TableId::Cel, u"Наладка оборудования"_s);
+    }
+    void TearDown() override
+    {
+        if (w)
+            w->close();
+        clearFixedNow();
+    }
+
+    // The main window over the data saved so far.
+    TF_main &open()
+    {
+        data.save();
+        w = std::make_unique<TF_main>(messages);
+        w->setSettings(&settings);
+        return *w;
+    }
+
+    void choose(const QString &fiokr)
+    {
+        const auto items = w->LV1->findItems(fiokr, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << qPrintable(fiokr);
+        // With the mouse, as a user chooses: the row may already be selected.
+        if (!w->isVisible()) {
+            w->resize(1024, 768);
+            w->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        }
+        w->LV1->scrollToItem(items.first());
+        QTest::mouseClick(w->LV1->viewport(), Qt::LeftButton, {}, w->LV1->visualItemRect(items.first()).center());
+        ASSERT_TRUE(items.first()->isSelected());
+    }
+
+    // Fills the editor the way a user does: places through the buttons, purpose and topic.
+    void compose()
+    {
+        w->CB1->setCurrentIndex(0);
+        w->CB2->setCurrentIndex(0);
+        w->SpeedButton3->click();  // destination into the order
+        w->SpeedButton19->click(); // organisation into the order
+        w->SB10->click();          // destination into the certificate
+        w->CB3->setCurrentIndex(0);
+        w->CB4->setCurrentIndex(w->CB4->findText(u"Ремонт"_s));
+    }
+
+    void store() { w->SpeedButton17->click(); }
+
+    QTreeWidgetItem *row(int i) const { return w->LV2->topLevelItem(i); }
+    void selectOnly(int i)
+    {
+        w->LV2->clearSelection();
+        row(i)->setSelected(true);
+    }
+    void trigger(Cmd id) { w->commands().action(id)->trigger(); }
+
+    // The trips of the table file after the window closed.
+    QList<Tkom> tripsOnDisk()
+    {
+        w->close();
+        w.reset();
+        data.reload();
+        QList<Tkom> out;
+        MemTable &t = data.tables().kbm_kom;
+        for (t.first(); !t.eof(); t.next())
+            out.append(TripFromRow(t));
+        return out;
+    }
+
+    DataFolder data;
+    MessageRecorder messages;
+    Settings settings;
+    std::unique_ptr<TF_main> w;
+};
+
+TEST_F(TripFlow, AddedTripIsListedAndSaved)
+{
+    TF_main &m = open();
+    choose(u"Петров П.П."_s);
+    EXPECT_EQ(m.Edit_sotr->text(), u"Петров Петр Петрович"_s);
+    EXPECT_EQ(m.Edit_tn->text(), u"18"_s);
+    EXPECT_EQ(m.Edit_prof->text(), u"Техник"_s);
+    EXPECT_EQ(m.Edit_otdel->text(), u"Бухгалтерия"_s);
+    compose();
+    EXPECT_EQ(m.Edit_pr->text(), u"г. Киров, АО «Прибор»"_s);
+    EXPECT_EQ(m.Edit_kom->text(), u"г. Киров"_s);
+    EXPECT_EQ(m.editor().punkts(), u"г. Киров"_s);
+    EXPECT_EQ(m.editor().orgs(), u"АО «Прибор»"_s);
+    store();
+    EXPECT_TRUE(messages.empty());
+
+    ASSERT_EQ(m.LV2->topLevelItemCount(), 1);
+    EXPECT_EQ(row(0)->text(0), u"Петров П.П."_s);
+    EXPECT_EQ(row(0)->text(1), u"16.03.2024"_s);
+    EXPECT_EQ(row(0)->text(2), u"17.03.2024"_s);
+    EXPECT_EQ(row(0)->text(3), u"г. Киров, АО «Прибор»"_s);
+    EXPECT_EQ(row(0)->text(6), QString()); // numbering is off
+    EXPECT_TRUE(m.tables().isChanged(TableId::Kom));
+    // The editor keeps its contents.
+    EXPECT_EQ(m.Edit_pr->text(), u"г. Киров, АО «Прибор»"_s);
+
+    const QList<Tkom> saved = tripsOnDisk();
+    ASSERT_EQ(saved.size(), 1);
+    const Tkom &t = saved.first();
+    EXPECT_EQ(t.fiokr, u"Петров П.П."_s);
+    EXPECT_EQ(t.otdel, u"Бухгалтерия"_s);
+    EXPECT_EQ(t.punkts, u"г. Киров"_s);
+    EXPECT_EQ(t.orgs, u"АО «Прибор»"_s);
+    EXPECT_EQ(t.punktorgk, u"г. Киров"_s);
+    EXPECT_EQ(t.srok, 2);
+    EXPECT_EQ(t.datn, toDayCount(kTomorrow));
+    EXPECT_EQ(t.datk, toDayCount(kTomorrow.addDays(1)));
+    EXPECT_EQ(t.cel, u"Наладка оборудования"_s);
+    EXPECT_EQ(t.tema, u"12"_s); // the topic's code
+    EXPECT_EQ(t.dat_kom, 0);
+}
+
+TEST_F(TripFlow, NumberingSkipsRefusedDuplicatesAndDatesTheCertificate)
+{
+    settings.autoNum = true;
+    settings.num = 41;
+    settings.cur_date = true;
+    TF_main &m = open();
+    choose(u"Иванов И.И."_s);
+    compose();
+    store();
+    store(); // the same trip again: refused, no number used
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, u"Такая командировка уже существует и не будет добавлена!"_s);
+    EXPECT_EQ(messages.last().caption, u"Сообщение"_s);
+    EXPECT_EQ(messages.last().icon, MessageIcon::Information);
+    EXPECT_EQ(m.LV2->topLevelItemCount(), 1);
+    EXPECT_EQ(settings.num, 42);
+
+    // Another employee and the same editor: the same trip for him.
+    choose(u"Сидоров С.С."_s);
+    store();
+    EXPECT_EQ(messages.count(), 1);
+    ASSERT_EQ(m.LV2->topLevelItemCount(), 2);
+    EXPECT_EQ(row(0)->text(6), u"41"_s);
+    EXPECT_EQ(row(1)->text(6), u"42"_s);
+    EXPECT_EQ(settings.num, 43);
+
+    const QList<Tkom> saved = tripsOnDisk();
+    ASSERT_EQ(saved.size(), 2);
+    for (const Tkom &t : saved)
+        EXPECT_EQ(t.dat_kom, toDayCount(kToday));
+}
+
+TEST_F(TripFlow, StoreRefusesWhileARequiredFieldIsEmpty)
+{
+    TF_main &m = open();
+    choose(u"Иванов И.И."_s);
+    compose();
+    struct Field
+    {
+        const char *name;
+        std::function<void()> empty;
+    };
+    const Field fields[] = {
+        {"purpose", [&] { m.CB3->setEditText(u"   "_s); }},
+        {"certificate", [&] { m.Edit_kom->clear(); }},
+        {"order", [&] { m.SpeedButton25->click(); }},
+        {"topic", [&] { m.CB4->setEditText(QString()); }},
+    };
+    for (const Field &f : fields) {
+        SCOPED_TRACE(f.name);
+        compose();
+        messages.clear();
+        f.empty();
+        store();
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.last().text, u"Не вся требуемая информация занесена"_s);
+        EXPECT_EQ(m.LV2->topLevelItemCount(), 0);
+    }
+    // No employee chosen: the employee's fields are empty.
+    TF_main &fresh = (w.reset(), open());
+    messages.clear();
+    compose();
+    store();
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(fresh.LV2->topLevelItemCount(), 0);
+}
+
+TEST_F(TripFlow, PlaceButtonsAndClearing)
+{
+    TF_main &m = open();
+    m.Edit_pr->setText(u"   "_s);
+    m.CB1->setCurrentIndex(0);
+    m.SpeedButton3->click();
+    EXPECT_EQ(m.Edit_pr->text(), u"   г. Киров"_s); // no ", " after blanks
+    m.SpeedButton3->click();
+    EXPECT_EQ(m.editor().punkts(), u"г. Киров, г. Киров"_s);
+
+    // Any key in the order wording, an arrow too, empties both place lists, not the wording.
+    m.CB2->setCurrentIndex(0);
+    m.SpeedButton19->click();
+    ASSERT_FALSE(m.editor().orgs().isEmpty());
+    QTest::keyClick(m.Edit_pr, Qt::Key_Left);
+    EXPECT_TRUE(m.editor().punkts().isEmpty());
+    EXPECT_TRUE(m.editor().orgs().isEmpty());
+    EXPECT_EQ(m.Edit_pr->text(), u"   г. Киров, г. Киров, АО «Прибор»"_s);
+
+    m.SB12->click();
+    EXPECT_EQ(m.Edit_kom->text(), u"АО «Прибор»"_s);
+    m.SpeedButton30->click();
+    EXPECT_TRUE(m.Edit_kom->text().isEmpty());
+    m.SpeedButton3->click();
+    m.SpeedButton25->click();
+    EXPECT_TRUE(m.Edit_pr->text().isEmpty());
+    EXPECT_TRUE(m.editor().punkts().isEmpty());
+}
+
+// Types text key by key, as a keyboard with any layout does.
+void typeText(QWidget *target, const QString &text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+TEST_F(TripFlow, TextFieldsTakeOnlyCodePage1251AndTheirWidths)
+{
+    TF_main &m = open();
+    typeText(m.Edit_pr, u"Киров €"_s);
+    EXPECT_EQ(m.Edit_pr->text(), u"Киров €"_s); // € is in code page 1251
+    typeText(m.Edit_pr, u"✓"_s);
+    EXPECT_EQ(m.Edit_pr->text(), u"Киров €"_s);
+    EXPECT_EQ(m.Edit_pr->maxLength(), 250);
+    EXPECT_EQ(m.Edit_kom->maxLength(), 250);
+    EXPECT_EQ(m.CB3->lineEdit()->maxLength(), 200);
+    EXPECT_EQ(m.CB4->lineEdit()->maxLength(), 40);
+    typeText(m.CB3->lineEdit(), u"Наладка ✓"_s);
+    EXPECT_EQ(m.CB3->currentText(), u"Наладка "_s);
+}
+
+// ---- the period through the widgets
+
+struct DaysTyped
+{
+    const char *name;
+    QString typed; // after the field is emptied; empty: only emptied
+    int shown;
+    int endOffset;
+};
+
+class PeriodTyped : public TripFlow, public ::testing::WithParamInterface<DaysTyped>
+{
+};
+
+TEST_P(PeriodTyped, DaysFieldHoldsItsRangeAndMovesTheEnd)
+{
+    const DaysTyped &c = GetParam();
+    TF_main &m = open();
+    m.DTP1->setDate(QDate(2024, 4, 10));
+    QLineEdit *edit = m.SE1->findChild<QLineEdit *>();
+    edit->selectAll();
+    if (c.typed.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        // While the field is empty the days count as 1; leaving it shows 1.
+        EXPECT_EQ(m.DTP2->date(), QDate(2024, 4, 10));
+        QTest::keyClick(edit, Qt::Key_Return);
+    } else {
+        QTest::keyClicks(edit, c.typed); // replaces the selected text
+    }
+    EXPECT_EQ(m.SE1->text(), QString::number(c.shown));
+    EXPECT_EQ(m.SE1->value(), c.shown);
+    EXPECT_EQ(m.DTP2->date(), QDate(2024, 4, 10).addDays(c.endOffset));
+}
+
+INSTANTIATE_TEST_SUITE_P(Period, PeriodTyped,
+                         ::testing::Values(DaysTyped{"typed_45", u"45"_s, 31, 30}, DaysTyped{"typed_0", u"0"_s, 1, 0},
+                                           DaysTyped{"emptied", QString(), 1, 0}, DaysTyped{"typed_7", u"7"_s, 7, 6},
+                                           DaysTyped{"typed_31", u"31"_s, 31, 30},
+                                           DaysTyped{"three_digits", u"123"_s, 12, 11}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TripFlow, PeriodFollowsTheStartAndTheEndCalendar)
+{
+    TF_main &m = open();
+    m.SE1->setValue(5);
+    m.DTP1->setDate(QDate(2024, 5, 1));
+    EXPECT_EQ(m.DTP2->date(), QDate(2024, 5, 5));
+
+    // The end typed with the keyboard changes nothing else.
+    m.DTP2->setDate(QDate(2024, 5, 20));
+    EXPECT_EQ(m.SE1->value(), 5);
+    EXPECT_EQ(m.DTP1->date(), QDate(2024, 5, 1));
+
+    // Chosen in the calendar: before the start it becomes the start; far after, start + 30.
+    struct Case
+    {
+        QDate chosen;
+        int days;
+        QDate end;
+    };
+    for (const Case &c :
+         {Case{QDate(2024, 4, 20), 1, QDate(2024, 5, 1)}, Case{QDate(2024, 5, 10), 10, QDate(2024, 5, 10)},
+          Case{QDate(2024, 7, 1), 31, QDate(2024, 5, 31)}}) {
+        m.DTP2->setDate(c.chosen);
+        m.editor().DTP2CloseUp();
+        EXPECT_EQ(m.SE1->value(), c.days) << qPrintable(c.chosen.toString());
+        EXPECT_EQ(m.DTP2->date(), c.end) << qPrintable(c.chosen.toString());
+    }
+
+    // The calendar pop-up itself: picking a day and closing runs the rule.
+    m.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    QCalendarWidget *calendar = m.DTP2->calendarWidget();
+    ASSERT_TRUE(calendar);
+    QWidget *popup = calendar->window();
+    popup->show();
+    m.DTP2->setDate(QDate(2024, 4, 1));
+    popup->hide();
+    EXPECT_EQ(m.DTP2->date(), QDate(2024, 5, 1));
+    EXPECT_EQ(m.SE1->value(), 1);
+}
+
+// ---- the trip list
+
+TEST_F(TripFlow, ListShowsTheTripsOfTheDayInCodeOrder)
+{
+    TripRow withSum(u"Сидоров С.С."_s, kTomorrow, 3);
+    withSum.sum = Money::fromDouble(1234.5);
+    withSum.datot = toDayCount(QDateTime(QDate(2024, 3, 20), QTime(15, 45)));
+    withSum.nomk = u"77"_s;
+    withSum.punktorgp = u"г. Киров"_s;
+    data.trip(u"Петров П.П."_s, kTomorrow)
+        .trip(withSum)
+        .trip(u"абрамов а.а."_s, kTomorrow)
+        .trip(u"Иванов И.И."_s, kTomorrow)
+        .trip(u"Иванов И.И."_s, kTomorrow.addDays(-1))
+        .trip(u"Иванов И.И."_s, kTomorrow.addDays(1));
+    TF_main &m = open();
+    QStringList names;
+    for (int i = 0; i < m.LV2->topLevelItemCount(); ++i)
+        names << row(i)->text(0);
+    EXPECT_EQ(names, (QStringList{u"Иванов И.И."_s, u"Петров П.П."_s, u"Сидоров С.С."_s, u"абрамов а.а."_s}));
+    const QTreeWidgetItem *s = row(2);
+    EXPECT_EQ(s->text(3), u"г. Киров"_s);
+    EXPECT_EQ(s->text(4), u"1234,50"_s);
+    EXPECT_EQ(s->text(5), u"20.03.2024"_s);
+    EXPECT_EQ(s->text(6), u"77"_s);
+    for (int col : {4, 5, 6})
+        EXPECT_TRUE(row(0)->text(col).isEmpty()) << col;
+
+    m.DTP3->setDate(kTomorrow.addDays(-1));
+    ASSERT_EQ(m.LV2->topLevelItemCount(), 1);
+    EXPECT_EQ(row(0)->text(1), u"15.03.2024"_s);
+    m.DTP3->setDate(QDate(2030, 1, 1));
+    EXPECT_EQ(m.LV2->topLevelItemCount(), 0);
+    EXPECT_FALSE(m.tripList().hasCurrentTrip());
+}
+
+TEST_F(TripFlow, TripListAnswersInTrips)
+{
+    data.trip(u"Петров П.П."_s, kTomorrow).trip(u"Иванов И.И."_s, kTomorrow).trip(u"Сидоров С.С."_s, kTomorrow);
+    TF_main &m = open();
+    TripListView &view = m.tripList();
+    EXPECT_EQ(view.rowCount(), 3);
+    EXPECT_FALSE(view.setCurrentFromSelection());
+    row(2)->setSelected(true);
+    row(0)->setSelected(true);
+    EXPECT_EQ(view.selectedCount(), 2);
+    const QList<Tkom> sel = view.selectedTrips();
+    ASSERT_EQ(sel.size(), 2);
+    EXPECT_EQ(sel[0].fiokr, u"Иванов И.И."_s); // top to bottom
+    EXPECT_EQ(sel[1].fiokr, u"Сидоров С.С."_s);
+    ASSERT_TRUE(view.setCurrentFromSelection());
+    Tkom t = view.currentTrip();
+    t.sum = Money::fromRubles(500);
+    view.rewriteCurrent(t);
+    EXPECT_EQ(row(0)->text(4), u"500,00"_s);
+    EXPECT_EQ(view.allTrips()[0].sum, Money::fromRubles(500));
+}
+
+TEST_F(TripFlow, CommandsFollowTheSelection)
+{
+    data.trip(u"Петров П.П."_s, kTomorrow).trip(u"Иванов И.И."_s, kTomorrow);
+    TF_main &m = open();
+    m.tripListCommands().follow(Cmd::print);
+    m.tripListCommands().follow(Cmd::showk);
+    struct Case
+    {
+        QList<int> rows;
+        bool one, some;
+    };
+    for (const Case &c : {Case{{}, false, false}, Case{{0}, true, true}, Case{{0, 1}, false, true}}) {
+        m.LV2->clearSelection();
+        for (int i : c.rows)
+            row(i)->setSelected(true);
+        for (Cmd id : {Cmd::kor, Cmd::del}) {
+            EXPECT_EQ(m.commands().action(id)->isEnabled(), c.one) << c.rows.size();
+            EXPECT_EQ(m.commands().popupAction(id)->isEnabled(), c.one) << c.rows.size();
+        }
+        for (Cmd id : {Cmd::print, Cmd::showk})
+            EXPECT_EQ(m.commands().action(id)->isEnabled(), c.some) << c.rows.size();
+        EXPECT_TRUE(m.commands().action(Cmd::selectall)->isEnabled());
+    }
+    // A refilling leaves nothing selected.
+    m.DTP3->setDate(kTomorrow.addDays(1));
+    EXPECT_FALSE(m.commands().action(Cmd::print)->isEnabled());
+    EXPECT_EQ(selectionNeed(Cmd::gur), TripSelectionNeed::None);
+}
+
+TEST_F(TripFlow, SelectAllOnAnEmptyListOnlyMovesTheFocus)
+{
+    TF_main &m = open();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    m.Edit_pr->setFocus();
+    trigger(Cmd::selectall);
+    EXPECT_TRUE(m.LV2->hasFocus());
+    EXPECT_EQ(m.tripList().selectedCount(), 0);
+}
+
+// ---- correcting
+
+TEST_F(TripFlow, LoadingATripFillsTheEditorAndStoringCorrectsIt)
+{
+    TripRow r(u"Петров П.П."_s, kTomorrow, 3);
+    r.otdel = u"Старый отдел"_s; // the employee has moved since
+    r.punktorgp = u"г. Киров"_s;
+    r.punktorgk = u"Киров"_s;
+    r.punkts = u"г. Киров"_s;
+    r.cel = u"Цель, которой нет в списке"_s;
+    r.tema = u"12"_s;
+    r.sum = Money::fromRubles(300);
+    r.datot = toDayCount(QDate(2024, 3, 19));
+    data.trip(r).trip(u"Иванов И.И."_s, kTomorrow);
+    TF_main &m = open();
+    ASSERT_EQ(m.LV2->topLevelItemCount(), 2);
+    ASSERT_EQ(row(1)->text(0), u"Петров П.П."_s);
+
+    // Neither no row nor two rows load anything.
+    trigger(Cmd::kor);
+    m.LV2->selectAll();
+    trigger(Cmd::kor);
+    EXPECT_FALSE(m.editor().isCorrecting());
+
+    selectOnly(1);
+    trigger(Cmd::kor);
+    ASSERT_TRUE(m.editor().isCorrecting());
+    EXPECT_EQ(m.LV1->selectedName(), u"Петров П.П."_s);
+    EXPECT_EQ(m.Edit_sotr->text(), u"Петров Петр Петрович"_s);
+    EXPECT_EQ(m.Edit_otdel->text(), u"Старый отдел"_s);
+    EXPECT_EQ(m.Edit_pr->text(), u"г. Киров"_s);
+    EXPECT_EQ(m.Edit_kom->text(), u"Киров"_s);
+    EXPECT_EQ(m.CB3->currentText(), u"Цель, которой нет в списке"_s);
+    EXPECT_EQ(m.CB4->currentText(), u"Ремонт"_s);
+    EXPECT_EQ(m.DTP1->date(), kTomorrow);
+    EXPECT_EQ(m.DTP2->date(), kTomorrow.addDays(2));
+    EXPECT_EQ(m.SE1->value(), 3);
+    EXPECT_EQ(m.editor().punkts(), u"г. Киров"_s);
+    EXPECT_EQ(m.tripList().currentTrip().fiokr, u"Петров П.П."_s);
+
+    m.CB1->setCurrentIndex(0);
+    m.SB10->click();
+    m.SE1->setValue(4);
+    store();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(m.editor().isCorrecting());
+    ASSERT_EQ(m.LV2->topLevelItemCount(), 2);
+    EXPECT_EQ(row(1)->text(2), u"19.03.2024"_s);
+    EXPECT_EQ(row(1)->text(4), u"300,00"_s);
+    EXPECT_EQ(row(1)->text(5), u"19.03.2024"_s); // the report date stays shown
+
+    const QList<Tkom> saved = tripsOnDisk();
+    ASSERT_EQ(saved.size(), 2);
+    const Tkom &t = saved[1];
+    EXPECT_EQ(t.fiokr, u"Петров П.П."_s);
+    EXPECT_EQ(t.punktorgk, u"Киров, г. Киров"_s);
+    EXPECT_EQ(t.srok, 4);
+    EXPECT_EQ(t.otdel, u"Старый отдел"_s);
+    EXPECT_EQ(t.sum, Money::fromRubles(300));
+    EXPECT_EQ(t.tema, u"12"_s);
+}
+
+TEST_F(TripFlow, CorrectionMovesATripOnlyToAFreeDay)
+{
+    data.trip(stored(u"Иванов И.И."_s, kTomorrow)).trip(stored(u"Иванов И.И."_s, kTomorrow.addDays(3)));
+    TF_main &m = open();
+    selectOnly(0);
+    trigger(Cmd::kor);
+    m.CB3->setEditText(u"Наладка"_s);
+    m.CB4->setEditText(u"Свободная тема"_s);
+    m.Edit_pr->setText(u"г. Киров"_s);
+    m.Edit_kom->setText(u"г. Киров"_s);
+
+    m.DTP1->setDate(kTomorrow.addDays(3)); // the employee's other trip starts that day
+    store();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, u"Такая командировка уже существует и не будет добавлена!"_s);
+    EXPECT_TRUE(m.editor().isCorrecting());
+
+    m.DTP1->setDate(kTomorrow.addDays(5));
+    store();
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_FALSE(m.editor().isCorrecting());
+    EXPECT_EQ(row(0)->text(1), u"21.03.2024"_s); // rewritten in place, not re-sorted
+    EXPECT_LT(FindTrip(m.tables(), u"Иванов И.И."_s, toDayCount(kTomorrow)), 0);
+
+    const QList<Tkom> saved = tripsOnDisk();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].datn, toDayCount(kTomorrow.addDays(3)));
+    EXPECT_EQ(saved[1].datn, toDayCount(kTomorrow.addDays(5)));
+    EXPECT_EQ(saved[1].tema, u"Свободная тема"_s);
+    EXPECT_EQ(saved[1].cel, u"Наладка"_s);
+}
+
+// The loaded trip receives the edits even when another row was selected before storing.
+TEST_F(TripFlow, TheLoadedTripReceivesTheEdits)
+{
+    data.trip(stored(u"Иванов И.И."_s, kTomorrow)).trip(stored(u"Петров П.П."_s, kTomorrow));
+    TF_main &m = open();
+    selectOnly(0);
+    trigger(Cmd::kor);
+    m.Edit_pr->setText(u"г. Киров"_s);
+    m.Edit_kom->setText(u"г. Киров"_s);
+    m.CB3->setEditText(u"Наладка"_s);
+    m.CB4->setEditText(u"Ремонт"_s);
+    selectOnly(1);
+    store();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(row(0)->text(3), u"г. Киров"_s);
+    EXPECT_EQ(row(1)->text(3), QString());
+}
+
+TEST_F(TripFlow, CorrectionEndsByChoosingAnEmployeeOrChangingTheListDate)
+{
+    data.trip(u"Иванов И.И."_s, kTomorrow.addDays(1));
+    TF_main &m = open();
+    m.DTP3->setDate(kTomorrow.addDays(1));
+    struct Way
+    {
+        const char *name;
+        std::function<void()> end;
+    };
+    const Way ways[] = {
+        {"employee", [&] { choose(u"Иванов И.И."_s); }},
+        {"employee_empty_area",
+         [&] {
+             m.show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+             const QString before = m.Edit_sotr->text();
+             QTest::mouseClick(m.LV1->viewport(), Qt::LeftButton, {}, QPoint(10, m.LV1->viewport()->height() - 5));
+             EXPECT_FALSE(m.LV1->hasSelection());
+             EXPECT_EQ(m.Edit_sotr->text(), before);
+         }},
+        {"list_date", [&] { m.DTP3->setDate(kTomorrow.addDays(2)); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        m.DTP3->setDate(kTomorrow.addDays(1));
+        ASSERT_EQ(m.LV2->topLevelItemCount(), 1);
+        selectOnly(0);
+        trigger(Cmd::kor);
+        ASSERT_TRUE(m.editor().isCorrecting());
+        way.end();
+        EXPECT_FALSE(m.editor().isCorrecting());
+    }
+    // The next store adds a new trip instead of correcting the loaded one.
+    m.DTP3->setDate(kTomorrow.addDays(1));
+    selectOnly(0);
+    trigger(Cmd::kor);
+    choose(u"Петров П.П."_s);
+    compose();
+    store();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(m.LV2->topLevelItemCount(), 2);
+    EXPECT_GE(FindTrip(m.tables(), u"Петров П.П."_s, toDayCount(kTomorrow.addDays(1))), 0);
+    EXPECT_GE(FindTrip(m.tables(), u"Иванов И.И."_s, toDayCount(kTomorrow.addDays(1))), 0);
+}
+
+TEST_F(TripFlow, TripOfAVanishedEmployeeLoadsWithEmptyFieldsAndIsNotStored)
+{
+    data.trip(u"Уволенный У.У."_s, kTomorrow);
+    TF_main &m = open();
+    selectOnly(0);
+    trigger(Cmd::kor);
+    EXPECT_EQ(m.Edit_sotr->text(), u"Уволенный У.У."_s);
+    EXPECT_TRUE(m.Edit_tn->text().isEmpty());
+    EXPECT_FALSE(m.LV1->hasSelection());
+    compose();
+    store();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, u"Не вся требуемая информация занесена"_s);
+}
+
+// ---- deleting
+
+TEST_F(TripFlow, DeleteAsksAndRemovesRowAndTableRow)
+{
+    data.trip(u"Иванов И.И."_s, kTomorrow).trip(u"Петров П.П."_s, kTomorrow);
+    TF_main &m = open();
+    selectOnly(1);
+    trigger(Cmd::kor);
+    ASSERT_TRUE(m.editor().isCorrecting());
+
+    messages.answer(false);
+    trigger(Cmd::del);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, u"Удаляется запись. Вы уверены?"_s);
+    EXPECT_EQ(messages.last().caption, u"Сообщение"_s);
+    EXPECT_EQ(messages.last().icon, MessageIcon::Question);
+    EXPECT_EQ(m.LV2->topLevelItemCount(), 2);
+    EXPECT_FALSE(m.tables().isChanged(TableId::Kom));
+
+    messages.answer(true);
+    trigger(Cmd::del);
+    EXPECT_EQ(messages.count(), 2);
+    ASSERT_EQ(m.LV2->topLevelItemCount(), 1);
+    EXPECT_EQ(row(0)->text(0), u"Иванов И.И."_s);
+    EXPECT_FALSE(m.editor().isCorrecting()); // it was the loaded trip
+    EXPECT_TRUE(m.tables().isChanged(TableId::Kom));
+
+    const QList<Tkom> saved = tripsOnDisk();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].fiokr, u"Иванов И.И."_s);
+}
+
+TEST_F(TripFlow, DeletingAnotherTripKeepsTheCorrection)
+{
+    data.trip(u"Иванов И.И."_s, kTomorrow).trip(u"Петров П.П."_s, kTomorrow).trip(u"Сидоров С.С."_s, kTomorrow);
+    TF_main &m = open();
+    selectOnly(0);
+    trigger(Cmd::kor);
+    selectOnly(1);
+    messages.answer(true);
+    trigger(Cmd::del);
+    EXPECT_TRUE(m.editor().isCorrecting());
+    ASSERT_EQ(m.LV2->topLevelItemCount(), 2);
+    // Two rows selected: nothing is asked.
+    m.LV2->selectAll();
+    trigger(Cmd::del);
+    EXPECT_EQ(messages.count(), 1);
+}
+
+} // namespace
+} // namespace trv::test

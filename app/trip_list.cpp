@@ -31,6 +31,31 @@ private:
     Tkom *trip_;
 };
 
+struct ColumnSpec;
+const ColumnSpec (&columnSpecs())[TripList::ColumnCount];
+
+// Grid lines, and each column's alignment given once here instead of in every cell.
+class TripRowDelegate : public GridLineDelegate
+{
+public:
+    TripRowDelegate(const QList<Qt::Alignment> &alignments, QObject *parent)
+        : GridLineDelegate(parent)
+        , alignments_(alignments)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        GridLineDelegate::initStyleOption(option, index);
+        if (index.column() >= 0 && index.column() < alignments_.size())
+            option->displayAlignment = alignments_[index.column()];
+    }
+
+private:
+    QList<Qt::Alignment> alignments_;
+};
+
 struct ColumnSpec
 {
     QString caption;
@@ -65,17 +90,18 @@ TripList::TripList(Tables &tables, QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
-    setItemDelegate(new GridLineDelegate(this));
 
     const auto &columns = columnSpecs();
     setColumnCount(ColumnCount);
     auto *header = new QTreeWidgetItem;
+    QList<Qt::Alignment> alignments;
     for (int i = 0; i < ColumnCount; ++i) {
         header->setText(i, columns[i].caption);
         header->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
-        alignments_.append(columns[i].align | Qt::AlignVCenter);
+        alignments.append(columns[i].align | Qt::AlignVCenter);
     }
     setHeaderItem(header);
+    setItemDelegate(new TripRowDelegate(alignments, this));
     QHeaderView *h = this->header();
     h->setStretchLastSection(false);
     h->setSectionsMovable(false);
@@ -145,11 +171,10 @@ void TripList::FillTripList(QDate day)
 void TripList::setRowCells(QTreeWidgetItem *item, const Tkom &trip)
 {
     const QStringList cells = tripRowCells(trip);
-    for (int i = 0; i < ColumnCount; ++i) {
+    for (int i = 0; i < ColumnCount; ++i)
         item->setText(i, cells[i]);
-        if (i != ColFiokr)
-            item->setTextAlignment(i, alignments_[i]);
-    }
+    // The order wording may be longer than its column shows.
+    item->setToolTip(ColPlace, cells[ColPlace]);
 }
 
 QTreeWidgetItem *TripList::addTrip(const Tkom &trip)

@@ -72,7 +72,6 @@ private:
     TSortList day_;                              // the day's records in the trip order
     Tkom *current_ = nullptr;
     QTreeWidgetItem *currentItem_ = nullptr;
-    QList<Qt::Alignment> alignments_;
 };
 
 } // namespace trv

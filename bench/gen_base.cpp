@@ -1,5 +1,5 @@
 // Writes the nine table files of a synthetic base for the benchmarks:
-//   trv_gen_base OUTDIR [--trips N] [--seed S]
+//   trv_gen_base OUTDIR [--trips N] [--days D] [--seed S]
 // Default 100,000 trips over two years (about 140 a day), 5,000 employees, 1,000
 // destinations, 1,000 organisations, 200 purposes, 100 topics (a tenth without a code),
 // 150 professions, 60 departments, 16 expense items. The same seed gives the same files.
@@ -232,10 +232,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString out;
     int trips = 100000;
+    int days = 730; // from 1 January 2025; 1,000,000 trips over 7300 days are as many a day as 100,000 over 730
     quint32 seed = 1251;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--trips") == 0 && i + 1 < argc)
             trips = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--days") == 0 && i + 1 < argc)
+            days = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
             seed = quint32(std::strtoul(argv[++i], nullptr, 10));
         else if (out.isEmpty() && argv[i][0] != '-')
@@ -245,8 +248,8 @@ int main(int argc, char **argv)
             break;
         }
     }
-    if (out.isEmpty() || trips < 0) {
-        std::fprintf(stderr, "usage: gen-base OUTDIR [--trips N] [--seed S]\n");
+    if (out.isEmpty() || trips < 0 || days < 1) {
+        std::fprintf(stderr, "usage: gen-base OUTDIR [--trips N] [--days D] [--seed S]\n");
         return 2;
     }
     if (!QDir().mkpath(out))
@@ -333,11 +336,10 @@ int main(int argc, char **argv)
         }
     }
 
-    // Trips: two years from 1 January 2025, the same number every day (the rest on the first days).
+    // Trips: `days` days from 1 January 2025, the same number every day (the rest on the first days).
     {
         MemTable &t = tables.kbm_kom;
         start(TableId::Kom, t);
-        const int days = 730;
         const double day0 = trv::toDayCount(QDate(2025, 1, 1));
         int number = 1;
         std::vector<int> order(size_t(people.size()));

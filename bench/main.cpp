@@ -3,6 +3,9 @@
 #include "bench/common.h"
 
 #include <QCoreApplication>
+#ifdef TRV_BENCH_WIDGETS
+#include <QApplication>
+#endif
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -119,7 +122,11 @@ int main(int argc, char **argv)
 {
     // The program runs on a Russian desktop: the table indexes collate under ru_RU.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+#ifdef TRV_BENCH_WIDGETS
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
 
     QString base = qEnvironmentVariable("TRV_BENCH_BASE");
     std::vector<char *> args;

@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kMaxFields = 250; // keeps every row offset within 16 bits
 constexpr int kMaxStringSize = 255;
-constexpr qint64 kMaxFileSize = qint64(256) << 20;
+constexpr qint64 kMaxFileSize = qint64(1) << 30; // a million trips take about 350 MB
 constexpr quint16 kFormatVersion = 1;
 constexpr quint16 kLayoutRevision = 1;
 constexpr quint16 kFlagCp1251 = 1;

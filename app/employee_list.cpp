@@ -2,6 +2,7 @@
 
 #include "store/tables.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +26,9 @@ EmployeeList::EmployeeList(Tables &tables, QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
     setColumnWidth(0, 300);
+    // The one column fills the list, so a name wider than the list ends in "…" instead of
+    // being cut off at its edge.
+    header()->setStretchLastSection(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setProperty("helpContext", kMainHelpContext);
     QFont f(u"Arial"_s, 9, QFont::Bold);

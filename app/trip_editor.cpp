@@ -137,6 +137,16 @@ QComboBox *makePickList(const QString &name, QWidget *parent, bool editable, int
     return cb;
 }
 
+// Puts a text into a field showing its beginning; a read-only field also shows the whole text
+// as its hint, since it cannot be scrolled with the keyboard when it is too long to fit.
+void showText(QLineEdit *e, const QString &text)
+{
+    e->setText(text);
+    e->setCursorPosition(0);
+    if (e->isReadOnly())
+        e->setToolTip(text);
+}
+
 } // namespace
 
 TripEditor::TripEditor(Tables &tables, Messages &messages, Tsotr &cur_sotr, EmployeeList &employees, TripList &trips,
@@ -364,17 +374,17 @@ void TripEditor::employeeChosen(const QString &fiokr)
     if (fiokr.isEmpty() && !employees_.hasSelection())
         return;
     if (find_sotr(tables_, cur_sotr_, fiokr)) {
-        Edit_sotr->setText(cur_sotr_.fio);
-        Edit_tn->setText(cur_sotr_.tabn);
-        Edit_prof->setText(cur_sotr_.dolgn);
-        Edit_otdel->setText(cur_sotr_.otdel);
+        showText(Edit_sotr, cur_sotr_.fio);
+        showText(Edit_tn, cur_sotr_.tabn);
+        showText(Edit_prof, cur_sotr_.dolgn);
+        showText(Edit_otdel, cur_sotr_.otdel);
     } else {
         // Nobody has that short name any more: the previous employee's data must not show
         // under it, and storing is refused until the employee exists again.
-        Edit_sotr->setText(fiokr);
-        Edit_tn->clear();
-        Edit_prof->clear();
-        Edit_otdel->clear();
+        showText(Edit_sotr, fiokr);
+        showText(Edit_tn, QString());
+        showText(Edit_prof, QString());
+        showText(Edit_otdel, QString());
     }
 }
 
@@ -491,18 +501,18 @@ void TripEditor::loadForCorrection(QTreeWidgetItem *row)
     const bool known = find_sotr(tables_, cur_sotr_, trip.fiokr);
     employees_.selectQuietly(trip.fiokr);
     if (known) {
-        Edit_sotr->setText(cur_sotr_.fio);
-        Edit_tn->setText(cur_sotr_.tabn);
-        Edit_prof->setText(cur_sotr_.dolgn);
-        Edit_otdel->setText(trip.otdel); // the department stored with the trip
+        showText(Edit_sotr, cur_sotr_.fio);
+        showText(Edit_tn, cur_sotr_.tabn);
+        showText(Edit_prof, cur_sotr_.dolgn);
+        showText(Edit_otdel, trip.otdel); // the department stored with the trip
     } else {
-        Edit_sotr->setText(trip.fiokr);
-        Edit_tn->clear();
-        Edit_prof->clear();
-        Edit_otdel->clear();
+        showText(Edit_sotr, trip.fiokr);
+        showText(Edit_tn, QString());
+        showText(Edit_prof, QString());
+        showText(Edit_otdel, QString());
     }
-    Edit_pr->setText(trip.punktorgp);
-    Edit_kom->setText(trip.punktorgk);
+    showText(Edit_pr, trip.punktorgp);
+    showText(Edit_kom, trip.punktorgk);
 
     const int cel = CB3->findText(trip.cel, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (cel >= 0)
@@ -511,6 +521,8 @@ void TripEditor::loadForCorrection(QTreeWidgetItem *row)
         CB3->setEditText(trip.cel);
     const QString topic = TopicName(tables_, trip.tema);
     CB4->setEditText(topic.isEmpty() ? trip.tema.str() : topic);
+    CB3->lineEdit()->setCursorPosition(0);
+    CB4->lineEdit()->setCursorPosition(0);
 
     inPeriod_ = true;
     DTP1->setDate(dateFromDayCount(trip.datn));

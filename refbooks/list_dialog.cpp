@@ -28,7 +28,7 @@ void TF_kor::buildWidgets()
 {
     Panel1 = new QFrame(this);
     Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1->setFrameShape(QFrame::NoFrame);
     lab = new QLabel(Panel1);
     lab->setObjectName(u"lab"_s);
     CB = new PickComboBox(Panel1);

@@ -134,6 +134,11 @@ struct AddCase
     bool message;  // the check's message (and the add stays pending)
 };
 
+void PrintTo(const AddCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class EmployeesAdd : public EmployeesDialog, public ::testing::WithParamInterface<AddCase>
 {
 };
@@ -282,6 +287,11 @@ struct LeaveCase
     bool answer;   // to "Не сохранены проведенные изменения. Сохранить?"
     bool added;
 };
+
+void PrintTo(const LeaveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class EmployeesLeave : public EmployeesDialog, public ::testing::WithParamInterface<LeaveCase>
 {

@@ -66,8 +66,8 @@ void TF_fio::buildWidgets()
 
     // The fields are as wide as the longest text they can take: a profession of 70 characters.
     const int wide = textWidthFor(this, 70) + 40;
-    for (QWidget *w : {static_cast<QWidget *>(Edit2), static_cast<QWidget *>(CB_prof),
-                       static_cast<QWidget *>(CB_otdel)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(Edit2), static_cast<QWidget *>(CB_prof), static_cast<QWidget *>(CB_otdel)})
         w->setFixedWidth(wide);
     Edit1->setFixedWidth(textWidthFor(this, 30) + 12);
     Edit_tn->setFixedWidth(Edit_tn->fontMetrics().horizontalAdvance(u"0000000000"_s) + 16);

@@ -18,7 +18,7 @@ struct RefDialogContext
     Tables &tables;
     Messages &messages;
     Tsotr &cur_sotr;
-    MainPickLists lists;                   // CB3 refilled by purposes, CB4 by the topics dialog
+    MainPickLists lists;                    // CB3 refilled by purposes, CB4 by the topics dialog
     std::function<void()> FillEmployeeList; // rebuilds LV1 when TF_fio leaves with changes
 };
 

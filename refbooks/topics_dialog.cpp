@@ -64,7 +64,7 @@ void TF_tema::buildWidgets()
     // The code column is 70 pixels, or wider where a code of 10 characters needs it.
     const int codeWidth = std::max(70, textWidthFor(LV, 10) + 12);
     LV->setColumnWidth(0, codeWidth);
-    LV->setMinimumWidth(codeWidth + textWidthFor(LV, 40) + 12 + 24);
+    LV->setMinimumWidth(codeWidth + textWidthFor(LV, 40) + 12 + 24 + 60); // and room between the buttons
     LV->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LV->setMinimumHeight(LV->fontMetrics().height() * 18);
 

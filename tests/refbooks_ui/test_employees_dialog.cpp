@@ -96,9 +96,9 @@ TEST_F(EmployeesDialog, OpensWithTheSortedListAndNothingShown)
     QStringList labels;
     for (const QLabel *l : dlg->findChildren<QLabel *>())
         labels << l->text();
-    for (const QString &t : {u"Фамилия, И.,О."_s, u"Сотрудник"_s, u"(фамилия, имя ,отчество полностью)"_s,
-                             u"Табельный номер"_s, u"Наименование профессии (должности)"_s,
-                             u"Cтруктурное подразделение"_s})
+    for (const QString &t :
+         {u"Фамилия, И.,О."_s, u"Сотрудник"_s, u"(фамилия, имя ,отчество полностью)"_s, u"Табельный номер"_s,
+          u"Наименование профессии (должности)"_s, u"Cтруктурное подразделение"_s})
         EXPECT_TRUE(labels.contains(t)) << qPrintable(t);
 }
 
@@ -130,8 +130,8 @@ struct AddCase
 {
     const char *name;
     Tsotr typed;
-    bool added;    // a new row and line
-    bool message;  // the check's message (and the add stays pending)
+    bool added;   // a new row and line
+    bool message; // the check's message (and the add stays pending)
 };
 
 void PrintTo(const AddCase &c, std::ostream *os)
@@ -155,8 +155,8 @@ TEST_P(EmployeesAdd, AddsOrSkips)
     fill(c.typed);
     click("Btn_save");
 
-    EXPECT_EQ(texts(), c.message ? QStringList{u"Не все данные введены! Сохранение не будет выполнено."_s}
-                                 : QStringList{});
+    EXPECT_EQ(texts(),
+              c.message ? QStringList{u"Не все данные введены! Сохранение не будет выполнено."_s} : QStringList{});
     EXPECT_EQ(dlg->editMode(), c.message ? EditMode::Add : EditMode::None);
     EXPECT_EQ(fieldsReadOnly(), !c.message);
     EXPECT_EQ(tables.kbm_sotr.recordCount(), c.added ? 4 : 3);
@@ -168,7 +168,8 @@ TEST_P(EmployeesAdd, AddsOrSkips)
         EXPECT_EQ(cur_sotr, c.typed);
         EXPECT_EQ(QApplication::focusWidget(), w<QPushButton>("Btn_add"));
         QStringList sorted = lines();
-        std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return compareLocale(a, b) < 0; });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString &a, const QString &b) { return compareLocale(a, b) < 0; });
         EXPECT_EQ(lines(), sorted);
     }
 }
@@ -181,20 +182,19 @@ Tsotr with(Tsotr s, const std::function<void(Tsotr &)> &edit)
 
 INSTANTIATE_TEST_SUITE_P(
     StateTable, EmployeesAdd,
-    ::testing::Values(
-        AddCase{"New", kNew, true, false},
-        AddCase{"ExactDuplicateSkippedSilently", with(kNew, [](Tsotr &s) { s.fiokr = u"Петров П.П."_s; }), false,
-                false},
-        AddCase{"OtherCapitalsAreAnotherEmployee", with(kNew, [](Tsotr &s) { s.fiokr = u"петров П.П."_s; }), true,
-                false},
-        AddCase{"BlanksAroundTheShortNameKept", with(kNew, [](Tsotr &s) { s.fiokr = u"  Кузнецов К.К. "_s; }), true,
-                false},
-        AddCase{"LeadingZerosKept", with(kNew, [](Tsotr &s) { s.tabn = u"007"_s; }), true, false},
-        AddCase{"NoShortName", with(kNew, [](Tsotr &s) { s.fiokr = u"   "_s; }), false, true},
-        AddCase{"NoFullName", with(kNew, [](Tsotr &s) { s.fio.clear(); }), false, true},
-        AddCase{"NoNumber", with(kNew, [](Tsotr &s) { s.tabn.clear(); }), false, true},
-        AddCase{"NoProfession", with(kNew, [](Tsotr &s) { s.dolgn.clear(); }), false, true},
-        AddCase{"NoDepartment", with(kNew, [](Tsotr &s) { s.otdel.clear(); }), false, true}),
+    ::testing::Values(AddCase{"New", kNew, true, false},
+                      AddCase{"ExactDuplicateSkippedSilently", with(kNew, [](Tsotr &s) { s.fiokr = u"Петров П.П."_s; }),
+                              false, false},
+                      AddCase{"OtherCapitalsAreAnotherEmployee",
+                              with(kNew, [](Tsotr &s) { s.fiokr = u"петров П.П."_s; }), true, false},
+                      AddCase{"BlanksAroundTheShortNameKept",
+                              with(kNew, [](Tsotr &s) { s.fiokr = u"  Кузнецов К.К. "_s; }), true, false},
+                      AddCase{"LeadingZerosKept", with(kNew, [](Tsotr &s) { s.tabn = u"007"_s; }), true, false},
+                      AddCase{"NoShortName", with(kNew, [](Tsotr &s) { s.fiokr = u"   "_s; }), false, true},
+                      AddCase{"NoFullName", with(kNew, [](Tsotr &s) { s.fio.clear(); }), false, true},
+                      AddCase{"NoNumber", with(kNew, [](Tsotr &s) { s.tabn.clear(); }), false, true},
+                      AddCase{"NoProfession", with(kNew, [](Tsotr &s) { s.dolgn.clear(); }), false, true},
+                      AddCase{"NoDepartment", with(kNew, [](Tsotr &s) { s.otdel.clear(); }), false, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EmployeesDialog, ChangeRenamesInPlaceOrSkipsANameAnotherHas)
@@ -283,8 +283,8 @@ struct LeaveCase
 {
     const char *name;
     std::function<void(TF_fio &)> leave;
-    bool pending;  // an add typed before leaving
-    bool answer;   // to "Не сохранены проведенные изменения. Сохранить?"
+    bool pending; // an add typed before leaving
+    bool answer;  // to "Не сохранены проведенные изменения. Сохранить?"
     bool added;
 };
 
@@ -376,7 +376,8 @@ TEST_F(EmployeesDialog, LongestValuesAreShownWhole)
 {
     const Tsotr longest{u"Засядько-Белозерцев В.Ю. мл."_s.leftJustified(30, u'.'),
                         u"Константинопольская-Преображенская Александра Вячеславовна"_s.leftJustified(60, u'.'),
-                        u"123456789"_s, u"Ведущий инженер-конструктор отдела главного конструктора по спецтехнике"_s.left(70),
+                        u"123456789"_s,
+                        u"Ведущий инженер-конструктор отдела главного конструктора по спецтехнике"_s.left(70),
                         u"Управление материально-технического снабжения, склад № 12"_s.left(50)};
     ASSERT_EQ(longest.fiokr.size(), 30);
     ASSERT_EQ(longest.fio.size(), 60);
@@ -395,8 +396,6 @@ TEST_F(EmployeesDialog, LongestValuesAreShownWhole)
     QTreeWidget *lv = list();
     QTreeWidgetItem *item = lv->findItems(longest.fiokr, Qt::MatchExactly).first();
     EXPECT_LE(lv->fontMetrics().horizontalAdvance(longest.fiokr) + 8, lv->visualItemRect(item).width());
-    if (!qEnvironmentVariableIsEmpty("TRV_SHOTS"))
-        dlg->grab().save(qEnvironmentVariable("TRV_SHOTS") + u"/tf_fio.png"_s);
 }
 
 } // namespace

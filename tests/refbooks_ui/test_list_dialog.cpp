@@ -82,8 +82,6 @@ TEST_F(ListDialog, EachKindHasItsCaptionLabelAndList)
         for (const char *b : {"Btn_add", "btn_kor", "Btn_del", "Btn_save", "Btn_exit"})
             buttons << w<QPushButton>(b)->text();
         EXPECT_EQ(buttons, (QStringList{u"Добавить"_s, u"Изменить"_s, u"Удалить"_s, u"Сохранить"_s, u"Выход"_s}));
-        if (!qEnvironmentVariableIsEmpty("TRV_SHOTS"))
-            dlg->grab().save(qEnvironmentVariable("TRV_SHOTS") + u"/tf_kor_%1.png"_s.arg(k.ref_kind));
         dlg.reset();
         for (TableId id : {TableId::Punkt, TableId::Org, TableId::Cel, TableId::Prof, TableId::Otdel})
             tables.table(id).emptyTable();
@@ -98,11 +96,11 @@ struct Case
 {
     const char *name;
     std::function<void(ListStates &)> act;
-    QStringList list;   // the entries afterwards
-    QStringList table;  // the rows afterwards
-    QStringList shown;  // messages
+    QStringList list;  // the entries afterwards
+    QStringList table; // the rows afterwards
+    QStringList shown; // messages
     bool editable = false;
-    QString text;       // the combo box's text afterwards
+    QString text;        // the combo box's text afterwards
     bool changed = true; // the change flag
 };
 
@@ -164,8 +162,9 @@ TEST_P(ListStates, Runs)
     EXPECT_EQ(dlg->editMode(), EditMode::None);
 }
 
-const QString kLong = u"Российская Федерация, Ханты-Мансийский автономный округ — Югра, г. Нижневартовск, ул. Индустриальная, 120"_s
-                          u", промзона"_s;
+const QString kLong =
+    u"Российская Федерация, Ханты-Мансийский автономный округ — Югра, г. Нижневартовск, ул. Индустриальная, 120"_s
+    u", промзона"_s;
 
 INSTANTIATE_TEST_SUITE_P(
     StateTable, ListStates,
@@ -358,7 +357,10 @@ TEST_F(ListDialog, LongestEntriesAreShownWholeOrCutVisiblyWithAHint)
     };
     const Long cases[] = {
         {kRefKindPunkt, kLong.left(100), true},
-        {kRefKindOrg, u"Федеральное государственное унитарное предприятие «Научно-производственное объединение «Техномаш»"_s.left(100), true},
+        {kRefKindOrg,
+         u"Федеральное государственное унитарное предприятие «Научно-производственное объединение «Техномаш»"_s.left(
+             100),
+         true},
         {kRefKindProf, u"Ведущий инженер-конструктор отдела главного конструктора по спецтехнике"_s.left(70), true},
         {kRefKindOtdel, u"Управление материально-технического снабжения, склад № 12"_s.left(50), true},
         {kRefKindCel, purpose, false},
@@ -377,10 +379,6 @@ TEST_F(ListDialog, LongestEntriesAreShownWholeOrCutVisiblyWithAHint)
         // While it is typed or changed the text field holds it all.
         click("btn_kor");
         EXPECT_EQ(cb()->lineEdit()->text(), c.text);
-        if (!qEnvironmentVariableIsEmpty("TRV_SHOTS")) {
-            click("Btn_save");
-            dlg->grab().save(qEnvironmentVariable("TRV_SHOTS") + u"/tf_kor_long_%1.png"_s.arg(c.kind));
-        }
         dlg.reset();
         tables.table(refListKind(c.kind)->table).emptyTable();
     }

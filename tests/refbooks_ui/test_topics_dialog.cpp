@@ -87,10 +87,9 @@ TEST_F(TopicsDialog, OpensWithTheTopicsSortedByCode)
     EXPECT_EQ(list()->headerItem()->text(0), u"Код темы"_s);
     EXPECT_EQ(list()->headerItem()->text(1), u"Название темы"_s);
     EXPECT_GE(list()->columnWidth(0), 70);
-    EXPECT_EQ(listed(), (QList<QStringList>{{u""_s, u"Без кода"_s},
-                                            {u"105"_s, u"Наладка"_s},
-                                            {u"12"_s, u"Аудит"_s},
-                                            {u"12"_s, u"Ремонт"_s}}));
+    EXPECT_EQ(listed(),
+              (QList<QStringList>{
+                  {u""_s, u"Без кода"_s}, {u"105"_s, u"Наладка"_s}, {u"12"_s, u"Аудит"_s}, {u"12"_s, u"Ремонт"_s}}));
     EXPECT_TRUE(list()->selectedItems().isEmpty());
     EXPECT_TRUE(edit("Edit1")->text().isEmpty() && edit("Edit2")->text().isEmpty());
     EXPECT_TRUE(readOnly());
@@ -175,45 +174,88 @@ const Rows kRows = {{u"7"_s, u"Наладка"_s}, {u"12"_s, u"Ремонт"_s}}
 INSTANTIATE_TEST_SUITE_P(
     StateTable, TopicStates,
     ::testing::Values(
-        Case{"Add", [](TopicStates &t) { t.add(u"3"_s, u"Испытания"_s); },
+        Case{"Add",
+             [](TopicStates &t) { t.add(u"3"_s, u"Испытания"_s); },
              {{u"12"_s, u"Ремонт"_s}, {u"3"_s, u"Испытания"_s}, {u"7"_s, u"Наладка"_s}},
-             {{u"3"_s, u"Испытания"_s}, {u"7"_s, u"Наладка"_s}, {u"12"_s, u"Ремонт"_s}}, {}, true, u"Испытания"_s},
+             {{u"3"_s, u"Испытания"_s}, {u"7"_s, u"Наладка"_s}, {u"12"_s, u"Ремонт"_s}},
+             {},
+             true,
+             u"Испытания"_s},
         Case{"AddWithoutCodeAndRepeatedCode",
              [](TopicStates &t) {
                  t.add(QString(), u"Общие"_s);
                  t.add(u"7"_s, u"Испытания"_s);
              },
              {{u""_s, u"Общие"_s}, {u"12"_s, u"Ремонт"_s}, {u"7"_s, u"Испытания"_s}, {u"7"_s, u"Наладка"_s}},
-             {{u"7"_s, u"Испытания"_s}, {u"7"_s, u"Наладка"_s}, {u""_s, u"Общие"_s}, {u"12"_s, u"Ремонт"_s}}, {}, true,
+             {{u"7"_s, u"Испытания"_s}, {u"7"_s, u"Наладка"_s}, {u""_s, u"Общие"_s}, {u"12"_s, u"Ремонт"_s}},
+             {},
+             true,
              u"Испытания"_s},
         Case{"AddEmptyNameSkipped", [](TopicStates &t) { t.add(u"3"_s, u"  "_s); }, kLines, kRows, {}, false, {}},
-        Case{"AddPresentNameSkippedSilently", [](TopicStates &t) { t.add(u"3"_s, u"Ремонт"_s); }, kLines, kRows, {},
-             false, {}},
-        Case{"SaveWithNothingPendingRefillsCB4", [](TopicStates &t) { t.press("Btn_save"); }, kLines, kRows, {}, false,
+        Case{"AddPresentNameSkippedSilently",
+             [](TopicStates &t) { t.add(u"3"_s, u"Ремонт"_s); },
+             kLines,
+             kRows,
+             {},
+             false,
              {}},
-        Case{"ChangeNameOnly", [](TopicStates &t) { t.change(u"12"_s, u"12"_s, u"Капитальный ремонт"_s); },
+        Case{"SaveWithNothingPendingRefillsCB4",
+             [](TopicStates &t) { t.press("Btn_save"); },
+             kLines,
+             kRows,
+             {},
+             false,
+             {}},
+        Case{"ChangeNameOnly",
+             [](TopicStates &t) { t.change(u"12"_s, u"12"_s, u"Капитальный ремонт"_s); },
              {{u"12"_s, u"Капитальный ремонт"_s}, {u"7"_s, u"Наладка"_s}},
-             {{u"12"_s, u"Капитальный ремонт"_s}, {u"7"_s, u"Наладка"_s}}, {}, true, u"Капитальный ремонт"_s},
-        Case{"ChangeCodeResorts", [](TopicStates &t) { t.change(u"7"_s, u"1"_s, u"Наладка"_s); },
-             {{u"1"_s, u"Наладка"_s}, {u"12"_s, u"Ремонт"_s}}, {{u"1"_s, u"Наладка"_s}, {u"12"_s, u"Ремонт"_s}}, {}, true,
+             {{u"12"_s, u"Капитальный ремонт"_s}, {u"7"_s, u"Наладка"_s}},
+             {},
+             true,
+             u"Капитальный ремонт"_s},
+        Case{"ChangeCodeResorts",
+             [](TopicStates &t) { t.change(u"7"_s, u"1"_s, u"Наладка"_s); },
+             {{u"1"_s, u"Наладка"_s}, {u"12"_s, u"Ремонт"_s}},
+             {{u"1"_s, u"Наладка"_s}, {u"12"_s, u"Ремонт"_s}},
+             {},
+             true,
              u"Наладка"_s},
         Case{"ChangeToAnotherTopicsNameSkippedSilently",
-             [](TopicStates &t) { t.change(u"7"_s, u"8"_s, u"Ремонт"_s); }, kLines, kRows, {}, false, u"Наладка"_s},
-        Case{"ChangeToBlanksAccepted", [](TopicStates &t) { t.change(u"7"_s, u"7"_s, u" "_s); },
-             {{u"12"_s, u"Ремонт"_s}, {u"7"_s, u" "_s}}, {{u"7"_s, u" "_s}, {u"12"_s, u"Ремонт"_s}}, {}, true, u" "_s},
+             [](TopicStates &t) { t.change(u"7"_s, u"8"_s, u"Ремонт"_s); },
+             kLines,
+             kRows,
+             {},
+             false,
+             u"Наладка"_s},
+        Case{"ChangeToBlanksAccepted",
+             [](TopicStates &t) { t.change(u"7"_s, u"7"_s, u" "_s); },
+             {{u"12"_s, u"Ремонт"_s}, {u"7"_s, u" "_s}},
+             {{u"7"_s, u" "_s}, {u"12"_s, u"Ремонт"_s}},
+             {},
+             true,
+             u" "_s},
         Case{"ChangeWithoutSelectionDoesNothing",
              [](TopicStates &t) {
                  t.press("btn_kor");
                  t.press("Btn_save");
              },
-             kLines, kRows, {}, false, {}},
+             kLines,
+             kRows,
+             {},
+             false,
+             {}},
         Case{"DeleteNo",
              [](TopicStates &t) {
                  t.select(u"12"_s);
                  t.answer(false);
                  t.press("Btn_del");
              },
-             kLines, kRows, {u"Удаляется запись. Вы уверены?"_s}, false, u"Ремонт"_s, false},
+             kLines,
+             kRows,
+             {u"Удаляется запись. Вы уверены?"_s},
+             false,
+             u"Ремонт"_s,
+             false},
         Case{"DeleteYesSelectsTheFirstLine",
              [](TopicStates &t) {
                  t.select(u"12"_s);
@@ -221,7 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
                  t.press("Btn_del");
                  t.press("Btn_save");
              },
-             {{u"7"_s, u"Наладка"_s}}, {{u"7"_s, u"Наладка"_s}}, {u"Удаляется запись. Вы уверены?"_s}, true,
+             {{u"7"_s, u"Наладка"_s}},
+             {{u"7"_s, u"Наладка"_s}},
+             {u"Удаляется запись. Вы уверены?"_s},
+             true,
              u"Наладка"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -304,8 +349,6 @@ TEST_F(TopicsDialog, LongestValuesAreShownWhole)
     const QFontMetrics fm = lv->fontMetrics();
     EXPECT_LE(fm.horizontalAdvance(kod) + 8, lv->columnWidth(0));
     EXPECT_LE(fm.horizontalAdvance(naim) + 8, lv->visualItemRect(item).width() - lv->columnWidth(0));
-    if (!qEnvironmentVariableIsEmpty("TRV_SHOTS"))
-        dlg->grab().save(qEnvironmentVariable("TRV_SHOTS") + u"/tf_tema.png"_s);
 }
 
 } // namespace

@@ -112,6 +112,7 @@ void TF_kor::showCombo()
         CB->setEditText(cb.text);
     else if (cb.index < 0)
         CB->setCurrentIndex(-1);
+    CB->updateHint();
     CB->update();
 }
 

@@ -39,6 +39,9 @@ public:
     void showPopup() override;
     // The text the closed box shows, as drawn (cut with "…" when too long).
     QString shownText() const;
+    // Hints the whole text when it is shown cut; follows the current text by itself, and is
+    // called after a change made with the box's signals blocked.
+    void updateHint();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -46,7 +49,6 @@ protected:
 
 private:
     QRect textRect() const;
-    void updateHint();
 };
 
 // The frame of a reference dialog: a fixed-size dialog centred on the screen with its help

@@ -376,9 +376,13 @@ TEST_F(ListDialog, LongestEntriesAreShownWholeOrCutVisiblyWithAHint)
             EXPECT_TRUE(cb()->shownText().endsWith(u'…'));
             EXPECT_EQ(cb()->toolTip(), c.text);
         }
-        // While it is typed or changed the text field holds it all.
+        // While it is typed or changed the text field holds it all; saved, it is hinted again.
         click("btn_kor");
         EXPECT_EQ(cb()->lineEdit()->text(), c.text);
+        cb()->setToolTip(QString());
+        click("Btn_save");
+        EXPECT_EQ(cb()->currentText(), c.text);
+        EXPECT_EQ(cb()->toolTip(), c.whole ? QString() : c.text);
         dlg.reset();
         tables.table(refListKind(c.kind)->table).emptyTable();
     }

@@ -258,7 +258,9 @@ TEST_F(EmployeesDialog, DeleteAsksAndSelectsTheFirstLine)
 
     // While an add is pending the button does nothing.
     click("Btn_add");
-    clickLine(u"Иванов И.И."_s);
+    clickLine(u"Иванов И.И."_s); // shown read-only; the add stays pending
+    EXPECT_TRUE(fieldsReadOnly());
+    EXPECT_EQ(shownFields()[0], u"Иванов И.И."_s);
     messages.clear();
     click("Btn_del");
     EXPECT_TRUE(messages.empty());

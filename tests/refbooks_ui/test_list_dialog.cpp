@@ -293,6 +293,15 @@ INSTANTIATE_TEST_SUITE_P(StateTable, ListLeave,
                                            LeaveCase{"FrameNo", true, true, false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(ListDialog, EnterOnAFocusedButtonClicksIt)
+{
+    open(kRefKindPunkt);
+    ASSERT_EQ(QApplication::focusWidget(), w<QPushButton>("Btn_add"));
+    QTest::keyClick(w<QPushButton>("Btn_add"), Qt::Key_Return);
+    EXPECT_TRUE(cb()->isEditable());
+    EXPECT_EQ(dlg->editMode(), EditMode::Add);
+}
+
 TEST_F(ListDialog, APurposeAddedRefillsCB3AtOnceAndClearsWhatWasTyped)
 {
     CB3.setEditable(true);

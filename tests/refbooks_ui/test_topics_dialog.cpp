@@ -102,6 +102,13 @@ TEST_F(TopicsDialog, OpensWithTheTopicsSortedByCode)
     EXPECT_EQ(edit("Edit2")->text(), u"Наладка"_s);
     EXPECT_EQ(list()->toolTip(), u"Наладка"_s);
     EXPECT_TRUE(readOnly());
+    // Selecting while an add is pending shows the line read-only and keeps the add.
+    click("Btn_add");
+    EXPECT_FALSE(readOnly());
+    clickLine(u""_s);
+    EXPECT_TRUE(readOnly());
+    EXPECT_EQ(edit("Edit2")->text(), u"Без кода"_s);
+    EXPECT_EQ(dlg->editMode(), EditMode::Add);
     // Enter in the code moves to the name; Enter in the name saves.
     click("Btn_add");
     EXPECT_FALSE(readOnly());

@@ -122,9 +122,17 @@ TEST_F(DataFolderTest, ExistingFilesAreLeftAloneAndLeftoverTemporaryFilesRemoved
     other.append();
     other.setString(u"fiokr", u"Чужой Ч.Ч."_s);
     ASSERT_TRUE(other.post());
-    const QString leftover = path + u".a1B2c3"_s;
+    const QString leftover = data.baseDir() + u".Сотрудники.dbm.trv-tmp-a1B2c3"_s;
     ASSERT_TRUE(other.saveToFile(leftover));
-    writeBytes(data.path(TableId::Tema) + u".XyZ789"_s, "partial");
+    writeBytes(data.baseDir() + u".Темы.dbm.trv-tmp-XyZ789"_s, "partial");
+    // Copies the user made himself and named like this are his, not leftovers.
+    const QStringList ownCopies = {u"Командировки.dbm.backup"_s, u"Темы.dbm.old001"_s, u"Сотрудники.dbm.bak"_s,
+                                   u"Сотрудники.dbm.a1B2c3"_s};
+    for (const QString &c : ownCopies)
+        ASSERT_TRUE(other.saveToFile(data.baseDir() + c));
+    std::vector<Snapshot> copies;
+    for (const QString &c : ownCopies)
+        copies.emplace_back(data.baseDir() + c);
 
     QThread::msleep(20);
     Tables t(data.baseDir());
@@ -132,6 +140,9 @@ TEST_F(DataFolderTest, ExistingFilesAreLeftAloneAndLeftoverTemporaryFilesRemoved
     EXPECT_TRUE(Snapshot(path) == before);
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_TRUE(leftoverTemporaryFiles(data.baseDir(), Tables::fileName(TableId::Tema)).isEmpty());
+    for (qsizetype i = 0; i < ownCopies.size(); ++i) {
+        EXPECT_TRUE(Snapshot(data.baseDir() + ownCopies[i]) == copies[size_t(i)]) << ownCopies[i].toStdString();
+    }
     ASSERT_FALSE(t.LoadTable(TableId::Sotr).has_value());
     EXPECT_EQ(column(t.kbm_sotr, u"fiokr"_s), QStringList{u"Иванов И.И."_s});
 }

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace trv {
@@ -18,6 +20,10 @@ constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Pu
 constexpr TableId kCloseOrder[kTableCount] = {TableId::Kom,   TableId::Sotr,  TableId::Prof,
                                               TableId::Otdel, TableId::Punkt, TableId::Org,
                                               TableId::Cel,   TableId::Tema,  TableId::Rash};
+
+// The shortest retention pruning uses: the settings dialog's lower bound. A shorter one typed
+// into trv.ini by hand would put the cutoff near or past today and delete recent trips.
+constexpr int kMinRetentionDays = 31;
 
 constexpr int kSaveAtCreation = mtfSaveData | mtfSaveDef | mtfSaveIndexDef;
 constexpr int kSaveAfterConversion = mtfSaveData | mtfSaveDef | mtfSaveIndexDef;
@@ -341,7 +347,7 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
     MemTable &t = table(id);
     t.cancel();
     if (id == TableId::Kom)
-        PruneOldTrips(toDayCount(today()) - retentionDays);
+        PruneOldTrips(toDayCount(today()) - std::max(retentionDays, kMinRetentionDays));
     t.pack();
     const SaveResult r = t.saveToFile(path, mtfSaveAll);
     if (!r)

@@ -63,8 +63,8 @@ public:
 
     // Saves every table whose change flag is set, in the file-list order, and clears the
     // flags of those that were written. The trips table is pruned first: trips that started
-    // before today minus `retentionDays` are removed. A failed save keeps its flag set; a file
-    // written whose folder could not be synced is reported too, its flag cleared.
+    // before today minus `retentionDays` are removed; a retention below 31 days counts as 31. A failed save keeps its
+    // flag set; a file written whose folder could not be synced is reported too, its flag cleared.
     QList<TableProblem> SaveChangedTables(int retentionDays);
     // Saves one table (pack, then write every row). Gives the message of a failed save, or of a
     // file written into a folder that could not be synced. Used by SaveChangedTables.

@@ -355,6 +355,41 @@ TEST_F(PruneTest, TripsBeforeTheCutoffGoAndATripOnTheCutoffDayStays)
     }
 }
 
+// A retention typed by hand into trv.ini below what the settings dialog allows (31 days) would
+// put the cutoff on or after today and empty the trips table; it counts as 31. A longer one
+// stays as given.
+TEST_F(PruneTest, ARetentionBelowThirtyOneDaysCountsAsThirtyOne)
+{
+    const QDate today(2025, 6, 15);
+    const QList<int> daysAgo = {0, 7, 31, 32, 1826, 1827, 4000};
+    struct Case
+    {
+        int retention;
+        QList<int> kept;
+    };
+    const Case cases[] = {
+        {-5, {0, 7, 31}},
+        {0, {0, 7, 31}},
+        {30, {0, 7, 31}},
+        {31, {0, 7, 31}},
+        {1826, {0, 7, 31, 32, 1826}},
+        {5000, {0, 7, 31, 32, 1826, 1827, 4000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.retention);
+        DataFolder folder;
+        int n = 0;
+        for (int d : daysAgo)
+            folder.trip(u"Сотрудник %1"_s.arg(n++), today.addDays(-d));
+        ASSERT_TRUE(folder.tables().SaveChangedTables(c.retention).isEmpty());
+        folder.reload();
+        QList<int> kept;
+        for (const QString &s : column(folder.tables().kbm_kom, u"datn"_s))
+            kept.prepend(int(toDayCount(today) - s.toDouble()));
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
 TEST_F(PruneTest, TablesWithoutChangesAreNotRewrittenAndOldTripsStay)
 {
     data.trip(u"Старый С.С."_s, cutoff().addDays(-100)).employee(u"Иванов И.И."_s);

@@ -260,6 +260,7 @@ std::optional<QString> Tables::LoadTable(TableId id)
     MemTable &t = table(id);
     const QString path = filePath(id);
     unreadable_[size_t(idx(id))] = false;
+    unsavableTold_[size_t(idx(id))] = false;
 
     auto startEmpty = [&] {
         defineTable(id, t);
@@ -386,7 +387,16 @@ void Tables::CloseAllTables()
 
 void Tables::MarkTableChanged(TableId id)
 {
-    changed_[size_t(idx(id))] = true;
+    const size_t i = size_t(idx(id));
+    changed_[i] = true;
+    if (!unreadable_[i] || unsavableTold_[i])
+        return;
+    unsavableTold_[i] = true;
+    if (unsavableChange_)
+        unsavableChange_(
+            id,
+            u"Файл таблицы \"%1\" не удалось прочитать при запуске программы, поэтому изменения в этой таблице не будут сохранены до конца работы программы. Файл оставлен без изменений, чтобы не потерять данные. Восстановите базу данных из резервной копии."_s
+                .arg(QDir::toNativeSeparators(filePath(id))));
 }
 
 bool Tables::isChanged(TableId id) const

@@ -6,11 +6,6 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-QString programTitle()
-{
-    return u"Трипвед (версия 2.6)"_s;
-}
-
 void setApplicationIdentity()
 {
     // No display name: Qt would append it to the caption of every window and message box.

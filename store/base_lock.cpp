@@ -59,7 +59,7 @@ std::optional<QString> BaseLock::acquire()
     }
     QString text =
         u"База данных \"%1\" уже открыта другой копией программы%2.\nДве копии программы не могут работать с одной базой: изменения одной из них были бы потеряны. Закройте другую копию и запустите программу снова."_s
-            .arg(QDir::toNativeSeparators(baseDir_), who);
+            .arg(QDir::toNativeSeparators(QDir::cleanPath(baseDir_)), who);
     if (elsewhere)
         text +=
             u"\nЕсли другая копия не работает (например, тот компьютер выключили во время ее работы), удалите файл \"%1\"."_s

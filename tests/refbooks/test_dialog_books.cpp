@@ -21,9 +21,11 @@ TEST(DialogLists, InsertSortedKeepsTheLocaleOrderCaseSensitive)
     };
     // Where the code-page order would differ: Ё (168) before А, small letters after Я.
     const Case cases[] = {
-        {{u"Альфа"_s, u"Жук"_s}, u"Ёж"_s, 1}, {{u"Альфа"_s, u"Бета"_s}, u"альфа"_s, 0},
-        {{u"Москва"_s}, u"Москва"_s, 1}, // after an equal text
-        {{u"Москва"_s}, u" Москва"_s, 0},      {{}, u"Тверь"_s, 0},
+        {{u"Альфа"_s, u"Жук"_s}, u"Ёж"_s, 1},     // Ё sorts as Е
+        {{u"Альфа"_s, u"Бета"_s}, u"альфа"_s, 0}, // small letters beside their capitals
+        {{u"Москва"_s}, u"Москва"_s, 1},          // after an equal text
+        {{u"Москва"_s}, u" Москва"_s, 0},         // a leading blank first
+        {{}, u"Тверь"_s, 0},                      // into an empty list
     };
     for (const Case &c : cases) {
         QStringList l = c.list;

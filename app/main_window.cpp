@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "refbooks/pick_lists.h"
+#include "refbooks/reference_dialogs.h"
 #include "settings/settings.h"
 
 #include <QCloseEvent>
@@ -48,6 +49,7 @@ TF_main::TF_main(Messages &messages, QWidget *parent)
     setFont(f);
     buildLayout();
     buildCommands();
+    tables_->setUnsavableChangeHandler([this](TableId, const QString &message) { messages_.warning(message); });
     FormCreate();
 }
 
@@ -87,7 +89,7 @@ void TF_main::buildLayout()
     connect(LV2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1_->popup(LV2->viewport()->mapToGlobal(pos)); });
 
-    editor_ = new TripEditor(*tables_, messages_, cur_sotr_, *LV1, *LV2, top);
+    editor_ = new TripEditor(*tables_, messages_, cur_sotr, *LV1, *LV2, top);
     Edit_sotr = editor_->Edit_sotr;
     Edit_tn = editor_->Edit_tn;
     Edit_prof = editor_->Edit_prof;
@@ -165,6 +167,10 @@ void TF_main::buildCommands()
     tripListCommands_ = new TripListCommands(*commands_, *LV2, *editor_, *tables_, messages_, this);
     registerCommands_ = new RegisterCommands(*commands_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
+    refbookCommands_->setDialogOpener([this](int kind, QWidget *owner) {
+        openReferenceDialog({*tables_, messages_, cur_sotr, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }}, kind,
+                            owner);
+    });
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);

@@ -55,8 +55,6 @@ public:
     // The trip list as the subsystems see it.
     TripListView &tripList();
     TripEditor &editor() { return *editor_; }
-    // The current-employee record of the run (find_sotr fills it).
-    Tsotr &cur_sotr() { return cur_sotr_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     // The editor raises the numbering counter "num" in them.
@@ -101,7 +99,6 @@ private:
     std::unique_ptr<Tables> tables_;
     const Settings *settings_ = nullptr;
     bool dataClosed_ = false;
-    Tsotr cur_sotr_;
     TripEditor *editor_ = nullptr;
 
     CommandSet *commands_ = nullptr;
@@ -115,6 +112,8 @@ private:
     HelpCommands *helpCommands_ = nullptr;
 
 public:
+    Tsotr cur_sotr; // the current employee of the run (find_sotr fills it)
+
     // The controls, by their names.
     EmployeeList *LV1 = nullptr;
     TripList *LV2 = nullptr;

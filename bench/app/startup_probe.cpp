@@ -66,11 +66,14 @@ int main(int argc, char **argv)
     trv::setDataRootForTests(QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + QStringLiteral("/"));
     QuietMessages messages;
     trv::Program program(messages);
+    if (!program.started())
+        return 1;
     program.mainWindow().showMaximized();
     // Idle: every event of the start and of showing the window has been handled.
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
     app.exec();
     std::fflush(stdout);
-    // The run ends here: nothing was changed, and nothing is saved or closed.
+    // The run ends here: nothing was changed, and nothing is saved or closed (the data folder's
+    // lock stays behind; bench/run-startup removes it).
     std::_Exit(0);
 }

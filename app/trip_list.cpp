@@ -4,7 +4,9 @@
 #include "platform/widgets/grid_lines.h"
 #include "store/tables.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -34,7 +36,9 @@ private:
 struct ColumnSpec;
 const ColumnSpec (&columnSpecs())[TripList::ColumnCount];
 
-// Grid lines, and each column's alignment given once here instead of in every cell.
+// Grid lines, and each column's alignment given once here instead of in every cell. The text
+// is drawn as one elided line: the toolkit's general item text layout (wrapping, rich
+// formats) costs several times as much for a list of a hundred and more trips.
 class TripRowDelegate : public GridLineDelegate
 {
 public:
@@ -42,6 +46,33 @@ public:
         : GridLineDelegate(parent)
         , alignments_(alignments)
     {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        const QString text = opt.text;
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget); // background, selection
+
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect r = opt.rect.adjusted(margin, 0, -margin, 0);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                : QPalette::Inactive;
+        painter->save();
+        painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                      : QPalette::Text));
+        painter->setFont(opt.font);
+        painter->drawText(r, int(opt.displayAlignment) | Qt::TextSingleLine,
+                          opt.fontMetrics.elidedText(text, Qt::ElideRight, r.width()));
+        painter->setPen(opt.palette.color(QPalette::Mid));
+        painter->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
+        painter->drawLine(opt.rect.topRight(), opt.rect.bottomRight());
+        painter->restore();
     }
 
 protected:

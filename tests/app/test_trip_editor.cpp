@@ -410,6 +410,27 @@ TEST_F(TripFlow, ListShowsTheTripsOfTheDayInCodeOrder)
     EXPECT_FALSE(m.tripList().hasCurrentTrip());
 }
 
+// The employee list follows the user's locale (Ё among the Е), not the code page (Ё first).
+TEST(EmployeeListOrder, LocaleOrderCaseSensitive)
+{
+    setFixedNow(QDateTime(kToday, QTime(10, 0)));
+    DataFolder data;
+    for (const QString &name :
+         {u"Жуков Ж.Ж."_s, u"Ёлкин Е.Е."_s, u"Абрамов А.А."_s, u"Елисеев Е.Е."_s, u"абрамов а.а."_s})
+        data.employee(name, name, u"1"_s, u"Инженер"_s, u"ОГТ"_s);
+    data.save();
+    MessageRecorder messages;
+    TF_main w(messages);
+    QStringList names;
+    for (int i = 0; i < w.LV1->topLevelItemCount(); ++i)
+        names << w.LV1->topLevelItem(i)->text(0);
+    EXPECT_EQ(names,
+              (QStringList{u"абрамов а.а."_s, u"Абрамов А.А."_s, u"Елисеев Е.Е."_s, u"Ёлкин Е.Е."_s, u"Жуков Ж.Ж."_s}));
+    EXPECT_FALSE(w.LV1->hasSelection());
+    w.close();
+    clearFixedNow();
+}
+
 TEST_F(TripFlow, TripListAnswersInTrips)
 {
     data.trip(u"Петров П.П."_s, kTomorrow).trip(u"Иванов И.И."_s, kTomorrow).trip(u"Сидоров С.С."_s, kTomorrow);

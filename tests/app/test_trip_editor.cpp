@@ -431,6 +431,31 @@ TEST(EmployeeListOrder, LocaleOrderCaseSensitive)
     clearFixedNow();
 }
 
+// A trips file that could not be read: the window opens with the message, the list is empty,
+// and composing a trip neither crashes nor touches the file.
+TEST_F(TripFlow, UnreadableTripsFileListsNothing)
+{
+    data.save();
+    QFile f(data.path(TableId::Kom));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a table");
+    f.close();
+    w = std::make_unique<TF_main>(messages);
+    w->setSettings(&settings);
+    ASSERT_GE(messages.count(), 1);
+    EXPECT_EQ(w->LV2->topLevelItemCount(), 0);
+    w->DTP3->setDate(kTomorrow.addDays(3));
+    EXPECT_EQ(w->LV2->topLevelItemCount(), 0);
+    choose(u"Иванов И.И."_s);
+    compose();
+    store();
+    w->close();
+    w.reset();
+    QFile again(data.path(TableId::Kom));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("not a table"));
+}
+
 TEST_F(TripFlow, TripListAnswersInTrips)
 {
     data.trip(u"Петров П.П."_s, kTomorrow).trip(u"Иванов И.И."_s, kTomorrow).trip(u"Сидоров С.С."_s, kTomorrow);

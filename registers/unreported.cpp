@@ -1,0 +1,39 @@
+#include "registers/unreported.h"
+
+#include "refbooks/pick_lists.h"
+#include "store/trip.h"
+
+namespace trv {
+
+int compareSpis(const Tspis &a, const Tspis &b)
+{
+    return cmp_tabn(a.tabn, b.tabn);
+}
+
+void BuildUnreported(Tables &tables, Tsotr &lookup, const RegisterParams &params, OrderedRows<Tspis> &rows,
+                     TSortList &registerList)
+{
+    rows.reset(registerList, compareSpis);
+    MemTable &kom = tables.kbm_kom;
+    const int n = kom.recordCount();
+    const DayCount from = wholeDay(params.PeriodFrom);
+    const DayCount to = wholeDay(params.PeriodTo);
+    kom.first();
+    for (int i = 0; i < n && !kom.eof(); ++i, kom.next()) {
+        const Tkom trip = TripFromRow(kom);
+        const DayCount start = wholeDay(trip.datn);
+        if (wholeDay(trip.datot) != 0 || start < from || start > to)
+            continue;
+        Tspis s;
+        if (find_sotr(tables, lookup, trip.fiokr))
+            s.tabn = lookup.tabn;
+        s.fiokr = trip.fiokr;
+        s.otdel = trip.otdel;
+        s.datn = trip.datn;
+        s.datk = trip.datk;
+        rows.add(std::move(s));
+    }
+    rows.place(registerList);
+}
+
+} // namespace trv

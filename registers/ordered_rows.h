@@ -50,7 +50,8 @@ public:
         if (rows_.empty())
             return false;
         const auto *p = static_cast<const Row *>(item);
-        return std::less_equal<const Row *>()(rows_.data(), p) && std::less<const Row *>()(p, rows_.data() + rows_.size());
+        return std::less_equal<const Row *>()(rows_.data(), p) &&
+               std::less<const Row *>()(p, rows_.data() + rows_.size());
     }
 
 private:

@@ -55,9 +55,9 @@ QString journalYearText(const RegisterParams &params)
 
 QString monthText(int month)
 {
-    static const std::array<QString, 12> names = {
-        u"за январь"_s, u"за февраль"_s, u"за март"_s,    u"за апрель"_s,  u"за май"_s,    u"за июнь"_s,
-        u"за июль"_s,   u"за август"_s,  u"за сентябрь"_s, u"за октябрь"_s, u"за ноябрь"_s, u"за декабрь"_s};
+    static const std::array<QString, 12> names = {u"за январь"_s,   u"за февраль"_s, u"за март"_s,   u"за апрель"_s,
+                                                  u"за май"_s,      u"за июнь"_s,    u"за июль"_s,   u"за август"_s,
+                                                  u"за сентябрь"_s, u"за октябрь"_s, u"за ноябрь"_s, u"за декабрь"_s};
     if (month < 1 || month > 12)
         return {};
     return names[size_t(month - 1)];

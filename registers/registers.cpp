@@ -17,8 +17,8 @@ QString shortDateOf(DayCount d)
 }
 
 template<typename Row, typename Getter>
-std::optional<Value> lookUp(const QHash<QString, Getter> &names, const QString &name, const Registers &r, const Row *row,
-                            bool *known)
+std::optional<Value> lookUp(const QHash<QString, Getter> &names, const QString &name, const Registers &r,
+                            const Row *row, bool *known)
 {
     const auto it = names.constFind(name);
     *known = it != names.constEnd();

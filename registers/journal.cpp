@@ -1,5 +1,6 @@
 #include "registers/journal.h"
 
+#include "registers/employee_cache.h"
 #include "store/trip.h"
 
 namespace trv {
@@ -44,6 +45,7 @@ void BuildJournal(Tables &tables, Tsotr &lookup, const RegisterParams &params, O
         return;
     const DayCount from = wholeDay(params.PeriodFrom);
     const DayCount to = wholeDay(params.PeriodTo);
+    EmployeeCache employees(tables, lookup);
     kom.first();
     for (int i = 0; i < n && !kom.eof(); ++i, kom.next()) {
         const Tkom trip = TripFromRow(kom);
@@ -59,8 +61,8 @@ void BuildJournal(Tables &tables, Tsotr &lookup, const RegisterParams &params, O
         g.datn = trip.datn;
         g.datk = trip.datk;
         g.tema = trip.tema;
-        if (find_sotr(tables, lookup, trip.fiokr)) {
-            g.tabn = lookup.tabn;
+        if (const Tsotr *e = employees.find(trip.fiokr)) {
+            g.tabn = e->tabn;
             g.otdel = trip.otdel;
         }
         rows.add(std::move(g));

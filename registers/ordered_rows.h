@@ -2,7 +2,10 @@
 // The rows of one register and the sorted list that shows them in the register's order.
 #include "store/sort_list.h"
 
+#include <QByteArray>
+
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace trv {
@@ -41,6 +44,20 @@ public:
         list.clear();
         for (Row *r : order)
             list.append(r);
+    }
+
+    // The same for an order that is the byte order of a key made once per row (the code-page
+    // order of a text is the byte order of its code page 1251 bytes).
+    template<typename KeyOf> void placeByKey(TSortList &list, KeyOf keyOf)
+    {
+        std::vector<std::pair<QByteArray, Row *>> order;
+        order.reserve(rows_.size());
+        for (Row &r : rows_)
+            order.emplace_back(keyOf(r), &r);
+        std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        list.clear();
+        for (const auto &o : order)
+            list.append(o.second);
     }
 
     const std::vector<Row> &rows() const { return rows_; }

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 #include "refbooks/pick_lists.h"
+#include "registers/employee_cache.h"
 #include "store/trip.h"
 
 using namespace Qt::StringLiterals;
@@ -49,29 +50,30 @@ void TotalsRows::reset(TSortList &host_list)
         return compareTotals(*static_cast<const Tit *>(a), *static_cast<const Tit *>(b));
     });
     rows_.clear();
+    index_.clear();
+    members_.clear();
 }
 
 void TotalsRows::add(TSortList &host_list, quint8 kind, const QString &otdel, const QString &naimit,
                      const QString &tema, double sum)
 {
-    Tit probe{kind, naimit, QString(), otdel, 0};
-    const int at = host_list.Find(&probe);
-    if (at >= 0) {
-        host_list.item<Tit>(at)->sum += sum;
+    // The texts come from the tables in code page 1251, so two of them are equal in the totals
+    // order exactly when they are the same text: the identity is looked up by hash.
+    const Key key{kind, otdel, naimit};
+    if (Tit *row = index_.value(key)) {
+        row->sum += sum;
         return;
     }
-    probe.tema = tema;
-    probe.sum = sum;
-    rows_.push_back(std::move(probe));
-    host_list.Add(&rows_.back());
+    rows_.push_back(Tit{kind, naimit, tema, otdel, sum});
+    Tit *row = &rows_.back();
+    index_.insert(key, row);
+    members_.insert(row);
+    host_list.Add(row);
 }
 
 bool TotalsRows::owns(const void *item) const
 {
-    for (const Tit &t : rows_)
-        if (&t == item)
-            return true;
-    return false;
+    return members_.contains(item);
 }
 
 void BuildSummary(Tables &tables, Tsotr &lookup, const RegisterParams &params, OrderedRows<Treestr> &details,
@@ -85,6 +87,8 @@ void BuildSummary(Tables &tables, Tsotr &lookup, const RegisterParams &params, O
     const DayCount to = wholeDay(params.PeriodTo);
     const QString department = totalDepartment();
     const QString overall = totalOverall();
+    QHash<QString, std::pair<QString, QString>> topicNames; // a topic's two totals names
+    EmployeeCache employees(tables, lookup);
     kom.first();
     for (int i = 0; i < n && !kom.eof(); ++i, kom.next()) {
         const Tkom trip = TripFromRow(kom);
@@ -94,9 +98,9 @@ void BuildSummary(Tables &tables, Tsotr &lookup, const RegisterParams &params, O
         if (reported == 0 || reported < from || reported > to)
             continue;
         Treestr r;
-        if (find_sotr(tables, lookup, trip.fiokr)) {
-            r.tabn = lookup.tabn;
-            r.fio = lookup.fiokr;
+        if (const Tsotr *e = employees.find(trip.fiokr)) {
+            r.tabn = e->tabn;
+            r.fio = e->fiokr;
         }
         r.otdel = trip.otdel;
         r.sum = trip.sum.toDouble();
@@ -105,12 +109,15 @@ void BuildSummary(Tables &tables, Tsotr &lookup, const RegisterParams &params, O
         details.add(std::move(r));
 
         const QString &tema = trip.tema;
-        totals.add(host_list, kTotalsGeneral, trip.otdel, totalTopicInDepartment(tema), tema, s);
+        auto names = topicNames.constFind(tema);
+        if (names == topicNames.constEnd())
+            names = topicNames.insert(tema, {totalTopicInDepartment(tema), totalTopic(tema)});
+        totals.add(host_list, kTotalsGeneral, trip.otdel, names->first, tema, s);
         totals.add(host_list, kTotalsGeneral, trip.otdel, department, tema, s);
-        totals.add(host_list, kTotalsTopic, QString(), totalTopic(tema), tema, s);
+        totals.add(host_list, kTotalsTopic, QString(), names->second, tema, s);
         totals.add(host_list, kTotalsGeneral, QString(), overall, QString(), s);
     }
-    details.place(registerList);
+    details.placeByKey(registerList, [](const Treestr &r) { return toCp1251(r.tabn); });
 }
 
 } // namespace trv

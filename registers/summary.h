@@ -7,6 +7,8 @@
 #include "registers/register_params.h"
 #include "store/tables.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <deque>
@@ -59,7 +61,17 @@ public:
     bool owns(const void *item) const;
 
 private:
+    struct Key
+    {
+        quint8 kind;
+        QString otdel;
+        QString naimit;
+        friend bool operator==(const Key &, const Key &) = default;
+        friend size_t qHash(const Key &k, size_t seed = 0) { return qHashMulti(seed, k.kind, k.otdel, k.naimit); }
+    };
     std::deque<Tit> rows_;
+    QHash<Key, Tit *> index_;
+    QSet<const void *> members_;
 };
 
 // Fills the register list with the detail rows and host_list with the totals of the period

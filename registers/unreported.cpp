@@ -1,6 +1,8 @@
 #include "registers/unreported.h"
 
+#include "platform/text.h"
 #include "refbooks/pick_lists.h"
+#include "registers/employee_cache.h"
 #include "store/trip.h"
 
 namespace trv {
@@ -18,6 +20,7 @@ void BuildUnreported(Tables &tables, Tsotr &lookup, const RegisterParams &params
     const int n = kom.recordCount();
     const DayCount from = wholeDay(params.PeriodFrom);
     const DayCount to = wholeDay(params.PeriodTo);
+    EmployeeCache employees(tables, lookup);
     kom.first();
     for (int i = 0; i < n && !kom.eof(); ++i, kom.next()) {
         const Tkom trip = TripFromRow(kom);
@@ -25,15 +28,15 @@ void BuildUnreported(Tables &tables, Tsotr &lookup, const RegisterParams &params
         if (wholeDay(trip.datot) != 0 || start < from || start > to)
             continue;
         Tspis s;
-        if (find_sotr(tables, lookup, trip.fiokr))
-            s.tabn = lookup.tabn;
+        if (const Tsotr *e = employees.find(trip.fiokr))
+            s.tabn = e->tabn;
         s.fiokr = trip.fiokr;
         s.otdel = trip.otdel;
         s.datn = trip.datn;
         s.datk = trip.datk;
         rows.add(std::move(s));
     }
-    rows.place(registerList);
+    rows.placeByKey(registerList, [](const Tspis &r) { return toCp1251(r.tabn); });
 }
 
 } // namespace trv

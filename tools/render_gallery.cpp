@@ -100,9 +100,17 @@ void sampleBase(trv::Tables &tables, int n)
     const QStringList names = {u"Константинопольский-Мельник К.К"_s, u"Иванов И.И."_s, u"Смирнова А.П."_s,
                                u"Кузнецов-Задунайский В.В."_s,       u"Ли Ю."_s,       u"Петров П.П."_s};
     const QStringList tabns = {u"1234567890"_s, u"17"_s, u"9"_s, u"10"_s, QString(), u"0875"_s};
-    const QStringList departments = {u"Отдел главного механика и энергетика по ремонту обо"_s, u"Бухгалтерия"_s,
-                                     u"Цех № 3"_s, u"Служба технического контроля и метрологического обес"_s};
-    const QStringList topics = {u"12"_s, u"Ремонт и наладка котельного оборудования заказчика"_s, u"7-А"_s};
+    const QStringList departments = {u"Отдел главного механика и энергетика по ремонту обо"_s,
+                                     u"Бухгалтерия"_s,
+                                     u"Цех № 3"_s,
+                                     u"Служба технического контроля и метрологического обес"_s,
+                                     u"Отдел кадров"_s,
+                                     u"Цех № 12"_s,
+                                     u"Конструкторское бюро"_s,
+                                     u"Отдел материально-технического снабжения"_s};
+    const QStringList topics = {
+        u"12"_s, u"Ремонт и наладка котельного оборудования заказчика"_s, u"7-А"_s, u"301"_s, u"Авторский надзор"_s,
+        u"44"_s, u"Пусконаладочные работы на объектах заказчика"_s};
     const QStringList places = {
         u"Россия, Архангельская обл., г. Северодвинск, ОАО «Производственное объединение «Северное машиностроительное "
         u"предприятие», ФГУП «Центральное конструкторское бюро морской техники «Рубин», ЗАО «Северодвинский "
@@ -148,7 +156,7 @@ void sampleBase(trv::Tables &tables, int n)
 bool renderRegisters(trv::TF_fr &host, const QDir &out)
 {
     trv::Tables tables(out.filePath(u"base-not-written"_s));
-    sampleBase(tables, 120);
+    sampleBase(tables, 400);
     trv::Registers reg(tables);
     reg.attach(host);
     const auto at = [](int y, int m, int d) { return trv::toDayCount(QDate(y, m, d)); };
@@ -165,6 +173,7 @@ bool renderRegisters(trv::TF_fr &host, const QDir &out)
     reg.params.OnlyMonth = 0;
     reg.BuildSummary();
     ok = host.rep_reestr.PrepareReport() && save(host.rep_reestr.prepared(), out.filePath(u"rep_reestr.pdf"_s)) && ok;
+    reg.params.PeriodTo = at(2008, 12, 31);
     reg.params.OnlyMonth = 9;
     reg.BuildSummary();
     ok = host.rep_itog.PrepareReport() && save(host.rep_itog.prepared(), out.filePath(u"rep_itog.pdf"_s)) && ok;
@@ -172,7 +181,6 @@ bool renderRegisters(trv::TF_fr &host, const QDir &out)
     reg.params.RegisterKind = trv::kRegisterUnreported;
     reg.params.PeriodFrom = at(2005, 1, 1);
     reg.params.PeriodTo = at(2008, 12, 31);
-    sampleBase(tables, 400); // a longer list: several pages of trips without a report
     reg.BuildUnreported();
     ok = host.rep_spis.PrepareReport() && save(host.rep_spis.prepared(), out.filePath(u"rep_spis.pdf"_s)) && ok;
     host.host_list.clear();

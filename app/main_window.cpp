@@ -3,6 +3,7 @@
 #include "app/command_handlers.h"
 #include "app/commands.h"
 #include "app/help.h"
+#include "app/register_commands.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/widgets/grid_lines.h"
@@ -359,7 +360,7 @@ void TF_main::buildCommands()
     setContextMenuPolicy(Qt::NoContextMenu);
 
     tripCommands_ = new TripCommands(*commands_, LV2, this);
-    registerCommands_ = new RegisterCommands(*commands_, this);
+    registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
     refbookCommands_->setDialogOpener([this](int kind, QWidget *owner) {
         openReferenceDialog({*tables_, messages_, cur_sotr, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }}, kind,
@@ -432,6 +433,7 @@ void TF_main::setSettingsDialog(QWidget *dialog)
 void TF_main::setReportHost(TF_fr *host)
 {
     blankCommands_->setReportHost(host);
+    registerCommands_->setReportHost(host);
 }
 
 int TF_main::retentionDays() const

@@ -2,6 +2,7 @@
 
 #include "app/command_handlers.h"
 #include "app/commands.h"
+#include "app/expense_commands.h"
 #include "app/help.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -362,6 +363,8 @@ void TF_main::buildCommands()
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
+    expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
+    connect(LV2, &QTreeWidget::itemSelectionChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }
@@ -426,6 +429,7 @@ void TF_main::setSettingsDialog(QWidget *dialog)
 void TF_main::setReportHost(TF_fr *host)
 {
     blankCommands_->setReportHost(host);
+    expenseCommands_->setReportHost(host);
 }
 
 int TF_main::retentionDays() const

@@ -22,6 +22,7 @@ namespace trv {
 
 class BlankCommands;
 class CommandSet;
+class ExpenseCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
@@ -46,6 +47,7 @@ public:
     HelpService &help() { return *help_; }
     QMenu *popupMenu() const { return PopupMenu1_; }
     RefbookCommands &refbookCommands() { return *refbookCommands_; }
+    ExpenseCommands &expenseCommands() { return *expenseCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     void setSettings(const Settings *settings) { settings_ = settings; }
@@ -102,6 +104,7 @@ private:
     BlankCommands *blankCommands_ = nullptr;
     ServiceCommands *serviceCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
+    ExpenseCommands *expenseCommands_ = nullptr;
 
 public:
     // The controls, by their names.

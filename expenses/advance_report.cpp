@@ -28,6 +28,20 @@ Value amount(Money m)
     return Value(formatMoney(m, u"#,##0.00", sep));
 }
 
+// The total as the form states it: to whole kopecks (halves to even) before it is split into
+// rubles and kopecks, so a total of 1264.9960 prints 1265 rubles 00 kopecks, never 1264 and 100.
+Money statedTotal(const AdvanceReport &r)
+{
+    const qint64 u = r.expenses().ExpenseTotal().units;
+    qint64 q = u / 100;
+    const qint64 rest = u % 100;
+    if (rest > 50 || (rest == 50 && q % 2 != 0))
+        ++q;
+    else if (rest < -50 || (rest == -50 && q % 2 != 0))
+        --q;
+    return Money::fromUnits(q * 100);
+}
+
 Value countOrEmpty(quint16 n)
 {
     return n != 0 ? Value(qint64(n)) : Value(QString());
@@ -43,11 +57,11 @@ const QHash<QString, Getter> &getters()
         {u"podr"_s, [](const AdvanceReport &r) { return Value(r.trip().otdel.str()); }},
         {u"tabn"_s, [](const AdvanceReport &r) { return Value(r.tabn()); }},
         {u"dolgn"_s, [](const AdvanceReport &r) { return Value(r.dolgn()); }},
-        {u"sum"_s, [](const AdvanceReport &r) { return Value(r.expenses().ExpenseTotal().wholeRubles()); }},
+        {u"sum"_s, [](const AdvanceReport &r) { return Value(statedTotal(r).wholeRubles()); }},
         {u"sum_kop"_s,
-         [](const AdvanceReport &r) { return Value(formatInteger(r.expenses().ExpenseTotal().kopecks(), u"00")); }},
+         [](const AdvanceReport &r) { return Value(formatInteger(statedTotal(r).kopecks(), u"00")); }},
         {u"sump"_s,
-         [](const AdvanceReport &r) { return Value(capitalisedAmountInWords(r.expenses().ExpenseTotal())); }},
+         [](const AdvanceReport &r) { return Value(capitalisedAmountInWords(statedTotal(r))); }},
         {u"kol_dok"_s, [](const AdvanceReport &r) { return countOrEmpty(r.expenses().DocCount); }},
         {u"kol_list"_s, [](const AdvanceReport &r) { return countOrEmpty(r.expenses().SheetCount); }},
         {u"nompp"_s, [](const AdvanceReport &r) { return Value(QString::number(r.cursor() + 1) + u'.'); }},
@@ -71,7 +85,7 @@ const QHash<QString, Getter> &getters()
              const Tpos *p = r.current();
              return amount(p ? p->sumd : Money());
          }},
-        {u"it_sumr"_s, [](const AdvanceReport &r) { return amount(r.expenses().ExpenseTotal()); }},
+        {u"it_sumr"_s, [](const AdvanceReport &r) { return amount(statedTotal(r)); }},
     };
     return table;
 }

@@ -4,15 +4,15 @@
 #include "documents/report_host.h"
 #include "expenses/advance_report.h"
 #include "expenses/expense_list.h"
-#include "store/tables.h"
 #include "platform/daycount.h"
 #include "platform/report/report.h"
 #include "platform/report/template.h"
+#include "store/tables.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <cstdio>
 

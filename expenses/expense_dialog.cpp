@@ -32,24 +32,23 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-// Rubles with at most two decimals; either "," or "." is taken as the decimal mark.
-class CurrencyEdit : public QLineEdit
+CurrencyEdit::CurrencyEdit(QWidget *parent)
+    : QLineEdit(parent)
 {
-public:
-    explicit CurrencyEdit(QWidget *parent)
-        : QLineEdit(parent)
-    {
-        setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,9}([.,][0-9]{0,2})?"_s), this));
-        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
+    setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,9}([.,][0-9]{0,2})?"_s), this));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
 
-    Money value() const
-    {
-        const auto m = parseMoney(text());
-        return m ? *m : Money();
-    }
-    void setValue(Money m) { setText(formatMoney(m, u"0.00")); }
-};
+Money CurrencyEdit::value() const
+{
+    const auto m = parseMoney(text());
+    return m ? *m : Money();
+}
+
+void CurrencyEdit::setValue(Money m)
+{
+    setText(formatMoney(m, u"0.00"));
+}
 
 namespace {
 

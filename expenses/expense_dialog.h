@@ -6,11 +6,11 @@
 #include "store/trip.h"
 
 #include <QDialog>
+#include <QLineEdit>
 
 class QCheckBox;
 class QDateEdit;
 class QLabel;
-class QLineEdit;
 class QToolButton;
 class QPushButton;
 class QTreeWidget;
@@ -24,8 +24,14 @@ class Tables;
 class TripListView;
 struct Settings;
 
-// A sum in rubles with two decimals (the currency edit of the expense dialog).
-class CurrencyEdit;
+// A sum in rubles with at most two decimals; either "," or "." is taken as the decimal mark.
+class CurrencyEdit : public QLineEdit
+{
+public:
+    explicit CurrencyEdit(QWidget *parent);
+    Money value() const; // 0 when empty
+    void setValue(Money m);
+};
 
 class TF_avans : public QDialog
 {

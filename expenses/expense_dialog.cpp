@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/numfmt.h"
 #include "platform/text.h"
+#include "platform/widgets/grid_lines.h"
 #include "store/tables.h"
 #include "store/trip_list.h"
 
@@ -117,9 +118,22 @@ QTreeWidget *listView(const QString &name, const QStringList &headers, QWidget *
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setAllColumnsShowFocus(true);
-    v->setStyleSheet(
-        u"QTreeView::item { border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid); }"_s);
+    v->setItemDelegate(new GridLineDelegate(v));
+    // The selection stays visible while the focus is in a field.
+    QPalette pal = v->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    v->setPalette(pal);
     return v;
+}
+
+// A column as wide as its widest cell (the head included), never narrower than `minimum`: dates,
+// numbers and sums are never cut; the name column takes what is left.
+void fitColumn(QTreeWidget *list, int column, int minimum)
+{
+    list->resizeColumnToContents(column);
+    const int head = list->header()->fontMetrics().horizontalAdvance(list->headerItem()->text(column)) + 16;
+    list->header()->resizeSection(column, qMax(qMax(minimum, head), list->header()->sectionSize(column)));
 }
 
 QString listSum(Money m, bool emptyWhenZero)
@@ -257,6 +271,7 @@ void TF_avans::buildWidgets()
     leftBox->setContentsMargins(0, 0, 0, 0);
     leftBox->addWidget(new QLabel(u"Список типичных расходов"_s, left));
     LV_rash = listView(u"LV_rash"_s, {u"Наименование"_s, u"Сумма"_s}, left);
+    LV_rash->header()->setFont(LV_rash->font());
     LV_rash->setFont(boldFont(LV_rash));
     LV_rash->header()->setStretchLastSection(false);
     LV_rash->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -363,6 +378,7 @@ void TF_avans::FillTypicalList()
         rows.append(item);
     }
     LV_rash->addTopLevelItems(rows);
+    fitColumn(LV_rash, 1, 65);
 }
 
 void TF_avans::showPositionRow(QTreeWidgetItem *item, const Tpos &p)
@@ -377,6 +393,13 @@ void TF_avans::showPositionRow(QTreeWidgetItem *item, const Tpos &p)
     item->setCheckState(0, p.counted ? Qt::Checked : Qt::Unchecked);
 }
 
+void TF_avans::fitColumns()
+{
+    fitColumn(LV_trash, 0, 80);
+    fitColumn(LV_trash, 1, 50);
+    fitColumn(LV_trash, 3, 65);
+}
+
 void TF_avans::FillPositionList()
 {
     filling_ = true;
@@ -387,6 +410,7 @@ void TF_avans::FillPositionList()
         showPositionRow(item, p);
     }
     filling_ = false;
+    fitColumns();
     if (expenses_.count() > 0)
         RecalcTotal();
 }
@@ -477,6 +501,7 @@ void TF_avans::SpeedButton4Click()
     filling_ = true;
     showPositionRow(item, p);
     filling_ = false;
+    fitColumns();
     RecalcTotal();
 }
 

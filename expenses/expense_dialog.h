@@ -96,6 +96,7 @@ private:
     void FormShow();
     void FillTypicalList();
     void FillPositionList();
+    void fitColumns();
     void RecalcTotal();
     void showPositionRow(QTreeWidgetItem *item, const Tpos &p);
     Tpos positionFromFields(bool counted) const;

@@ -18,7 +18,9 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -297,6 +299,19 @@ TEST_F(ExpenseDialog, PrintingWithTheTripsSumEqualToTheTotalOpensNoDialogAndWrit
     EXPECT_TRUE(back.contains(u"1"_s + group + u"000.00"_s));
     EXPECT_FALSE(back.contains(u"4."_s));
 
+    // What the printed pages carry, read back from the PDF.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"ao1.pdf"_s);
+    QString error;
+    ASSERT_TRUE(report::exportPdf(r, pdf, &error)) << error.toStdString();
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString read = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(read.contains(u"Отчет в сумме Одна тысяча двести шестьдесят пять"_s)) << read.toStdString();
+    EXPECT_TRUE(read.contains(u"Итого: 1"_s + group + u"265.25"_s) || read.contains(u"Итого: 1 265.25"_s));
+    EXPECT_TRUE(read.contains(u"Приложение 3 документов на"_s));
+
     // An empty field at the next printing keeps the number of the last one.
     EXPECT_EQ(expenses.DocCount, 3);
     d->Edit1->clear();
@@ -350,6 +365,14 @@ TEST_F(ExpenseDialog, AnEmptyListPrintsZeroAndAMissingEmployeeNoNumberOrPosition
     EXPECT_EQ(text(u"PAGE#"_s), u"(nothing)"_s);
     values.first();
     EXPECT_TRUE(values.eof());
+
+    // A position without a date or amount prints an empty date and 0.00.
+    expenses.append({0, u"б/н"_s, u"Без суммы"_s, Money(), true});
+    values.first();
+    EXPECT_EQ(text(u"datd"_s), QString());
+    EXPECT_EQ(text(u"sumdr"_s), u"0.00"_s);
+    EXPECT_EQ(text(u"nompp"_s), u"1."_s);
+    expenses.clear();
 
     // A total with a fraction of a kopeck is stated to the kopeck: never 100 kopecks.
     expenses.append({0, {}, u"Старая запись"_s, Money::fromUnits(12649960), true});

@@ -102,8 +102,9 @@ TF_addsum::TF_addsum(Tkom &trip, Messages &messages, QWidget *parent)
     auto *values = new QHBoxLayout;
     Edit_sum = boldField(u"Edit_sum"_s, this);
     Edit_nom = boldField(u"Edit_nom"_s, this);
-    Edit_nom->setMaxLength(kTripNumberFieldWidth);
-    // Pasted text keeps to the key rule too.
+    // Typing stops at four digits (see eventFilter); a longer number the trip already has (up
+    // to six characters) is shown whole and kept, so a maximum length is not set.
+    // Pasted text keeps to digits too.
     Edit_nom->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), Edit_nom));
     Edit_nom->setFixedWidth(Edit_nom->fontMetrics().horizontalAdvance(u"00000"_s) + 14);
     auto *sumLabel = new QLabel(u"Отчет на сумму: "_s, this);
@@ -151,7 +152,7 @@ void TF_addsum::FormShow()
     Edit2->setText(shortDate(dateFromDayCount(trip_.datn)));
     Edit3->setText(shortDate(dateFromDayCount(trip_.datk)));
     Edit_sum->setText(reportedSumText(trip_.sum));
-    Edit_nom->setText(trip_.nomk.str().left(kTripNumberFieldWidth));
+    Edit_nom->setText(trip_.nomk);
     Edit_sumChange();
 }
 
@@ -195,7 +196,8 @@ bool TF_addsum::eventFilter(QObject *watched, QEvent *event)
         if (watched == Edit_sum) {
             if (const auto c = sumFieldKey(text.at(0)))
                 edit->insert(QString(*c));
-        } else if (numberFieldKey(text.at(0))) {
+        } else if (numberFieldKey(text.at(0)) &&
+                   edit->text().size() - edit->selectedText().size() < kTripNumberFieldWidth) {
             edit->insert(text.left(1));
         }
         return true;

@@ -95,6 +95,18 @@ TEST_F(ReportedSum, ATripWithSumAndNumberOpensWithOkEnabled)
     EXPECT_TRUE(d->Button1->isEnabled());
 }
 
+TEST_F(ReportedSum, ALongerNumberTheTripHasIsShownAndKeptWhole)
+{
+    trip.sum = Money::fromRubles(5);
+    trip.nomk = u"123456"_s; // numbered automatically
+    auto d = open();
+    EXPECT_EQ(d->Edit_nom->text(), u"123456"_s);
+    test::typeText(d->Edit_nom, u"7"_s);
+    EXPECT_EQ(d->Edit_nom->text(), u"123456"_s);
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    EXPECT_EQ(trip.nomk, u"123456"_s);
+}
+
 TEST_F(ReportedSum, KeyRulesOfBothFields)
 {
     auto d = open();

@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "platform/widgets/grid_lines.h"
 #include "refbooks/pick_lists.h"
+#include "refbooks/reference_dialogs.h"
 #include "settings/settings.h"
 
 #include <QCloseEvent>
@@ -361,6 +362,10 @@ void TF_main::buildCommands()
     tripCommands_ = new TripCommands(*commands_, LV2, this);
     registerCommands_ = new RegisterCommands(*commands_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
+    refbookCommands_->setDialogOpener([this](int kind, QWidget *owner) {
+        openReferenceDialog({*tables_, messages_, cur_sotr, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }}, kind,
+                            owner);
+    });
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);

@@ -2,6 +2,7 @@
 
 #include "app/command_handlers.h"
 #include "app/commands.h"
+#include "app/expense_commands.h"
 #include "app/help.h"
 #include "app/register_commands.h"
 #include "platform/clock.h"
@@ -369,6 +370,8 @@ void TF_main::buildCommands()
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
+    expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
+    connect(LV2, &QTreeWidget::itemSelectionChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }
@@ -434,6 +437,7 @@ void TF_main::setReportHost(TF_fr *host)
 {
     blankCommands_->setReportHost(host);
     registerCommands_->setReportHost(host);
+    expenseCommands_->setReportHost(host);
 }
 
 int TF_main::retentionDays() const

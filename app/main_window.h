@@ -23,6 +23,7 @@ namespace trv {
 
 class BlankCommands;
 class CommandSet;
+class ExpenseCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
@@ -47,6 +48,7 @@ public:
     HelpService &help() { return *help_; }
     QMenu *popupMenu() const { return PopupMenu1_; }
     RefbookCommands &refbookCommands() { return *refbookCommands_; }
+    ExpenseCommands &expenseCommands() { return *expenseCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     void setSettings(const Settings *settings) { settings_ = settings; }
@@ -103,6 +105,7 @@ private:
     BlankCommands *blankCommands_ = nullptr;
     ServiceCommands *serviceCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
+    ExpenseCommands *expenseCommands_ = nullptr;
 
 public:
     Tsotr cur_sotr; // the current employee (find_sotr)

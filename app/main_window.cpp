@@ -3,7 +3,9 @@
 #include "app/command_handlers.h"
 #include "app/commands.h"
 #include "app/employee_list.h"
+#include "app/expense_commands.h"
 #include "app/help.h"
+#include "app/register_commands.h"
 #include "app/trip_commands.h"
 #include "app/trip_editor.h"
 #include "app/trip_list.h"
@@ -165,7 +167,7 @@ void TF_main::buildCommands()
 
     tripCommands_ = new TripCommands(*commands_, LV2, this);
     tripListCommands_ = new TripListCommands(*commands_, *LV2, *editor_, *tables_, messages_, this);
-    registerCommands_ = new RegisterCommands(*commands_, this);
+    registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
     refbookCommands_->setDialogOpener([this](int kind, QWidget *owner) {
         openReferenceDialog({*tables_, messages_, cur_sotr, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }}, kind,
@@ -174,6 +176,9 @@ void TF_main::buildCommands()
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
+    expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
+    expenseCommands_->setTripList(LV2);
+    connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }
@@ -245,6 +250,8 @@ void TF_main::setSettingsDialog(QWidget *dialog)
 void TF_main::setReportHost(TF_fr *host)
 {
     blankCommands_->setReportHost(host);
+    registerCommands_->setReportHost(host);
+    expenseCommands_->setReportHost(host);
 }
 
 int TF_main::retentionDays() const

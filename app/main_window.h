@@ -24,6 +24,7 @@ namespace trv {
 
 class BlankCommands;
 class CommandSet;
+class ExpenseCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
@@ -55,6 +56,7 @@ public:
     // The trip list as the subsystems see it.
     TripListView &tripList();
     TripEditor &editor() { return *editor_; }
+    ExpenseCommands &expenseCommands() { return *expenseCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     // The editor raises the numbering counter "num" in them.
@@ -110,6 +112,7 @@ private:
     BlankCommands *blankCommands_ = nullptr;
     ServiceCommands *serviceCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
+    ExpenseCommands *expenseCommands_ = nullptr;
 
 public:
     Tsotr cur_sotr; // the current employee of the run (find_sotr fills it)

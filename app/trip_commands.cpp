@@ -15,13 +15,13 @@ TripSelectionNeed selectionNeed(Cmd id)
     switch (id) {
     case Cmd::kor:
     case Cmd::del:
+    case Cmd::avans: // the reported sum and the advance report work on one trip
+    case Cmd::sum:
         return TripSelectionNeed::ExactlyOne;
     case Cmd::showk:
     case Cmd::showp:
     case Cmd::showsz:
-    case Cmd::avans:
     case Cmd::print:
-    case Cmd::sum:
         return TripSelectionNeed::AtLeastOne;
     default:
         return TripSelectionNeed::None;

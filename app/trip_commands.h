@@ -16,8 +16,8 @@ class Tables;
 class TripEditor;
 class TripList;
 
-// What a trip command needs selected: correcting and deleting exactly one row; the documents,
-// printing, the reported sum and the advance report at least one; the rest nothing.
+// What a trip command needs selected: correcting, deleting, the reported sum and the advance
+// report exactly one row; the documents and printing at least one; the rest nothing.
 TripSelectionNeed selectionNeed(Cmd id);
 
 class TripListCommands : public QObject

@@ -92,8 +92,8 @@ QStringList tripRowCells(const Tkom &trip);
 
 enum class TripSelectionNeed {
     None,       // always available
-    ExactlyOne, // correcting and deleting
-    AtLeastOne, // the documents, printing, the reported sum, the advance report
+    ExactlyOne, // correcting, deleting, the reported sum, the advance report
+    AtLeastOne, // the documents and printing
 };
 // Available with `selected` rows selected.
 bool allowsSelection(TripSelectionNeed need, int selected);

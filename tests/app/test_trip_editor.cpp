@@ -499,11 +499,16 @@ TEST_F(TripFlow, CommandsFollowTheSelection)
         }
         for (Cmd id : {Cmd::print, Cmd::showk})
             EXPECT_EQ(m.commands().action(id)->isEnabled(), c.some) << c.rows.size();
+        // The reported sum keeps its own rule (one trip) and follows the same list.
+        EXPECT_EQ(m.commands().action(Cmd::sum)->isEnabled(), c.one) << c.rows.size();
         EXPECT_TRUE(m.commands().action(Cmd::selectall)->isEnabled());
     }
     // A refilling leaves nothing selected.
+    selectOnly(0);
     m.DTP3->setDate(kTomorrow.addDays(1));
     EXPECT_FALSE(m.commands().action(Cmd::print)->isEnabled());
+    EXPECT_FALSE(m.commands().action(Cmd::sum)->isEnabled());
+    EXPECT_FALSE(m.commands().action(Cmd::kor)->isEnabled());
     EXPECT_EQ(selectionNeed(Cmd::gur), TripSelectionNeed::None);
 }
 

@@ -461,7 +461,7 @@ void TripEditor::correctTrip()
     trips_.setCurrent(loadedItem_);
     const EditorValues v = values();
     const DayCount start = toDayCount(v.start);
-    if (start != oldDatn_ && FindTrip(tables_, loaded->fiokr, start) >= 0) {
+    if (start != wholeDay(oldDatn_) && FindTrip(tables_, loaded->fiokr, start) >= 0) {
         messages_.information(kDuplicate);
         return;
     }

@@ -212,11 +212,14 @@ private:
             p.op.italic = o.italic;
             p.op.align = o.align;
             p.op.wrap = o.wrap;
+            p.op.pitch = o.pitch;
+            p.op.indent = o.indent;
             p.op.text = resolve(o);
             p.frame = o.frame;
             p.frameWidth = o.frameWidth;
             p.frameDotted = o.frameDotted;
-            measured[i] = measureText(p.op);
+            measured[i] = o.minSize > 0 && o.stretch == Stretch::None ? shrinkToFit(p.op, o.minSize)
+                                                                       : measureText(p.op);
             if (o.stretch == Stretch::Grow && measured[i].height > o.rect.height())
                 delta[i] = measured[i].height - o.rect.height();
         }
@@ -280,6 +283,8 @@ private:
             if (shift && objs.texts[i].stretch == Stretch::Band)
                 p.op.rect.setBottom(std::max(p.op.rect.bottom(), inst.height));
             placeLines(p.op, measured[i]);
+            if (objs.texts[i].minSize > 0)
+                cutWideLines(p.op);
         }
         return inst;
     }

@@ -29,11 +29,7 @@ public Q_SLOTS:
     void N_korClick();
     void N_delClick();
     void N_selectallClick();
-    void N_showkClick();
-    void N_showpClick();
-    void N_showszClick();
     void N21Click();
-    void N_printClick();
     void N_gurClick();
     void N_sumClick();
 

@@ -2,6 +2,7 @@
 
 #include "app/command_handlers.h"
 #include "app/commands.h"
+#include "app/document_commands.h"
 #include "app/help.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -357,6 +358,7 @@ void TF_main::buildCommands()
     setContextMenuPolicy(Qt::NoContextMenu);
 
     tripCommands_ = new TripCommands(*commands_, LV2, this);
+    documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, this);
     registerCommands_ = new RegisterCommands(*commands_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
     blankCommands_ = new BlankCommands(*commands_, this);
@@ -426,6 +428,7 @@ void TF_main::setSettingsDialog(QWidget *dialog)
 void TF_main::setReportHost(TF_fr *host)
 {
     blankCommands_->setReportHost(host);
+    documentCommands_->setReportHost(host);
 }
 
 int TF_main::retentionDays() const

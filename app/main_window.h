@@ -22,6 +22,7 @@ namespace trv {
 
 class BlankCommands;
 class CommandSet;
+class DocumentCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
@@ -46,6 +47,7 @@ public:
     HelpService &help() { return *help_; }
     QMenu *popupMenu() const { return PopupMenu1_; }
     RefbookCommands &refbookCommands() { return *refbookCommands_; }
+    DocumentCommands &documentCommands() { return *documentCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     void setSettings(const Settings *settings) { settings_ = settings; }
@@ -97,6 +99,7 @@ private:
     CommandSet *commands_ = nullptr;
     HelpService *help_ = nullptr;
     TripCommands *tripCommands_ = nullptr;
+    DocumentCommands *documentCommands_ = nullptr;
     RegisterCommands *registerCommands_ = nullptr;
     RefbookCommands *refbookCommands_ = nullptr;
     BlankCommands *blankCommands_ = nullptr;

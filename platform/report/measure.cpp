@@ -169,6 +169,10 @@ Measured measureText(const TextOp &op)
         m.lineTops.append(kPadY + top);
         m.lineBottoms.append(kPadY + top + line.height() / kPxPerMm);
         m.maxWidth = std::max(m.maxWidth, w);
+        const int end = line.textStart() + line.textLength();
+        if (op.wrap && end > 0 && end < text.size() && text.at(end - 1).isLetterOrNumber() &&
+            text.at(end).isLetterOrNumber())
+            m.brokeWord = true;
         y += line.height();
     }
     layout.endLayout();
@@ -210,11 +214,12 @@ bool fitsRect(const TextOp &op, const Measured &m)
     // A wrapped text keeps to the width by itself (only trailing spaces may reach past it).
     if (!op.wrap && m.maxWidth > inner + 1e-6)
         return false;
+    if (m.brokeWord)
+        return false;
     if (m.lines.size() <= 1)
         return true;
-    if (op.pitch > 0)
-        return m.lineBottoms.last() <= op.rect.height() + kTolerance;
-    return m.height - 2 * kPadY <= op.rect.height() + kTolerance;
+    // The test placeLines makes before it drops a line.
+    return m.lineBottoms.last() <= op.rect.height() + kTolerance;
 }
 
 Measured shrinkToFit(TextOp &op, double minSize)
@@ -237,7 +242,11 @@ void cutWideLines(TextOp &op)
         if (op.lines[i].text.endsWith(QChar(0x2026)))
             continue;
         const double room = inner - (i == 0 ? std::clamp(op.indent, 0.0, inner) : 0.0);
-        if (fe.metrics.horizontalAdvance(op.lines[i].text) / kPxPerMm > room + 1e-6)
+        // Spaces a wrapped line ends in print nothing.
+        QString t = op.lines[i].text;
+        while (!t.isEmpty() && t.back().isSpace())
+            t.chop(1);
+        if (fe.metrics.horizontalAdvance(t) / kPxPerMm > room + 1e-6)
             endWithEllipsis(op, i, fe);
     }
 }

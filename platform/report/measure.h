@@ -20,7 +20,8 @@ struct Measured
     QList<double> lineTops; // mm from the rect's top
     QList<double> lineBottoms;
     double height = 0;   // the height the text needs, padding included
-    double maxWidth = 0; // mm, the widest line without padding
+    double maxWidth = 0;    // mm, the widest line without padding
+    bool brokeWord = false; // a word too long for the width was broken inside
 };
 
 QFont reportFont(const QString &family, double pointSize, bool bold, bool italic);

@@ -218,8 +218,8 @@ private:
             p.frame = o.frame;
             p.frameWidth = o.frameWidth;
             p.frameDotted = o.frameDotted;
-            measured[i] = o.minSize > 0 && o.stretch == Stretch::None ? shrinkToFit(p.op, o.minSize)
-                                                                       : measureText(p.op);
+            measured[i] =
+                o.minSize > 0 && o.stretch == Stretch::None ? shrinkToFit(p.op, o.minSize) : measureText(p.op);
             if (o.stretch == Stretch::Grow && measured[i].height > o.rect.height())
                 delta[i] = measured[i].height - o.rect.height();
         }

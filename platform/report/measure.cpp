@@ -126,8 +126,7 @@ Measured measureText(const TextOp &op)
     if (!op.text.contains(u'\n')) {
         const double w = fe.metrics.horizontalAdvance(op.text) / kPxPerMm;
         if (!op.wrap || w <= inner - indent) {
-            m.lines.append(
-                TextLine{op.text, QPointF(indent + alignedX(op.align, inner - indent, w), kPadY + ascent)});
+            m.lines.append(TextLine{op.text, QPointF(indent + alignedX(op.align, inner - indent, w), kPadY + ascent)});
             m.lineTops.append(kPadY);
             m.lineBottoms.append(kPadY + lineH);
             m.height = lineH + 2 * kPadY;

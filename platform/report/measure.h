@@ -19,7 +19,7 @@ struct Measured
     QList<TextLine> lines;
     QList<double> lineTops; // mm from the rect's top
     QList<double> lineBottoms;
-    double height = 0;   // the height the text needs, padding included
+    double height = 0;      // the height the text needs, padding included
     double maxWidth = 0;    // mm, the widest line without padding
     bool brokeWord = false; // a word too long for the width was broken inside
 };

@@ -28,7 +28,7 @@ struct TextOp
     bool wrap = false;
     double pitch = 0;  // mm between the rules the lines sit on; 0: lines follow the font
     double indent = 0; // mm the first line starts right of the object's left edge
-    QString text; // the resolved text (values substituted), before line breaking
+    QString text;      // the resolved text (values substituted), before line breaking
     QList<TextLine> lines;
 };
 

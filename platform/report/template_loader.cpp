@@ -294,9 +294,10 @@ private:
 
     bool readText(ObjectList &list)
     {
-        if (!checkAttributes({u"x"_s, u"y"_s, u"w"_s, u"h"_s, u"font"_s, u"size"_s, u"bold"_s, u"italic"_s, u"align"_s,
-                              u"valign"_s, u"wrap"_s, u"frame"_s, u"frameWidth"_s, u"frameStyle"_s, u"stretch"_s,
-                              u"hideZero"_s, u"format"_s, u"pitch"_s, u"indent"_s, u"fit"_s, u"minSize"_s}))
+        if (!checkAttributes({u"x"_s,          u"y"_s,          u"w"_s,       u"h"_s,        u"font"_s,   u"size"_s,
+                              u"bold"_s,       u"italic"_s,     u"align"_s,   u"valign"_s,   u"wrap"_s,   u"frame"_s,
+                              u"frameWidth"_s, u"frameStyle"_s, u"stretch"_s, u"hideZero"_s, u"format"_s, u"pitch"_s,
+                              u"indent"_s,     u"fit"_s,        u"minSize"_s}))
             return false;
         TextObject o;
         if (!readRectAttrs(&o.rect))

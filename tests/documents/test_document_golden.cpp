@@ -211,14 +211,13 @@ TEST_P(DocumentGolden, PagesMatchTheirDumpAndReadWell)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DocumentGolden, ::testing::ValuesIn(caseNames()),
-                         [](const auto &info) {
-                             std::string n = info.param;
-                             for (char &c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentGolden, ::testing::ValuesIn(caseNames()), [](const auto &info) {
+    std::string n = info.param;
+    for (char &c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+});
 
 } // namespace
 } // namespace trv

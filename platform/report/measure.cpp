@@ -233,7 +233,8 @@ Measured shrinkToFit(TextOp &op, double minSize)
 
 void cutWideLines(TextOp &op)
 {
-    if (op.lines.isEmpty())
+    // Wrapped lines keep to the width by construction.
+    if (op.lines.isEmpty() || op.wrap)
         return;
     const FontEntry &fe = fontEntry(op.family, op.pointSize, op.bold, op.italic);
     const double inner = std::max(0.0, op.rect.width() - 2 * kPadX);

@@ -42,7 +42,8 @@ bool fitsRect(const TextOp &op, const Measured &m);
 // the text measured at the size chosen (op.pointSize is changed).
 Measured shrinkToFit(TextOp &op, double minSize);
 
-// Placed lines wider than the object are cut to its width and end in an ellipsis.
+// Placed lines of an unwrapped text wider than the object are cut to its width and end in an
+// ellipsis.
 void cutWideLines(TextOp &op);
 
 // The ascent and descent of the op's font on the reference device, mm (where a line's ink

@@ -75,7 +75,7 @@ TEST(ReportFit, TooLongValueIsSetSmallerAndKeepsEveryWord)
     } cases[] = {
         {"wrapped", u"w=\"80\" h=\"9\" wrap=\"1\" size=\"11\" fit=\"shrink\""_s},
         {"ruled", u"w=\"120\" h=\"8.4\" wrap=\"1\" pitch=\"4.2\" size=\"11\" fit=\"shrink\""_s},
-        {"indented", u"w=\"120\" h=\"12.6\" wrap=\"1\" pitch=\"4.2\" indent=\"20\" size=\"11\" fit=\"shrink\""_s},
+        {"indented", u"w=\"150\" h=\"8.4\" wrap=\"1\" pitch=\"4.2\" indent=\"20\" size=\"11\" fit=\"shrink\""_s},
         {"one line", u"w=\"180\" h=\"5\" size=\"11\" fit=\"shrink\""_s},
     };
     for (const auto &c : cases) {

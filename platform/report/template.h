@@ -40,6 +40,9 @@ struct TextObject
     // Fit: a text that does not fit its object is set smaller, down to this size (points);
     // 0 keeps the size. What still does not fit is cut with an ellipsis.
     double minSize = 0;
+    // Fixed pages: the table row the object belongs to. A row grows with the tallest of its
+    // "grow" texts, as far as the page has room below, and moves everything under it down.
+    QString row;
     unsigned frame = 0; // FrameSide bits
     double frameWidth = 0.2;
     bool frameDotted = false;

@@ -297,7 +297,7 @@ private:
         if (!checkAttributes({u"x"_s,          u"y"_s,          u"w"_s,       u"h"_s,        u"font"_s,   u"size"_s,
                               u"bold"_s,       u"italic"_s,     u"align"_s,   u"valign"_s,   u"wrap"_s,   u"frame"_s,
                               u"frameWidth"_s, u"frameStyle"_s, u"stretch"_s, u"hideZero"_s, u"format"_s, u"pitch"_s,
-                              u"indent"_s,     u"fit"_s,        u"minSize"_s}))
+                              u"indent"_s,     u"fit"_s,        u"minSize"_s, u"row"_s}))
             return false;
         TextObject o;
         if (!readRectAttrs(&o.rect))
@@ -389,6 +389,7 @@ private:
             if (o.minSize < 1 || o.minSize > o.pointSize)
                 return badValue(u"minSize"_s);
         }
+        o.row = attr(u"row"_s).trimmed();
         o.format = attr(u"format"_s);
         const QString text = r_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         if (r_.hasError())

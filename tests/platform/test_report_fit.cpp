@@ -118,6 +118,57 @@ TEST(ReportFit, AWordIsNotBrokenWhileASmallerSizeKeepsItWhole)
     EXPECT_EQ(op.lines.value(1).text, u"Константинопольский"_s);
 }
 
+// A two-row table on a fixed page with a rule under it: the first row grows with its long
+// value, the cell beside it and the rows, rules and texts below follow.
+PreparedPage tableWithRoomBelow(double ruleY, const QString &value)
+{
+    const QString xml =
+        u"<report name=\"t\"><page>"
+        u"<text x=\"20\" y=\"20\" w=\"30\" h=\"6\" frame=\"lrtb\" row=\"a\">Цель</text>"
+        u"<text x=\"50\" y=\"20\" w=\"40\" h=\"6\" wrap=\"1\" frame=\"lrtb\" stretch=\"grow\" row=\"a\" "
+        u"fit=\"shrink\">[v]</text>"
+        u"<text x=\"10\" y=\"20\" w=\"10\" h=\"12\" frame=\"lrtb\">Б</text>"
+        u"<text x=\"20\" y=\"26\" w=\"70\" h=\"6\" frame=\"lrtb\" row=\"b\">Срок</text>"
+        u"<line x1=\"20\" y1=\""_s +
+        QString::number(ruleY) + u"\" x2=\"90\" y2=\""_s + QString::number(ruleY) + u"\"/></page></report>"_s;
+    QString error;
+    const auto t = parseTemplate(xml.toUtf8(), &error);
+    EXPECT_TRUE(t) << error.toStdString();
+    if (!t)
+        return {};
+    return prepare(*t, [&](const QString &) -> std::optional<Value> { return Value(value); }).pages.value(0);
+}
+
+TEST(ReportFit, TableRowGrowsWhileThePageHasRoom)
+{
+    const PreparedPage p = tableWithRoomBelow(40, kLong);
+    ASSERT_EQ(p.texts.size(), 4);
+    const TextOp &label = p.texts[0], &value = p.texts[1], &span = p.texts[2], &next = p.texts[3];
+    EXPECT_EQ(value.pointSize, 10) << "room enough: the value keeps its size";
+    EXPECT_GT(value.rect.height(), 20);
+    EXPECT_EQ(label.rect.height(), value.rect.height()) << "the row's cells grow together";
+    EXPECT_EQ(next.rect.top(), value.rect.bottom()) << "the next row follows";
+    EXPECT_EQ(span.rect.bottom(), next.rect.bottom()) << "a cell spanning both rows stretches";
+    const double grown = value.rect.height() - 6;
+    bool ruleMoved = false;
+    for (const LineOp &l : p.lines)
+        ruleMoved = ruleMoved || (l.p1.y() == 40 + grown && l.p2.x() == 90);
+    EXPECT_TRUE(ruleMoved);
+    EXPECT_EQ(printed(value), kLong.simplified());
+
+    // A short value leaves the table as drawn.
+    EXPECT_EQ(tableWithRoomBelow(40, u"Наладка"_s).texts[1].rect.height(), 6);
+}
+
+TEST(ReportFit, TableRowNearThePageBottomGrowsAsFarAsItCanThenFits)
+{
+    const PreparedPage p = tableWithRoomBelow(279, kLong); // 8 mm above the bottom margin
+    const TextOp &value = p.texts[1];
+    EXPECT_NEAR(value.rect.height(), 14, 1e-6);
+    EXPECT_LT(value.pointSize, 10);
+    EXPECT_EQ(printed(value), kLong.simplified());
+}
+
 TEST(ReportFit, TheLoaderChecksTheNewAttributes)
 {
     for (const char16_t *bad :

@@ -131,5 +131,48 @@ const PdfCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Forms, BlankPdf, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.component); });
 
+// The filled forms with the longest values their fields hold, written to PDF and read back:
+// every word of every value is on the page, none replaced by an ellipsis.
+TEST(FilledPdf, LongValuesArePrintedWhole)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    Settings settings = test::sampleSettings();
+    settings.pname = u"Федеральное государственное унитарное предприятие «Северное производственное объединение "
+                     u"машиностроения и судоремонта имени академика А.П. Александрова» (филиал)"_s;
+    settings.dolgn = u"Заместитель генерального директора по персоналу"_s;
+    TF_fr host(settings);
+    Tdatkp d = test::sampleTrip();
+    d.fio = u"Константинопольская Анастасия-Виктория Александровна"_s;
+    d.dolg = u"Ведущий инженер-конструктор по проектированию судовых систем 1 категор"_s;
+    d.otdel = u"Отдел главного механика и энергетического хозяйст"_s;
+    d.cel = u"Участие в пусконаладочных работах на котельном оборудовании заказчика, согласование технической "
+            u"документации, обучение обслуживающего персонала и подписание актов приёмки выполненных работ"_s;
+    d.punktorgp = d.punktorgk = u"Россия, г. Архангельск, г. Северодвинск, г. Мурманск, ОАО «Архангельский морской "
+                                u"торговый порт», ФГУП «Производственное объединение Севмаш», ОАО «Мурманское "
+                                u"морское пароходство»"_s;
+    d.punkts = u"Россия, г. Архангельск, г. Северодвинск, г. Мурманск"_s;
+    d.orgs = u"ОАО «Архангельский морской торговый порт», ФГУП «Производственное объединение Севмаш»"_s;
+    host.datkp = d;
+    test::TempDir dir;
+    for (report::Report *r : {&host.rep_kom, &host.rep_pr, &host.rep_szvar}) {
+        host.for_certificate = r == &host.rep_kom;
+        ASSERT_TRUE(r->PrepareReport());
+        const QString pdf = dir.file(r->templateName() + u".pdf"_s);
+        QString error;
+        ASSERT_TRUE(report::exportPdf(r->prepared(), pdf, &error)) << error.toStdString();
+        // A line may end after a hyphen inside a word ("инженер-" / "конструктор").
+        const QString page = pdfPages(pdf, 1).value(0).replace(u"- "_s, u"-"_s);
+        EXPECT_FALSE(page.contains(QChar(0x2026))) << r->templateName().toStdString();
+        const QStringList values =
+            r == &host.rep_szvar
+                ? QStringList{settings.pname, d.fio, d.dolg, d.otdel, d.cel, d.punkts, d.orgs}
+                : QStringList{settings.pname, settings.dolgn, d.fio, d.dolg, d.otdel, d.cel, d.punktorgp};
+        for (const QString &v : values)
+            for (const QString &word : v.split(u' ', Qt::SkipEmptyParts))
+                EXPECT_TRUE(page.contains(word)) << r->templateName().toStdString() << " lacks " << word.toStdString();
+    }
+}
+
 } // namespace
 } // namespace trv

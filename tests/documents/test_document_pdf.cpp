@@ -161,15 +161,15 @@ TEST(FilledPdf, LongValuesArePrintedWhole)
         const QString pdf = dir.file(r->templateName() + u".pdf"_s);
         QString error;
         ASSERT_TRUE(report::exportPdf(r->prepared(), pdf, &error)) << error.toStdString();
-        // A line may end after a hyphen inside a word ("инженер-" / "конструктор").
-        const QString page = pdfPages(pdf, 1).value(0).replace(u"- "_s, u"-"_s);
+        const QString page = pdfPages(pdf, 1).value(0);
         EXPECT_FALSE(page.contains(QChar(0x2026))) << r->templateName().toStdString();
         const QStringList values =
             r == &host.rep_szvar
                 ? QStringList{settings.pname, d.fio, d.dolg, d.otdel, d.cel, d.punkts, d.orgs}
                 : QStringList{settings.pname, settings.dolgn, d.fio, d.dolg, d.otdel, d.cel, d.punktorgp};
         for (const QString &v : values)
-            for (const QString &word : v.split(u' ', Qt::SkipEmptyParts))
+            // A line may end after the hyphen inside a word ("инженер-" / "конструктор").
+            for (const QString &word : v.split(QRegularExpression(u"[ -]"_s), Qt::SkipEmptyParts))
                 EXPECT_TRUE(page.contains(word)) << r->templateName().toStdString() << " lacks " << word.toStdString();
     }
 }

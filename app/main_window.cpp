@@ -4,10 +4,12 @@
 #include "app/commands.h"
 #include "app/document_commands.h"
 #include "app/help.h"
+#include "app/register_commands.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/widgets/grid_lines.h"
 #include "refbooks/pick_lists.h"
+#include "refbooks/reference_dialogs.h"
 #include "settings/settings.h"
 
 #include <QCloseEvent>
@@ -360,8 +362,12 @@ void TF_main::buildCommands()
 
     tripCommands_ = new TripCommands(*commands_, LV2, this);
     documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, this);
-    registerCommands_ = new RegisterCommands(*commands_, this);
+    registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
+    refbookCommands_->setDialogOpener([this](int kind, QWidget *owner) {
+        openReferenceDialog({*tables_, messages_, cur_sotr, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }}, kind,
+                            owner);
+    });
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
@@ -430,6 +436,7 @@ void TF_main::setReportHost(TF_fr *host)
 {
     blankCommands_->setReportHost(host);
     documentCommands_->setReportHost(host);
+    registerCommands_->setReportHost(host);
 }
 
 int TF_main::retentionDays() const

@@ -2,6 +2,7 @@
 // TF_main: the main window over the nine tables. It lays out the employee list, the trip
 // editor and the trip list, places the commands (commands.h) in its menus and toolbar, and
 // runs the start-up (FormCreate) and the shutdown (FormClose) of the data.
+#include "refbooks/employee.h"
 #include "store/tables.h"
 
 #include <QDate>
@@ -107,6 +108,8 @@ private:
     HelpCommands *helpCommands_ = nullptr;
 
 public:
+    Tsotr cur_sotr; // the current employee (find_sotr)
+
     // The controls, by their names.
     QTreeWidget *LV1 = nullptr;
     QTreeWidget *LV2 = nullptr;

@@ -1,12 +1,15 @@
 // Renders every document template to PDF for looking at: each form filled with fixed sample
 // values (<component>.pdf; the group order also with two employees, rep_pr9a-2.pdf) and as the
-// blank form prints it (<component>-blank.pdf). The documents with the longest values the
-// fields hold are rendered by the golden test (TRV_GOLDEN_PDF=DIR).
+// blank form prints it (<component>-blank.pdf); the registers over a small base of trips with
+// the longest values their fields hold, several pages each. The trip documents with the
+// longest values are rendered by the golden test (TRV_GOLDEN_PDF=DIR).
 // Usage: render_gallery OUTDIR
 #include "documents/report_host.h"
 #include "platform/daycount.h"
 #include "platform/report/report.h"
 #include "platform/report/template.h"
+#include "registers/registers.h"
+#include "store/tables.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,6 +91,107 @@ bool render(trv::report::Report &component, trv::TF_fr &host, const QDir &out)
     return ok;
 }
 
+// A base in memory: employees with the longest names, numbers and departments their fields
+// hold, and `n` trips over one year, most of them reported.
+void sampleBase(trv::Tables &tables, int n)
+{
+    using trv::TableId;
+    for (TableId id : {TableId::Sotr, TableId::Kom}) {
+        trv::MemTable &t = tables.table(id);
+        trv::Tables::defineTable(id, t);
+        t.createTable();
+        t.setIndexName(u"first"_s);
+    }
+    const QStringList names = {u"Константинопольский-Мельник К.К"_s, u"Иванов И.И."_s, u"Смирнова А.П."_s,
+                               u"Кузнецов-Задунайский В.В."_s,       u"Ли Ю."_s,       u"Петров П.П."_s};
+    const QStringList tabns = {u"1234567890"_s, u"17"_s, u"9"_s, u"10"_s, QString(), u"0875"_s};
+    const QStringList departments = {u"Отдел главного механика и энергетика по ремонту обо"_s,
+                                     u"Бухгалтерия"_s,
+                                     u"Цех № 3"_s,
+                                     u"Служба технического контроля и метрологического обес"_s,
+                                     u"Отдел кадров"_s,
+                                     u"Цех № 12"_s,
+                                     u"Конструкторское бюро"_s,
+                                     u"Отдел материально-технического снабжения"_s};
+    const QStringList topics = {
+        u"12"_s, u"Ремонт и наладка котельного оборудования заказчика"_s, u"7-А"_s, u"301"_s, u"Авторский надзор"_s,
+        u"44"_s, u"Пусконаладочные работы на объектах заказчика"_s};
+    const QStringList places = {
+        u"Россия, Архангельская обл., г. Северодвинск, ОАО «Производственное объединение «Северное машиностроительное "
+        u"предприятие», ФГУП «Центральное конструкторское бюро морской техники «Рубин», ЗАО «Северодвинский "
+        u"судоремонтный завод «Звездочка-Инжиниринг»"_s,
+        u"г. Киров, ООО «Вятка»"_s, u"г. Москва, Министерство промышленности и торговли Российской Федерации"_s,
+        u"г. Шахты"_s, u"г. Котельнич, ОАО «Котельничский механический завод»"_s};
+    trv::MemTable &sotr = tables.kbm_sotr;
+    for (int i = 0; i < names.size(); ++i) {
+        if (i == 4)
+            continue; // this one left the enterprise: the registers show no number for him
+        sotr.append();
+        sotr.setString(u"fiokr", names[i]);
+        sotr.setString(u"fio", names[i]);
+        sotr.setString(u"tabn", tabns[i]);
+        sotr.setString(u"otdel", departments[i % departments.size()]);
+        sotr.post();
+    }
+    trv::MemTable &kom = tables.kbm_kom;
+    const QDate start(2005, 1, 10);
+    for (int i = 0; i < n; ++i) {
+        const QDate datn = start.addDays(i * 3);
+        const int srok = 1 + (i * 7) % 30;
+        kom.append();
+        kom.setString(u"fiokr", names[i % names.size()]);
+        kom.setString(u"otdel", departments[i % departments.size()]);
+        kom.setString(u"punktorgp", places[i % places.size()]);
+        kom.setString(u"punktorgk", places[i % places.size()]);
+        kom.setInteger(u"srok", srok);
+        kom.setDateTime(u"datn", trv::toDayCount(datn));
+        kom.setDateTime(u"datk", trv::toDayCount(datn.addDays(srok - 1)));
+        kom.setString(u"cel", u"Наладка оборудования"_s);
+        kom.setString(u"tema", topics[i % topics.size()]);
+        if (i % 5 != 4) {
+            kom.setCurrency(u"sum", trv::Money::fromDouble(150.5 + (i * 7919) % 99800));
+            kom.setDateTime(u"datot", trv::toDayCount(datn.addDays(srok + 2)) + 0.5);
+        }
+        kom.setString(u"nomk", i % 9 == 0 ? QString() : QString::number(100000 - i * 37));
+        kom.setDateTime(u"dat_kom", trv::toDayCount(datn.addDays(-2)));
+        kom.post();
+    }
+}
+
+bool renderRegisters(trv::TF_fr &host, const QDir &out)
+{
+    trv::Tables tables(out.filePath(u"base-not-written"_s));
+    sampleBase(tables, 400);
+    trv::Registers reg(tables);
+    reg.attach(host);
+    const auto at = [](int y, int m, int d) { return trv::toDayCount(QDate(y, m, d)); };
+    bool ok = true;
+
+    reg.params.RegisterKind = trv::kRegisterJournal;
+    trv::confirmParams(reg.params, QDate(2005, 1, 1), QDate(2005, 12, 31), false, 1, false);
+    reg.BuildJournal();
+    ok = host.rep_gur.PrepareReport() && save(host.rep_gur.prepared(), out.filePath(u"rep_gur.pdf"_s)) && ok;
+
+    reg.params.RegisterKind = trv::kRegisterSummary;
+    reg.params.PeriodFrom = at(2005, 1, 1);
+    reg.params.PeriodTo = at(2006, 6, 30);
+    reg.params.OnlyMonth = 0;
+    reg.BuildSummary();
+    ok = host.rep_reestr.PrepareReport() && save(host.rep_reestr.prepared(), out.filePath(u"rep_reestr.pdf"_s)) && ok;
+    reg.params.PeriodTo = at(2008, 12, 31);
+    reg.params.OnlyMonth = 9;
+    reg.BuildSummary();
+    ok = host.rep_itog.PrepareReport() && save(host.rep_itog.prepared(), out.filePath(u"rep_itog.pdf"_s)) && ok;
+
+    reg.params.RegisterKind = trv::kRegisterUnreported;
+    reg.params.PeriodFrom = at(2005, 1, 1);
+    reg.params.PeriodTo = at(2008, 12, 31);
+    reg.BuildUnreported();
+    ok = host.rep_spis.PrepareReport() && save(host.rep_spis.prepared(), out.filePath(u"rep_spis.pdf"_s)) && ok;
+    host.host_list.clear();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -159,5 +263,6 @@ int main(int argc, char **argv)
         ok = save(r->prepared(), out.filePath(r->templateName() + u"-blank.pdf"_s)) && ok;
         host.blank_form = false;
     }
+    ok = renderRegisters(host, out) && ok;
     return ok ? 0 : 1;
 }

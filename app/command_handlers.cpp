@@ -7,28 +7,8 @@
 #include "refbooks/ref_ops.h"
 
 #include <QDialog>
-#include <QTreeWidget>
 
 namespace trv {
-
-// ---- trips
-
-TripCommands::TripCommands(CommandSet &commands, QTreeWidget *LV2, QObject *parent)
-    : QObject(parent)
-    , LV2_(LV2)
-{
-    commands.bind(Cmd::showk, [this] { N_showkClick(); });
-    commands.bind(Cmd::showp, [this] { N_showpClick(); });
-    commands.bind(Cmd::showsz, [this] { N_showszClick(); });
-    commands.bind(Cmd::print, [this] { N_printClick(); });
-}
-
-// The trip documents are not built yet; their commands stay disabled and these handlers do
-// nothing.
-void TripCommands::N_showkClick() {}
-void TripCommands::N_showpClick() {}
-void TripCommands::N_showszClick() {}
-void TripCommands::N_printClick() {}
 
 // ---- reference books
 

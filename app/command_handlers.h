@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class QTreeWidget;
 class QWidget;
 
 namespace trv {
@@ -17,24 +16,6 @@ class CommandSet;
 class HelpService;
 class TF_fr;
 class Tables;
-
-// Trip commands of the menu "Командировки" and the trip list's pop-up (correcting, deleting
-// and selecting all are TripListCommands', app/trip_commands.h).
-class TripCommands : public QObject
-{
-    Q_OBJECT
-public:
-    TripCommands(CommandSet &commands, QTreeWidget *LV2, QObject *parent);
-
-public Q_SLOTS:
-    void N_showkClick();
-    void N_showpClick();
-    void N_showszClick();
-    void N_printClick();
-
-private:
-    QTreeWidget *LV2_;
-};
 
 // The reference books of the menu "Справочники". Each command sets ref_kind, opens the dialog
 // of its list (owned by the main window, modal, destroyed when closed) and then refreshes what

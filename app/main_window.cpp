@@ -2,6 +2,7 @@
 
 #include "app/command_handlers.h"
 #include "app/commands.h"
+#include "app/document_commands.h"
 #include "app/employee_list.h"
 #include "app/expense_commands.h"
 #include "app/help.h"
@@ -165,8 +166,9 @@ void TF_main::buildCommands()
     bar->addWidget(DTP3);
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    tripCommands_ = new TripCommands(*commands_, LV2, this);
     tripListCommands_ = new TripListCommands(*commands_, *LV2, *editor_, *tables_, messages_, this);
+    documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, this);
+    documentCommands_->setTripList(LV2);
     registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
     refbookCommands_->setDialogOpener([this](int kind, QWidget *owner) {
@@ -250,6 +252,12 @@ void TF_main::setSettingsDialog(QWidget *dialog)
 void TF_main::setReportHost(TF_fr *host)
 {
     blankCommands_->setReportHost(host);
+    documentCommands_->setReportHost(host);
+    // With the host there, the documents follow the selection: at least one trip.
+    if (host) {
+        for (Cmd id : {Cmd::showk, Cmd::showp, Cmd::showsz, Cmd::print})
+            tripListCommands_->follow(id);
+    }
     registerCommands_->setReportHost(host);
     expenseCommands_->setReportHost(host);
 }

@@ -25,6 +25,7 @@ namespace trv {
 class BlankCommands;
 class CommandSet;
 class ExpenseCommands;
+class DocumentCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
@@ -33,7 +34,6 @@ class RegisterCommands;
 class ServiceCommands;
 struct Settings;
 class TF_fr;
-class TripCommands;
 class TripEditor;
 class TripListCommands;
 class TripListView;
@@ -57,6 +57,7 @@ public:
     TripListView &tripList();
     TripEditor &editor() { return *editor_; }
     ExpenseCommands &expenseCommands() { return *expenseCommands_; }
+    DocumentCommands &documentCommands() { return *documentCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     // The editor raises the numbering counter "num" in them.
@@ -105,8 +106,8 @@ private:
 
     CommandSet *commands_ = nullptr;
     HelpService *help_ = nullptr;
-    TripCommands *tripCommands_ = nullptr;
     TripListCommands *tripListCommands_ = nullptr;
+    DocumentCommands *documentCommands_ = nullptr;
     RegisterCommands *registerCommands_ = nullptr;
     RefbookCommands *refbookCommands_ = nullptr;
     BlankCommands *blankCommands_ = nullptr;

@@ -15,12 +15,12 @@ TripSelectionNeed selectionNeed(Cmd id)
     switch (id) {
     case Cmd::kor:
     case Cmd::del:
-    case Cmd::avans: // the reported sum and the advance report work on one trip
+    case Cmd::showk:  // the certificate and the service assignment show one trip
+    case Cmd::showsz: //
+    case Cmd::avans:  // the reported sum and the advance report work on one trip
     case Cmd::sum:
         return TripSelectionNeed::ExactlyOne;
-    case Cmd::showk:
-    case Cmd::showp:
-    case Cmd::showsz:
+    case Cmd::showp: // a group order takes several
     case Cmd::print:
         return TripSelectionNeed::AtLeastOne;
     default:

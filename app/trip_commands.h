@@ -16,8 +16,9 @@ class Tables;
 class TripEditor;
 class TripList;
 
-// What a trip command needs selected: correcting, deleting, the reported sum and the advance
-// report exactly one row; the documents and printing at least one; the rest nothing.
+// What a trip command needs selected: correcting, deleting, the certificate, the service
+// assignment, the reported sum and the advance report exactly one row; the order and printing
+// at least one; the rest nothing.
 TripSelectionNeed selectionNeed(Cmd id);
 
 class TripListCommands : public QObject

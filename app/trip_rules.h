@@ -92,8 +92,8 @@ QStringList tripRowCells(const Tkom &trip);
 
 enum class TripSelectionNeed {
     None,       // always available
-    ExactlyOne, // correcting, deleting, the reported sum, the advance report
-    AtLeastOne, // the documents and printing
+    ExactlyOne, // commands on one trip: correcting, deleting, a certificate, a reported sum
+    AtLeastOne, // commands on the selection: the order, printing
 };
 // Available with `selected` rows selected.
 bool allowsSelection(TripSelectionNeed need, int selected);

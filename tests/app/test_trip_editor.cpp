@@ -1,6 +1,7 @@
 // Composing, correcting, deleting and listing trips through the real main window.
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/program.h"
 #include "app/trip_commands.h"
 #include "app/trip_editor.h"
 #include "platform/clock.h"
@@ -483,7 +484,7 @@ TEST_F(TripFlow, CommandsFollowTheSelection)
     data.trip(u"Петров П.П."_s, kTomorrow).trip(u"Иванов И.И."_s, kTomorrow);
     TF_main &m = open();
     m.tripListCommands().follow(Cmd::print);
-    m.tripListCommands().follow(Cmd::showk);
+    m.tripListCommands().follow(Cmd::showp);
     struct Case
     {
         QList<int> rows;
@@ -497,7 +498,7 @@ TEST_F(TripFlow, CommandsFollowTheSelection)
             EXPECT_EQ(m.commands().action(id)->isEnabled(), c.one) << c.rows.size();
             EXPECT_EQ(m.commands().popupAction(id)->isEnabled(), c.one) << c.rows.size();
         }
-        for (Cmd id : {Cmd::print, Cmd::showk})
+        for (Cmd id : {Cmd::print, Cmd::showp})
             EXPECT_EQ(m.commands().action(id)->isEnabled(), c.some) << c.rows.size();
         // The reported sum keeps its own rule (one trip) and follows the same list.
         EXPECT_EQ(m.commands().action(Cmd::sum)->isEnabled(), c.one) << c.rows.size();
@@ -510,6 +511,24 @@ TEST_F(TripFlow, CommandsFollowTheSelection)
     EXPECT_FALSE(m.commands().action(Cmd::sum)->isEnabled());
     EXPECT_FALSE(m.commands().action(Cmd::kor)->isEnabled());
     EXPECT_EQ(selectionNeed(Cmd::gur), TripSelectionNeed::None);
+}
+
+// Through the whole program start: the documents follow the selection once the report host is there.
+TEST_F(TripFlow, DocumentCommandsFollowTheSelectionAfterStart)
+{
+    data.trip(u"Петров П.П."_s, kTomorrow).trip(u"Иванов И.И."_s, kTomorrow);
+    data.save();
+    Program program(messages);
+    ASSERT_TRUE(program.started());
+    TF_main &m = program.mainWindow();
+    auto enabled = [&](Cmd id) { return m.commands().action(id)->isEnabled(); };
+    EXPECT_FALSE(enabled(Cmd::showk) || enabled(Cmd::showp) || enabled(Cmd::print) || enabled(Cmd::showsz));
+    m.LV2->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(enabled(Cmd::showk) && enabled(Cmd::showp) && enabled(Cmd::print) && enabled(Cmd::showsz));
+    m.LV2->topLevelItem(1)->setSelected(true);
+    EXPECT_FALSE(enabled(Cmd::showk) || enabled(Cmd::showsz));
+    EXPECT_TRUE(enabled(Cmd::showp) && enabled(Cmd::print));
+    m.close();
 }
 
 TEST_F(TripFlow, SelectAllOnAnEmptyListOnlyMovesTheFocus)

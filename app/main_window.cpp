@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/backup_commands.h"
 #include "app/command_handlers.h"
 #include "app/commands.h"
 #include "app/help.h"
@@ -361,6 +362,7 @@ void TF_main::buildCommands()
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
+    backupCommands_ = new BackupCommands(*commands_, *this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
@@ -416,6 +418,12 @@ void TF_main::DTP3Change()
 {
     correctionMode_ = false;
     FillTripList(DTP3->date());
+}
+
+void TF_main::setSettings(Settings *settings)
+{
+    settings_ = settings;
+    backupCommands_->setSettings(settings);
 }
 
 void TF_main::setSettingsDialog(QWidget *dialog)
@@ -476,7 +484,10 @@ bool TF_main::FormClose()
     return true;
 }
 
-void TF_main::automaticBackup() {}
+void TF_main::automaticBackup()
+{
+    backupCommands_->automaticBackup();
+}
 
 void TF_main::saveUnplanned()
 {

@@ -49,6 +49,17 @@ bool isPlainName(const QString &name)
     return true;
 }
 
+// A stored name as the user is shown it: control characters as '?'.
+QString shownName(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    }
+    return out;
+}
+
 std::optional<TableId> tableOfName(const QString &name)
 {
     for (TableId id : kAll) {

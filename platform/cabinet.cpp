@@ -48,7 +48,9 @@ struct ErrorHolder
 
 // libgcab and GIO speak English; the user reads Russian. The cause is kept as close as the
 // error codes allow.
-QString describe(const GError *e, bool reading)
+enum class Stage { Write, Open, Extract };
+
+QString describe(const GError *e, Stage reading)
 {
     if (e && e->domain == G_IO_ERROR) {
         switch (e->code) {
@@ -69,7 +71,9 @@ QString describe(const GError *e, bool reading)
     if (e && e->domain == GCAB_ERROR) {
         switch (e->code) {
         case GCAB_ERROR_FORMAT:
-            return u"файл не является архивом Microsoft Cabinet или его заголовок поврежден"_s;
+            // While extracting, the header has been read already: what fails is the data.
+            return reading == Stage::Open ? u"файл не является архивом Microsoft Cabinet или его заголовок поврежден"_s
+                                          : u"архив поврежден или неполон (обрезан)"_s;
         case GCAB_ERROR_NOT_SUPPORTED:
             return u"архив сжат неподдерживаемым способом"_s;
         case GCAB_ERROR_INVALID_DATA:
@@ -78,7 +82,7 @@ QString describe(const GError *e, bool reading)
             break;
         }
     }
-    return reading ? u"архив поврежден или не может быть прочитан"_s : u"ошибка записи архива"_s;
+    return reading == Stage::Write ? u"ошибка записи архива"_s : u"архив поврежден или не может быть прочитан"_s;
 }
 
 } // namespace
@@ -96,19 +100,19 @@ CabinetBuild buildCabinet(const QList<CabinetFile> &files)
         gcab_file_set_attributes(file.get(), GCAB_FILE_ATTRIBUTE_ARCH);
         ErrorHolder err;
         if (!gcab_folder_add_file(folder.get(), file.get(), FALSE, nullptr, err.out())) {
-            r.error = u"Файл \"%1\" не удалось добавить в архив: %2."_s.arg(f.name, describe(err.e, false));
+            r.error = u"Файл \"%1\" не удалось добавить в архив: %2."_s.arg(f.name, describe(err.e, Stage::Write));
             return r;
         }
     }
     ErrorHolder err;
     if (!gcab_cabinet_add_folder(cab.get(), folder.get(), err.out())) {
-        r.error = u"Не удалось составить архив: %1."_s.arg(describe(err.e, false));
+        r.error = u"Не удалось составить архив: %1."_s.arg(describe(err.e, Stage::Write));
         return r;
     }
     GObjectPtr<GOutputStream> out(g_memory_output_stream_new_resizable());
     if (!gcab_cabinet_write_simple(cab.get(), out.get(), nullptr, nullptr, nullptr, err.out()) ||
         !g_output_stream_close(out.get(), nullptr, err.out())) {
-        r.error = u"Не удалось составить архив: %1."_s.arg(describe(err.e, false));
+        r.error = u"Не удалось составить архив: %1."_s.arg(describe(err.e, Stage::Write));
         return r;
     }
     auto *mem = G_MEMORY_OUTPUT_STREAM(out.get());
@@ -163,12 +167,12 @@ bool CabinetReader::open(const QString &path)
     ErrorHolder err;
     d->in.reset(G_INPUT_STREAM(g_file_read(file.get(), nullptr, err.out())));
     if (!d->in) {
-        d->error = u"Архив \"%1\" не удалось открыть: %2."_s.arg(shown, describe(err.e, true));
+        d->error = u"Архив \"%1\" не удалось открыть: %2."_s.arg(shown, describe(err.e, Stage::Open));
         return false;
     }
     d->cab.reset(gcab_cabinet_new());
     if (!gcab_cabinet_load(d->cab.get(), d->in.get(), nullptr, err.out())) {
-        d->error = u"Архив \"%1\" не удалось прочитать: %2."_s.arg(shown, describe(err.e, true));
+        d->error = u"Архив \"%1\" не удалось прочитать: %2."_s.arg(shown, describe(err.e, Stage::Open));
         d->cab.reset();
         d->in.reset();
         return false;
@@ -213,7 +217,7 @@ bool CabinetReader::extract(const QString &folder, const QMap<int, QString> &tar
     d->targets = nullptr;
     if (!ok)
         d->error =
-            u"Архив \"%1\" не удалось распаковать: %2."_s.arg(QDir::toNativeSeparators(d->path), describe(err.e, true));
+            u"Архив \"%1\" не удалось распаковать: %2."_s.arg(QDir::toNativeSeparators(d->path), describe(err.e, Stage::Extract));
     return ok;
 }
 

@@ -154,7 +154,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         if (!isPlainName(e.name)) {
             r.error =
                 u"Архив \"%1\" содержит файл с недопустимым именем \"%2\": имя указывает на папку или диск. Такой архив не является резервной копией этой программы."_s
-                    .arg(shownArchive, e.name) +
+                    .arg(shownArchive, shownName(e.name)) +
                 unchanged();
             return r;
         }

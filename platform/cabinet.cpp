@@ -216,8 +216,8 @@ bool CabinetReader::extract(const QString &folder, const QMap<int, QString> &tar
     const bool ok = gcab_cabinet_extract_simple(d->cab.get(), dir.get(), &Impl::choose, d.get(), nullptr, err.out());
     d->targets = nullptr;
     if (!ok)
-        d->error =
-            u"Архив \"%1\" не удалось распаковать: %2."_s.arg(QDir::toNativeSeparators(d->path), describe(err.e, Stage::Extract));
+        d->error = u"Архив \"%1\" не удалось распаковать: %2."_s.arg(QDir::toNativeSeparators(d->path),
+                                                                     describe(err.e, Stage::Extract));
     return ok;
 }
 

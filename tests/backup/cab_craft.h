@@ -21,7 +21,7 @@ struct CraftFile
     }
     QByteArray rawName;
     QByteArray data;
-    quint16 attribs = 0xa0;          // archive + name is UTF-8
+    quint16 attribs = 0xa0;                         // archive + name is UTF-8
     std::optional<quint32> declared = std::nullopt; // the size written into the file table, when not the data's
 };
 

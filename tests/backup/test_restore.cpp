@@ -60,8 +60,8 @@ protected:
         data.save();
         for (TableId id : kAll)
             archived[id] = readBytes(data.path(id));
-        const BackupWrite w = writeBackup(data.baseDir(), data.root() + u"copies/"_s, 10,
-                                          QDateTime(QDate(2024, 3, 5), QTime(9, 7)));
+        const BackupWrite w =
+            writeBackup(data.baseDir(), data.root() + u"copies/"_s, 10, QDateTime(QDate(2024, 3, 5), QTime(9, 7)));
         ASSERT_EQ(w.outcome, BackupWrite::Done) << qPrintable(w.detail);
         archive = w.archivePath;
         archiveBytes = readBytes(archive);
@@ -202,12 +202,26 @@ const HostileCase kHostile[] = {
          f[1].declared = 0xFFFFFFF0u;
          return craftCabinet(f);
      }},
-    {"method_unknown", [](const auto &t) { return craftCabinet(t, {4, false}); }},
-    {"method_lzx", [](const auto &t) { return craftCabinet(t, {3, false}); }},
-    {"method_quantum", [](const auto &t) { return craftCabinet(t, {2, false}); }},
-    {"zero_checksums", [](const auto &t) { return craftCabinet(t, {0, true}); }},
+    {"method_unknown",
+     [](const auto &t) {
+         return craftCabinet(t, {4, false});
+     }},
+    {"method_lzx",
+     [](const auto &t) {
+         return craftCabinet(t, {3, false});
+     }},
+    {"method_quantum",
+     [](const auto &t) {
+         return craftCabinet(t, {2, false});
+     }},
+    {"zero_checksums",
+     [](const auto &t) {
+         return craftCabinet(t, {0, true});
+     }},
     {"no_table_at_all",
-     [](const auto &) { return craftCabinet({{"readme.txt", "text"}, {"setup.exe", "MZ"}}); }},
+     [](const auto &) {
+         return craftCabinet({{"readme.txt", "text"}, {"setup.exe", "MZ"}});
+     }},
     {"table_that_is_not_a_table",
      [](const auto &t) {
          QList<CraftFile> f = t;
@@ -245,8 +259,8 @@ TEST_F(RestoreTest, DamagedArchivesAreRefused)
         QByteArray bytes;
     };
     QList<Case> cases = {{u"empty"_s, {}}, {u"not_a_cab"_s, "PK\x03\x04 this is a zip"}};
-    for (qsizetype cut : {qsizetype(8), qsizetype(36), qsizetype(60), blocks[0] + 4, blocks[0] + 40,
-                          a.size() / 2, a.size() - 1})
+    for (qsizetype cut :
+         {qsizetype(8), qsizetype(36), qsizetype(60), blocks[0] + 4, blocks[0] + 40, a.size() / 2, a.size() - 1})
         cases.append({u"truncated_%1"_s.arg(cut), a.left(cut)});
     for (qsizetype at : {blocks[0] + 2, blocks[0] + 12, blocks[0] + 100, a.size() / 2, a.size() - 3}) {
         QByteArray b = a;

@@ -79,6 +79,15 @@ bool syncPath(const QString &path, bool directory)
     return ok;
 }
 
+void startWriteback(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 // The private folder beside the data folder (the same file system, so that rename moves
 // files): made with mkdtemp, mode 0700, removed with everything in it when done.
 class ScratchFolder
@@ -223,7 +232,14 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         return r;
     }
 
-    // Each table is read back as the program will load it.
+    // The disk starts writing the extracted files now, while they are read back and checked;
+    // the sync below then has little left to wait for.
+    for (TableId id : kAll) {
+        if (entryOf[size_t(id)] >= 0)
+            startWriteback(scratch.file(scratchName(id)));
+    }
+
+    // Each table is read back as the program will load it, and made durable before it moves.
     QList<TableId> restoring;
     for (TableId id : kAll) {
         const int i = entryOf[size_t(id)];
@@ -243,7 +259,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
             r.error = u"Архив \"%1\": %2"_s.arg(shownArchive, *problem) + unchanged();
             return r;
         }
-        if (!syncPath(f.fileName(), false)) {
+        if (::fsync(f.handle()) != 0) {
             r.error = u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(Tables::fileName(id),
                                                                                       systemError(errno)) +
                       unchanged();

@@ -122,6 +122,20 @@ private:
     int errno_ = 0;
 };
 
+// A restore that was killed leaves its private folder behind; the next one clears it away.
+void removeLeftoverScratchFolders(const QString &base)
+{
+    QString b = base;
+    while (b.endsWith(u'/'))
+        b.chop(1);
+    const QFileInfo info(b);
+    const QString pattern = info.fileName() + u".restore-??????"_s;
+    for (const QFileInfo &fi : QDir(info.absolutePath()).entryInfoList({pattern}, QDir::Dirs | QDir::Hidden)) {
+        if (!fi.isSymLink())
+            QDir(fi.absoluteFilePath()).removeRecursively();
+    }
+}
+
 QString scratchName(TableId id)
 {
     return u"t%1.dbm"_s.arg(int(id));
@@ -220,6 +234,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         return r;
     }
 
+    removeLeftoverScratchFolders(base);
     ScratchFolder scratch(base);
     if (!scratch.ok()) {
         r.error = u"Не удалось создать временную папку рядом с папкой данных \"%1\": %2."_s.arg(

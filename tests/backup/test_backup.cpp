@@ -279,8 +279,9 @@ TEST_F(BackupTest, FailuresLeaveTheBackupFolderAsItWas)
     EXPECT_FALSE(QFileInfo::exists(base + u"D:\\Копии"_s));
 }
 
-// A real full disk: a small tmpfs (skipped where mounting is not allowed).
-TEST_F(BackupTest, FullDiskGivesTheMediumMessage)
+// A real full disk, then a write-protected one: a small tmpfs (skipped where mounting is not
+// allowed).
+TEST_F(BackupTest, FullOrWriteProtectedMediumGivesTheMediumMessage)
 {
     const QString mnt = dir.file(u"small"_s);
     QDir().mkpath(mnt);
@@ -304,6 +305,17 @@ TEST_F(BackupTest, FullDiskGivesTheMediumMessage)
     EXPECT_EQ(messages.last().text, backupWriteFailedMessage());
     EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden), QStringList{u"K20240101-1000.cab"_s});
     EXPECT_EQ(readBytes(mnt + u"/K20240101-1000.cab"_s), QByteArray(20000, 'o'));
+
+    // The same medium write-protected (mounted read-only): the same message, nothing changed.
+    ASSERT_TRUE(writeBytes(table(TableId::Kom), "small"));
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(mnt).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    messages.clear();
+    settings.copy_gen = 1;
+    BackupContext again = context();
+    EXPECT_TRUE(backup_data(again, false).isEmpty());
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, backupWriteFailedMessage());
+    EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden), QStringList{u"K20240101-1000.cab"_s});
 }
 
 // The steps around the write: the medium prompt at closing, the folder choice, copy_dir in memory.

@@ -117,13 +117,17 @@ protected:
 
 TEST_F(RestoreTest, OwnArchiveReplacesAllNineTablesAndNothingElse)
 {
+    // What a killed restore left behind is cleared away; a folder of the user's is not.
+    QDir().mkpath(data.root() + u"Base.restore-Ab12Cd/sub"_s);
+    QDir().mkpath(data.root() + u"Base.restore-mine"_s);
     const RestoreResult r = restoreArchive(archive, data.baseDir());
     ASSERT_TRUE(r) << qPrintable(r.error);
     EXPECT_EQ(r.restored.size(), 9);
     for (TableId id : kAll)
         EXPECT_EQ(readBytes(data.path(id)), archived[id]) << qPrintable(Tables::fileName(id));
     EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 9);
-    EXPECT_TRUE(QDir(data.root()).entryList({u"*.restore-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_EQ(QDir(data.root()).entryList({u"*.restore-*"_s}, QDir::AllEntries | QDir::Hidden),
+              QStringList{u"Base.restore-mine"_s});
     data.reload();
     EXPECT_EQ(data.tables().kbm_sotr.recordCount(), 1);
 }

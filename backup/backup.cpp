@@ -120,24 +120,21 @@ void prune_archives(const QString &folder, int copyGen, const QString &keep)
 BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyGen, const QDateTime &moment)
 {
     BackupWrite w;
-    Tables names(baseDir);
     QList<CabinetFile> files;
     for (TableId id : kArchiveOrder) {
-        QFile f(names.filePath(id));
-        if (!f.open(QIODevice::ReadOnly)) {
+        // The whole file is read now, so a missing or unreadable table stops the backup before
+        // anything is written.
+        QFile f(QDir(baseDir).filePath(Tables::fileName(id)));
+        QByteArray bytes;
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+        if (!f.isOpen() || f.error() != QFileDevice::NoError) {
             w.outcome = BackupWrite::MissingTable;
             w.detail =
                 u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f.fileName()), f.errorString());
             return w;
         }
-        CabinetFile c{Tables::fileName(id), f.readAll()};
-        if (f.error() != QFileDevice::NoError) {
-            w.outcome = BackupWrite::MissingTable;
-            w.detail =
-                u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f.fileName()), f.errorString());
-            return w;
-        }
-        files.append(std::move(c));
+        files.append({Tables::fileName(id), bytes});
     }
     const CabinetBuild cab = buildCabinet(files);
     if (!cab) {

@@ -2,6 +2,7 @@
 // TF_main: the main window over the nine tables. It lays out the employee list, the trip
 // editor and the trip list, places the commands (commands.h) in its menus and toolbar, and
 // runs the start-up (FormCreate) and the shutdown (FormClose) of the data.
+#include "refbooks/employee.h"
 #include "store/tables.h"
 
 #include <QDate>
@@ -23,6 +24,7 @@ namespace trv {
 class BackupCommands;
 class BlankCommands;
 class CommandSet;
+class ExpenseCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
@@ -47,6 +49,7 @@ public:
     HelpService &help() { return *help_; }
     QMenu *popupMenu() const { return PopupMenu1_; }
     RefbookCommands &refbookCommands() { return *refbookCommands_; }
+    ExpenseCommands &expenseCommands() { return *expenseCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     void setSettings(Settings *settings);
@@ -103,8 +106,11 @@ private:
     ServiceCommands *serviceCommands_ = nullptr;
     BackupCommands *backupCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
+    ExpenseCommands *expenseCommands_ = nullptr;
 
 public:
+    Tsotr cur_sotr; // the current employee (find_sotr)
+
     // The controls, by their names.
     QTreeWidget *LV1 = nullptr;
     QTreeWidget *LV2 = nullptr;

@@ -4,6 +4,7 @@
 #include "app/command_handlers.h"
 #include "app/commands.h"
 #include "app/expense_commands.h"
+#include "app/document_commands.h"
 #include "app/help.h"
 #include "app/register_commands.h"
 #include "platform/clock.h"
@@ -362,6 +363,7 @@ void TF_main::buildCommands()
     setContextMenuPolicy(Qt::NoContextMenu);
 
     tripCommands_ = new TripCommands(*commands_, LV2, this);
+    documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, this);
     registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
     refbookCommands_->setDialogOpener([this](int kind, QWidget *owner) {
@@ -444,6 +446,7 @@ void TF_main::setSettingsDialog(QWidget *dialog)
 void TF_main::setReportHost(TF_fr *host)
 {
     blankCommands_->setReportHost(host);
+    documentCommands_->setReportHost(host);
     registerCommands_->setReportHost(host);
     expenseCommands_->setReportHost(host);
 }

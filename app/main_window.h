@@ -25,6 +25,7 @@ class BackupCommands;
 class BlankCommands;
 class CommandSet;
 class ExpenseCommands;
+class DocumentCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
@@ -50,6 +51,7 @@ public:
     QMenu *popupMenu() const { return PopupMenu1_; }
     RefbookCommands &refbookCommands() { return *refbookCommands_; }
     ExpenseCommands &expenseCommands() { return *expenseCommands_; }
+    DocumentCommands &documentCommands() { return *documentCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     void setSettings(Settings *settings);
@@ -100,6 +102,7 @@ private:
     CommandSet *commands_ = nullptr;
     HelpService *help_ = nullptr;
     TripCommands *tripCommands_ = nullptr;
+    DocumentCommands *documentCommands_ = nullptr;
     RegisterCommands *registerCommands_ = nullptr;
     RefbookCommands *refbookCommands_ = nullptr;
     BlankCommands *blankCommands_ = nullptr;

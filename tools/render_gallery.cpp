@@ -1,7 +1,8 @@
 // Renders every document template to PDF for looking at: each form filled with fixed sample
-// values (<component>.pdf) and as the blank form prints it (<component>-blank.pdf); the
-// registers over a small base of trips with the longest values their fields hold, several
-// pages each.
+// values (<component>.pdf; the group order also with two employees, rep_pr9a-2.pdf) and as the
+// blank form prints it (<component>-blank.pdf); the registers over a small base of trips with
+// the longest values their fields hold, several pages each. The trip documents with the
+// longest values are rendered by the golden test (TRV_GOLDEN_PDF=DIR).
 // Usage: render_gallery OUTDIR
 #include "documents/report_host.h"
 #include "expenses/advance_report.h"
@@ -34,6 +35,10 @@ trv::Settings sampleSettings()
     s.vib_is = u"Северодвинск"_s;
     s.vib_dolgn = u"Начальник отдела кадров"_s;
     s.vib_fio = u"С.С. Сидорова"_s;
+    s.rsp_is = true;
+    s.rsp_dolg = u"Начальник цеха № 3"_s;
+    s.rsp_fio = u"К.К. Кузнецов"_s;
+    s.osn = u"Договор № 17 от 01.02.2005"_s;
     return s;
 }
 
@@ -305,10 +310,19 @@ int main(int argc, char **argv)
         host.host_list.append(&g);
     host.group_cursor = 0;
     ok = render(host.rep_pr9a, host, out) && ok;
+    // The same group of two: the third column stays empty.
+    host.host_list.removeAt(2);
+    ok = host.rep_pr9a.PrepareReport() && ok;
+    ok = save(host.rep_pr9a.prepared(), out.filePath(u"rep_pr9a-2.pdf"_s)) && ok;
     host.host_list.clear();
 
-    // The service assignment and the advance report are shown blank only; their "filled"
-    // pictures carry the two names they hold.
+    // The filled service assignment: months as two digits.
+    host.datkp.s_m = host.datkp.po_m = u"03"_s;
+    ok = host.rep_szvar.PrepareReport() && ok;
+    ok = save(host.rep_szvar.prepared(), out.filePath(u"rep_szvar.pdf"_s)) && ok;
+
+    // The blank-only service assignment and advance report: their "filled" pictures carry the
+    // two names they hold.
     const auto twoNames = [&](const QString &name) -> std::optional<trv::report::Value> {
         if (name == u"naimorg")
             return trv::report::Value(settings.pname);

@@ -22,6 +22,7 @@ class QToolButton;
 
 namespace trv {
 
+class BackupCommands;
 class BlankCommands;
 class CommandSet;
 class ExpenseCommands;
@@ -94,13 +95,12 @@ private:
     void buildCommands();
     void fillPickList(TableId id);
     void reportProblems(const QList<TableProblem> &problems);
-    // The automatic backup when the program closes with the setting "copy_auto" on. The
-    // backup is not built yet, so this does nothing.
+    // The automatic backup when the program closes with the setting "copy_auto" on.
     void automaticBackup();
 
     Messages &messages_;
     std::unique_ptr<Tables> tables_;
-    const Settings *settings_ = nullptr;
+    Settings *settings_ = nullptr;
     bool dataClosed_ = false;
     TripEditor *editor_ = nullptr;
 
@@ -112,6 +112,7 @@ private:
     RefbookCommands *refbookCommands_ = nullptr;
     BlankCommands *blankCommands_ = nullptr;
     ServiceCommands *serviceCommands_ = nullptr;
+    BackupCommands *backupCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
     ExpenseCommands *expenseCommands_ = nullptr;
 

@@ -4,7 +4,7 @@
 #include "app/commands.h"
 #include "app/help.h"
 #include "documents/report_host.h"
-#include "refbooks/ref_ops.h"
+#include "refbooks/ref_apply.h"
 
 #include <QDialog>
 #include <QTreeWidget>
@@ -31,7 +31,7 @@ TripCommands::TripCommands(CommandSet &commands, QTreeWidget *LV2, QObject *pare
 }
 
 // Correction, deletion, the trip documents, the reported sum, the advance report and the
-// journal are not built yet; their commands stay disabled and these handlers do nothing.
+// journal have no handlers: their commands stay disabled and these do nothing.
 void TripCommands::N_korClick() {}
 void TripCommands::N_delClick() {}
 void TripCommands::N_showkClick() {}
@@ -56,7 +56,7 @@ RegisterCommands::RegisterCommands(CommandSet &commands, QObject *parent)
     commands.bind(Cmd::kwithout, [this] { N_kwithoutClick(); });
 }
 
-// The registers are not built yet.
+// The registers have no handlers: their commands stay disabled and these do nothing.
 void RegisterCommands::N_svodClick() {}
 void RegisterCommands::N_kwithoutClick() {}
 
@@ -85,10 +85,10 @@ void RefbookCommands::setDialogOpener(DialogOpener opener)
         commands_.setAvailable(id, bool(opener_));
 }
 
-void RefbookCommands::openReference(int kind)
+void RefbookCommands::openReference(RefKind kind)
 {
     if (!opener_)
-        return; // the dialogs are not there yet; the commands are disabled
+        return; // no dialogs: the commands are disabled
     ref_kind_ = kind;
     opener_(kind, owner_);
     refreshAfterReferenceDialog(tables_, kind, lists_);
@@ -96,31 +96,31 @@ void RefbookCommands::openReference(int kind)
 
 void RefbookCommands::N_sotrClick()
 {
-    openReference(kRefKindSotr);
+    openReference(RefKind::Sotr);
 }
 void RefbookCommands::N_profClick()
 {
-    openReference(kRefKindProf);
+    openReference(RefKind::Prof);
 }
 void RefbookCommands::N_otdelClick()
 {
-    openReference(kRefKindOtdel);
+    openReference(RefKind::Otdel);
 }
 void RefbookCommands::N_punktClick()
 {
-    openReference(kRefKindPunkt);
+    openReference(RefKind::Punkt);
 }
 void RefbookCommands::N_orgClick()
 {
-    openReference(kRefKindOrg);
+    openReference(RefKind::Org);
 }
 void RefbookCommands::N_celClick()
 {
-    openReference(kRefKindCel);
+    openReference(RefKind::Cel);
 }
 void RefbookCommands::N_temaClick()
 {
-    openReference(kRefKindTema);
+    openReference(RefKind::Tema);
 }
 
 // ---- blank forms
@@ -198,7 +198,7 @@ void ServiceCommands::N_paramClick()
         d->exec();
 }
 
-// Backup and restore are not built yet.
+// Backup and restore have no handlers: their commands stay disabled and these do nothing.
 void ServiceCommands::N_copyClick() {}
 void ServiceCommands::N_backupClick() {}
 

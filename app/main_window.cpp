@@ -400,13 +400,13 @@ void TF_main::fillPickList(TableId id)
 
 void TF_main::FillEmployeeList()
 {
-    // Built with the employee list's own behaviour; for now the list starts empty.
+    // The list starts empty.
     LV1->clear();
 }
 
 void TF_main::FillTripList(QDate day)
 {
-    // Built with the trip list's own behaviour; for now the list starts empty.
+    // The list starts empty.
     Q_UNUSED(day);
     LV2->clear();
     correctionMode_ = false;

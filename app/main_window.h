@@ -82,8 +82,8 @@ private:
     QWidget *buildEditor();
     void fillPickList(TableId id);
     void reportProblems(const QList<TableProblem> &problems);
-    // The automatic backup when the program closes with the setting "copy_auto" on. The
-    // backup is not built yet, so this does nothing.
+    // The automatic backup when the program closes with the setting "copy_auto" on; it has no
+    // copy to make and does nothing.
     void automaticBackup();
 
     Messages &messages_;

@@ -3,8 +3,11 @@
 // Usage: render_gallery OUTDIR
 #include "documents/report_host.h"
 #include "platform/daycount.h"
+#include "platform/report/loader.h"
+#include "platform/report/output.h"
 #include "platform/report/report.h"
 #include "platform/report/template.h"
+#include "tools/error_output.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,10 +76,10 @@ bool render(trv::report::Report &component, trv::TF_fr &host, const QDir &out)
 {
     bool ok = true;
     host.blank_form = false;
-    ok = component.PrepareReport() && ok;
+    ok = component.prepare() && ok;
     ok = save(component.prepared(), out.filePath(component.templateName() + u".pdf"_s)) && ok;
     host.blank_form = true;
-    ok = component.PrepareReport() && ok;
+    ok = component.prepare() && ok;
     ok = save(component.prepared(), out.filePath(component.templateName() + u"-blank.pdf"_s)) && ok;
     host.blank_form = false;
     return ok;
@@ -100,7 +103,8 @@ int main(int argc, char **argv)
     }
 
     const trv::Settings settings = sampleSettings();
-    trv::TF_fr host(settings);
+    trv::tools::ErrorOutput messages;
+    trv::TF_fr host(settings, messages);
     host.datkp = sampleTrip(u"Иванов Иван Иванович"_s, u"1234"_s);
     bool ok = true;
 
@@ -132,7 +136,7 @@ int main(int argc, char **argv)
     };
     for (trv::report::Report *r : {&host.rep_sz, &host.rep_avans}) {
         QString error;
-        const auto t = trv::report::builtinTemplate(r->templateName(), &error);
+        const auto t = trv::report::loadTemplate(r->templatePath(), r->templateName(), &error);
         if (!t) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             ok = false;
@@ -140,7 +144,7 @@ int main(int argc, char **argv)
         }
         ok = save(trv::report::prepare(*t, twoNames), out.filePath(r->templateName() + u".pdf"_s)) && ok;
         host.blank_form = true;
-        ok = r->PrepareReport() && ok;
+        ok = r->prepare() && ok;
         ok = save(r->prepared(), out.filePath(r->templateName() + u"-blank.pdf"_s)) && ok;
         host.blank_form = false;
     }

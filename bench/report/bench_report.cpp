@@ -6,7 +6,9 @@
 //   bench_report fods ROWS OUT.fods    the same rows as a flat ODF spreadsheet (for LibreOffice)
 //
 // Prints one line of key=value figures; peak memory is the process's (getrusage).
-#include "platform/report/report.h"
+#include "platform/report/engine.h"
+#include "platform/report/loader.h"
+#include "platform/report/output.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

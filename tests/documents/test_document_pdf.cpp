@@ -1,9 +1,11 @@
 // End to end: each blank form exported to PDF and read back with pdftotext, pdffonts and
 // pdfinfo shows its fixed texts and no variable text, on its paper, with embedded fonts.
-#include "../support/temp_dir.h"
-#include "document_samples.h"
 #include "documents/report_host.h"
+#include "platform/report/output.h"
 #include "platform/report/report.h"
+#include "tests/documents/document_samples.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +63,8 @@ TEST_P(BlankPdf, ShowsItsFixedTextsAndNoValue)
 {
     const PdfCase &c = GetParam();
     Settings settings = test::sampleSettings();
-    TF_fr host(settings);
+    test::MessageRecorder messages;
+    TF_fr host(settings, messages);
     host.datkp = test::sampleTrip();
     Tdatgr g{u"Архангельск"_s, u"ОАО «Порт»"_s, test::sampleTrip()};
     host.host_list.append(&g);

@@ -72,7 +72,7 @@ def main():
     for layer, used in links:
         if used not in closure.get(layer, set()):
             problems.append(f"CMake: trv library '{layer}' links '{used}', which {os.path.basename(table_path)} "
-                            f"does not allow (it may use: {', '.join(allowed(layer)[1:]) or 'nothing'})")
+                            f"does not allow (it may use: {', '.join(sorted(closure.get(layer, set()))) or 'nothing'})")
 
     for layer, files in sorted(sources.items()):
         for rel in files:

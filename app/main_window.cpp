@@ -103,6 +103,7 @@ TF_main::TF_main(Messages &messages, QWidget *parent)
     setFont(f);
     buildLayout();
     buildCommands();
+    tables_->setUnsavableChangeHandler([this](TableId, const QString &message) { messages_.warning(message); });
     FormCreate();
 }
 

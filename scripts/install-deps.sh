@@ -13,7 +13,7 @@ packages=(
   libsqlite3-dev
   fonts-liberation2
   poppler-utils
-  xvfb xauth imagemagick openbox
+  xvfb xauth imagemagick openbox x11-utils
   qt6-translations-l10n
   locales util-linux
 )

@@ -99,6 +99,41 @@ TEST_F(MainWindowTest, DamagedTableIsReportedAtStartAndNeverOverwritten)
     EXPECT_EQ(stamp(TableId::Org), before);
 }
 
+// Nobody should type in an afternoon of changes that cannot be saved: the first change of a
+// table whose file could not be read says so at once; closing names the table again.
+TEST_F(MainWindowTest, FirstChangeOfAnUnreadableTableIsToldAtOnce)
+{
+    QDir().mkpath(root() + u"Base"_s);
+    QFile f(tableFile(TableId::Org));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a table");
+    f.close();
+    const Stamp before = stamp(TableId::Org);
+    const QString file = Tables::fileName(TableId::Org);
+
+    MessageRecorder messages;
+    {
+        TF_main w(messages);
+        ASSERT_EQ(messages.count(), 1); // the start-up's error
+        w.tables().MarkTableChanged(TableId::Punkt);
+        EXPECT_EQ(messages.count(), 1) << "a readable table changes silently";
+        w.tables().MarkTableChanged(TableId::Org);
+        ASSERT_EQ(messages.count(), 2);
+        EXPECT_EQ(messages.last().icon, MessageIcon::Warning);
+        EXPECT_EQ(messages.last().caption, u"Сообщение"_s);
+        EXPECT_TRUE(messages.last().text.contains(file)) << qPrintable(messages.last().text);
+        EXPECT_TRUE(messages.last().text.contains(u"не будут сохранены"_s)) << qPrintable(messages.last().text);
+        w.tables().MarkTableChanged(TableId::Org);
+        EXPECT_EQ(messages.count(), 2) << "told once, not at every change";
+
+        w.close();
+        ASSERT_EQ(messages.count(), 3);
+        EXPECT_EQ(messages.last().icon, MessageIcon::Error);
+        EXPECT_TRUE(messages.last().text.contains(file)) << qPrintable(messages.last().text);
+    }
+    EXPECT_EQ(stamp(TableId::Org), before);
+}
+
 // How the window is closed.
 enum class CloseBy { CloseButton, ExitCommand, AltX };
 // Which table the test changes before closing; nullopt for none.

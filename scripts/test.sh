@@ -25,8 +25,10 @@ run_tree() {
 }
 
 run_tree release "$root/build"
-# Leaks are errors; the suppressions name the toolkit's allocations that live as long as the process.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
+# Leaks are errors; scripts/lsan.supp names each allocation of a foreign library that is let go.
+# Full stacks at every allocation (fast_unwind_on_malloc=0): Qt is built without frame pointers,
+# and the suppressions match frames inside it.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tree asan "$root/build-asan"
 "$root/scripts/fuzz.sh" 60
 echo "== all tests passed"

@@ -172,7 +172,7 @@ void TF_main::buildCommands()
     documentCommands_->setTripList(LV2);
     registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
-    refbookCommands_->setDialogOpener([this](int kind, QWidget *owner) {
+    refbookCommands_->setDialogOpener([this](RefKind kind, QWidget *owner) {
         openReferenceDialog({*tables_, messages_, cur_sotr, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }}, kind,
                             owner);
     });

@@ -1,112 +1,76 @@
-// Pictures of the main window over a base, for looking at them:
-//   window_gallery ROOT OUTDIR [WxH]
-// ROOT holds Base/ (bench/gen-base makes one). Saves day.png (the trips of the busiest listed
-// day), editor.png (a trip composed with the longest texts the fields hold) and
-// correction.png (a listed trip loaded for correction). Nothing is saved into the base.
-#include "app/commands.h"
+// Saves pictures of the main window, its menus and pop-up, the About dialog and the help
+// window into OUTDIR, for looking at them. The program runs over an empty data folder in a
+// temporary directory, on the offscreen platform, with a fixed "today".
+// Usage: window_gallery OUTDIR
+#include "app/about_dialog.h"
+#include "app/help.h"
 #include "app/main_window.h"
-#include "app/trip_editor.h"
 #include "platform/app_paths.h"
-#include "platform/messages.h"
+#include "platform/clock.h"
+#include "tools/error_output.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
-#include <QDateEdit>
+#include <QDateTime>
 #include <QDir>
-#include <QLineEdit>
 #include <QLocale>
-#include <QSpinBox>
-#include <QTimer>
-#include <QToolButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
-#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-class QuietMessages : public trv::Messages
-{
-public:
-    void information(const QString &t, const QString &) override { std::fprintf(stderr, "%s\n", qUtf8Printable(t)); }
-    void warning(const QString &t, const QString &) override { std::fprintf(stderr, "%s\n", qUtf8Printable(t)); }
-    void error(const QString &t, const QString &) override { std::fprintf(stderr, "%s\n", qUtf8Printable(t)); }
-    bool question(const QString &, const QString &) override { return false; }
-};
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-void save(QWidget &w, const QString &path)
-{
-    settle();
-    w.grab().save(path);
-    std::printf("%s\n", qPrintable(path));
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: window_gallery ROOT OUTDIR [WxH]\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: window_gallery OUTDIR\n");
         return 2;
     }
-    QSize size(1024, 768);
-    if (argc > 3) {
-        const QStringList wh = QString::fromLocal8Bit(argv[3]).split(u'x');
-        if (wh.size() == 2)
-            size = QSize(wh[0].toInt(), wh[1].toInt());
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(dir)) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
     }
-    trv::setDataRootForTests(QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u"/"_s);
-    const QDir out(QString::fromLocal8Bit(argv[2]));
-    out.mkpath(u"."_s);
+    QTemporaryDir data;
+    trv::setDataRootForTests(data.path() + u"/"_s);
+    trv::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
 
-    QuietMessages messages;
+    trv::tools::ErrorOutput messages;
     trv::TF_main w(messages);
-    w.resize(size);
     w.show();
-    // The first listed day of the base.
-    trv::MemTable &kom = w.tables().kbm_kom;
-    kom.setIndexName(u"first"_s);
-    kom.first();
-    if (!kom.eof())
-        w.DTP3->setDate(trv::dateFromDayCount(kom.asDateTime(u"datn")).addDays(400));
-    save(w, out.filePath(u"day.png"_s));
-
-    // The editor with the longest texts its fields hold.
-    if (w.LV1->topLevelItemCount() > 0)
-        w.LV1->setCurrentItem(w.LV1->topLevelItem(w.LV1->topLevelItemCount() / 2));
-    w.Edit_sotr->setText(u"Константинопольская-Преображенская Александра Вениаминовна"_s.left(60));
-    w.Edit_prof->setText(
-        u"Заместитель начальника цеха по подготовке производства и охране труда 1 категории"_s.left(70));
-    w.Edit_otdel->setText(u"Отдел главного механика и энергетика опытного завода"_s.left(50));
-    w.Edit_tn->setText(u"1234567890"_s);
-    QString wording;
-    while (wording.size() < 250)
-        wording += u"Россия, Республика Башкортостан, г. Стерлитамак, ПАО «Каустик»; "_s;
-    w.Edit_pr->setText(wording.left(250));
-    w.Edit_kom->setText(wording.left(250));
-    w.CB3->setEditText(
-        QString(u"Шеф-монтаж и пусконаладочные работы оборудования насосной станции "_s).repeated(4).left(200));
-    w.CB4->setEditText(u"Модернизация котельной установки № 12 ОГЭ"_s.left(40));
-    w.SE1->setValue(31);
-    save(w, out.filePath(u"editor.png"_s));
-
-    // A listed trip loaded for correction.
-    if (w.LV2->topLevelItemCount() > 3) {
-        w.LV2->clearSelection();
-        w.LV2->topLevelItem(3)->setSelected(true);
-        w.commands().action(trv::Cmd::kor)->trigger();
+    QApplication::setActiveWindow(&w);
+    if (!QTest::qWaitForWindowActive(&w))
+        std::fprintf(stderr, "the main window did not become active\n");
+    w.resize(1024, 740);
+    QTest::qWait(50);
+    bool ok = w.grab().save(dir + u"/main.png"_s);
+    int n = 0;
+    for (QAction *a : w.menuBar()->actions()) {
+        QMenu *m = a->menu();
+        m->popup(QPoint(0, 0));
+        QTest::qWait(50);
+        ok = m->grab().save(dir + u"/menu%1.png"_s.arg(++n)) && ok;
+        m->hide();
     }
-    save(w, out.filePath(u"correction.png"_s));
-    std::fflush(stdout);
-    std::_Exit(0); // nothing is saved
+    w.popupMenu()->popup(QPoint(0, 0));
+    QTest::qWait(50);
+    ok = w.popupMenu()->grab().save(dir + u"/popup.png"_s) && ok;
+    w.popupMenu()->hide();
+    trv::TF_about about(&w);
+    about.show();
+    QTest::qWait(300);
+    ok = about.grab().save(dir + u"/about.png"_s) && ok;
+    about.close();
+    w.help().showContext(7);
+    QTest::qWait(50);
+    ok = w.help().window()->grab().save(dir + u"/help.png"_s) && ok;
+    w.close();
+    trv::clearFixedNow();
+    return ok ? 0 : 1;
 }

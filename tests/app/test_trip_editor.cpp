@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "store/trip.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
 
 #include <QAction>
 #include <QCalendarWidget>

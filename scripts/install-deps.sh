@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev
   fonts-liberation2
   poppler-utils
+  cups cups-client libcups2-dev
   xvfb xauth imagemagick openbox
   qt6-translations-l10n
   locales util-linux

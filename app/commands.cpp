@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include "app/error_guard.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
@@ -265,8 +267,12 @@ CommandSet::CommandSet(QObject *parent)
             a->setIcon(QIcon(u":/icons/"_s + t.icon + u".svg"_s));
         a->setEnabled(false);
         connect(a, &QAction::triggered, this, [this, key] {
-            if (auto h = handlers_.value(key))
-                h();
+            if (auto h = handlers_.value(key)) {
+                if (guard_)
+                    guard_->run(h);
+                else
+                    h();
+            }
         });
         actions_.insert(key, a);
         QAction *p = a;

@@ -17,6 +17,8 @@ class QToolBar;
 
 namespace trv {
 
+class ErrorGuard;
+
 enum class Cmd {
     kor,
     del,
@@ -95,6 +97,8 @@ public:
 
     // The handler of a command: runs for the menu item, the pop-up item and the toolbar button.
     void bind(Cmd id, std::function<void()> handler);
+    // Handlers run inside the guard, once one is set: an error ends the command, not the program.
+    void setErrorGuard(ErrorGuard *guard) { guard_ = guard; }
     void setAvailable(Cmd id, bool enabled);
     bool isAvailable(Cmd id) const;
 
@@ -106,6 +110,7 @@ private:
     QHash<int, QAction *> actions_;
     QHash<int, QAction *> popupActions_;
     QHash<int, std::function<void()>> handlers_;
+    ErrorGuard *guard_ = nullptr;
 };
 
 } // namespace trv

@@ -1,4 +1,6 @@
-// The program's entry: the application, its title, then one run of the program.
+// The program's entry: the application, its name, then one run of the program.
+#include "app/error_guard.h"
+#include "app/identity.h"
 #include "app/program.h"
 #include "platform/widgets/message_box.h"
 
@@ -11,9 +13,8 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"trv"_s);
-    QApplication::setApplicationDisplayName(u"Трипвед (версия 2.6)"_s);
+    trv::GuardedApplication app(argc, argv);
+    trv::setApplicationIdentity();
 
     // Everything the user sees is Russian: dates, month names and the toolkit's own buttons
     // ("Отмена" in the file and print dialogs) too, whatever the desktop's language.
@@ -26,5 +27,9 @@ int main(int argc, char **argv)
 
     trv::WidgetMessages messages;
     trv::Program program(messages);
-    return program.exec();
+    if (program.started())
+        app.setGuard(&program.errorGuard());
+    const int code = program.exec();
+    app.setGuard(nullptr);
+    return code;
 }

@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include "app/commands.h"
+#include "app/error_guard.h"
 #include "app/help.h"
 #include "app/main_window.h"
 #include "app/signal_watcher.h"
@@ -9,6 +11,7 @@
 #include "platform/report/report.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_store.h"
+#include "store/base_lock.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -17,8 +20,19 @@ namespace trv {
 
 Program::Program(Messages &messages)
     : messages_(messages)
+    , lock_(std::make_unique<BaseLock>(defaultBaseDir()))
 {
+    if (const std::optional<QString> refusal = lock_->acquire()) {
+        messages_.warning(*refusal);
+        return;
+    }
     main_ = std::make_unique<TF_main>(messages_);
+    // An error that ends a command drops the row it had begun.
+    guard_ = std::make_unique<ErrorGuard>(messages_, [this] {
+        for (int i = 0; i < kTableCount; ++i)
+            main_->tables().table(TableId(i)).cancel();
+    });
+    main_->commands().setErrorGuard(guard_.get());
     createSettingsDialog();
     createReportHost();
     checkReportFonts();
@@ -75,6 +89,8 @@ void Program::saveCounter(bool interactive)
 
 int Program::exec()
 {
+    if (!started())
+        return 1;
     main_->showMaximized();
     const int code = QApplication::exec();
     saveCounter(!endedBySignal_);

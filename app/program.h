@@ -8,6 +8,8 @@
 
 namespace trv {
 
+class BaseLock;
+class ErrorGuard;
 class Messages;
 class SettingsStore;
 class SignalWatcher;
@@ -19,8 +21,13 @@ class Program : public QObject
 {
     Q_OBJECT
 public:
+    // Takes the data folder's lock first: when another copy has the base open, says so and
+    // builds nothing (started() is false, exec() ends at once), touching no file.
     explicit Program(Messages &messages);
     ~Program() override;
+
+    bool started() const { return main_ != nullptr; }
+    ErrorGuard &errorGuard() { return *guard_; }
 
     TF_main &mainWindow() { return *main_; }
     SettingsStore &settingsStore() { return *store_; }
@@ -28,7 +35,7 @@ public:
     TF_fr &reportHost() { return *fr_; }
 
     // Shows the main window maximised, runs the message loop until it closes and then
-    // writes the numbering counter. Gives the loop's exit code.
+    // writes the numbering counter. Gives the loop's exit code (1 when not started).
     int exec();
     // Writes the numbering counter "num" to trv.ini (once the run has ended). When
     // `interactive`, a failure is shown in a message box, else written to the error output.
@@ -46,6 +53,8 @@ private:
     void onAboutToQuit();
 
     Messages &messages_;
+    std::unique_ptr<BaseLock> lock_;
+    std::unique_ptr<ErrorGuard> guard_;
     std::unique_ptr<TF_main> main_;
     std::unique_ptr<SettingsStore> store_;
     TF_nastr *nastr_ = nullptr; // owned by the main window

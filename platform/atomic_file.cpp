@@ -2,12 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace trv {
@@ -30,6 +31,28 @@ QString systemError(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+// What only the save routine puts into a name: ".<file>.trv-tmp-" and six letters or digits.
+// Nobody names a copy of their own like that, so start-up may delete such files.
+const QString kMarker = QStringLiteral(".trv-tmp-");
+
+// Creates a new temporary file for `fileName` in `folder` with the permissions the umask
+// allows; gives its descriptor (or -1 with errno set) and its path in `path`.
+int createTemporary(const QString &folder, const QString &fileName, QString &path)
+{
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)]);
+        path = QDir(folder).filePath(u'.' + fileName + kMarker + suffix);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 void setSaveFaultHook(SaveFaultHook h)
@@ -49,17 +72,36 @@ SaveResult saveFileAtomically(const QString &path, const QByteArray &data)
         return r;
     };
 
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
+    // Through a symbolic link the file it points to is replaced; the link stays.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        target = info.canonicalFilePath();
+        if (target.isEmpty())
+            target = info.symLinkTarget();
+    }
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath();
+    const QByteArray targetName = QFile::encodeName(target);
+
     if (injected(SaveStep::Open, calls))
         return fail(QStringLiteral("нет доступа к папке"));
-    // Unbuffered: every write reaches the system at once, so a failure shows at the write.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
+    // A file protected against writing stays protected: it is not replaced behind the user's back.
+    if (targetInfo.exists() && ::access(targetName.constData(), W_OK) != 0)
+        return fail(QStringLiteral("файл защищен от записи"));
+    QString temporary;
+    const int fd = createTemporary(folder, targetInfo.fileName(), temporary);
+    if (fd < 0)
+        return fail(systemError(errno));
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    // The new file keeps the old one's permissions.
+    struct stat st = {};
+    if (::stat(targetName.constData(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
 
     auto abandon = [&](const QString &what) {
-        file.cancelWriting();
-        file.commit(); // discards the temporary file
+        ::close(fd);
+        ::unlink(temporaryName.constData());
         return fail(what);
     };
 
@@ -68,33 +110,42 @@ SaveResult saveFileAtomically(const QString &path, const QByteArray &data)
         if (injected(SaveStep::Write, calls))
             return abandon(QStringLiteral("ошибка записи"));
         const qint64 chunk = std::min<qint64>(data.size() - done, 1 << 20);
-        const qint64 n = file.write(data.constData() + done, chunk);
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
-            return abandon(file.errorString());
+            return abandon(n < 0 ? systemError(errno) : QStringLiteral("ошибка записи"));
         done += n;
     }
-    if (injected(SaveStep::Flush, calls) || !file.flush())
+    // Every write went straight to the system; the flush step is kept for the fault seam.
+    if (injected(SaveStep::Flush, calls))
         return abandon(QStringLiteral("ошибка записи на диск"));
     if (injected(SaveStep::Sync, calls))
         return abandon(QStringLiteral("ошибка синхронизации с диском"));
-    if (::fdatasync(int(file.handle())) != 0)
+    if (::fdatasync(fd) != 0)
         return abandon(systemError(errno));
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temporaryName.constData());
+        return fail(systemError(err));
+    }
     if (injected(SaveStep::Rename, calls)) {
-        file.cancelWriting();
-        file.commit();
+        ::unlink(temporaryName.constData());
         return fail(QStringLiteral("не удалось заменить файл"));
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (::rename(temporaryName.constData(), targetName.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temporaryName.constData());
+        return fail(systemError(err));
+    }
 
     r.ok = true;
-    const QString folder = QFileInfo(path).absolutePath();
     bool dirSynced = false;
     if (!injected(SaveStep::DirSync, calls)) {
-        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            dirSynced = ::fsync(fd) == 0;
-            ::close(fd);
+        const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            dirSynced = ::fsync(dfd) == 0;
+            ::close(dfd);
         }
     }
     if (!dirSynced) {
@@ -108,7 +159,8 @@ QStringList leftoverTemporaryFiles(const QString &folder, const QString &fileNam
 {
     QStringList out;
     const QDir dir(folder);
-    const QRegularExpression re(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(fileName)));
+    const QRegularExpression re(QStringLiteral("^\\.%1%2[A-Za-z0-9]{6}$")
+                                    .arg(QRegularExpression::escape(fileName), QRegularExpression::escape(kMarker)));
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &n : names)
         if (re.match(n).hasMatch())

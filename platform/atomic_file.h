@@ -1,7 +1,7 @@
 #pragma once
 // The one save routine every file the program writes goes through (table files, trv.ini,
-// archives): a temporary file in the same folder, every write and the final flush checked,
-// fdatasync, rename over the old file, fsync of the folder. A failure at any step leaves the
+// archives): a temporary file in the same folder (".<name>.trv-tmp-XXXXXX"), every write
+// checked, fdatasync, rename over the old file, fsync of the folder. A failure at any step leaves the
 // old file as it was and is reported; it is never called a success.
 #include <QByteArray>
 #include <QString>
@@ -28,8 +28,9 @@ enum class SaveStep { Open, Write, Flush, Sync, Rename, DirSync };
 using SaveFaultHook = std::function<bool(SaveStep step, int callNumber)>;
 void setSaveFaultHook(SaveFaultHook hook);
 
-// Temporary files that a killed save may leave beside the target ("name.XXXXXX" of the
-// target's name). Start-up removes them; they are never loaded.
+// Temporary files that a killed save may leave beside the target: ".<name>.trv-tmp-" and six
+// letters or digits, a form only this save routine writes. Start-up removes them; they are
+// never loaded. Files the user named himself ("<name>.backup", "<name>.old001") are not these.
 QStringList leftoverTemporaryFiles(const QString &folder, const QString &fileName);
 void removeLeftoverTemporaryFiles(const QString &folder, const QString &fileName);
 

@@ -13,7 +13,7 @@ packages=(
   fonts-liberation2
   poppler-utils
   cups cups-client libcups2-dev
-  xvfb xauth imagemagick openbox
+  xvfb xauth imagemagick openbox x11-utils
   qt6-translations-l10n
   locales util-linux
 )

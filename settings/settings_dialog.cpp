@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace trv {
@@ -269,10 +271,12 @@ void TF_nastr::fillControls()
 
 void TF_nastr::showCounter()
 {
-    // Trips numbered since the last showing have advanced the counter; SE_beg shows where it
-    // stands now, so that OK cannot set it back and hand out a number twice.
+    // SE_beg shows what it held, as every control does. Trips numbered since the last showing
+    // may have advanced the counter past it; then it shows where the counter stands, so that
+    // OK cannot set it back and hand out a number twice.
     const QSignalBlocker block(SE_beg);
-    SE_beg->setValue(store_.values().num);
+    SE_beg->interpretText();
+    SE_beg->setValue(std::max(SE_beg->value(), store_.values().num));
 }
 
 void TF_nastr::showEvent(QShowEvent *event)

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace trv {
@@ -18,6 +20,10 @@ constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Pu
 constexpr TableId kCloseOrder[kTableCount] = {TableId::Kom,   TableId::Sotr,  TableId::Prof,
                                               TableId::Otdel, TableId::Punkt, TableId::Org,
                                               TableId::Cel,   TableId::Tema,  TableId::Rash};
+
+// The shortest retention pruning uses: the settings dialog's lower bound. A shorter one typed
+// into trv.ini by hand would put the cutoff near or past today and delete recent trips.
+constexpr int kMinRetentionDays = 31;
 
 constexpr int kSaveAtCreation = mtfSaveData | mtfSaveDef | mtfSaveIndexDef;
 constexpr int kSaveAfterConversion = mtfSaveData | mtfSaveDef | mtfSaveIndexDef;
@@ -254,6 +260,7 @@ std::optional<QString> Tables::LoadTable(TableId id)
     MemTable &t = table(id);
     const QString path = filePath(id);
     unreadable_[size_t(idx(id))] = false;
+    unsavableTold_[size_t(idx(id))] = false;
 
     auto startEmpty = [&] {
         defineTable(id, t);
@@ -341,7 +348,7 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
     MemTable &t = table(id);
     t.cancel();
     if (id == TableId::Kom)
-        PruneOldTrips(toDayCount(today()) - retentionDays);
+        PruneOldTrips(toDayCount(today()) - std::max(retentionDays, kMinRetentionDays));
     t.pack();
     const SaveResult r = t.saveToFile(path, mtfSaveAll);
     if (!r)
@@ -380,7 +387,16 @@ void Tables::CloseAllTables()
 
 void Tables::MarkTableChanged(TableId id)
 {
-    changed_[size_t(idx(id))] = true;
+    const size_t i = size_t(idx(id));
+    changed_[i] = true;
+    if (!unreadable_[i] || unsavableTold_[i])
+        return;
+    unsavableTold_[i] = true;
+    if (unsavableChange_)
+        unsavableChange_(
+            id,
+            u"Файл таблицы \"%1\" не удалось прочитать при запуске программы, поэтому изменения в этой таблице не будут сохранены до конца работы программы. Файл оставлен без изменений, чтобы не потерять данные. Восстановите базу данных из резервной копии."_s
+                .arg(QDir::toNativeSeparators(filePath(id))));
 }
 
 bool Tables::isChanged(TableId id) const

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace trv {
@@ -63,8 +64,8 @@ public:
 
     // Saves every table whose change flag is set, in the file-list order, and clears the
     // flags of those that were written. The trips table is pruned first: trips that started
-    // before today minus `retentionDays` are removed. A failed save keeps its flag set; a file
-    // written whose folder could not be synced is reported too, its flag cleared.
+    // before today minus `retentionDays` are removed; a retention below 31 days counts as 31. A failed save keeps its
+    // flag set; a file written whose folder could not be synced is reported too, its flag cleared.
     QList<TableProblem> SaveChangedTables(int retentionDays);
     // Saves one table (pack, then write every row). Gives the message of a failed save, or of a
     // file written into a folder that could not be synced. Used by SaveChangedTables.
@@ -72,7 +73,12 @@ public:
 
     void CloseAllTables();
 
+    // Sets the change flag. The first change of a table whose file could not be read (after
+    // each load) is passed to the handler below: it cannot be saved this run.
     void MarkTableChanged(TableId id);
+    // Gets the table and the user's message (Russian, naming the file).
+    using UnsavableChangeHandler = std::function<void(TableId id, const QString &message)>;
+    void setUnsavableChangeHandler(UnsavableChangeHandler handler) { unsavableChange_ = std::move(handler); }
     bool isChanged(TableId id) const;
     // A table whose file could not be read at its last load.
     bool isUnreadable(TableId id) const;
@@ -87,6 +93,8 @@ private:
     QString baseDir_;
     std::array<bool, kTableCount> changed_{};
     std::array<bool, kTableCount> unreadable_{};
+    std::array<bool, kTableCount> unsavableTold_{};
+    UnsavableChangeHandler unsavableChange_;
 };
 
 // The program's data folder: dataRoot() followed by "Base/".

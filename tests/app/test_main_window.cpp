@@ -98,6 +98,41 @@ TEST_F(MainWindowTest, DamagedTableIsReportedAtStartAndNeverOverwritten)
     EXPECT_EQ(stamp(TableId::Org), before);
 }
 
+// Nobody should type in an afternoon of changes that cannot be saved: the first change of a
+// table whose file could not be read says so at once; closing names the table again.
+TEST_F(MainWindowTest, FirstChangeOfAnUnreadableTableIsToldAtOnce)
+{
+    QDir().mkpath(root() + u"Base"_s);
+    QFile f(tableFile(TableId::Org));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a table");
+    f.close();
+    const Stamp before = stamp(TableId::Org);
+    const QString file = Tables::fileName(TableId::Org);
+
+    MessageRecorder messages;
+    {
+        TF_main w(messages);
+        ASSERT_EQ(messages.count(), 1); // the start-up's error
+        w.tables().MarkTableChanged(TableId::Punkt);
+        EXPECT_EQ(messages.count(), 1) << "a readable table changes silently";
+        w.tables().MarkTableChanged(TableId::Org);
+        ASSERT_EQ(messages.count(), 2);
+        EXPECT_EQ(messages.last().icon, MessageIcon::Warning);
+        EXPECT_EQ(messages.last().caption, u"Сообщение"_s);
+        EXPECT_TRUE(messages.last().text.contains(file)) << qPrintable(messages.last().text);
+        EXPECT_TRUE(messages.last().text.contains(u"не будут сохранены"_s)) << qPrintable(messages.last().text);
+        w.tables().MarkTableChanged(TableId::Org);
+        EXPECT_EQ(messages.count(), 2) << "told once, not at every change";
+
+        w.close();
+        ASSERT_EQ(messages.count(), 3);
+        EXPECT_EQ(messages.last().icon, MessageIcon::Error);
+        EXPECT_TRUE(messages.last().text.contains(file)) << qPrintable(messages.last().text);
+    }
+    EXPECT_EQ(stamp(TableId::Org), before);
+}
+
 // How the window is closed.
 enum class CloseBy { CloseButton, ExitCommand, AltX };
 // Which table the test changes before closing; nullopt for none.
@@ -390,8 +425,10 @@ TEST_F(MainWindowTest, OnlyBuiltCommandsAreEnabledEverywhere)
     MessageRecorder messages;
     Program program(messages);
     TF_main &w = program.mainWindow();
-    const QList<Cmd> enabled = {Cmd::selectall, Cmd::exit, Cmd::bkom,  Cmd::bpr,  Cmd::bpra,
-                                Cmd::bsz,       Cmd::bao,  Cmd::param, Cmd::help, Cmd::about};
+    const QList<Cmd> enabled = {Cmd::selectall, Cmd::exit,  Cmd::bkom, Cmd::bpr,   Cmd::bpra, Cmd::bsz,
+                                Cmd::bao,       Cmd::param, Cmd::help, Cmd::about, Cmd::sotr, Cmd::prof,
+                                Cmd::otdel,     Cmd::punkt, Cmd::org,  Cmd::cel,   Cmd::tema, Cmd::gur,
+                                Cmd::svod,      Cmd::kwithout};
     for (const CommandText &t : commandTexts()) {
         const bool expected = enabled.contains(t.id);
         EXPECT_EQ(w.commands().action(t.id)->isEnabled(), expected) << qPrintable(t.handler);

@@ -202,38 +202,78 @@ TEST_F(AtomicSave, IntoAMissingFolderFailsCleanly)
     EXPECT_FALSE(QFileInfo::exists(dir.file(u"нет"_s)));
 }
 
-TEST(LeftoverTemporaryFiles, FindsOnlyNameDotSixCharacters)
+// What a save killed before its rename leaves: the temporary file of a save stopped at the
+// given step, put back under its own name (a failed save would remove it).
+QString leftoverOfAKilledSave(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    QString leftover;
+    QByteArray contents;
+    trv::setSaveFaultHook([&](SaveStep step, int) {
+        if (step != SaveStep::Sync)
+            return false;
+        for (const QString &e : entries(folder))
+            if (e != name && e.contains(name)) {
+                leftover = QDir(folder).filePath(e);
+                contents = readAll(leftover);
+            }
+        return true;
+    });
+    const trv::SaveResult r = trv::saveFileAtomically(QDir(folder).filePath(name), bytes);
+    trv::setSaveFaultHook({});
+    if (r.ok || leftover.isEmpty() || QFileInfo::exists(leftover) || !writePlain(leftover, contents))
+        return QString();
+    return leftover;
+}
+
+// Start-up deletes the leftovers of killed saves and nothing else: copies the user made and
+// named himself beside a table stay byte for byte.
+TEST(LeftoverTemporaryFiles, OnlyTheSaveRoutinesOwnFilesAreLeftovers)
 {
     trv::test::TempDir dir;
     const QString name = u"Профессии(должности).dbm"_s;
-    const QStringList leftovers = {name + u".a1B2c3"_s, name + u".ZZZZZZ"_s, name + u".000000"_s};
-    const QStringList others = {
+    ASSERT_TRUE(writePlain(dir.file(name), "the table"));
+    const QString leftover = leftoverOfAKilledSave(dir.path(), name, "half a table");
+    ASSERT_FALSE(leftover.isEmpty());
+    const QString hand = dir.file(u"."_s + name + u".trv-tmp-ZZ00zz"_s); // the same form, made by hand
+    ASSERT_TRUE(writePlain(hand, "x"));
+
+    const QStringList kept = {
         name,
-        name + u".a1B2c"_s,                   // five
-        name + u".a1B2c3d"_s,                 // seven
-        name + u".ab-cd_"_s,                  // not letters and digits
-        name + u"Xabcdef"_s,                  // no dot
-        u"Профессии(должности)Xdbm.abcdef"_s, // the name's dot is literal
-        u"x"_s + name + u".abcdef"_s,
-        u"Сотрудники.dbm.abcdef"_s, // another table
-        u"trv.ini.abcdef"_s,
+        name + u".backup"_s,
+        name + u".old001"_s,
+        name + u".bak"_s,
+        name + u".a1B2c3"_s,                   // letters and digits, but no marker
+        u"."_s + name + u".trv-tmp-abcde"_s,   // five
+        u"."_s + name + u".trv-tmp-abcdefg"_s, // seven
+        u"."_s + name + u".trv-tmp-ab-cd_"_s,  // not letters and digits
+        name + u".trv-tmp-abcdef"_s,           // no leading dot
+        u".Сотрудники.dbm.trv-tmp-abcdef"_s,   // another table's
     };
-    for (const QString &f : leftovers + others)
-        ASSERT_TRUE(writePlain(dir.file(f), "x")) << f.toStdString();
-    ASSERT_TRUE(QDir(dir.path()).mkdir(name + u".qwerty"_s)); // a folder is not a leftover
+    for (const QString &f : kept) {
+        if (f != name) {
+            ASSERT_TRUE(writePlain(dir.file(f), f.toUtf8())) << f.toStdString();
+        }
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"."_s + name + u".trv-tmp-qwerty"_s)); // a folder is not a leftover
 
     QStringList found = trv::leftoverTemporaryFiles(dir.path(), name);
     found.sort();
-    QStringList expected;
-    for (const QString &f : leftovers)
-        expected << dir.file(f);
+    QStringList expected = {leftover, hand};
     expected.sort();
     EXPECT_EQ(found, expected);
 
     trv::removeLeftoverTemporaryFiles(dir.path(), name);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(hand));
+    EXPECT_EQ(readAll(dir.file(name)), "the table");
+    for (const QString &f : kept) {
+        if (f != name) {
+            EXPECT_EQ(readAll(dir.file(f)), f.toUtf8()) << f.toStdString();
+        }
+    }
     QStringList remaining = entries(dir.path());
-    QStringList expectedRemaining = others;
-    expectedRemaining << name + u".qwerty"_s;
+    QStringList expectedRemaining = kept;
+    expectedRemaining << u"."_s + name + u".trv-tmp-qwerty"_s;
     remaining.sort();
     expectedRemaining.sort();
     EXPECT_EQ(remaining, expectedRemaining);

@@ -332,6 +332,42 @@ TEST_F(SettingsDialog, ShowingDisplaysTheAdvancedCounterSoOkCannotSetItBack)
     EXPECT_EQ(reread().readInteger(u"Param", u"num", 0), 12);
 }
 
+// Showing again keeps a start number the user typed (the controls show what they held), unless
+// the counter has moved past it meanwhile: then the counter, so that OK cannot hand out a
+// number twice.
+TEST_F(SettingsDialog, ShowingAgainKeepsATypedStartNumberUnlessTheCounterPassedIt)
+{
+    struct Case
+    {
+        const char *name;
+        int counterWhileHidden; // 0: unchanged
+        int shown;
+    };
+    const Case cases[] = {
+        {"counter unchanged", 0, 25},
+        {"counter below the typed number", 24, 25},
+        {"counter at the typed number", 25, 25},
+        {"counter past the typed number", 31, 31},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        store = SettingsStore(path);
+        open();
+        ASSERT_FALSE(check("CB_num")->isChecked());
+        type(spin("SE_beg"), u"25"_s);
+        EXPECT_EQ(store.values().num, 1); // numbering off: the counter stays
+        dlg->close();                     // by the frame
+        if (c.counterWhileHidden)
+            store.values().num = c.counterWhileHidden;
+        show();
+        EXPECT_EQ(spin("SE_beg")->value(), c.shown);
+        clickOk();
+        EXPECT_EQ(store.values().num, c.shown);
+        EXPECT_EQ(reread().readInteger(u"Param", u"num", 0), c.shown);
+    }
+}
+
 TEST_F(SettingsDialog, OutOfRangeFileValuesShowClampedAndStayUntilOk)
 {
     struct Case

@@ -122,9 +122,17 @@ TEST_F(DataFolderTest, ExistingFilesAreLeftAloneAndLeftoverTemporaryFilesRemoved
     other.append();
     other.setString(u"fiokr", u"Чужой Ч.Ч."_s);
     ASSERT_TRUE(other.post());
-    const QString leftover = path + u".a1B2c3"_s;
+    const QString leftover = data.baseDir() + u".Сотрудники.dbm.trv-tmp-a1B2c3"_s;
     ASSERT_TRUE(other.saveToFile(leftover));
-    writeBytes(data.path(TableId::Tema) + u".XyZ789"_s, "partial");
+    writeBytes(data.baseDir() + u".Темы.dbm.trv-tmp-XyZ789"_s, "partial");
+    // Copies the user made himself and named like this are his, not leftovers.
+    const QStringList ownCopies = {u"Командировки.dbm.backup"_s, u"Темы.dbm.old001"_s, u"Сотрудники.dbm.bak"_s,
+                                   u"Сотрудники.dbm.a1B2c3"_s};
+    for (const QString &c : ownCopies)
+        ASSERT_TRUE(other.saveToFile(data.baseDir() + c));
+    std::vector<Snapshot> copies;
+    for (const QString &c : ownCopies)
+        copies.emplace_back(data.baseDir() + c);
 
     QThread::msleep(20);
     Tables t(data.baseDir());
@@ -132,6 +140,9 @@ TEST_F(DataFolderTest, ExistingFilesAreLeftAloneAndLeftoverTemporaryFilesRemoved
     EXPECT_TRUE(Snapshot(path) == before);
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_TRUE(leftoverTemporaryFiles(data.baseDir(), Tables::fileName(TableId::Tema)).isEmpty());
+    for (qsizetype i = 0; i < ownCopies.size(); ++i) {
+        EXPECT_TRUE(Snapshot(data.baseDir() + ownCopies[i]) == copies[size_t(i)]) << ownCopies[i].toStdString();
+    }
     ASSERT_FALSE(t.LoadTable(TableId::Sotr).has_value());
     EXPECT_EQ(column(t.kbm_sotr, u"fiokr"_s), QStringList{u"Иванов И.И."_s});
 }
@@ -341,6 +352,41 @@ TEST_F(PruneTest, TripsBeforeTheCutoffGoAndATripOnTheCutoffDayStays)
             kept << int(s.toDouble() - toDayCount(cutoff()));
         EXPECT_EQ(kept, c.kept);
         EXPECT_TRUE(QFileInfo::exists(folder.path(TableId::Kom)));
+    }
+}
+
+// A retention typed by hand into trv.ini below what the settings dialog allows (31 days) would
+// put the cutoff on or after today and empty the trips table; it counts as 31. A longer one
+// stays as given.
+TEST_F(PruneTest, ARetentionBelowThirtyOneDaysCountsAsThirtyOne)
+{
+    const QDate today(2025, 6, 15);
+    const QList<int> daysAgo = {0, 7, 31, 32, 1826, 1827, 4000};
+    struct Case
+    {
+        int retention;
+        QList<int> kept;
+    };
+    const Case cases[] = {
+        {-5, {0, 7, 31}},
+        {0, {0, 7, 31}},
+        {30, {0, 7, 31}},
+        {31, {0, 7, 31}},
+        {1826, {0, 7, 31, 32, 1826}},
+        {5000, {0, 7, 31, 32, 1826, 1827, 4000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.retention);
+        DataFolder folder;
+        int n = 0;
+        for (int d : daysAgo)
+            folder.trip(u"Сотрудник %1"_s.arg(n++), today.addDays(-d));
+        ASSERT_TRUE(folder.tables().SaveChangedTables(c.retention).isEmpty());
+        folder.reload();
+        QList<int> kept;
+        for (const QString &s : column(folder.tables().kbm_kom, u"datn"_s))
+            kept.prepend(int(toDayCount(today) - s.toDouble()));
+        EXPECT_EQ(kept, c.kept);
     }
 }
 

@@ -1,9 +1,10 @@
 #include "app/main_window.h"
 
+#include "app/backup_commands.h"
 #include "app/command_handlers.h"
 #include "app/commands.h"
-#include "app/expense_commands.h"
 #include "app/document_commands.h"
+#include "app/expense_commands.h"
 #include "app/help.h"
 #include "app/register_commands.h"
 #include "platform/clock.h"
@@ -365,12 +366,13 @@ void TF_main::buildCommands()
     documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, this);
     registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
-    refbookCommands_->setDialogOpener([this](int kind, QWidget *owner) {
+    refbookCommands_->setDialogOpener([this](RefKind kind, QWidget *owner) {
         openReferenceDialog({*tables_, messages_, cur_sotr, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }}, kind,
                             owner);
     });
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
+    backupCommands_ = new BackupCommands(*commands_, *this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
     expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
     connect(LV2, &QTreeWidget::itemSelectionChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
@@ -412,13 +414,13 @@ void TF_main::fillPickList(TableId id)
 
 void TF_main::FillEmployeeList()
 {
-    // Built with the employee list's own behaviour; for now the list starts empty.
+    // The list starts empty.
     LV1->clear();
 }
 
 void TF_main::FillTripList(QDate day)
 {
-    // Built with the trip list's own behaviour; for now the list starts empty.
+    // The list starts empty.
     Q_UNUSED(day);
     LV2->clear();
     correctionMode_ = false;
@@ -428,6 +430,12 @@ void TF_main::DTP3Change()
 {
     correctionMode_ = false;
     FillTripList(DTP3->date());
+}
+
+void TF_main::setSettings(Settings *settings)
+{
+    settings_ = settings;
+    backupCommands_->setSettings(settings);
 }
 
 void TF_main::setSettingsDialog(QWidget *dialog)
@@ -491,7 +499,10 @@ bool TF_main::FormClose()
     return true;
 }
 
-void TF_main::automaticBackup() {}
+void TF_main::automaticBackup()
+{
+    backupCommands_->automaticBackup();
+}
 
 void TF_main::saveUnplanned()
 {

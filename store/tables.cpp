@@ -42,9 +42,7 @@ QString restoreAdvice()
 
 QString damaged(const QString &path, const QString &reason)
 {
-    return u"Файл таблицы \"%1\" поврежден или имеет неизвестный формат: %2. Таблица не загружена; файл оставлен без изменений."_s
-               .arg(QDir::toNativeSeparators(path), reason) +
-           restoreAdvice();
+    return damagedTableFileMessage(QDir::toNativeSeparators(path), reason) + restoreAdvice();
 }
 
 bool isIntegerField(FieldType t)
@@ -329,6 +327,18 @@ std::optional<QString> Tables::LoadTable(TableId id)
     if (!s)
         return u"Таблица из файла \"%1\" приведена к новому виду, но не записана: %2"_s.arg(
             QDir::toNativeSeparators(path), s.error);
+    return std::nullopt;
+}
+
+std::optional<QString> Tables::checkTableBytes(TableId id, const QByteArray &bytes, const QString &shownName)
+{
+    MemTable t;
+    const LoadResult r = t.loadFromBytes(bytes, shownName);
+    if (!r)
+        return r.error;
+    const QString reason = checkStructure(id, t);
+    if (!reason.isEmpty())
+        return u"Файл таблицы \"%1\" поврежден или имеет неизвестный формат: %2."_s.arg(shownName, reason);
     return std::nullopt;
 }
 

@@ -1,11 +1,13 @@
 // The print command of the selected trips through a real print system: a private cupsd whose
 // queue keeps each job's document, read back with poppler's tools.
-#include "../support/cups_server.h"
-#include "../support/fixture_base.h"
 #include "documents/report_host.h"
 #include "documents/trip_documents.h"
 #include "platform/messages.h"
+#include "platform/report/print.h"
 #include "platform/report/report.h"
+#include "tests/support/cups_server.h"
+#include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +111,8 @@ protected:
     }
 
     Settings settings;
-    TF_fr host{settings};
-    MessageRecorder messages;
+    test::MessageRecorder messages;
+    TF_fr host{settings, messages};
     TripDocuments docs{data.tables(), host, messages};
     QList<Tkom> trips;
 };

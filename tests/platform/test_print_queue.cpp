@@ -1,6 +1,8 @@
 // Printing through a real print system: a private cupsd whose raw queue keeps each job's
 // document in its spool, read back with poppler's tools.
+#include "platform/report/loader.h"
 #include "platform/report/preview.h"
+#include "platform/report/print.h"
 #include "platform/report/print_queue.h"
 #include "platform/report/report.h"
 #include "tests/support/cups_server.h"
@@ -142,10 +144,10 @@ TEST_F(PrintQueue, DefaultPrinterGetsOneA4JobOfTheFormsInOrder)
     EXPECT_TRUE(lpstat.contains(QString::fromLatin1(QUrl::toPercentEncoding(kQueue, "-")))) << lpstat.toStdString();
 
     // "Print prepared" of a report component goes the same way.
-    Report report(u"rep_test"_s);
+    Report report(u"rep_test"_s, QString());
     report.setTemplate(parseTemplate(kOrder.toUtf8(), &error));
-    ASSERT_TRUE(report.PrepareReport());
-    ASSERT_TRUE(report.PrintPreparedReport(&error)) << error.toStdString();
+    ASSERT_TRUE(report.prepare());
+    ASSERT_TRUE(report.printPrepared(&error)) << error.toStdString();
     ASSERT_EQ(server->jobFiles().size(), before + 2);
     EXPECT_TRUE(readPdf(server->jobFiles().last()).texts.value(0).contains(u"ПРИКАЗ № 17"_s));
 }
@@ -247,10 +249,10 @@ TEST_F(PrintQueue, NoQueueAtAllSaysThatNoPrinterIsInstalled)
     QString error;
     EXPECT_FALSE(printPrepared(threeForms(), nullptr, &error));
     EXPECT_EQ(error, noPrinterMessage());
-    Report report(u"rep_test"_s);
+    Report report(u"rep_test"_s, QString());
     report.setTemplate(parseTemplate(kOrder.toUtf8(), &error));
-    ASSERT_TRUE(report.PrepareReport());
-    EXPECT_FALSE(report.PrintPreparedReport(&error));
+    ASSERT_TRUE(report.prepare());
+    EXPECT_FALSE(report.printPrepared(&error));
     EXPECT_EQ(error, noPrinterMessage());
     ASSERT_TRUE(server->addQueue(kQueue, true));
 }

@@ -479,15 +479,19 @@ bool TF_main::FormClose()
 
 void TF_main::automaticBackup() {}
 
-void TF_main::saveUnplanned()
+bool TF_main::saveUnplanned()
 {
     if (dataClosed_)
-        return;
+        return true;
     // Nobody is there to answer a message box; the problems go to the error output.
     for (const TableProblem &p : tables_->SaveChangedTables(retentionDays()))
         qWarning("%s", qUtf8Printable(p.message));
+    bool saved = true;
+    for (int i = 0; i < kTableCount; ++i)
+        saved = saved && !tables_->isChanged(TableId(i));
     tables_->CloseAllTables();
     dataClosed_ = true;
+    return saved;
 }
 
 void TF_main::saveChangedNow()

@@ -56,8 +56,9 @@ public:
     int retentionDays() const;
 
     // Saves the changed tables and closes them without asking anything: for a termination
-    // signal or the end of the desktop session. Does nothing once the data is closed.
-    void saveUnplanned();
+    // signal or the end of the desktop session. Does nothing once the data is closed. False when
+    // a change could not be saved (it is lost with the program).
+    bool saveUnplanned();
     // Saves the changed tables and keeps them open (the desktop session asks to save).
     void saveChangedNow();
     bool isDataClosed() const { return dataClosed_; }

@@ -364,6 +364,25 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
 QList<TableProblem> Tables::SaveChangedTables(int retentionDays)
 {
     QList<TableProblem> problems;
+    // The data folder itself gone (deleted, renamed, a drive or share no longer there): one
+    // message for all, and nothing is written, so no new folder appears in its place.
+    if (!QFileInfo(baseDir_).isDir()) {
+        QStringList unsaved;
+        std::optional<TableId> first;
+        for (TableId id : kAll) {
+            if (!changed_[size_t(idx(id))])
+                continue;
+            unsaved.append(u'"' + fileName(id) + u'"');
+            if (!first)
+                first = id;
+        }
+        if (first)
+            problems.append(
+                {*first,
+                 u"Папка данных \"%1\" не найдена: она удалена, переименована или недоступна. Изменения не сохранены в таблицах: %2. Верните папку данных на место и сохраните изменения снова."_s
+                     .arg(QDir::toNativeSeparators(QDir::cleanPath(baseDir_)), unsaved.join(u", "_s))});
+        return problems;
+    }
     for (TableId id : kAll) {
         if (!changed_[size_t(idx(id))])
             continue;

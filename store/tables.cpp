@@ -269,8 +269,10 @@ std::optional<QString> Tables::LoadTable(TableId id)
         t.open();
     };
 
-    if (!QFileInfo::exists(path)) {
-        // Nothing to lose: the table starts empty and its first save creates the file.
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        // Nothing to lose: the table starts empty and its first save creates the file. A link
+        // that leads nowhere is not "nothing": it is refused by the loader below and never
+        // written through.
         startEmpty();
         return std::nullopt;
     }

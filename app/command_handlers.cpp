@@ -20,45 +20,18 @@ TripCommands::TripCommands(CommandSet &commands, QTreeWidget *LV2, QObject *pare
     commands.bind(Cmd::kor, [this] { N_korClick(); });
     commands.bind(Cmd::del, [this] { N_delClick(); });
     commands.bind(Cmd::selectall, [this] { N_selectallClick(); });
-    commands.bind(Cmd::showk, [this] { N_showkClick(); });
-    commands.bind(Cmd::showp, [this] { N_showpClick(); });
-    commands.bind(Cmd::showsz, [this] { N_showszClick(); });
-    commands.bind(Cmd::avans, [this] { N21Click(); });
-    commands.bind(Cmd::print, [this] { N_printClick(); });
-    commands.bind(Cmd::gur, [this] { N_gurClick(); });
-    commands.bind(Cmd::sum, [this] { N_sumClick(); });
     commands.setAvailable(Cmd::selectall, true);
 }
 
-// Correction, deletion, the trip documents, the reported sum, the advance report and the
-// journal are not built yet; their commands stay disabled and these handlers do nothing.
+// Correction and deletion are not built yet; their commands stay disabled and these handlers
+// do nothing.
 void TripCommands::N_korClick() {}
 void TripCommands::N_delClick() {}
-void TripCommands::N_showkClick() {}
-void TripCommands::N_showpClick() {}
-void TripCommands::N_showszClick() {}
-void TripCommands::N21Click() {}
-void TripCommands::N_printClick() {}
-void TripCommands::N_gurClick() {}
-void TripCommands::N_sumClick() {}
 
 void TripCommands::N_selectallClick()
 {
     LV2_->selectAll();
 }
-
-// ---- registers
-
-RegisterCommands::RegisterCommands(CommandSet &commands, QObject *parent)
-    : QObject(parent)
-{
-    commands.bind(Cmd::svod, [this] { N_svodClick(); });
-    commands.bind(Cmd::kwithout, [this] { N_kwithoutClick(); });
-}
-
-// The registers are not built yet.
-void RegisterCommands::N_svodClick() {}
-void RegisterCommands::N_kwithoutClick() {}
 
 // ---- reference books
 

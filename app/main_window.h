@@ -2,6 +2,7 @@
 // TF_main: the main window over the nine tables. It lays out the employee list, the trip
 // editor and the trip list, places the commands (commands.h) in its menus and toolbar, and
 // runs the start-up (FormCreate) and the shutdown (FormClose) of the data.
+#include "refbooks/employee.h"
 #include "store/tables.h"
 
 #include <QDate>
@@ -22,6 +23,8 @@ namespace trv {
 
 class BlankCommands;
 class CommandSet;
+class ExpenseCommands;
+class DocumentCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
@@ -46,6 +49,8 @@ public:
     HelpService &help() { return *help_; }
     QMenu *popupMenu() const { return PopupMenu1_; }
     RefbookCommands &refbookCommands() { return *refbookCommands_; }
+    ExpenseCommands &expenseCommands() { return *expenseCommands_; }
+    DocumentCommands &documentCommands() { return *documentCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     void setSettings(const Settings *settings) { settings_ = settings; }
@@ -98,13 +103,17 @@ private:
     CommandSet *commands_ = nullptr;
     HelpService *help_ = nullptr;
     TripCommands *tripCommands_ = nullptr;
+    DocumentCommands *documentCommands_ = nullptr;
     RegisterCommands *registerCommands_ = nullptr;
     RefbookCommands *refbookCommands_ = nullptr;
     BlankCommands *blankCommands_ = nullptr;
     ServiceCommands *serviceCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
+    ExpenseCommands *expenseCommands_ = nullptr;
 
 public:
+    Tsotr cur_sotr; // the current employee (find_sotr)
+
     // The controls, by their names.
     QTreeWidget *LV1 = nullptr;
     QTreeWidget *LV2 = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/memtable.h"
 
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 #include <QDir>
@@ -32,11 +33,15 @@ namespace {
 constexpr int kMaxFields = 250; // keeps every row offset within 16 bits
 constexpr int kMaxStringSize = 255;
 constexpr qint64 kMaxFileSize = qint64(256) << 20;
-constexpr quint16 kFormatVersion = 1;
+// Format 2 records the table's name after the header; format 1 files (without it) still load.
+constexpr quint16 kFormatVersion = 2;
 constexpr quint16 kLayoutRevision = 1;
 constexpr quint16 kFlagCp1251 = 1;
 constexpr int kHeaderSize = 28;
 constexpr int kTrailerSize = 8;
+// An automatic number is a 32-bit value from 0 below the table's counter, and the counter itself
+// stays below 2^31 - 1 + 1: the largest number given is 2^31 - 2.
+constexpr quint32 kAutoIncLimit = quint32(std::numeric_limits<qint32>::max());
 
 struct Span
 {
@@ -359,6 +364,7 @@ bool validName(QByteArrayView name)
 struct MemTable::Impl
 {
     QString component;
+    QString recordedName; // the table name the loaded file carried, for a table without a name
 
     // The definitions as given (what createTable() builds from) ...
     QList<FieldDef> defFields;
@@ -838,9 +844,22 @@ PostResult MemTable::post()
         const FieldDef &f = d->fields[i];
         Cell &c = cells[size_t(i)];
         if (f.type == FieldType::AutoInc && inserting && c.null) {
+            if (d->nextAutoInc >= kAutoIncLimit) {
+                r.error =
+                    u"В таблице %1 исчерпаны номера поля \"%2\". Запись не сохранена."_s.arg(d->component, f.name);
+                return r;
+            }
             c.null = false;
             c.num = d->nextAutoInc;
             autoIncUsed = d->nextAutoInc;
+        }
+        // The file holds numbers from 0 below the counter, and the counter below 2^31 - 1.
+        if (f.type == FieldType::AutoInc && !c.null && (c.num < 0 || c.num >= qint64(kAutoIncLimit))) {
+            r.error = u"Номер %1 в поле \"%2\" таблицы %3 вне допустимых пределов (от 0 до %4). Запись не сохранена."_s
+                          .arg(c.num)
+                          .arg(f.name, d->component)
+                          .arg(kAutoIncLimit - 1);
+            return r;
         }
         if (f.required && c.null) {
             r.error = u"Поле \"%1\" таблицы %2 должно иметь значение."_s.arg(f.name, d->component);
@@ -893,7 +912,7 @@ PostResult MemTable::post()
     for (int i = 0; i < d->fields.size(); ++i)
         if (d->fields[i].type == FieldType::AutoInc && !cells[size_t(i)].null) {
             const qint64 v = cells[size_t(i)].num;
-            if (v >= qint64(d->nextAutoInc) && v < qint64(std::numeric_limits<qint32>::max()))
+            if (v >= qint64(d->nextAutoInc))
                 d->nextAutoInc = quint32(v + 1);
         }
     d->buffer.clear();
@@ -1213,6 +1232,7 @@ void MemTable::copyFrom(const MemTable &other)
     d->natural = o.natural;
     d->deletedCount = o.deletedCount;
     d->nextAutoInc = o.nextAutoInc;
+    d->recordedName = o.component.isEmpty() ? o.recordedName : o.component;
     d->current = o.current;
     d->buffer.clear();
     d->active = true;
@@ -1247,6 +1267,9 @@ QByteArray MemTable::toBytes(int /*flags: the file always holds everything*/) co
     w.u16(0);
     w.u32(quint32(order.size()));
     w.u32(t.nextAutoInc);
+    const QByteArray tableName = toCp1251(t.component.isEmpty() ? t.recordedName : t.component).left(255);
+    w.u8(quint8(tableName.size()));
+    w.bytes(tableName.constData(), tableName.size());
 
     for (const FieldDef &f : t.fields) {
         const QByteArray name = toCp1251(f.name).left(255);
@@ -1312,6 +1335,7 @@ struct Parsed
     std::vector<IndexRt> indexes;
     std::vector<QByteArray> rows;
     quint32 nextAutoInc = 1;
+    QString tableName; // empty in format 1
 };
 
 // Parses and checks a whole table file. Gives the reason of a refusal, or an empty text.
@@ -1350,8 +1374,21 @@ QString parseTable(const QByteArray &bytes, Parsed &out)
         return u"испорчен заголовок"_s;
     const quint32 rowCount = rd.u32();
     out.nextAutoInc = rd.u32();
+    if (out.nextAutoInc > kAutoIncLimit)
+        return u"счетчик таблицы (%1) больше допустимого (%2)"_s.arg(out.nextAutoInc).arg(kAutoIncLimit);
     if (fieldCount < 1 || fieldCount > kMaxFields)
         return u"недопустимое число полей (%1)"_s.arg(fieldCount);
+    if (format >= 2) {
+        if (!rd.has(1))
+            return u"обрывается заголовок"_s;
+        const int len = rd.u8();
+        if (!rd.has(len))
+            return u"обрывается заголовок"_s;
+        const QByteArrayView name(rd.take(len), len);
+        if (!validName(name))
+            return u"недопустимое имя таблицы"_s;
+        out.tableName = fromCp1251(name);
+    }
 
     for (int i = 0; i < fieldCount; ++i) {
         if (!rd.has(1))
@@ -1555,6 +1592,15 @@ LoadResult MemTable::loadFromBytes(const QByteArray &bytes, const QString &shown
         res.error = damagedMessage(shownName, reason);
         return res;
     }
+    // Tables of the same shape are told apart by the name the file records.
+    if (!d->component.isEmpty() && !p.tableName.isEmpty() && p.tableName != d->component) {
+        res.otherTable = p.tableName;
+        res.error =
+            u"Файл таблицы \"%1\" содержит другую таблицу (%2), а не %3. Таблица не загружена; файл оставлен без изменений."_s
+                .arg(shownName, p.tableName, d->component);
+        return res;
+    }
+    d->recordedName = p.tableName;
     const QString keepIndex = indexName();
     d->fields = std::move(p.fields);
     d->layoutStamp = Impl::nextLayoutStamp();
@@ -1581,25 +1627,20 @@ LoadResult MemTable::loadFromFile(const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
     LoadResult res;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        res.error =
-            u"Файл таблицы \"%1\" не удалось прочитать: %2. Таблица не загружена; файл оставлен без изменений."_s.arg(
-                shown, file.errorString());
-        return res;
-    }
-    if (file.size() > kMaxFileSize) {
+    // Only a regular file is read: a FIFO, a device, a folder or a link leading nowhere is
+    // refused at once, never waited on.
+    const FileRead file = readRegularFile(path, kMaxFileSize);
+    if (file.status == FileRead::Status::TooLarge) {
         res.error = damagedMessage(shown, u"файл слишком велик"_s);
         return res;
     }
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
+    if (!file.ok()) {
         res.error =
             u"Файл таблицы \"%1\" не удалось прочитать: %2. Таблица не загружена; файл оставлен без изменений."_s.arg(
-                shown, file.errorString());
+                shown, file.reason);
         return res;
     }
-    return loadFromBytes(bytes, shown);
+    return loadFromBytes(file.bytes, shown);
 }
 
 SaveResult MemTable::saveToFile(const QString &path, int flags) const

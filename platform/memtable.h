@@ -65,7 +65,8 @@ constexpr int mtfSaveAll = mtfSaveData | mtfSaveDef | mtfSaveIndexDef | mtfSaveB
 struct LoadResult
 {
     bool ok = false;
-    QString error; // Russian, names the file
+    QString error;      // Russian, names the file
+    QString otherTable; // the file holds another table: the name it records
     explicit operator bool() const { return ok; }
 };
 

@@ -280,6 +280,11 @@ std::optional<QString> Tables::LoadTable(TableId id)
     if (!r) {
         unreadable_[size_t(idx(id))] = true;
         startEmpty();
+        for (TableId other : kAll)
+            if (!r.otherTable.isEmpty() && table(other).componentName() == r.otherTable)
+                return u"Файл \"%1\" содержит таблицу из файла \"%2\", а не таблицу \"%3\": файлы переименованы или подменены. Таблица не загружена; файл оставлен без изменений."_s
+                           .arg(QDir::toNativeSeparators(path), fileName(other), fileName(id)) +
+                       restoreAdvice();
         return r.error + restoreAdvice();
     }
     const QString reason = checkStructure(id, t);

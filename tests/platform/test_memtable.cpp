@@ -293,10 +293,11 @@ protected:
     }
 
     // Offsets in the file of `good`.
-    static constexpr int kHeader = 28;
+    // The fixed header, then the table's name (length and bytes).
+    int header() const { return 28 + 1 + uchar(good[28]); }
     int fieldOffset(int field) const
     {
-        int at = kHeader;
+        int at = header();
         for (int f = 0; f < field; ++f)
             at += 1 + uchar(good[at]) + 4;
         return at;
@@ -332,7 +333,7 @@ TEST_F(DamagedFileTest, WellFormedButWrongContentIsRefused)
         std::function<void(QByteArray &)> patch;
     };
     const Case cases[] = {
-        {"newer format", [](QByteArray &b) { b[4] = 2; }},
+        {"newer format", [](QByteArray &b) { b[4] = 3; }},
         {"unknown field type", [&](QByteArray &b) { b[f0 + 2] = 9; }},
         {"string size 0", [&](QByteArray &b) { b[f0 + 3] = 0; }},
         {"string size 256", [&](QByteArray &b) { b[f0 + 3] = 0, b[f0 + 4] = 1; }},
@@ -365,7 +366,7 @@ TEST_F(DamagedFileTest, WellFormedButWrongContentIsRefused)
     }
     QByteArray b = dup.toBytes();
     ASSERT_TRUE(MemTable().loadFromBytes(b, u"x"_s));
-    const int opt = 28 + 1 + 1 + 4 + 1 + 5;
+    const int opt = 28 + 1 + 1 + 1 + 4 + 1 + 5; // header, empty table name, field "s", index "first"
     ASSERT_EQ(b[opt], char(ixNone));
     b[opt] = char(ixUnique);
     fixCrc(b);

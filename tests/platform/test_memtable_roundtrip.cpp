@@ -9,7 +9,9 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -251,6 +253,80 @@ TEST(MemTableRoundTrip, WhatIsAcceptedIsWrittenAndReadBack)
     }
     std::printf("round trips: %d rounds, %d saved and read back, %d posts refused\n", rounds, saved, refusedPosts);
     EXPECT_GT(saved, rounds / 2);
+}
+
+// The three edges of automatic numbering, each refused where it arises with nothing changed.
+TEST(MemTableNumbering, WhatTheFileCannotHoldIsRefusedAtPost)
+{
+    MemTable t(u"kbm_proba"_s);
+    define(t);
+    t.append();
+    t.setString(u"naim", u"а"_s);
+    t.setInteger(u"kod", -1);
+    PostResult p = t.post();
+    EXPECT_FALSE(p);
+    EXPECT_TRUE(p.error.contains(u"-1"_s)) << p.error.toStdString();
+    t.setInteger(u"kod", kInt32Max); // one past the largest number
+    EXPECT_FALSE(t.post());
+    t.setInteger(u"kod", kInt32Max - 1);
+    ASSERT_TRUE(t.post());
+    EXPECT_EQ(t.recordCount(), 1);
+
+    t.append(); // the counter is at its end now
+    t.setString(u"naim", u"б"_s);
+    p = t.post();
+    EXPECT_FALSE(p);
+    EXPECT_TRUE(p.error.contains(u"исчерпаны"_s)) << p.error.toStdString();
+    t.cancel();
+    EXPECT_EQ(t.recordCount(), 1);
+
+    MemTable back(u"kbm_proba"_s);
+    ASSERT_TRUE(back.loadFromBytes(t.toBytes(), u"x"_s));
+    EXPECT_EQ(rowsOf(back), rowsOf(t));
+
+    // A counter of 2^31 or more in a file is refused by the reader.
+    QByteArray b = t.toBytes();
+    qToLittleEndian(quint32(kInt32Max) + 1, b.data() + 24);
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size() - 4));
+    qToLittleEndian(quint32(crc), b.data() + b.size() - 4);
+    const LoadResult r = back.loadFromBytes(b, u"x"_s);
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.error.contains(u"счетчик"_s)) << r.error.toStdString();
+}
+
+// A file of another table is refused naming both; a file of the older format, which records no
+// name, loads as before.
+TEST(MemTableName, AFileOfAnotherTableIsRefusedAndAnOlderFileLoads)
+{
+    MemTable punkt(u"kbm_punkt"_s);
+    define(punkt);
+    punkt.append();
+    punkt.setString(u"naim", u"Тула"_s);
+    ASSERT_TRUE(punkt.post());
+    const QByteArray bytes = punkt.toBytes();
+
+    MemTable org(u"kbm_org"_s);
+    const LoadResult r = org.loadFromBytes(bytes, u"Организации.dbm"_s);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.otherTable, u"kbm_punkt"_s);
+    EXPECT_TRUE(r.error.contains(u"kbm_punkt"_s) && r.error.contains(u"kbm_org"_s)) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(u"Организации.dbm"_s));
+
+    // Format 1: no name after the header.
+    QByteArray old = bytes;
+    const int nameLen = uchar(old[28]);
+    old.remove(28, 1 + nameLen);
+    qToLittleEndian(quint16(1), old.data() + 4);
+    qToLittleEndian(quint32(old.size()), old.data() + 8);
+    const uLong crc =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(old.constData()), uInt(old.size() - 4));
+    qToLittleEndian(quint32(crc), old.data() + old.size() - 4);
+    MemTable again(u"kbm_org"_s);
+    const LoadResult o = again.loadFromBytes(old, u"Организации.dbm"_s);
+    ASSERT_TRUE(o) << o.error.toStdString();
+    EXPECT_EQ(rowsOf(again), rowsOf(punkt));
+    // Saved again, it records its own name.
+    EXPECT_FALSE(MemTable(u"kbm_punkt"_s).loadFromBytes(again.toBytes(), u"x"_s));
 }
 
 } // namespace

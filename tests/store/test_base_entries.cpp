@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -93,6 +94,10 @@ const Entry kEntries[] = {
          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          f.write("mine");
      }},
+    {"file of another table of the same shape",
+     [](const QString &p, const QString &base, const QString &) {
+         ASSERT_TRUE(QFile::copy(base + Tables::fileName(TableId::Org), p));
+     }},
     {"working link to a file elsewhere",
      [](const QString &p, const QString &base, const QString &outside) {
          ASSERT_TRUE(QFile::rename(base + u"Пункты.dbm.made"_s, outside + u"/Пункты.dbm"_s));
@@ -156,7 +161,10 @@ TEST_P(BaseEntry, StartUpAnswersAtOnceAndClosingWritesNothingThere)
     }
     EXPECT_TRUE(startUp.contains(QDir::toNativeSeparators(path))) << said->toStdString();
     EXPECT_TRUE(closing.contains(QDir::toNativeSeparators(path))) << said->toStdString(); // not saved, told
-    EXPECT_EQ(startUp.count(u"Пункты.dbm"_s), 1) << said->toStdString();
+    EXPECT_EQ(startUp.count(QDir::toNativeSeparators(path)), 1) << said->toStdString();   // told once
+    if (std::string_view(GetParam().name).starts_with("file of another table")) {
+        EXPECT_TRUE(startUp.contains(u"\"Организации.dbm\""_s)) << said->toStdString();
+    }
     EXPECT_EQ(listing(outside), outsideBefore);
     // Nothing the program did not make is gone or changed: the other tables are rewritten,
     // the entry in place of the table is as it was.

@@ -1,8 +1,10 @@
 #include "platform/report/preview.h"
 
 #include "platform/report/measure.h"
+#include "platform/report/output.h"
 #include "platform/report/paint.h"
 #include "platform/report/prepared_io.h"
+#include "platform/report/print.h"
 #include "platform/report/report.h"
 #include "platform/widgets/message_box.h"
 

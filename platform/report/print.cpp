@@ -2,6 +2,9 @@
 
 #include "platform/report/output.h"
 #include "platform/report/paint.h"
+#include "platform/report/print_queue.h"
+
+#include <QBuffer>
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -22,12 +25,32 @@ QPageLayout::Orientation orientationOf(const PreparedPage &p)
     return p.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
+// A job for a print system queue: the same PDF that saving gives, handed over as one job and
+// counted as printed only when the queue accepted it.
+bool printThroughQueue(const PreparedReport &r, qsizetype from, qsizetype to, const QString &printerName, int copies,
+                       QString *error)
+{
+    const QueueCheck check = checkQueue(printerName);
+    if (check.state != QueueState::Ready) {
+        if (error)
+            *error = queueMessage(check);
+        return false;
+    }
+    PreparedReport part;
+    part.name = r.name;
+    part.pages = r.pages.mid(from, to - from + 1);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!writePdf(part, &buffer, error))
+        return false;
+    return submitPdf(check.printer, buffer.data(), r.name, copies, error) != 0;
+}
+
 } // namespace
 
 QString noPrinterMessage()
 {
-    return u"Принтер не установлен. Установите принтер в системе или сохраните документ в PDF из окна "
-           u"предварительного просмотра."_s;
+    return queueMessage(QueueCheck{QueueState::NoPrinter, QString()});
 }
 
 bool printOnPrinter(const PreparedReport &r, QPrinter &printer, bool userChoices, QString *error)
@@ -51,6 +74,8 @@ bool printOnPrinter(const PreparedReport &r, QPrinter &printer, bool userChoices
         if (printer.toPage() > 0)
             to = std::clamp<qsizetype>(printer.toPage() - 1, from, to);
     }
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        return printThroughQueue(r, from, to, printer.printerName(), userChoices ? printer.copyCount() : 1, error);
     printer.setPageOrientation(orientationOf(r.pages[from]));
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -91,16 +116,13 @@ bool printPrepared(const PreparedReport &r, QPrinter *printer, QString *error)
     }
     std::unique_ptr<QPrinter> own;
     if (!printer) {
-        const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
-        if (all.isEmpty()) {
+        const QueueCheck check = checkQueue(QString());
+        if (check.state != QueueState::Ready) {
             if (error)
-                *error = noPrinterMessage();
+                *error = queueMessage(check);
             return false;
         }
-        QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            info = all.first();
-        own = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        own = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(check.printer), QPrinter::HighResolution);
         printer = own.get();
     }
     return printOnPrinter(r, *printer, false, error);

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/report/print.h"
+#include "platform/report/print_queue.h"
 #include "platform/report/report.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
@@ -385,7 +386,8 @@ TEST_F(TripDocumentsTest, NoPrinterIsToldOnceAndNothingSelectedPrintsNothing)
         GTEST_SKIP() << "this system has a printer";
     EXPECT_FALSE(docs.N_printClick(trips));
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.last().text, report::noPrinterMessage());
+    // No queue, or no print system answering: what the queue check says, once.
+    EXPECT_EQ(messages.last().text, report::queueMessage(report::checkQueue(QString())));
     EXPECT_EQ(messages.last().caption, captionError());
 }
 

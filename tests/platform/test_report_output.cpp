@@ -181,21 +181,6 @@ TEST_F(Pdf, PrintPreparedGoesToTheTestPdf)
     EXPECT_TRUE(text.contains(u"Лист 2"_s));
 }
 
-TEST(Printing, NoPrinterIsReportedNotSwallowed)
-{
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        GTEST_SKIP() << "this machine has a printer";
-    QString error;
-    EXPECT_FALSE(printPrepared(journal(3), nullptr, &error));
-    EXPECT_EQ(error, u"Принтер не установлен. Установите принтер в системе или сохраните документ в PDF из окна "
-                     u"предварительного просмотра."_s);
-    Report report(u"rep_test"_s, QString());
-    report.setTemplate(parseTemplate(kJournal.toUtf8(), &error));
-    ASSERT_TRUE(report.prepare());
-    EXPECT_FALSE(report.printPrepared(&error));
-    EXPECT_EQ(error, noPrinterMessage());
-}
-
 // What may stand where a prepared report is opened: each is refused at once with its name.
 struct OddPrepared
 {

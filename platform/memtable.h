@@ -169,11 +169,13 @@ public:
     void copyFrom(const MemTable &other);
 
     // ---- files. Loading trusts nothing: magic, every length and count, checksum; a refused
-    // file leaves this table as it was. Saving goes through saveFileAtomically().
+    // file leaves this table as it was. A file is read through a map, with no size limit but
+    // the computer's memory. Saving goes through saveFileAtomically().
     LoadResult loadFromFile(const QString &path);
     SaveResult saveToFile(const QString &path, int flags = mtfSaveAll) const;
     QByteArray toBytes(int flags = mtfSaveAll) const;
     LoadResult loadFromBytes(const QByteArray &bytes, const QString &shownName);
+    LoadResult loadFromMemory(const char *data, qint64 size, const QString &shownName);
 
 private:
     struct Impl;

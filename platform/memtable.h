@@ -175,7 +175,8 @@ public:
     SaveResult saveToFile(const QString &path, int flags = mtfSaveAll) const;
     QByteArray toBytes(int flags = mtfSaveAll) const;
     LoadResult loadFromBytes(const QByteArray &bytes, const QString &shownName);
-    LoadResult loadFromMemory(const char *data, qint64 size, const QString &shownName);
+    // `mapped`: the bytes are a read-only map of the file, whose pages may be let go once read.
+    LoadResult loadFromMemory(const char *data, qint64 size, const QString &shownName, bool mapped = false);
 
 private:
     struct Impl;

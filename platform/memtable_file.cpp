@@ -297,12 +297,12 @@ private:
     qsizetype left_ = 0;
 };
 
-QString parseBody(const char *base, qsizetype size, Parsed &out, bool &crcChecked);
+QString parseBody(const char *base, qsizetype size, bool mapped, Parsed &out, bool &crcChecked);
 
 // Parses and checks a whole table file. Gives the reason of a refusal, or an empty text.
 // The checksum is taken along the way, over what was just read; a file refused on its
 // contents is refused on its checksum when that does not hold, as if it had been checked first.
-QString parseTable(const char *base, qsizetype size, Parsed &out)
+QString parseTable(const char *base, qsizetype size, bool mapped, Parsed &out)
 {
     if (size < kHeaderSize + kTrailerSize)
         return u"файл слишком короткий (%1 байт)"_s.arg(size);
@@ -319,7 +319,7 @@ QString parseTable(const char *base, qsizetype size, Parsed &out)
     if (std::memcmp(base + size - kTrailerSize, "TEND", 4) != 0)
         return u"нет концевой метки"_s;
     bool crcChecked = false;
-    const QString reason = parseBody(base, size, out, crcChecked);
+    const QString reason = parseBody(base, size, mapped, out, crcChecked);
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     if (!reason.isEmpty() && !crcChecked && qFromLittleEndian<quint32>(base + size - 4) != crc32Of(base, size - 4))
         return u"контрольная сумма не совпадает"_s;
@@ -327,31 +327,50 @@ QString parseTable(const char *base, qsizetype size, Parsed &out)
     return reason;
 }
 
-// Follows the reading with the checksum, in chunks still in the cache.
+// Follows the reading with the checksum, in chunks still in the cache. Over a map of the file,
+// the pages behind it are handed back as it goes, so the file and the rows built from it are
+// never both held whole.
 class CrcTrail
 {
 public:
-    explicit CrcTrail(const char *base)
-        : done_(base)
+    CrcTrail(const char *base, bool mapped)
+        : base_(base)
+        , done_(base)
+        , mapped_(mapped)
     {
     }
     void upTo(const char *p)
     {
-        if (p - done_ >= kCrcChunk) {
-            crc_ = crc32Of(done_, p - done_, crc_);
-            done_ = p;
+        if (p - done_ < kCrcChunk)
+            return;
+        crc_ = crc32Of(done_, p - done_, crc_);
+        done_ = p;
+#ifdef Q_OS_UNIX
+        static const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
+        if (mapped_ && page > 0 && done_ - released_ >= kReleaseChunk) {
+            const char *to = base_ + ((done_ - base_) / page) * page;
+            ::madvise(const_cast<char *>(released_), size_t(to - released_), MADV_DONTNEED);
+            released_ = to;
         }
+#endif
     }
-    quint32 finish(const char *end) { return crc32Of(done_, end - done_, crc_); }
+    quint32 finish(const char *end)
+    {
+        return crc32Of(done_, end - done_, crc_);
+    }
 
 private:
+    static constexpr qsizetype kReleaseChunk = qsizetype(16) << 20;
+    const char *base_;
     const char *done_;
+    const char *released_ = base_;
+    bool mapped_;
     quint32 crc_ = 0;
 };
 
-QString parseBody(const char *base, qsizetype size, Parsed &out, bool &crcChecked)
+QString parseBody(const char *base, qsizetype size, bool mapped, Parsed &out, bool &crcChecked)
 {
-    CrcTrail crc(base);
+    CrcTrail crc(base, mapped);
     Reader rd(base + 12, size - 12 - kTrailerSize);
     const quint16 flags = rd.u16();
     if (flags != kFlagCp1251 && flags != (kFlagCp1251 | kFlagRowOrder))
@@ -594,16 +613,16 @@ QString damagedTableFileMessage(const QString &shownName, const QString &reason)
 
 LoadResult MemTable::loadFromBytes(const QByteArray &bytes, const QString &shownName)
 {
-    return loadFromMemory(bytes.constData(), bytes.size(), shownName);
+    return loadFromMemory(bytes.constData(), bytes.size(), shownName, false);
 }
 
-LoadResult MemTable::loadFromMemory(const char *data, qint64 size, const QString &shownName)
+LoadResult MemTable::loadFromMemory(const char *data, qint64 size, const QString &shownName, bool mapped)
 {
     LoadResult res;
     Parsed p;
     QString reason;
     try {
-        reason = parseTable(data, qsizetype(size), p);
+        reason = parseTable(data, qsizetype(size), mapped, p);
     } catch (const std::bad_alloc &) {
         res.error = unreadableMessage(shownName, u"не хватает памяти (файл %1 МБ)"_s.arg(size >> 20));
         return res;
@@ -665,7 +684,7 @@ LoadResult MemTable::loadFromFile(const QString &path)
 #ifdef Q_OS_UNIX
     ::madvise(const_cast<uchar *>(map), size_t(size), MADV_SEQUENTIAL);
 #endif
-    res = loadFromMemory(reinterpret_cast<const char *>(map), size, shown);
+    res = loadFromMemory(reinterpret_cast<const char *>(map), size, shown, true);
     file.unmap(const_cast<uchar *>(map));
     return res;
 }

@@ -538,8 +538,8 @@ QString parseBody(const char *base, qsizetype size, bool mapped, Parsed &out, bo
     }
     if (rd.left() != 0)
         return u"лишние данные после записей"_s;
-#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     crcChecked = true;
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     if (qFromLittleEndian<quint32>(base + size - 4) != crc.finish(base + size - 4))
         return u"контрольная сумма не совпадает"_s;
 #endif

@@ -164,7 +164,9 @@ QByteArray MemTable::toBytes(int /*flags: the file always holds everything*/) co
     // A row in memory takes at least as many bytes as in the file once its bitmap is added
     // (the offset table outweighs the text lengths, numbers never grow), so the buffer is sized
     // once and cut to what was written.
-    qsizetype bound = kHeaderSize + kTrailerSize + 2 + collation.size() + 262 * (n + int(t.indexDefs.size()));
+    qsizetype bound = kHeaderSize + kTrailerSize + 2 + collation.size() + (1 + 255 + 4) * qsizetype(n);
+    for (const IndexRt &ix : t.indexes)
+        bound += 1 + 255 + 2 + ix.fields.size();
     for (quint32 r : order)
         bound += t.rows[r].size() + bitmapBytes;
     QByteArray out(bound, Qt::Uninitialized);

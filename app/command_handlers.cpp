@@ -20,45 +20,17 @@ TripCommands::TripCommands(CommandSet &commands, QTreeWidget *LV2, QObject *pare
     commands.bind(Cmd::kor, [this] { N_korClick(); });
     commands.bind(Cmd::del, [this] { N_delClick(); });
     commands.bind(Cmd::selectall, [this] { N_selectallClick(); });
-    commands.bind(Cmd::showk, [this] { N_showkClick(); });
-    commands.bind(Cmd::showp, [this] { N_showpClick(); });
-    commands.bind(Cmd::showsz, [this] { N_showszClick(); });
-    commands.bind(Cmd::avans, [this] { N21Click(); });
-    commands.bind(Cmd::print, [this] { N_printClick(); });
-    commands.bind(Cmd::gur, [this] { N_gurClick(); });
-    commands.bind(Cmd::sum, [this] { N_sumClick(); });
     commands.setAvailable(Cmd::selectall, true);
 }
 
-// Correction, deletion, the trip documents, the reported sum, the advance report and the
-// journal have no handlers: their commands stay disabled and these do nothing.
+// Correction and deletion have no handlers: their commands stay disabled and these do nothing.
 void TripCommands::N_korClick() {}
 void TripCommands::N_delClick() {}
-void TripCommands::N_showkClick() {}
-void TripCommands::N_showpClick() {}
-void TripCommands::N_showszClick() {}
-void TripCommands::N21Click() {}
-void TripCommands::N_printClick() {}
-void TripCommands::N_gurClick() {}
-void TripCommands::N_sumClick() {}
 
 void TripCommands::N_selectallClick()
 {
     LV2_->selectAll();
 }
-
-// ---- registers
-
-RegisterCommands::RegisterCommands(CommandSet &commands, QObject *parent)
-    : QObject(parent)
-{
-    commands.bind(Cmd::svod, [this] { N_svodClick(); });
-    commands.bind(Cmd::kwithout, [this] { N_kwithoutClick(); });
-}
-
-// The registers have no handlers: their commands stay disabled and these do nothing.
-void RegisterCommands::N_svodClick() {}
-void RegisterCommands::N_kwithoutClick() {}
 
 // ---- reference books
 
@@ -181,8 +153,6 @@ ServiceCommands::ServiceCommands(CommandSet &commands, QObject *parent)
     , commands_(commands)
 {
     commands.bind(Cmd::param, [this] { N_paramClick(); });
-    commands.bind(Cmd::copy, [this] { N_copyClick(); });
-    commands.bind(Cmd::backup, [this] { N_backupClick(); });
 }
 
 void ServiceCommands::setSettingsDialog(QWidget *dialog)
@@ -197,10 +167,6 @@ void ServiceCommands::N_paramClick()
     if (auto *d = qobject_cast<QDialog *>(settingsDialog_))
         d->exec();
 }
-
-// Backup and restore have no handlers: their commands stay disabled and these do nothing.
-void ServiceCommands::N_copyClick() {}
-void ServiceCommands::N_backupClick() {}
 
 // ---- help
 

@@ -30,28 +30,9 @@ public Q_SLOTS:
     void N_korClick();
     void N_delClick();
     void N_selectallClick();
-    void N_showkClick();
-    void N_showpClick();
-    void N_showszClick();
-    void N21Click();
-    void N_printClick();
-    void N_gurClick();
-    void N_sumClick();
 
 private:
     QTreeWidget *LV2_;
-};
-
-// The registers of the menu "Отчеты".
-class RegisterCommands : public QObject
-{
-    Q_OBJECT
-public:
-    RegisterCommands(CommandSet &commands, QObject *parent);
-
-public Q_SLOTS:
-    void N_svodClick();
-    void N_kwithoutClick();
 };
 
 // The reference books of the menu "Справочники". Each command sets ref_kind, opens the dialog
@@ -114,7 +95,7 @@ private:
     TF_fr *host_ = nullptr;
 };
 
-// Settings, backup and restore of the menu "Сервис".
+// The settings of the menu "Сервис" (backup and restore have their own, backup_commands.h).
 class ServiceCommands : public QObject
 {
     Q_OBJECT
@@ -126,8 +107,6 @@ public:
 
 public Q_SLOTS:
     void N_paramClick();
-    void N_copyClick();
-    void N_backupClick();
 
 private:
     CommandSet &commands_;

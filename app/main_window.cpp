@@ -1,12 +1,17 @@
 #include "app/main_window.h"
 
+#include "app/backup_commands.h"
 #include "app/command_handlers.h"
 #include "app/commands.h"
+#include "app/document_commands.h"
+#include "app/expense_commands.h"
 #include "app/help.h"
+#include "app/register_commands.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/widgets/grid_lines.h"
 #include "refbooks/pick_lists.h"
+#include "refbooks/reference_dialogs.h"
 #include "settings/settings.h"
 
 #include <QCloseEvent>
@@ -358,11 +363,19 @@ void TF_main::buildCommands()
     setContextMenuPolicy(Qt::NoContextMenu);
 
     tripCommands_ = new TripCommands(*commands_, LV2, this);
-    registerCommands_ = new RegisterCommands(*commands_, this);
+    documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, this);
+    registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
+    refbookCommands_->setDialogOpener([this](RefKind kind, QWidget *owner) {
+        openReferenceDialog({*tables_, messages_, cur_sotr, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }}, kind,
+                            owner);
+    });
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
+    backupCommands_ = new BackupCommands(*commands_, *this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
+    expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
+    connect(LV2, &QTreeWidget::itemSelectionChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }
@@ -419,6 +432,12 @@ void TF_main::DTP3Change()
     FillTripList(DTP3->date());
 }
 
+void TF_main::setSettings(Settings *settings)
+{
+    settings_ = settings;
+    backupCommands_->setSettings(settings);
+}
+
 void TF_main::setSettingsDialog(QWidget *dialog)
 {
     serviceCommands_->setSettingsDialog(dialog);
@@ -427,6 +446,9 @@ void TF_main::setSettingsDialog(QWidget *dialog)
 void TF_main::setReportHost(TF_fr *host)
 {
     blankCommands_->setReportHost(host);
+    documentCommands_->setReportHost(host);
+    registerCommands_->setReportHost(host);
+    expenseCommands_->setReportHost(host);
 }
 
 int TF_main::retentionDays() const
@@ -477,7 +499,10 @@ bool TF_main::FormClose()
     return true;
 }
 
-void TF_main::automaticBackup() {}
+void TF_main::automaticBackup()
+{
+    backupCommands_->automaticBackup();
+}
 
 void TF_main::saveUnplanned()
 {

@@ -2,6 +2,7 @@
 // TF_main: the main window over the nine tables. It lays out the employee list, the trip
 // editor and the trip list, places the commands (commands.h) in its menus and toolbar, and
 // runs the start-up (FormCreate) and the shutdown (FormClose) of the data.
+#include "refbooks/employee.h"
 #include "store/tables.h"
 
 #include <QDate>
@@ -20,8 +21,11 @@ class QTreeWidget;
 
 namespace trv {
 
+class BackupCommands;
 class BlankCommands;
 class CommandSet;
+class ExpenseCommands;
+class DocumentCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
@@ -46,9 +50,11 @@ public:
     HelpService &help() { return *help_; }
     QMenu *popupMenu() const { return PopupMenu1_; }
     RefbookCommands &refbookCommands() { return *refbookCommands_; }
+    ExpenseCommands &expenseCommands() { return *expenseCommands_; }
+    DocumentCommands &documentCommands() { return *documentCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
-    void setSettings(const Settings *settings) { settings_ = settings; }
+    void setSettings(Settings *settings);
     void setSettingsDialog(QWidget *dialog);
     // The report host, once it exists: enables the blank forms.
     void setReportHost(TF_fr *host);
@@ -82,13 +88,12 @@ private:
     QWidget *buildEditor();
     void fillPickList(TableId id);
     void reportProblems(const QList<TableProblem> &problems);
-    // The automatic backup when the program closes with the setting "copy_auto" on; it has no
-    // copy to make and does nothing.
+    // The automatic backup when the program closes with the setting "copy_auto" on.
     void automaticBackup();
 
     Messages &messages_;
     std::unique_ptr<Tables> tables_;
-    const Settings *settings_ = nullptr;
+    Settings *settings_ = nullptr;
     bool dataClosed_ = false;
     bool correctionMode_ = false;
     QString punkts_; // destinations put into the order wording
@@ -97,13 +102,18 @@ private:
     CommandSet *commands_ = nullptr;
     HelpService *help_ = nullptr;
     TripCommands *tripCommands_ = nullptr;
+    DocumentCommands *documentCommands_ = nullptr;
     RegisterCommands *registerCommands_ = nullptr;
     RefbookCommands *refbookCommands_ = nullptr;
     BlankCommands *blankCommands_ = nullptr;
     ServiceCommands *serviceCommands_ = nullptr;
+    BackupCommands *backupCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
+    ExpenseCommands *expenseCommands_ = nullptr;
 
 public:
+    Tsotr cur_sotr; // the current employee (find_sotr)
+
     // The controls, by their names.
     QTreeWidget *LV1 = nullptr;
     QTreeWidget *LV2 = nullptr;

@@ -105,6 +105,7 @@ public:
     // The value providers, registered with their components.
     std::optional<report::Value> rep_komGetValue(const QString &name) const;
     std::optional<report::Value> rep_pr9aGetValue(const QString &name);
+    std::optional<report::Value> rep_szvarGetValue(const QString &name) const;
     std::optional<report::Value> rep_szGetValue(const QString &name) const;
     std::optional<report::Value> rep_avansGetValue(const QString &name) const;
 

@@ -4,11 +4,17 @@
 //   bench_report engine ROWS OUT.pdf   prepare with the engine, then write the PDF
 //   bench_report direct ROWS OUT.pdf   the same journal drawn by hand with QPainter/QPdfWriter
 //   bench_report fods ROWS OUT.fods    the same rows as a flat ODF spreadsheet (for LibreOffice)
+//   bench_report register ROWS OUT.pdf the program's own journal: the same rows as trips in the
+//                                      trips table, BuildJournal, the template rep_gur, the PDF
 //
 // Prints one line of key=value figures; peak memory is the process's (getrusage).
+#include "documents/report_host.h"
 #include "platform/report/engine.h"
 #include "platform/report/loader.h"
 #include "platform/report/output.h"
+#include "registers/registers.h"
+#include "store/tables.h"
+#include "tools/error_output.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +23,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTextStream>
 
 #include <sys/resource.h>
@@ -52,7 +59,9 @@ QList<Row> makeRows(int n)
     const QDate base(2024, 1, 9);
     for (int i = 0; i < n; ++i) {
         const QDate d = base.addDays(i % 350);
-        rows.append(Row{i + 1, names[i % 4], QString::number(1000 + i % 9000), depts[i % 3],
+        // A short name and a start date are a trip's key: past 700 rows the names get a number.
+        const QString fio = i < 700 ? names[i % 4] : names[i % 4] + u' ' + QString::number(i / 700);
+        rows.append(Row{i + 1, fio, QString::number(1000 + i % 9000), depts[i % 3],
                         u"%1-%2"_s.arg(100 + i % 37).arg(i % 11), places[(i * 7) % 4], 1 + i % 14, d,
                         d.addDays(i % 14)});
     }
@@ -326,6 +335,75 @@ int runFods(const QList<Row> &rows, const QString &out)
 
 } // namespace
 
+// The journal as the program makes it: the rows become trips (and their employees) in the
+// trips table, BuildJournal collects and orders them, the template rep_gur lays them out.
+int runRegister(const QList<Row> &rows, const QString &out)
+{
+    trv::Tables tables(u"unused-base/"_s); // in memory only, never saved
+    for (trv::TableId id : {trv::TableId::Sotr, trv::TableId::Kom}) {
+        trv::MemTable &t = tables.table(id);
+        trv::Tables::defineTable(id, t);
+        t.createTable();
+        t.setIndexName(u"first"_s);
+    }
+    QSet<QString> employees;
+    for (const Row &r : rows) {
+        if (!employees.contains(r.fio)) {
+            employees.insert(r.fio);
+            tables.kbm_sotr.append();
+            tables.kbm_sotr.setString(u"fiokr", r.fio);
+            tables.kbm_sotr.setString(u"tabn", r.tabn);
+            tables.kbm_sotr.post();
+        }
+        trv::MemTable &k = tables.kbm_kom;
+        k.append();
+        k.setString(u"fiokr", r.fio);
+        k.setString(u"otdel", r.otdel);
+        k.setString(u"punktorgp", r.mesto);
+        k.setString(u"tema", r.tema);
+        k.setString(u"nomk", QString::number(r.nomk));
+        k.setInteger(u"srok", r.srok);
+        k.setDateTime(u"datn", trv::toDayCount(r.datn));
+        k.setDateTime(u"datk", trv::toDayCount(r.datk));
+        if (const trv::PostResult p = k.post(); !p) {
+            std::fprintf(stderr, "%s\n", qPrintable(p.error));
+            return 1;
+        }
+    }
+    trv::Settings settings;
+    trv::tools::ErrorOutput messages;
+    trv::TF_fr host(settings, messages);
+    trv::Registers reg(tables);
+    reg.attach(host);
+    reg.params.RegisterKind = trv::kRegisterJournal;
+    trv::confirmParams(reg.params, QDate(2024, 1, 1), QDate(2024, 12, 31), false, 1, false);
+
+    QElapsedTimer timer;
+    timer.start();
+    reg.BuildJournal();
+    const qint64 buildMs = timer.elapsed();
+    timer.restart();
+    host.rep_gur.setShowProgress(false);
+    if (!host.rep_gur.prepare()) {
+        std::fprintf(stderr, "%s\n", qPrintable(host.rep_gur.lastError()));
+        return 1;
+    }
+    const qint64 prepMs = timer.elapsed();
+    timer.restart();
+    QString error;
+    if (!exportPdf(host.rep_gur.prepared(), out, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const qint64 pdfMs = timer.elapsed();
+    const double total = double(buildMs + prepMs + pdfMs) / 1000.0;
+    std::printf("mode=register rows=%lld pages=%lld build_ms=%lld prepare_ms=%lld pdf_ms=%lld total_s=%.3f "
+                "us_per_row=%.1f pdf_kb=%lld peak_rss_mb=%.1f\n",
+                qint64(reg.JournalList.count()), qint64(host.rep_gur.prepared().pages.size()), buildMs, prepMs, pdfMs,
+                total, total * 1e6 / rows.size(), QFileInfo(out).size() / 1024, peakKb() / 1024.0);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -333,7 +411,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: bench_report engine|direct|fods ROWS OUT\n");
+        std::fprintf(stderr, "usage: bench_report engine|direct|fods|register ROWS OUT\n");
         return 2;
     }
     const QList<Row> rows = makeRows(args[2].toInt());
@@ -343,5 +421,7 @@ int main(int argc, char **argv)
         return runDirect(rows, args[3]);
     if (args[1] == u"fods"_s)
         return runFods(rows, args[3]);
+    if (args[1] == u"register"_s)
+        return runRegister(rows, args[3]);
     return 2;
 }

@@ -1,0 +1,42 @@
+#pragma once
+// The registers' commands of the main window: the trip journal (menu "Командировки" and the
+// toolbar), the summary cost report and the list of trips without a report (menu "Отчеты").
+// Each asks for its parameters in TF_rep, builds its rows and shows its template from the
+// report host. The commands are enabled once the report host exists.
+#include "registers/registers.h"
+
+#include <QObject>
+
+class QWidget;
+
+namespace trv {
+
+class CommandSet;
+class TF_fr;
+class Tables;
+
+class RegisterCommands : public QObject
+{
+    Q_OBJECT
+public:
+    RegisterCommands(CommandSet &commands, Tables &tables, QWidget *owner);
+
+    void setReportHost(TF_fr *host);
+    Registers &registers() { return registers_; }
+
+public Q_SLOTS:
+    void N_gurClick();
+    void N_svodClick();
+    void N_kwithoutClick();
+
+private:
+    // Opens TF_rep for the register modally; true when the user confirmed it.
+    bool askParams(int registerKind);
+
+    CommandSet &commands_;
+    QWidget *owner_;
+    Registers registers_;
+    TF_fr *host_ = nullptr;
+};
+
+} // namespace trv

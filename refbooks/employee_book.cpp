@@ -1,0 +1,157 @@
+#include "refbooks/employee_book.h"
+
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "refbooks/ref_ops.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+
+Tsotr sotrFromFields(const EmployeeFields &f)
+{
+    Tsotr s;
+    s.fiokr = f.fiokr;
+    s.fio = f.fio;
+    s.tabn = f.tabn;
+    s.dolgn = f.dolgn.value_or(QString());
+    s.otdel = f.otdel.value_or(QString());
+    return s;
+}
+
+} // namespace
+
+QString incompleteEmployeeMessage()
+{
+    return u"Не все данные введены! Сохранение не будет выполнено."_s;
+}
+
+bool employeeFieldsComplete(const EmployeeFields &f)
+{
+    return !f.fiokr.trimmed().isEmpty() && !f.fio.trimmed().isEmpty() && !f.tabn.trimmed().isEmpty() &&
+           f.dolgn.has_value() && f.otdel.has_value();
+}
+
+EmployeeBook::EmployeeBook(Tables &tables, Messages &messages, Tsotr &cur_sotr)
+    : tables_(tables)
+    , messages_(messages)
+    , cur_sotr_(cur_sotr)
+{
+}
+
+void EmployeeBook::load()
+{
+    names_.clear();
+    edit_mode_ = EditMode::None;
+    MemTable &t = tables_.kbm_sotr;
+    if (!t.isOpen())
+        return;
+    const QString first = u"first"_s;
+    if (t.indexName() != first)
+        t.setIndexName(first);
+    const int f = t.fieldIndex(u"fiokr");
+    names_.reserve(t.recordCount());
+    for (t.first(); !t.eof(); t.next())
+        names_.append(t.asString(f));
+    std::stable_sort(names_.begin(), names_.end(),
+                     [](const QString &a, const QString &b) { return compareLocale(a, b) < 0; });
+}
+
+int EmployeeBook::rowOf(const QString &fiokr) const
+{
+    return int(names_.indexOf(fiokr));
+}
+
+int EmployeeBook::insertName(const QString &fiokr)
+{
+    return int(insertSorted(names_, fiokr));
+}
+
+const Tsotr &EmployeeBook::select(int row)
+{
+    if (row >= 0 && row < names_.size())
+        find_sotr(tables_, cur_sotr_, names_.at(row));
+    return cur_sotr_;
+}
+
+void EmployeeBook::beginAdd()
+{
+    edit_mode_ = EditMode::Add;
+}
+
+bool EmployeeBook::beginChange(int row)
+{
+    if (row < 0 || row >= names_.size())
+        return false;
+    select(row);
+    oldFiokr_ = names_.at(row);
+    edit_mode_ = EditMode::Change;
+    return true;
+}
+
+bool EmployeeBook::remove(int row)
+{
+    if (row < 0 || row >= names_.size() || edit_mode_ != EditMode::None)
+        return false;
+    edit_mode_ = EditMode::Delete;
+    const bool yes = messages_.question(deleteQuestion());
+    edit_mode_ = EditMode::None;
+    if (!yes)
+        return false;
+    oldFiokr_ = names_.takeAt(row);
+    sotr_apply(tables_, messages_, kRefOpDelete, oldFiokr_, Tsotr{});
+    // The shown employee is gone: an empty short name says that nobody is shown.
+    if (cur_sotr_.fiokr == oldFiokr_)
+        cur_sotr_.fiokr.clear();
+    return true;
+}
+
+EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
+{
+    if (!employeeFieldsComplete(fields)) {
+        messages_.information(incompleteEmployeeMessage());
+        return {Saved::Incomplete};
+    }
+    const EditMode mode = edit_mode_;
+    edit_mode_ = EditMode::None;
+    const Tsotr s = sotrFromFields(fields);
+    switch (mode) {
+    case EditMode::Add:
+        if (rowOf(s.fiokr) >= 0)
+            return {Saved::Skipped};
+        if (!sotr_apply(tables_, messages_, kRefOpAdd, QString(), s))
+            return {Saved::Skipped};
+        return {Saved::Added, insertName(s.fiokr)};
+    case EditMode::Change: {
+        if (s.fiokr != oldFiokr_ && rowOf(s.fiokr) >= 0)
+            return {Saved::Skipped};
+        // The shown employee takes the new values only once they are in the table, so that
+        // cur_sotr never holds an employee that nobody has.
+        if (!sotr_apply(tables_, messages_, kRefOpChange, oldFiokr_, s))
+            return {Saved::Skipped};
+        cur_sotr_ = s;
+        const int old = rowOf(oldFiokr_);
+        if (old >= 0)
+            names_.removeAt(old);
+        return {Saved::Changed, insertName(s.fiokr)};
+    }
+    default:
+        return {Saved::Nothing};
+    }
+}
+
+EmployeeBook::SaveResult EmployeeBook::leave(const EmployeeFields &fields)
+{
+    if (edit_mode_ != EditMode::Add && edit_mode_ != EditMode::Change)
+        return {Saved::Nothing};
+    if (messages_.question(unsavedQuestion()))
+        return save(fields);
+    edit_mode_ = EditMode::None;
+    return {Saved::Nothing};
+}
+
+} // namespace trv

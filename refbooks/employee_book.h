@@ -1,0 +1,90 @@
+#pragma once
+// What the employees dialog does, without its widgets: the list of short names, the pending
+// operation, the check of the fields and the writes through sotr_apply.
+#include "refbooks/dialog_state.h"
+#include "refbooks/employee.h"
+#include "store/tables.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace trv {
+
+class Messages;
+
+// The five fields of the dialog as they stand; a pick-list with no entry chosen is nullopt.
+struct EmployeeFields
+{
+    QString fiokr;
+    QString fio;
+    QString tabn;
+    std::optional<QString> dolgn;
+    std::optional<QString> otdel;
+};
+
+// "Не все данные введены! Сохранение не будет выполнено."
+QString incompleteEmployeeMessage();
+
+// The three texts are non-empty after trimming and both pick-lists have an entry chosen.
+// The texts are stored as they stand: trimming only serves the test.
+bool employeeFieldsComplete(const EmployeeFields &fields);
+
+class EmployeeBook
+{
+public:
+    EmployeeBook(Tables &tables, Messages &messages, Tsotr &cur_sotr);
+
+    // Reads the short name of every employee into the list; nothing pending.
+    void load();
+
+    // The list's lines, kept sorted by the locale order, case-sensitive (as the table's index).
+    const QStringList &names() const { return names_; }
+    int rowOf(const QString &fiokr) const; // -1 when no line has exactly this text
+
+    EditMode editMode() const { return edit_mode_; }
+    const QString &oldFiokr() const { return oldFiokr_; }
+    // The shown employee.
+    const Tsotr &shown() const { return cur_sotr_; }
+
+    // A line selected: looks the employee up (find_sotr). Pending stays as it is.
+    const Tsotr &select(int row);
+
+    void beginAdd();
+    // The selected line's employee becomes the one changed; false (nothing changes) without one.
+    bool beginChange(int row);
+    // With a line selected and nothing pending: asks "Удаляется запись. Вы уверены?" and on Yes
+    // removes the line and the employee's row. Nothing is pending afterwards. True when deleted.
+    bool remove(int row);
+
+    enum class Saved {
+        Incomplete, // the check failed: its message was shown and the operation stays pending
+        Nothing,    // nothing was pending
+        Skipped,    // a short name that another line has: nothing written, nothing shown
+        Added,
+        Changed,
+    };
+    struct SaveResult
+    {
+        Saved outcome = Saved::Nothing;
+        int row = -1; // the added or changed line's place in the list afterwards
+    };
+    // "Сохранить": the check, then the pending add or change.
+    SaveResult save(const EmployeeFields &fields);
+    // "Выход": with an add or a change pending asks "Не сохранены проведенные изменения.
+    // Сохранить?"; Yes saves as save() does, No drops it.
+    SaveResult leave(const EmployeeFields &fields);
+
+private:
+    int insertName(const QString &fiokr);
+
+    Tables &tables_;
+    Messages &messages_;
+    Tsotr &cur_sotr_;
+    QStringList names_;
+    EditMode edit_mode_ = EditMode::None;
+    QString oldFiokr_;
+};
+
+} // namespace trv

@@ -1,0 +1,289 @@
+#include "refbooks/employees_dialog.h"
+
+#include "refbooks/pick_lists.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+
+QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+} // namespace
+
+TF_fio::TF_fio(Tables &tables, Messages &messages, Tsotr &cur_sotr, std::function<void()> FillEmployeeList,
+               QWidget *parent)
+    : RefDialog(u"F_fio"_s, u"Ведение данных о сотрудниках"_s, helpContext, parent)
+    , tables_(tables)
+    , book_(tables, messages, cur_sotr)
+    , FillEmployeeList_(std::move(FillEmployeeList))
+{
+    buildWidgets();
+    FormShow();
+}
+
+void TF_fio::buildWidgets()
+{
+    LV = new QTreeWidget(this);
+    LV->setObjectName(u"LV"_s);
+    LV->setColumnCount(1);
+    LV->setHeaderHidden(true);
+    LV->setRootIsDecorated(false);
+    LV->setSelectionMode(QAbstractItemView::SingleSelection);
+    LV->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LV->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LV->setUniformRowHeights(true);
+    LV->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LV->setTextElideMode(Qt::ElideRight);
+    // Room for a short name of 30 characters beside the scroll bar.
+    LV->setFixedWidth(textWidthFor(LV, 30) + 36);
+
+    Edit1 = refTextField(u"Edit1"_s, 30, this);
+    Edit2 = refTextField(u"Edit2"_s, 60, this);
+    Edit_tn = new QLineEdit(this);
+    Edit_tn->setObjectName(u"Edit_tn"_s);
+    Edit_tn->setMaxLength(9);
+    Edit_tn->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), Edit_tn));
+    CB_prof = new PickComboBox(this);
+    CB_prof->setObjectName(u"CB_prof"_s);
+    CB_otdel = new PickComboBox(this);
+    CB_otdel->setObjectName(u"CB_otdel"_s);
+
+    // The fields are as wide as the longest text they can take: a profession of 70 characters.
+    const int wide = textWidthFor(this, 70) + 40;
+    for (QWidget *w :
+         {static_cast<QWidget *>(Edit2), static_cast<QWidget *>(CB_prof), static_cast<QWidget *>(CB_otdel)})
+        w->setFixedWidth(wide);
+    Edit1->setFixedWidth(textWidthFor(this, 30) + 12);
+    Edit_tn->setFixedWidth(Edit_tn->fontMetrics().horizontalAdvance(u"0000000000"_s) + 16);
+
+    auto *fieldsBox = new QVBoxLayout;
+    fieldsBox->setSpacing(2);
+    fieldsBox->addWidget(fieldLabel(u"Фамилия, И.,О."_s, Edit1, this));
+    fieldsBox->addWidget(Edit1);
+    fieldsBox->addSpacing(6);
+    fieldsBox->addWidget(fieldLabel(u"Сотрудник"_s, Edit2, this));
+    auto *hint = new QLabel(u"(фамилия, имя ,отчество полностью)"_s, this);
+    hint->setObjectName(u"Label_fio_hint"_s);
+    fieldsBox->addWidget(hint);
+    fieldsBox->addWidget(Edit2);
+    fieldsBox->addSpacing(6);
+    fieldsBox->addWidget(fieldLabel(u"Табельный номер"_s, Edit_tn, this));
+    fieldsBox->addWidget(Edit_tn);
+    fieldsBox->addSpacing(6);
+    fieldsBox->addWidget(fieldLabel(u"Наименование профессии (должности)"_s, CB_prof, this));
+    fieldsBox->addWidget(CB_prof);
+    fieldsBox->addSpacing(6);
+    fieldsBox->addWidget(fieldLabel(u"Cтруктурное подразделение"_s, CB_otdel, this));
+    fieldsBox->addWidget(CB_otdel);
+    fieldsBox->addStretch(1);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(LV);
+    body->addSpacing(8);
+    body->addLayout(fieldsBox);
+
+    Btn_add = button(u"Btn_add"_s, u"Добавить"_s);
+    btn_kor = button(u"btn_kor"_s, u"Изменить"_s);
+    Btn_del = button(u"Btn_del"_s, u"Удалить"_s);
+    Btn_save = button(u"Btn_save"_s, u"Сохранить"_s);
+    Btn_exit = button(u"Btn_exit"_s, u"Выход"_s);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Btn_add);
+    buttons->addWidget(btn_kor);
+    buttons->addWidget(Btn_del);
+    buttons->addStretch(1);
+    buttons->addWidget(Btn_save);
+    buttons->addWidget(Btn_exit);
+
+    auto *top = new QVBoxLayout(this);
+    top->addLayout(body, 1);
+    top->addSpacing(6);
+    top->addLayout(buttons);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+    LV->setMinimumHeight(LV->sizeHintForRow(0) > 0 ? LV->sizeHintForRow(0) * 16 : 300);
+
+    connect(LV, &QTreeWidget::itemSelectionChanged, this, &TF_fio::LVChange);
+    connect(LV, &QTreeWidget::itemPressed, this, &TF_fio::LVChange);
+    connect(Edit1, &QLineEdit::returnPressed, Edit2, [this] { Edit2->setFocus(); });
+    connect(Edit2, &QLineEdit::returnPressed, Edit_tn, [this] { Edit_tn->setFocus(); });
+    connect(Btn_add, &QPushButton::clicked, this, &TF_fio::Btn_addClick);
+    connect(btn_kor, &QPushButton::clicked, this, &TF_fio::btn_korClick);
+    connect(Btn_del, &QPushButton::clicked, this, &TF_fio::Btn_delClick);
+    connect(Btn_save, &QPushButton::clicked, this, &TF_fio::Btn_saveClick);
+    connect(Btn_exit, &QPushButton::clicked, this, &TF_fio::Btn_exitClick);
+}
+
+void TF_fio::FormShow()
+{
+    fill_prof(tables_, CB_prof);
+    fill_otdel(tables_, CB_otdel);
+    book_.load();
+    const QSignalBlocker blocker(LV);
+    LV->clear();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(book_.names().size());
+    for (const QString &name : book_.names())
+        items.append(new QTreeWidgetItem(QStringList{name}));
+    LV->addTopLevelItems(items);
+    LV->setCurrentItem(nullptr);
+    LV->clearSelection();
+    clearFields();
+    setEditable(false);
+    Btn_add->setFocus();
+}
+
+int TF_fio::selectedRow() const
+{
+    const QList<QTreeWidgetItem *> selected = LV->selectedItems();
+    return selected.size() == 1 ? LV->indexOfTopLevelItem(selected.first()) : -1;
+}
+
+void TF_fio::selectRow(int row)
+{
+    QTreeWidgetItem *item = LV->topLevelItem(row);
+    if (!item)
+        return;
+    LV->setCurrentItem(item);
+    item->setSelected(true);
+    LV->scrollToItem(item);
+    LVChange();
+}
+
+void TF_fio::showEmployee(const Tsotr &s)
+{
+    Edit1->setText(s.fiokr);
+    Edit2->setText(s.fio);
+    Edit_tn->setText(s.tabn);
+    CB_prof->setCurrentIndex(CB_prof->findText(s.dolgn, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    CB_otdel->setCurrentIndex(CB_otdel->findText(s.otdel, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void TF_fio::clearFields()
+{
+    Edit1->clear();
+    Edit2->clear();
+    Edit_tn->clear();
+    CB_prof->setCurrentIndex(-1);
+    CB_otdel->setCurrentIndex(-1);
+}
+
+void TF_fio::setEditable(bool editable)
+{
+    for (QLineEdit *e : {Edit1, Edit2, Edit_tn})
+        setFieldReadOnly(e, !editable);
+}
+
+EmployeeFields TF_fio::fields() const
+{
+    EmployeeFields f;
+    f.fiokr = Edit1->text();
+    f.fio = Edit2->text();
+    f.tabn = Edit_tn->text();
+    if (CB_prof->currentIndex() >= 0)
+        f.dolgn = CB_prof->currentText();
+    if (CB_otdel->currentIndex() >= 0)
+        f.otdel = CB_otdel->currentText();
+    return f;
+}
+
+void TF_fio::LVChange()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    showEmployee(book_.select(row));
+    setEditable(false);
+}
+
+void TF_fio::Btn_addClick()
+{
+    setEditable(true);
+    clearFields();
+    Edit1->setFocus();
+    book_.beginAdd();
+}
+
+void TF_fio::btn_korClick()
+{
+    if (!book_.beginChange(selectedRow()))
+        return;
+    showEmployee(book_.shown());
+    setEditable(true);
+    Edit1->setFocus();
+}
+
+void TF_fio::Btn_delClick()
+{
+    const int row = selectedRow();
+    if (!book_.remove(row))
+        return;
+    {
+        const QSignalBlocker blocker(LV);
+        delete LV->takeTopLevelItem(row);
+        LV->clearSelection();
+    }
+    clearFields();
+    setEditable(false);
+    selectRow(0);
+}
+
+void TF_fio::showSaved(const EmployeeBook::SaveResult &r, const QString &oldFiokr)
+{
+    const QSignalBlocker blocker(LV);
+    if (r.outcome == EmployeeBook::Saved::Changed) {
+        const QList<QTreeWidgetItem *> old = LV->findItems(oldFiokr, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (!old.isEmpty())
+            delete LV->takeTopLevelItem(LV->indexOfTopLevelItem(old.first()));
+    }
+    if (r.outcome == EmployeeBook::Saved::Added || r.outcome == EmployeeBook::Saved::Changed) {
+        auto *item = new QTreeWidgetItem(QStringList{book_.names().at(r.row)});
+        LV->insertTopLevelItem(r.row, item);
+        LV->clearSelection();
+        LV->setCurrentItem(item);
+        item->setSelected(true);
+        LV->scrollToItem(item);
+    }
+}
+
+void TF_fio::Btn_saveClick()
+{
+    const QString oldFiokr = book_.oldFiokr();
+    const EmployeeBook::SaveResult r = book_.save(fields());
+    if (r.outcome == EmployeeBook::Saved::Incomplete)
+        return;
+    showSaved(r, oldFiokr);
+    LVChange(); // the added or changed employee is shown as stored
+    setEditable(false);
+    Btn_add->setFocus();
+}
+
+void TF_fio::Btn_exitClick()
+{
+    exitDialog();
+}
+
+void TF_fio::leave()
+{
+    const QString oldFiokr = book_.oldFiokr();
+    showSaved(book_.leave(fields()), oldFiokr);
+    if (tables_.isChanged(TableId::Sotr) && FillEmployeeList_)
+        FillEmployeeList_();
+}
+
+} // namespace trv

@@ -1,0 +1,68 @@
+#pragma once
+// TF_fio, the employees dialog "Ведение данных о сотрудниках": the list of short names on the
+// left, the five fields of one employee on the right. Created per use and shown modally.
+#include "refbooks/employee_book.h"
+#include "refbooks/ref_widgets.h"
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace trv {
+
+class TF_fio : public RefDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int helpContext = 11;
+
+    // FillEmployeeList: rebuilds the main window's employee list; called on leaving when the
+    // employees table has unsaved changes.
+    TF_fio(Tables &tables, Messages &messages, Tsotr &cur_sotr, std::function<void()> FillEmployeeList,
+           QWidget *parent = nullptr);
+
+    EditMode editMode() const { return book_.editMode(); }
+
+public Q_SLOTS:
+    void LVChange();
+    void Btn_addClick();
+    void btn_korClick();
+    void Btn_delClick();
+    void Btn_saveClick();
+    void Btn_exitClick();
+
+protected:
+    void leave() override;
+
+private:
+    void buildWidgets();
+    void FormShow();
+    int selectedRow() const;
+    void selectRow(int row);
+    void showEmployee(const Tsotr &s);
+    void clearFields();
+    void setEditable(bool editable);
+    EmployeeFields fields() const;
+    void showSaved(const EmployeeBook::SaveResult &r, const QString &oldFiokr);
+
+    Tables &tables_;
+    EmployeeBook book_;
+    std::function<void()> FillEmployeeList_;
+
+    QTreeWidget *LV = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QLineEdit *Edit_tn = nullptr;
+    PickComboBox *CB_prof = nullptr;
+    PickComboBox *CB_otdel = nullptr;
+    QPushButton *Btn_add = nullptr;
+    QPushButton *btn_kor = nullptr;
+    QPushButton *Btn_del = nullptr;
+    QPushButton *Btn_save = nullptr;
+    QPushButton *Btn_exit = nullptr;
+};
+
+} // namespace trv

@@ -1,0 +1,172 @@
+#include "refbooks/list_book.h"
+
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "refbooks/ref_apply.h"
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+const RefListKind *refListKind(RefKind ref_kind)
+{
+    static const RefListKind kinds[] = {
+        {RefKind::Punkt, u"Ведение данных о пунктах назначения"_s, u"Пункт назначения"_s, TableId::Punkt, u"naim"_s,
+         100},
+        {RefKind::Org, u"Ведение данных об организациях"_s, u"Организация"_s, TableId::Org, u"naim"_s, 100},
+        {RefKind::Cel, u"Ведение данных о целях командирования"_s, u"Цель командирования"_s, TableId::Cel, u"naim"_s,
+         200},
+        {RefKind::Prof, u"Ведение данных о профессиях (должностях)"_s, u"Профессия (должность)"_s, TableId::Prof,
+         u"dolgn"_s, 70},
+        {RefKind::Otdel, u"Ведение данных о структурных подразделениях"_s, u"Подразделение"_s, TableId::Otdel,
+         u"otdel"_s, 50},
+    };
+    for (const RefListKind &k : kinds)
+        if (k.ref_kind == ref_kind)
+            return &k;
+    return nullptr;
+}
+
+int ComboState::chosen() const
+{
+    if (editable)
+        return int(items.indexOf(text));
+    return index >= 0 && index < items.size() ? index : -1;
+}
+
+bool cb_add_unique(ComboState &cb)
+{
+    if (cb.text.trimmed().isEmpty() || cb.items.contains(cb.text))
+        return false;
+    cb.index = int(insertSorted(cb.items, cb.text));
+    cb.editable = false;
+    return true;
+}
+
+void cb_replace(ComboState &cb, int changed)
+{
+    if (cb.text.trimmed().isEmpty())
+        return;
+    if (changed >= 0 && changed < cb.items.size())
+        cb.items.removeAt(changed);
+    cb.index = int(insertSorted(cb.items, cb.text));
+    cb.editable = false;
+}
+
+RefListBook::RefListBook(Tables &tables, Messages &messages, const RefListKind &kind, QComboBox *CB3)
+    : tables_(tables)
+    , messages_(messages)
+    , kind_(kind)
+    , CB3_(CB3)
+{
+}
+
+void RefListBook::load()
+{
+    cb_ = ComboState{};
+    edit_mode_ = EditMode::None;
+    MemTable &t = tables_.table(kind_.table);
+    if (!t.isOpen())
+        return;
+    const QString first = u"first"_s;
+    if (t.indexName() != first)
+        t.setIndexName(first);
+    const int f = t.fieldIndex(kind_.field);
+    cb_.items.reserve(t.recordCount());
+    for (t.first(); !t.eof(); t.next())
+        cb_.items.append(t.asString(f));
+}
+
+void RefListBook::beginAdd()
+{
+    edit_mode_ = EditMode::Add;
+    cb_.editable = true;
+}
+
+bool RefListBook::beginChange()
+{
+    const int i = cb_.chosen();
+    if (i < 0)
+        return false;
+    oldText_ = cb_.items.at(i);
+    changed_ = i;
+    edit_mode_ = EditMode::Change;
+    cb_.editable = true;
+    cb_.text = oldText_;
+    return true;
+}
+
+bool RefListBook::remove()
+{
+    const int i = cb_.chosen();
+    if (i < 0)
+        return false;
+    oldText_ = cb_.items.at(i);
+    edit_mode_ = EditMode::Delete;
+    return cb_delete();
+}
+
+bool RefListBook::cb_delete()
+{
+    const int i = cb_.chosen();
+    const bool yes = i >= 0 && messages_.question(deleteQuestion());
+    edit_mode_ = EditMode::None;
+    if (!yes)
+        return false;
+    cb_.items.removeAt(i);
+    write(kRefOpDelete, oldText_, QString());
+    cb_.index = -1;
+    cb_.text.clear();
+    return true;
+}
+
+void RefListBook::cb_save()
+{
+    const EditMode mode = edit_mode_;
+    edit_mode_ = EditMode::None;
+    if (cb_.text.trimmed().isEmpty())
+        return;
+    if (mode == EditMode::Add) {
+        if (cb_add_unique(cb_) && !write(kRefOpAdd, QString(), cb_.text)) {
+            // The table refused it (cut to the field's width it equals a stored entry, which
+            // was reported): the list shows only what is stored.
+            cb_.items.removeAt(cb_.index);
+            cb_.index = -1;
+        }
+    } else if (mode == EditMode::Change) {
+        const qsizetype other = cb_.items.indexOf(cb_.text);
+        if (other >= 0 && other != changed_)
+            return;
+        // A row missing from the table is reported and its entry still changed; a row the
+        // table refused to rename keeps its entry as it is.
+        const bool present = storedInTable(oldText_);
+        if (write(kRefOpChange, oldText_, cb_.text) || !present)
+            cb_replace(cb_, changed_);
+    }
+}
+
+void RefListBook::leave()
+{
+    if (edit_mode_ != EditMode::Add && edit_mode_ != EditMode::Change)
+        return;
+    if (messages_.question(unsavedQuestion()))
+        cb_save();
+    else
+        edit_mode_ = EditMode::None;
+}
+
+bool RefListBook::storedInTable(const QString &text)
+{
+    MemTable &t = tables_.table(kind_.table);
+    const QString first = u"first"_s;
+    if (t.indexName() != first)
+        t.setIndexName(first);
+    return t.isOpen() && t.findKey({QVariant(cutTo(text, kind_.width))});
+}
+
+bool RefListBook::write(int ref_op, const QString &key, const QString &value)
+{
+    return ref_apply(tables_, messages_, kind_.ref_kind, ref_op, key, value, CB3_);
+}
+
+} // namespace trv

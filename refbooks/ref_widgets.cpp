@@ -1,0 +1,183 @@
+#include "refbooks/ref_widgets.h"
+
+#include "platform/text.h"
+
+#include <QAbstractItemView>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+QValidator::State Cp1251Validator::validate(QString &input, int &) const
+{
+    for (QChar c : input)
+        if (c.unicode() < 0x20 || cp1251Code(c) < 0)
+            return Invalid;
+    return Acceptable;
+}
+
+QLineEdit *refTextField(const QString &name, int maxLength, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(maxLength);
+    e->setValidator(new Cp1251Validator(e));
+    return e;
+}
+
+void setFieldReadOnly(QLineEdit *field, bool readOnly)
+{
+    field->setReadOnly(readOnly);
+    QPalette p = field->palette();
+    const QPalette base = field->parentWidget() ? field->parentWidget()->palette() : QPalette();
+    p.setColor(QPalette::Base, readOnly ? base.color(QPalette::Window) : base.color(QPalette::Base));
+    field->setPalette(p);
+}
+
+int textWidthFor(const QWidget *widget, int chars)
+{
+    // Small letters with the usual share of capitals, blanks and punctuation of names, posts
+    // and places: a line of such text is no wider than this one per character.
+    static const QString sample = u"Ведущий инженер-технолог Отдела, цех № 3 (г. Москва)"_s;
+    const QFontMetrics fm = widget->fontMetrics();
+    return (fm.horizontalAdvance(sample) * chars + int(sample.size()) - 1) / int(sample.size());
+}
+
+PickComboBox::PickComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(8);
+    connect(this, &QComboBox::currentTextChanged, this, &PickComboBox::updateHint);
+}
+
+QRect PickComboBox::textRect() const
+{
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    return style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+}
+
+QString PickComboBox::shownText() const
+{
+    if (isEditable())
+        return currentText();
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, textRect().width());
+}
+
+void PickComboBox::updateHint()
+{
+    const QString text = currentText();
+    const bool cut = fontMetrics().horizontalAdvance(text) > textRect().width() - 2;
+    setToolTip(cut ? text : QString());
+}
+
+void PickComboBox::resizeEvent(QResizeEvent *event)
+{
+    QComboBox::resizeEvent(event);
+    updateHint();
+}
+
+void PickComboBox::paintEvent(QPaintEvent *event)
+{
+    if (isEditable()) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    opt.currentText = shownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+void PickComboBox::showPopup()
+{
+    QAbstractItemView *v = view();
+    const QFontMetrics fm = v->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int room = s ? s->availableGeometry().width() - 16 : 1000;
+    const int margin = 32; // frame, item padding and the scroll bar
+    const int wanted = std::min(widest + margin, room);
+    v->setMinimumWidth(std::max(wanted, width()));
+    v->setTextElideMode(Qt::ElideRight);
+    for (int i = 0; i < count(); ++i) {
+        const bool cut = fm.horizontalAdvance(itemText(i)) + margin > v->minimumWidth();
+        setItemData(i, cut ? QVariant(itemText(i)) : QVariant(), Qt::ToolTipRole);
+    }
+    QComboBox::showPopup();
+}
+
+RefDialog::RefDialog(const QString &objectName, const QString &caption, int helpContext, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setProperty("helpContext", helpContext);
+    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+}
+
+QPushButton *RefDialog::button(const QString &name, const QString &text)
+{
+    auto *b = new QPushButton(text, this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+void RefDialog::reject()
+{
+    exitDialog();
+}
+
+void RefDialog::exitDialog()
+{
+    if (leaving_)
+        return;
+    leaving_ = true;
+    leave();
+    leaving_ = false;
+    done(QDialog::Rejected);
+}
+
+void RefDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+void RefDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *b = qobject_cast<QPushButton *>(focusWidget())) {
+            b->click();
+            return;
+        }
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace trv

@@ -1,0 +1,133 @@
+#include "refbooks/topic_book.h"
+
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "refbooks/ref_ops.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+
+bool lineBefore(const TopicLine &a, const TopicLine &b)
+{
+    const int c = compareLocale(a.kod, b.kod);
+    return c != 0 ? c < 0 : compareLocale(a.naim, b.naim) < 0;
+}
+
+} // namespace
+
+TopicBook::TopicBook(Tables &tables, Messages &messages)
+    : tables_(tables)
+    , messages_(messages)
+{
+}
+
+void TopicBook::load()
+{
+    lines_.clear();
+    edit_mode_ = EditMode::None;
+    MemTable &t = tables_.kbm_tema;
+    if (!t.isOpen())
+        return;
+    const QString first = u"first"_s;
+    if (t.indexName() != first)
+        t.setIndexName(first);
+    const int kod = t.fieldIndex(u"kod");
+    const int naim = t.fieldIndex(u"naim");
+    lines_.reserve(t.recordCount());
+    for (t.first(); !t.eof(); t.next())
+        lines_.append({t.asString(kod), t.asString(naim)});
+    std::stable_sort(lines_.begin(), lines_.end(), lineBefore);
+}
+
+int TopicBook::rowOfName(const QString &naim) const
+{
+    for (int i = 0; i < lines_.size(); ++i)
+        if (lines_.at(i).naim == naim)
+            return i;
+    return -1;
+}
+
+int TopicBook::insertLine(const TopicLine &line)
+{
+    const auto at = std::upper_bound(lines_.begin(), lines_.end(), line, lineBefore);
+    const int i = int(at - lines_.begin());
+    lines_.insert(i, line);
+    return i;
+}
+
+void TopicBook::beginAdd()
+{
+    edit_mode_ = EditMode::Add;
+}
+
+bool TopicBook::beginChange(int selected)
+{
+    if (selected < 0 || selected >= lines_.size())
+        return false;
+    edit_mode_ = EditMode::Change;
+    return true;
+}
+
+bool TopicBook::remove(int selected)
+{
+    if (selected < 0 || selected >= lines_.size())
+        return false;
+    edit_mode_ = EditMode::Delete;
+    const bool yes = messages_.question(deleteQuestion());
+    edit_mode_ = EditMode::None;
+    if (!yes)
+        return false;
+    old_ = lines_.takeAt(selected);
+    tema_apply(tables_, messages_, kRefOpDelete, old_.naim, old_.kod, old_.naim);
+    return true;
+}
+
+TopicBook::SaveResult TopicBook::save(int selected, const QString &kod, const QString &naim)
+{
+    const EditMode mode = edit_mode_;
+    edit_mode_ = EditMode::None;
+    if (mode == EditMode::Add) {
+        if (naim.trimmed().isEmpty() || rowOfName(naim) >= 0)
+            return {Saved::Skipped};
+        if (!tema_apply(tables_, messages_, kRefOpAdd, QString(), kod, naim))
+            return {Saved::Skipped};
+        return {Saved::Added, insertLine({kod, naim})};
+    }
+    if (mode == EditMode::Change) {
+        if (selected < 0 || selected >= lines_.size())
+            return {Saved::Skipped};
+        old_ = lines_.at(selected);
+        if (naim != old_.naim && rowOfName(naim) >= 0)
+            return {Saved::Skipped};
+        // A topic missing from the table is reported and its line still changed; one the
+        // table refused keeps its line.
+        const bool written = tema_apply(tables_, messages_, kRefOpChange, old_.naim, kod, naim);
+        if (!written && tables_.kbm_tema.findKey({QVariant(old_.naim)}))
+            return {Saved::Skipped};
+        lines_.removeAt(selected);
+        return {Saved::Changed, insertLine({kod, naim})};
+    }
+    return {Saved::Nothing};
+}
+
+TopicBook::SaveResult TopicBook::leave(int selected, const QString &kod, const QString &naim, bool *answeredYes)
+{
+    if (answeredYes)
+        *answeredYes = false;
+    if (edit_mode_ != EditMode::Add && edit_mode_ != EditMode::Change)
+        return {Saved::Nothing};
+    if (messages_.question(unsavedQuestion())) {
+        if (answeredYes)
+            *answeredYes = true;
+        return save(selected, kod, naim);
+    }
+    edit_mode_ = EditMode::None;
+    return {Saved::Nothing};
+}
+
+} // namespace trv

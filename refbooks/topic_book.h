@@ -1,0 +1,67 @@
+#pragma once
+// What the topics dialog does, without its widgets: the list of topics, the pending operation
+// and the writes through tema_apply.
+#include "refbooks/dialog_state.h"
+#include "store/tables.h"
+
+#include <QList>
+#include <QString>
+
+namespace trv {
+
+class Messages;
+
+struct TopicLine
+{
+    QString kod;
+    QString naim;
+    friend bool operator==(const TopicLine &, const TopicLine &) = default;
+};
+
+class TopicBook
+{
+public:
+    TopicBook(Tables &tables, Messages &messages);
+
+    // Reads every topic; nothing pending.
+    void load();
+
+    // The list's lines, kept sorted by the code as text (locale order, case-sensitive); lines
+    // with the same code keep the order of their names.
+    const QList<TopicLine> &lines() const { return lines_; }
+    int rowOfName(const QString &naim) const; // -1 when no line has exactly this name
+
+    EditMode editMode() const { return edit_mode_; }
+    const TopicLine &old() const { return old_; }
+
+    void beginAdd();
+    // With a line selected: pending change. False (nothing changes) without one.
+    bool beginChange(int selected);
+    // With a line selected: asks "Удаляется запись. Вы уверены?"; on Yes removes the line and
+    // the topic. Nothing pending afterwards. True when deleted.
+    bool remove(int selected);
+
+    enum class Saved { Nothing, Skipped, Added, Changed };
+    struct SaveResult
+    {
+        Saved outcome = Saved::Nothing;
+        int row = -1; // the added or changed line's place afterwards
+    };
+    // "Сохранить": the pending add of (kod, naim), or the change of the line `selected` (the
+    // one selected at the moment of saving) to them. Nothing pending afterwards.
+    SaveResult save(int selected, const QString &kod, const QString &naim);
+    // "Выход": with an add or a change pending asks "Не сохранены проведенные изменения.
+    // Сохранить?"; Yes saves as save() does, No drops it; `answeredYes` tells which.
+    SaveResult leave(int selected, const QString &kod, const QString &naim, bool *answeredYes = nullptr);
+
+private:
+    int insertLine(const TopicLine &line);
+
+    Tables &tables_;
+    Messages &messages_;
+    QList<TopicLine> lines_;
+    EditMode edit_mode_ = EditMode::None;
+    TopicLine old_;
+};
+
+} // namespace trv

@@ -1,0 +1,230 @@
+#include "refbooks/topics_dialog.h"
+
+#include "platform/widgets/grid_lines.h"
+#include "refbooks/pick_lists.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+TF_tema::TF_tema(Tables &tables, Messages &messages, QComboBox *CB4, QWidget *parent)
+    : RefDialog(u"F_tema"_s, u"Ведение данных учетных тем"_s, helpContext, parent)
+    , tables_(tables)
+    , book_(tables, messages)
+    , CB4_(CB4)
+{
+    buildWidgets();
+    FormShow();
+}
+
+void TF_tema::buildWidgets()
+{
+    Edit1 = refTextField(u"Edit1"_s, 10, this);
+    Edit2 = refTextField(u"Edit2"_s, 40, this);
+    Edit1->setFixedWidth(textWidthFor(Edit1, 10) + 16);
+    Edit2->setFixedWidth(textWidthFor(Edit2, 40) + 16);
+    auto *l1 = new QLabel(u"Код темы"_s, this);
+    l1->setBuddy(Edit1);
+    auto *l2 = new QLabel(u"Название"_s, this);
+    l2->setBuddy(Edit2);
+    auto *fields = new QGridLayout;
+    fields->setVerticalSpacing(2);
+    fields->addWidget(l1, 0, 0);
+    fields->addWidget(Edit1, 1, 0);
+    fields->addWidget(l2, 0, 1);
+    fields->addWidget(Edit2, 1, 1);
+    fields->setColumnStretch(2, 1);
+
+    LV = new QTreeWidget(this);
+    LV->setObjectName(u"LV"_s);
+    LV->setColumnCount(2);
+    LV->setHeaderLabels({u"Код темы"_s, u"Название темы"_s});
+    LV->setRootIsDecorated(false);
+    LV->setSelectionMode(QAbstractItemView::SingleSelection);
+    LV->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LV->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LV->setUniformRowHeights(true);
+    LV->setAllColumnsShowFocus(true);
+    LV->setItemDelegate(new GridLineDelegate(LV));
+    LV->header()->setSectionsMovable(false);
+    LV->header()->setStretchLastSection(true);
+    // The code column is 70 pixels, or wider where a code of 10 characters needs it.
+    const int codeWidth = std::max(70, textWidthFor(LV, 10) + 12);
+    LV->setColumnWidth(0, codeWidth);
+    LV->setMinimumWidth(codeWidth + textWidthFor(LV, 40) + 12 + 24 + 60); // and room between the buttons
+    LV->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LV->setMinimumHeight(LV->fontMetrics().height() * 18);
+
+    Btn_add = button(u"Btn_add"_s, u"Добавить"_s);
+    btn_kor = button(u"btn_kor"_s, u"Изменить"_s);
+    Btn_del = button(u"Btn_del"_s, u"Удалить"_s);
+    Btn_save = button(u"Btn_save"_s, u"Сохранить"_s);
+    Btn_exit = button(u"Btn_exit"_s, u"Выход"_s);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {Btn_add, btn_kor, Btn_del})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(Btn_save);
+    buttons->addWidget(Btn_exit);
+
+    auto *top = new QVBoxLayout(this);
+    top->addLayout(fields);
+    top->addSpacing(4);
+    top->addWidget(LV, 1);
+    top->addSpacing(4);
+    top->addLayout(buttons);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(LV->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TF_tema::LVSelectItem);
+    connect(Edit1, &QLineEdit::returnPressed, Edit2, [this] { Edit2->setFocus(); });
+    connect(Edit2, &QLineEdit::returnPressed, this, [this] { Btn_save->click(); });
+    connect(Btn_add, &QPushButton::clicked, this, &TF_tema::Btn_addClick);
+    connect(btn_kor, &QPushButton::clicked, this, &TF_tema::btn_korClick);
+    connect(Btn_del, &QPushButton::clicked, this, &TF_tema::Btn_delClick);
+    connect(Btn_save, &QPushButton::clicked, this, &TF_tema::Btn_saveClick);
+    connect(Btn_exit, &QPushButton::clicked, this, &TF_tema::Btn_exitClick);
+}
+
+QTreeWidgetItem *TF_tema::makeItem(const TopicLine &line) const
+{
+    auto *item = new QTreeWidgetItem(QStringList{line.kod, line.naim});
+    return item;
+}
+
+void TF_tema::FormShow()
+{
+    book_.load();
+    const QSignalBlocker blocker(LV->selectionModel());
+    LV->clear();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(book_.lines().size());
+    for (const TopicLine &line : book_.lines())
+        items.append(makeItem(line));
+    LV->addTopLevelItems(items);
+    LV->setCurrentItem(nullptr);
+    LV->clearSelection();
+    Edit1->clear();
+    Edit2->clear();
+    setEditable(false);
+    Btn_add->setFocus();
+}
+
+int TF_tema::selectedRow() const
+{
+    const QList<QTreeWidgetItem *> selected = LV->selectedItems();
+    return selected.size() == 1 ? LV->indexOfTopLevelItem(selected.first()) : -1;
+}
+
+void TF_tema::setEditable(bool editable)
+{
+    setFieldReadOnly(Edit1, !editable);
+    setFieldReadOnly(Edit2, !editable);
+}
+
+void TF_tema::showLine(int row)
+{
+    if (row < 0 || row >= book_.lines().size())
+        return;
+    const TopicLine &line = book_.lines().at(row);
+    Edit1->setText(line.kod);
+    Edit2->setText(line.naim);
+    setEditable(false);
+    LV->setToolTip(line.naim);
+}
+
+// A line that gains the selection is shown; so is one that loses it with none gaining it.
+void TF_tema::LVSelectItem(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    if (!selected.indexes().isEmpty())
+        showLine(selected.indexes().first().row());
+    else if (!deselected.indexes().isEmpty())
+        showLine(deselected.indexes().first().row());
+}
+
+void TF_tema::Btn_addClick()
+{
+    setEditable(true);
+    Edit1->setFocus();
+    book_.beginAdd();
+}
+
+void TF_tema::btn_korClick()
+{
+    if (!book_.beginChange(selectedRow()))
+        return;
+    setEditable(true);
+    Edit1->setFocus();
+}
+
+void TF_tema::Btn_delClick()
+{
+    const int row = selectedRow();
+    if (!book_.remove(row))
+        return;
+    {
+        const QSignalBlocker blocker(LV->selectionModel());
+        delete LV->takeTopLevelItem(row);
+        LV->clearSelection();
+    }
+    Edit1->clear();
+    Edit2->clear();
+    if (QTreeWidgetItem *first = LV->topLevelItem(0)) {
+        LV->setCurrentItem(first);
+        first->setSelected(true);
+    }
+}
+
+void TF_tema::showSaved(const TopicBook::SaveResult &r, int selected)
+{
+    if (r.outcome != TopicBook::Saved::Added && r.outcome != TopicBook::Saved::Changed)
+        return;
+    {
+        const QSignalBlocker blocker(LV->selectionModel());
+        if (r.outcome == TopicBook::Saved::Changed)
+            delete LV->takeTopLevelItem(selected);
+        LV->insertTopLevelItem(r.row, makeItem(book_.lines().at(r.row)));
+        LV->clearSelection();
+    }
+    QTreeWidgetItem *item = LV->topLevelItem(r.row);
+    LV->setCurrentItem(item);
+    item->setSelected(true);
+    LV->scrollToItem(item);
+    LV->setToolTip(book_.lines().at(r.row).naim);
+}
+
+void TF_tema::Btn_saveClick()
+{
+    const int selected = selectedRow();
+    showSaved(book_.save(selected, Edit1->text(), Edit2->text()), selected);
+    setEditable(false);
+    fill_tema(tables_, CB4_);
+}
+
+void TF_tema::Btn_exitClick()
+{
+    exitDialog();
+}
+
+void TF_tema::leave()
+{
+    const int selected = selectedRow();
+    bool yes = false;
+    showSaved(book_.leave(selected, Edit1->text(), Edit2->text(), &yes), selected);
+    if (yes)
+        fill_tema(tables_, CB4_);
+}
+
+} // namespace trv

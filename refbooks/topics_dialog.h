@@ -1,0 +1,61 @@
+#pragma once
+// TF_tema, the topics dialog "Ведение данных учетных тем": the code and name of a topic above
+// the list of topics sorted by code. Created per use and shown modally.
+#include "refbooks/ref_widgets.h"
+#include "refbooks/topic_book.h"
+
+class QComboBox;
+class QItemSelection;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace trv {
+
+class TF_tema : public RefDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int helpContext = 14;
+
+    // CB4: the main window's topic pick-list, refilled after every save (may be null).
+    TF_tema(Tables &tables, Messages &messages, QComboBox *CB4, QWidget *parent = nullptr);
+
+    EditMode editMode() const { return book_.editMode(); }
+
+public Q_SLOTS:
+    void Btn_addClick();
+    void btn_korClick();
+    void Btn_delClick();
+    void Btn_saveClick();
+    void Btn_exitClick();
+
+protected:
+    void leave() override;
+
+private:
+    void buildWidgets();
+    void FormShow();
+    void LVSelectItem(const QItemSelection &selected, const QItemSelection &deselected);
+    void showLine(int row);
+    int selectedRow() const;
+    void setEditable(bool editable);
+    void showSaved(const TopicBook::SaveResult &r, int selected);
+    QTreeWidgetItem *makeItem(const TopicLine &line) const;
+
+    Tables &tables_;
+    TopicBook book_;
+    QComboBox *CB4_;
+
+    QLineEdit *Edit1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QTreeWidget *LV = nullptr;
+    QPushButton *Btn_add = nullptr;
+    QPushButton *btn_kor = nullptr;
+    QPushButton *Btn_del = nullptr;
+    QPushButton *Btn_save = nullptr;
+    QPushButton *Btn_exit = nullptr;
+};
+
+} // namespace trv

@@ -1,0 +1,129 @@
+#include "registers/params_dialog.h"
+
+#include "platform/clock.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+
+QDateEdit *dateField(const QString &name, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    return d;
+}
+
+} // namespace
+
+TF_rep::TF_rep(RegisterParams &params, QWidget *parent)
+    : QDialog(parent)
+    , params_(params)
+{
+    setObjectName(u"F_rep"_s);
+    setWindowTitle(u"Параметры отчета"_s);
+    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+
+    auto *top = new QVBoxLayout(this);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto *period = new QHBoxLayout;
+    DTP1 = dateField(u"DTP1"_s, this);
+    DTP2 = dateField(u"DTP2"_s, this);
+    auto *from = new QLabel(u"с"_s, this);
+    from->setBuddy(DTP1);
+    auto *to = new QLabel(u"по"_s, this);
+    to->setBuddy(DTP2);
+    period->addWidget(from);
+    period->addWidget(DTP1, 1);
+    period->addSpacing(8);
+    period->addWidget(to);
+    period->addWidget(DTP2, 1);
+    top->addLayout(period);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(u"Panel2"_s);
+    Panel2->setFrameShape(QFrame::StyledPanel);
+    auto *options = new QVBoxLayout(Panel2);
+    auto *month = new QHBoxLayout;
+    CB_mon = new QCheckBox(u"Только за "_s, Panel2);
+    CB_mon->setObjectName(u"CB_mon"_s);
+    SE1 = new QSpinBox(Panel2);
+    SE1->setObjectName(u"SE1"_s);
+    SE1->setRange(1, 12);
+    SE1->setValue(1);
+    auto *monthLabel = new QLabel(u"месяц"_s, Panel2);
+    monthLabel->setBuddy(SE1);
+    month->addWidget(CB_mon);
+    month->addWidget(SE1);
+    month->addWidget(monthLabel);
+    month->addStretch(1);
+    options->addLayout(month);
+    CB_itog = new QCheckBox(u"Только итоги"_s, Panel2);
+    CB_itog->setObjectName(u"CB_itog"_s);
+    options->addWidget(CB_itog);
+    top->addWidget(Panel2);
+
+    auto *buttons = new QHBoxLayout;
+    Button1 = new QPushButton(u"OK"_s, this);
+    Button1->setObjectName(u"Button1"_s);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(u"Отмена"_s, this);
+    Button2->setObjectName(u"Button2"_s);
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    top->addLayout(buttons);
+
+    connect(Button1, &QPushButton::clicked, this, &TF_rep::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TF_rep::Button2Click);
+
+    const ParamsDialogSetup setup = paramsDialogSetup(params_.RegisterKind, today());
+    setWindowTitle(setup.caption);
+    setProperty("helpContext", setup.helpContext);
+    Panel2->setVisible(setup.showOptions);
+    setMinimumWidth(258);
+}
+
+void TF_rep::showEvent(QShowEvent *event)
+{
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+    QDialog::showEvent(event);
+}
+
+void TF_rep::FormShow()
+{
+    const ParamsDialogSetup setup = paramsDialogSetup(params_.RegisterKind, today());
+    DTP1->setDate(setup.from);
+    DTP2->setDate(setup.to);
+    SE1->setValue(setup.month);
+}
+
+void TF_rep::Button1Click()
+{
+    confirmParams(params_, DTP1->date(), DTP2->date(), CB_mon->isChecked(), SE1->value(), CB_itog->isChecked());
+    accept();
+}
+
+void TF_rep::Button2Click()
+{
+    reject();
+}
+
+} // namespace trv

@@ -1,0 +1,66 @@
+#include "registers/register_params.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+ParamsDialogSetup paramsDialogSetup(int registerKind, QDate today)
+{
+    ParamsDialogSetup s;
+    s.from = today;
+    s.to = today;
+    s.month = today.month();
+    switch (registerKind) {
+    case kRegisterJournal:
+        s.caption = u"Параметры журнала"_s;
+        s.from = QDate(today.year(), 1, 1);
+        s.to = QDate(today.year(), 12, 31);
+        s.helpContext = 36;
+        break;
+    case kRegisterUnreported:
+        s.caption = u"Параметры списка"_s;
+        s.helpContext = 34;
+        break;
+    default:
+        s.caption = u"Параметры отчета"_s;
+        s.showOptions = true;
+        s.helpContext = 35;
+        break;
+    }
+    return s;
+}
+
+void confirmParams(RegisterParams &params, QDate from, QDate to, bool onlyMonth, int month, bool onlyTotals)
+{
+    params.PeriodFrom = toDayCount(from);
+    params.PeriodTo = toDayCount(to);
+    if (params.RegisterKind == kRegisterSummary) {
+        params.OnlyMonth = onlyMonth ? month : 0;
+        params.OnlyTotals = onlyTotals;
+    }
+    if (params.RegisterKind == kRegisterJournal) {
+        params.JournalYear = quint16(from.year());
+        params.JournalYearTo = quint16(to.year());
+    }
+}
+
+QString journalYearText(const RegisterParams &params)
+{
+    if (params.JournalYearTo <= params.JournalYear)
+        return QString::number(params.JournalYear);
+    return QString::number(params.JournalYear) + u'–' + QString::number(params.JournalYearTo);
+}
+
+QString monthText(int month)
+{
+    static const std::array<QString, 12> names = {u"за январь"_s,   u"за февраль"_s, u"за март"_s,   u"за апрель"_s,
+                                                  u"за май"_s,      u"за июнь"_s,    u"за июль"_s,   u"за август"_s,
+                                                  u"за сентябрь"_s, u"за октябрь"_s, u"за ноябрь"_s, u"за декабрь"_s};
+    if (month < 1 || month > 12)
+        return {};
+    return names[size_t(month - 1)];
+}
+
+} // namespace trv

@@ -1,0 +1,53 @@
+#pragma once
+// The register parameters kept for the whole run: which register the parameters dialog serves,
+// the period, the summary's two options and the year the journal's title names. The dialog's
+// opening state and its confirmation are plain functions here, so they are tested without it.
+#include "platform/daycount.h"
+
+#include <QDate>
+#include <QString>
+
+namespace trv {
+
+// RegisterKind values.
+constexpr int kRegisterJournal = 0;    // the trip journal
+constexpr int kRegisterUnreported = 1; // trips without a report
+constexpr int kRegisterSummary = 2;    // the summary cost report
+
+struct RegisterParams
+{
+    int RegisterKind = kRegisterJournal;
+    DayCount PeriodFrom = 0; // first day, inclusive
+    DayCount PeriodTo = 0;   // last day, inclusive
+    int OnlyMonth = 0;       // 0: every month; 1..12: the summary takes trips started in it
+    bool OnlyTotals = false; // the summary prints its totals alone
+    // The years of the last confirmed journal period: its first and its last day's year.
+    quint16 JournalYear = 0;
+    quint16 JournalYearTo = 0;
+};
+
+// What the parameters dialog shows when it opens for a register.
+struct ParamsDialogSetup
+{
+    QString caption;
+    bool showOptions = false; // the summary's "Только за " and "Только итоги"
+    QDate from;
+    QDate to;
+    int month = 1; // the month spin edit
+    int helpContext = 0;
+};
+
+ParamsDialogSetup paramsDialogSetup(int registerKind, QDate today);
+
+// What the user confirmed with "OK". The period is taken as it stands (a period ending before it
+// starts gives an empty register); the options only for the summary, the month only when ticked.
+// The journal's years are those of the period's two ends.
+void confirmParams(RegisterParams &params, QDate from, QDate to, bool onlyMonth, int month, bool onlyTotals);
+
+// The journal title's year: "2026", or "2025–2026" for a period over two or more years.
+QString journalYearText(const RegisterParams &params);
+
+// "за январь" ... "за декабрь" for 1..12; empty otherwise.
+QString monthText(int month);
+
+} // namespace trv

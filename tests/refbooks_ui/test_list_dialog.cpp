@@ -1,0 +1,401 @@
+// TF_kor driven through its widgets for the five kinds: captions and labels, the combo box
+// turning editable, the state table of add, change, delete and leaving, and long entries.
+#include "refbooks/list_dialog.h"
+#include "refbooks/ref_ops.h"
+#include "tests/refbooks_ui/dialog_driver.h"
+
+#include <QFrame>
+#include <QLabel>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace trv::test {
+namespace {
+
+class ListDialog : public DialogTest<TF_kor>
+{
+protected:
+    void open(RefKind ref_kind, const QStringList &rows = {u"Владимир"_s, u"Казань"_s, u"Москва"_s, u"Тверь"_s})
+    {
+        const RefListKind *kind = refListKind(ref_kind);
+        ASSERT_TRUE(kind);
+        kind_ = kind;
+        put(kind->table, kind->field, rows);
+        dlg = std::make_unique<TF_kor>(tables, messages, *kind, &CB3);
+        show();
+    }
+    PickComboBox *cb() const { return w<PickComboBox>("CB"); }
+    QStringList entries() const
+    {
+        QStringList out;
+        for (int i = 0; i < cb()->count(); ++i)
+            out << cb()->itemText(i);
+        return out;
+    }
+    QStringList stored() { return column(kind_->table, kind_->field); }
+    void typeIntoCombo(const QString &text)
+    {
+        ASSERT_TRUE(cb()->isEditable());
+        type(cb()->lineEdit(), text);
+    }
+
+    const RefListKind *kind_ = nullptr;
+    QComboBox CB3; // the main window's purposes
+};
+
+struct KindCase
+{
+    RefKind ref_kind;
+    QString caption;
+    QString label;
+};
+
+TEST_F(ListDialog, EachKindHasItsCaptionLabelAndList)
+{
+    const KindCase kinds[] = {
+        {RefKind::Punkt, u"Ведение данных о пунктах назначения"_s, u"Пункт назначения"_s},
+        {RefKind::Org, u"Ведение данных об организациях"_s, u"Организация"_s},
+        {RefKind::Cel, u"Ведение данных о целях командирования"_s, u"Цель командирования"_s},
+        {RefKind::Prof, u"Ведение данных о профессиях (должностях)"_s, u"Профессия (должность)"_s},
+        {RefKind::Otdel, u"Ведение данных о структурных подразделениях"_s, u"Подразделение"_s},
+    };
+    for (const KindCase &k : kinds) {
+        SCOPED_TRACE(int(k.ref_kind));
+        open(k.ref_kind, {u"Бета"_s, u"альфа"_s, u"Альфа"_s});
+        EXPECT_EQ(dlg->windowTitle(), k.caption);
+        EXPECT_EQ(w<QLabel>("lab")->text(), k.label);
+        EXPECT_EQ(dlg->property("helpContext").toInt(), 10);
+        EXPECT_EQ(QApplication::focusWidget(), w<QPushButton>("Btn_add"));
+        EXPECT_EQ(entries(), stored()); // in the table's order
+        EXPECT_EQ(entries().size(), 3);
+        EXPECT_FALSE(cb()->isEditable());
+        EXPECT_EQ(cb()->currentIndex(), -1);
+        EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+        // The combo box 10 pixels right of the label, its right edge 5 pixels inside the panel.
+        const QRect lab = w<QLabel>("lab")->geometry();
+        const QRect box = cb()->geometry();
+        EXPECT_EQ(box.left(), lab.right() + 1 + 10);
+        EXPECT_EQ(w<QFrame>("Panel1")->width() - (box.right() + 1), 5);
+        QStringList buttons;
+        for (const char *b : {"Btn_add", "btn_kor", "Btn_del", "Btn_save", "Btn_exit"})
+            buttons << w<QPushButton>(b)->text();
+        EXPECT_EQ(buttons, (QStringList{u"Добавить"_s, u"Изменить"_s, u"Удалить"_s, u"Сохранить"_s, u"Выход"_s}));
+        dlg.reset();
+        for (TableId id : {TableId::Punkt, TableId::Org, TableId::Cel, TableId::Prof, TableId::Otdel})
+            tables.table(id).emptyTable();
+    }
+}
+
+class ListStates;
+
+// One run of the dialog on the destinations: what the user does, then what the list, the
+// combo box and the table hold.
+struct Case
+{
+    const char *name;
+    std::function<void(ListStates &)> act;
+    QStringList list;  // the entries afterwards
+    QStringList table; // the rows afterwards
+    QStringList shown; // messages
+    bool editable = false;
+    QString text;        // the combo box's text afterwards
+    bool changed = true; // the change flag
+};
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ListStates : public ListDialog, public ::testing::WithParamInterface<Case>
+{
+public:
+    // Public steps for the case table.
+    void add(const QString &text)
+    {
+        click("Btn_add");
+        EXPECT_EQ(QApplication::focusWidget(), cb()); // the text field's focus goes through the box
+        typeIntoCombo(text);
+        click("Btn_save");
+        EXPECT_EQ(QApplication::focusWidget(), w<QPushButton>("Btn_add"));
+    }
+    void choose(const QString &text) { pick(cb(), text); }
+    void change(const QString &from, const QString &to)
+    {
+        choose(from);
+        click("btn_kor");
+        EXPECT_EQ(cb()->currentText(), from);
+        typeIntoCombo(to);
+        click("Btn_save");
+    }
+    void press(const char *button) { click(button); }
+    void answer(bool yes) { messages.answer(yes); }
+    void enterInCombo()
+    {
+        QWidget *target = cb()->isEditable() ? static_cast<QWidget *>(cb()->lineEdit()) : cb();
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+    void typeText(const QString &t) { typeIntoCombo(t); }
+};
+
+const QStringList base = {u"Владимир"_s, u"Казань"_s, u"Москва"_s, u"Тверь"_s};
+QStringList plus(QStringList l, const QString &s)
+{
+    l.append(s);
+    std::sort(l.begin(), l.end(), [](const QString &a, const QString &b) { return compareLocale(a, b) < 0; });
+    return l;
+}
+
+TEST_P(ListStates, Runs)
+{
+    const Case &c = GetParam();
+    open(RefKind::Punkt);
+    c.act(*this);
+    EXPECT_EQ(entries(), c.list);
+    EXPECT_EQ(stored(), c.table);
+    EXPECT_EQ(texts(), c.shown);
+    EXPECT_EQ(cb()->isEditable(), c.editable);
+    EXPECT_EQ(cb()->currentText(), c.text);
+    EXPECT_EQ(tables.isChanged(TableId::Punkt), c.changed);
+    EXPECT_EQ(dlg->editMode(), EditMode::None);
+}
+
+const QString kLong =
+    u"Российская Федерация, Ханты-Мансийский автономный округ — Югра, г. Нижневартовск, ул. Индустриальная, 120"_s
+    u", промзона"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    StateTable, ListStates,
+    ::testing::Values(
+        Case{"Add", [](ListStates &t) { t.add(u"Самара"_s); }, plus(base, u"Самара"_s), plus(base, u"Самара"_s), {},
+             false, u"Самара"_s},
+        Case{"AddWithoutTypingWhileAnEntryIsShown",
+             [](ListStates &t) {
+                 t.choose(u"Казань"_s);
+                 t.press("Btn_add");
+                 t.press("Btn_save");
+             },
+             base, base, {}, true, u"Казань"_s, false},
+        Case{"AddExactDuplicateSkippedSilently", [](ListStates &t) { t.add(u"Москва"_s); }, base, base, {}, true,
+             u"Москва"_s, false},
+        Case{"AddOtherCapitalsIsAnotherEntry", [](ListStates &t) { t.add(u"москва"_s); }, plus(base, u"москва"_s),
+             plus(base, u"москва"_s), {}, false, u"москва"_s},
+        Case{"AddKeepsLeadingBlanks", [](ListStates &t) { t.add(u"  Самара"_s); }, plus(base, u"  Самара"_s),
+             plus(base, u"  Самара"_s), {}, false, u"  Самара"_s},
+        Case{"AddBlanksOnly", [](ListStates &t) { t.add(u"   "_s); }, base, base, {}, true, u"   "_s, false},
+        Case{"AddLongerThanTheFieldIsStoredCut", [](ListStates &t) { t.add(kLong); }, plus(base, kLong),
+             plus(base, kLong.left(100)), {}, false, kLong},
+        Case{"AddByEnter",
+             [](ListStates &t) {
+                 t.press("Btn_add");
+                 t.typeText(u"Самара"_s);
+                 t.enterInCombo();
+             },
+             plus(base, u"Самара"_s), plus(base, u"Самара"_s), {}, false, u"Самара"_s},
+        Case{"ChangeTheThirdEntryOnly", [](ListStates &t) { t.change(u"Москва"_s, u"Мурманск"_s); },
+             {u"Владимир"_s, u"Казань"_s, u"Мурманск"_s, u"Тверь"_s},
+             {u"Владимир"_s, u"Казань"_s, u"Мурманск"_s, u"Тверь"_s}, {}, false, u"Мурманск"_s},
+        Case{"ChangeKeepsTheListSorted", [](ListStates &t) { t.change(u"Москва"_s, u"Абакан"_s); },
+             plus({u"Владимир"_s, u"Казань"_s, u"Тверь"_s}, u"Абакан"_s),
+             plus({u"Владимир"_s, u"Казань"_s, u"Тверь"_s}, u"Абакан"_s), {}, false, u"Абакан"_s},
+        Case{"ChangeToAnotherEntrysTextSkippedSilently", [](ListStates &t) { t.change(u"Москва"_s, u"Тверь"_s); },
+             base, base, {}, true, u"Тверь"_s, false},
+        Case{"ChangeToBlanksSkipped", [](ListStates &t) { t.change(u"Москва"_s, u"  "_s); }, base, base, {}, true,
+             u"  "_s, false},
+        Case{"ChangeByEnter",
+             [](ListStates &t) {
+                 t.choose(u"Тверь"_s);
+                 t.press("btn_kor");
+                 t.typeText(u"Тула"_s);
+                 t.enterInCombo();
+             },
+             {u"Владимир"_s, u"Казань"_s, u"Москва"_s, u"Тула"_s},
+             {u"Владимир"_s, u"Казань"_s, u"Москва"_s, u"Тула"_s}, {}, false, u"Тула"_s},
+        Case{"ChangeWithNothingChosenDoesNothing", [](ListStates &t) { t.press("btn_kor"); }, base, base, {}, false,
+             QString(), false},
+        Case{"DeleteNo",
+             [](ListStates &t) {
+                 t.choose(u"Казань"_s);
+                 t.answer(false);
+                 t.press("Btn_del");
+             },
+             base, base, {u"Удаляется запись. Вы уверены?"_s}, false, u"Казань"_s, false},
+        Case{"DeleteYes",
+             [](ListStates &t) {
+                 t.choose(u"Казань"_s);
+                 t.answer(true);
+                 t.press("Btn_del");
+             },
+             {u"Владимир"_s, u"Москва"_s, u"Тверь"_s}, {u"Владимир"_s, u"Москва"_s, u"Тверь"_s},
+             {u"Удаляется запись. Вы уверены?"_s}, false, QString()},
+        Case{"DeleteWithNothingChosenDoesNothing", [](ListStates &t) { t.press("Btn_del"); }, base, base, {}, false,
+             QString(), false},
+        Case{"DeleteNoThenExitClosesWithoutAsking",
+             [](ListStates &t) {
+                 t.choose(u"Казань"_s);
+                 t.answer(false);
+                 t.press("Btn_del");
+                 t.press("Btn_exit");
+             },
+             base, base, {u"Удаляется запись. Вы уверены?"_s}, false, u"Казань"_s, false},
+        Case{"SaveWithNothingPending",
+             [](ListStates &t) {
+                 t.choose(u"Казань"_s);
+                 t.enterInCombo();
+             },
+             base, base, {}, false, u"Казань"_s, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Leaving by "Выход" or through the window frame with an add typed.
+struct LeaveCase
+{
+    const char *name;
+    bool byFrame;
+    bool pending;
+    bool answer;
+    bool added;
+};
+
+void PrintTo(const LeaveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ListLeave : public ListDialog, public ::testing::WithParamInterface<LeaveCase>
+{
+};
+
+TEST_P(ListLeave, AsksOnlyWithSomethingPending)
+{
+    const LeaveCase &c = GetParam();
+    open(RefKind::Org);
+    click("Btn_add");
+    typeIntoCombo(u"ООО \"Ромашка\""_s);
+    if (!c.pending)
+        click("Btn_save");
+    messages.answer(c.answer);
+    if (c.byFrame)
+        dlg->close();
+    else
+        click("Btn_exit");
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(texts(), c.pending ? QStringList{u"Не сохранены проведенные изменения. Сохранить?"_s} : QStringList{});
+    EXPECT_EQ(stored().contains(u"ООО \"Ромашка\""_s), c.added);
+}
+
+INSTANTIATE_TEST_SUITE_P(StateTable, ListLeave,
+                         ::testing::Values(LeaveCase{"ExitYes", false, true, true, true},
+                                           LeaveCase{"ExitNo", false, true, false, false},
+                                           LeaveCase{"ExitNothingPending", false, false, false, true},
+                                           LeaveCase{"FrameYes", true, true, true, true},
+                                           LeaveCase{"FrameNo", true, true, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ListDialog, EnterOnAFocusedButtonClicksIt)
+{
+    open(RefKind::Punkt);
+    ASSERT_EQ(QApplication::focusWidget(), w<QPushButton>("Btn_add"));
+    QTest::keyClick(w<QPushButton>("Btn_add"), Qt::Key_Return);
+    EXPECT_TRUE(cb()->isEditable());
+    EXPECT_EQ(dlg->editMode(), EditMode::Add);
+}
+
+TEST_F(ListDialog, APurposeAddedRefillsCB3AtOnceAndClearsWhatWasTyped)
+{
+    CB3.setEditable(true);
+    CB3.setEditText(u"Набранная цель"_s);
+    open(RefKind::Cel, {u"Наладка оборудования"_s});
+    click("Btn_add");
+    typeIntoCombo(u"Обучение"_s);
+    click("Btn_save");
+    EXPECT_EQ(CB3.count(), 2);
+    EXPECT_EQ(CB3.itemText(1), u"Обучение"_s);
+    EXPECT_EQ(CB3.currentText(), QString());
+    // A destination's write touches no pick-list of the main window.
+}
+
+TEST_F(ListDialog, AMissingRowIsReportedAndItsEntryStillRemovedOrChanged)
+{
+    open(RefKind::Prof, {u"Инженер"_s, u"Слесарь"_s, u"Токарь"_s});
+    tables.kbm_prof.emptyTable();
+    put(TableId::Prof, u"dolgn"_s, {u"Токарь"_s});
+    pick(cb(), u"Инженер"_s);
+    messages.answer(true);
+    click("Btn_del");
+    pick(cb(), u"Слесарь"_s);
+    click("btn_kor");
+    typeIntoCombo(u"Слесарь-ремонтник"_s);
+    click("Btn_save");
+    EXPECT_EQ(texts(), (QStringList{u"Удаляется запись. Вы уверены?"_s, u"Отсутствует удаляемая запись Инженер"_s,
+                                    u"Отсутствует корректируемая запись Слесарь"_s}));
+    EXPECT_EQ(messages.last().caption, u"Ошибка"_s);
+    EXPECT_EQ(entries(), (QStringList{u"Слесарь-ремонтник"_s, u"Токарь"_s}));
+    EXPECT_EQ(stored(), QStringList{u"Токарь"_s});
+}
+
+// Two long texts that the table's width makes equal: the second is refused with a message and
+// the list does not offer what is not stored.
+TEST_F(ListDialog, AnEntryTheTableRefusesIsNotListed)
+{
+    open(RefKind::Punkt, {});
+    click("Btn_add");
+    typeIntoCombo(kLong);
+    click("Btn_save");
+    click("Btn_add");
+    typeIntoCombo(kLong + u" 2"_s);
+    click("Btn_save");
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().icon, MessageIcon::Error);
+    EXPECT_EQ(entries(), QStringList{kLong});
+    EXPECT_EQ(stored(), QStringList{kLong.left(100)});
+}
+
+TEST_F(ListDialog, LongestEntriesAreShownWholeOrCutVisiblyWithAHint)
+{
+    const QString purpose =
+        u"Участие в совещании по вопросам внедрения автоматизированной системы управления технологическими "_s
+        u"процессами на предприятиях отрасли и согласование технического задания на разработку программ"_s;
+    ASSERT_LE(purpose.size(), 200);
+    struct Long
+    {
+        RefKind kind;
+        QString text;
+        bool whole;
+    };
+    const Long cases[] = {
+        {RefKind::Punkt, kLong.left(100), true},
+        {RefKind::Org,
+         u"Федеральное государственное унитарное предприятие «Научно-производственное объединение «Техномаш»"_s.left(
+             100),
+         true},
+        {RefKind::Prof, u"Ведущий инженер-конструктор отдела главного конструктора по спецтехнике"_s.left(70), true},
+        {RefKind::Otdel, u"Управление материально-технического снабжения, склад № 12"_s.left(50), true},
+        {RefKind::Cel, purpose, false},
+    };
+    for (const Long &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        open(c.kind, {c.text, u"Короткая"_s});
+        pick(cb(), c.text);
+        if (c.whole) {
+            EXPECT_EQ(cb()->shownText(), c.text);
+            EXPECT_TRUE(cb()->toolTip().isEmpty());
+        } else {
+            EXPECT_TRUE(cb()->shownText().endsWith(u'…'));
+            EXPECT_EQ(cb()->toolTip(), c.text);
+        }
+        // While it is typed or changed the text field holds it all; saved, it is hinted again.
+        click("btn_kor");
+        EXPECT_EQ(cb()->lineEdit()->text(), c.text);
+        cb()->setToolTip(QString());
+        click("Btn_save");
+        EXPECT_EQ(cb()->currentText(), c.text);
+        EXPECT_EQ(cb()->toolTip(), c.whole ? QString() : c.text);
+        dlg.reset();
+        tables.table(refListKind(c.kind)->table).emptyTable();
+    }
+}
+
+} // namespace
+} // namespace trv::test

@@ -705,6 +705,7 @@ void MemTable::copyFrom(const MemTable &other)
     d->defIndexes = o.indexDefs;
     d->indexes = o.indexes;
     d->rows = o.rows;
+    d->blocks = o.blocks;
     d->natural = o.natural;
     d->deletedCount = o.deletedCount;
     d->nextAutoInc = o.nextAutoInc;

@@ -170,11 +170,14 @@ public:
     void copyFrom(const MemTable &other);
 
     // ---- files. Loading trusts nothing: magic, every length and count, checksum; a refused
-    // file leaves this table as it was. Saving goes through saveFileAtomically().
+    // file leaves this table as it was. A file is read through a map, with no size limit but
+    // the computer's memory. Saving goes through saveFileAtomically().
     LoadResult loadFromFile(const QString &path);
     SaveResult saveToFile(const QString &path, int flags = mtfSaveAll) const;
     QByteArray toBytes(int flags = mtfSaveAll) const;
     LoadResult loadFromBytes(const QByteArray &bytes, const QString &shownName);
+    // `mapped`: the bytes are a read-only map of the file, whose pages may be let go once read.
+    LoadResult loadFromMemory(const char *data, qint64 size, const QString &shownName, bool mapped = false);
 
 private:
     struct Impl;

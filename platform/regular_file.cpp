@@ -41,14 +41,20 @@ FileRead refused(FileRead::Status status, const QString &reason)
 
 } // namespace
 
-FileRead readRegularFile(const QString &path, qint64 maxSize)
+OpenedFile openRegularFile(const QString &path)
 {
+    const auto refusedOpen = [](FileRead::Status status, const QString &reason) {
+        OpenedFile o;
+        o.status = status;
+        o.reason = reason;
+        return o;
+    };
     const QByteArray native = QFile::encodeName(path);
     struct stat link;
     if (::lstat(native.constData(), &link) != 0) {
         if (errno == ENOENT)
-            return refused(FileRead::Status::Missing, u"файл не найден"_s);
-        return refused(FileRead::Status::Failed, systemError(errno));
+            return refusedOpen(FileRead::Status::Missing, u"файл не найден"_s);
+        return refusedOpen(FileRead::Status::Failed, systemError(errno));
     }
     // Non-blocking, so that opening a FIFO does not wait for a writer; the type is then checked
     // on the opened file itself, so nothing can be swapped in between.
@@ -56,33 +62,45 @@ FileRead readRegularFile(const QString &path, qint64 maxSize)
     if (fd < 0) {
         const int e = errno;
         if (S_ISLNK(link.st_mode) && (e == ENOENT || e == ELOOP || e == ENOTDIR))
-            return refused(FileRead::Status::BrokenLink, e == ELOOP ? u"это ссылка, замкнутая сама на себя"_s
-                                                                    : u"это ссылка на несуществующий файл"_s);
+            return refusedOpen(FileRead::Status::BrokenLink, e == ELOOP ? u"это ссылка, замкнутая сама на себя"_s
+                                                                        : u"это ссылка на несуществующий файл"_s);
         if (e == ENXIO) // a socket, or a device that is not there
-            return refused(FileRead::Status::NotAFile, kindOf(link.st_mode));
-        return refused(FileRead::Status::Failed, systemError(e));
+            return refusedOpen(FileRead::Status::NotAFile, kindOf(link.st_mode));
+        return refusedOpen(FileRead::Status::Failed, systemError(e));
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int e = errno;
         ::close(fd);
-        return refused(FileRead::Status::Failed, systemError(e));
+        return refusedOpen(FileRead::Status::Failed, systemError(e));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return refused(FileRead::Status::NotAFile, kindOf(st.st_mode));
-    }
-    if (st.st_size > maxSize) {
-        ::close(fd);
-        return refused(FileRead::Status::TooLarge,
-                       u"файл слишком велик (%1 байт, допустимо не более %2)"_s.arg(st.st_size).arg(maxSize));
+        return refusedOpen(FileRead::Status::NotAFile, kindOf(st.st_mode));
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    OpenedFile o;
+    o.status = FileRead::Status::Ok;
+    o.fd = fd;
+    o.size = st.st_size;
+    return o;
+}
 
+FileRead readRegularFile(const QString &path, qint64 maxSize)
+{
+    const OpenedFile opened = openRegularFile(path);
+    if (!opened.ok())
+        return refused(opened.status, opened.reason);
+    const int fd = opened.fd;
+    if (opened.size > maxSize) {
+        ::close(fd);
+        return refused(FileRead::Status::TooLarge,
+                       u"файл слишком велик (%1 байт, допустимо не более %2)"_s.arg(opened.size).arg(maxSize));
+    }
     FileRead r;
-    r.bytes.resize(qsizetype(st.st_size));
+    r.bytes.resize(qsizetype(opened.size));
     qsizetype got = 0;
     // Read one byte past the size seen, so a file that grew meanwhile is noticed, never cut.
     for (;;) {

@@ -27,4 +27,16 @@ struct FileRead
 
 FileRead readRegularFile(const QString &path, qint64 maxSize);
 
+// The same checks, leaving the file open for the caller to read or map (and close): `fd` is the
+// descriptor in blocking mode, `size` the size seen when it was opened.
+struct OpenedFile
+{
+    FileRead::Status status = FileRead::Status::Failed;
+    QString reason;
+    int fd = -1;
+    qint64 size = 0;
+    bool ok() const { return status == FileRead::Status::Ok; }
+};
+OpenedFile openRegularFile(const QString &path);
+
 } // namespace trv

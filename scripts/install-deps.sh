@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev
   fonts-liberation2
   poppler-utils
+  libxlsxwriter-dev xlsx2csv
   xvfb xauth imagemagick openbox x11-utils
   qt6-translations-l10n
   locales util-linux

@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -125,7 +126,7 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
                     keep(worksheet_write_number(sheet, r, lxw_col_t(c), wholeDay(v.toDouble()), date));
                 break;
             case CellKind::Money:
-                keep(worksheet_write_number(sheet, r, lxw_col_t(c), v.toDouble(), money));
+                keep(worksheet_write_number(sheet, r, lxw_col_t(c), std::round(v.toDouble() * 100) / 100, money));
                 break;
             case CellKind::Integer:
                 keep(worksheet_write_number(sheet, r, lxw_col_t(c), double(v.toLongLong()), nullptr));

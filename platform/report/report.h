@@ -83,6 +83,14 @@ public:
     // Uses this template instead of the built-in one of the component's name.
     void setTemplate(std::shared_ptr<const Template> t) { template_ = std::move(t); }
 
+    // A further save command of the preview, beside "PDF"; `save` gets the preview as owner.
+    void setExtraSave(QString text, QString hint, std::function<void(QWidget *preview)> save)
+    {
+        extraText_ = std::move(text);
+        extraHint_ = std::move(hint);
+        extraSave_ = std::move(save);
+    }
+
     // Prepares, then opens the modal preview "Предварительный просмотр"; returns when it closes.
     bool ShowReport(QWidget *parent = nullptr);
     bool PrepareReport();
@@ -103,6 +111,8 @@ private:
     bool showProgress_ = false;
     int helpContext_ = 0;
     PreparedReport prepared_;
+    QString extraText_, extraHint_;
+    std::function<void(QWidget *)> extraSave_;
 };
 
 // Test seams: when set, ShowReport hands the prepared report to the hook instead of opening

@@ -20,25 +20,13 @@ TripCommands::TripCommands(CommandSet &commands, QTreeWidget *LV2, QObject *pare
     commands.bind(Cmd::kor, [this] { N_korClick(); });
     commands.bind(Cmd::del, [this] { N_delClick(); });
     commands.bind(Cmd::selectall, [this] { N_selectallClick(); });
-    commands.bind(Cmd::showk, [this] { N_showkClick(); });
-    commands.bind(Cmd::showp, [this] { N_showpClick(); });
-    commands.bind(Cmd::showsz, [this] { N_showszClick(); });
-    commands.bind(Cmd::avans, [this] { N21Click(); });
-    commands.bind(Cmd::print, [this] { N_printClick(); });
-    commands.bind(Cmd::sum, [this] { N_sumClick(); });
     commands.setAvailable(Cmd::selectall, true);
 }
 
-// Correction, deletion, the trip documents, the reported sum and the advance report are not
-// built yet; their commands stay disabled and these handlers do nothing.
+// Correction and deletion are not built yet; their commands stay disabled and these handlers
+// do nothing.
 void TripCommands::N_korClick() {}
 void TripCommands::N_delClick() {}
-void TripCommands::N_showkClick() {}
-void TripCommands::N_showpClick() {}
-void TripCommands::N_showszClick() {}
-void TripCommands::N21Click() {}
-void TripCommands::N_printClick() {}
-void TripCommands::N_sumClick() {}
 
 void TripCommands::N_selectallClick()
 {

@@ -29,12 +29,6 @@ public Q_SLOTS:
     void N_korClick();
     void N_delClick();
     void N_selectallClick();
-    void N_showkClick();
-    void N_showpClick();
-    void N_showszClick();
-    void N21Click();
-    void N_printClick();
-    void N_sumClick();
 
 private:
     QTreeWidget *LV2_;

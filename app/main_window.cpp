@@ -2,6 +2,8 @@
 
 #include "app/command_handlers.h"
 #include "app/commands.h"
+#include "app/expense_commands.h"
+#include "app/document_commands.h"
 #include "app/help.h"
 #include "app/register_commands.h"
 #include "platform/clock.h"
@@ -360,6 +362,7 @@ void TF_main::buildCommands()
     setContextMenuPolicy(Qt::NoContextMenu);
 
     tripCommands_ = new TripCommands(*commands_, LV2, this);
+    documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, this);
     registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
     refbookCommands_->setDialogOpener([this](int kind, QWidget *owner) {
@@ -369,6 +372,8 @@ void TF_main::buildCommands()
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
+    expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
+    connect(LV2, &QTreeWidget::itemSelectionChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }
@@ -433,7 +438,9 @@ void TF_main::setSettingsDialog(QWidget *dialog)
 void TF_main::setReportHost(TF_fr *host)
 {
     blankCommands_->setReportHost(host);
+    documentCommands_->setReportHost(host);
     registerCommands_->setReportHost(host);
+    expenseCommands_->setReportHost(host);
 }
 
 int TF_main::retentionDays() const

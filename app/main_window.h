@@ -23,6 +23,8 @@ namespace trv {
 
 class BlankCommands;
 class CommandSet;
+class ExpenseCommands;
+class DocumentCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
@@ -47,6 +49,8 @@ public:
     HelpService &help() { return *help_; }
     QMenu *popupMenu() const { return PopupMenu1_; }
     RefbookCommands &refbookCommands() { return *refbookCommands_; }
+    ExpenseCommands &expenseCommands() { return *expenseCommands_; }
+    DocumentCommands &documentCommands() { return *documentCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     void setSettings(const Settings *settings) { settings_ = settings; }
@@ -98,11 +102,13 @@ private:
     CommandSet *commands_ = nullptr;
     HelpService *help_ = nullptr;
     TripCommands *tripCommands_ = nullptr;
+    DocumentCommands *documentCommands_ = nullptr;
     RegisterCommands *registerCommands_ = nullptr;
     RefbookCommands *refbookCommands_ = nullptr;
     BlankCommands *blankCommands_ = nullptr;
     ServiceCommands *serviceCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
+    ExpenseCommands *expenseCommands_ = nullptr;
 
 public:
     Tsotr cur_sotr; // the current employee (find_sotr)

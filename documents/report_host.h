@@ -68,9 +68,9 @@ public:
     explicit TF_fr(const Settings &settings, QWidget *mainWindow = nullptr, QObject *parent = nullptr);
     ~TF_fr() override;
 
-    // The report components, one per template. The templates of the filled service assignment,
-    // the filled advance report and the three registers are added with their documents; until
-    // then showing those components reports the missing template.
+    // The report components, one per template. The templates of the filled advance report and
+    // the three registers are added with their documents; until then showing those components
+    // reports the missing template.
     report::Report rep_kom{QStringLiteral("rep_kom")};
     report::Report rep_pr{QStringLiteral("rep_pr")};
     report::Report rep_pr9a{QStringLiteral("rep_pr9a")};
@@ -103,6 +103,7 @@ public:
     // The value providers, registered with their components.
     std::optional<report::Value> rep_komGetValue(const QString &name) const;
     std::optional<report::Value> rep_pr9aGetValue(const QString &name);
+    std::optional<report::Value> rep_szvarGetValue(const QString &name) const;
     std::optional<report::Value> rep_szGetValue(const QString &name) const;
     std::optional<report::Value> rep_avansGetValue(const QString &name) const;
 

@@ -1,9 +1,12 @@
 // Renders every document template to PDF for looking at: each form filled with fixed sample
-// values (<component>.pdf) and as the blank form prints it (<component>-blank.pdf); the
-// registers over a small base of trips with the longest values their fields hold, several
-// pages each.
+// values (<component>.pdf; the group order also with two employees, rep_pr9a-2.pdf) and as the
+// blank form prints it (<component>-blank.pdf); the registers over a small base of trips with
+// the longest values their fields hold, several pages each. The trip documents with the
+// longest values are rendered by the golden test (TRV_GOLDEN_PDF=DIR).
 // Usage: render_gallery OUTDIR
 #include "documents/report_host.h"
+#include "expenses/advance_report.h"
+#include "expenses/expense_list.h"
 #include "platform/daycount.h"
 #include "platform/report/report.h"
 #include "platform/report/template.h"
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -31,6 +35,10 @@ trv::Settings sampleSettings()
     s.vib_is = u"Северодвинск"_s;
     s.vib_dolgn = u"Начальник отдела кадров"_s;
     s.vib_fio = u"С.С. Сидорова"_s;
+    s.rsp_is = true;
+    s.rsp_dolg = u"Начальник цеха № 3"_s;
+    s.rsp_fio = u"К.К. Кузнецов"_s;
+    s.osn = u"Договор № 17 от 01.02.2005"_s;
     return s;
 }
 
@@ -187,6 +195,84 @@ bool renderRegisters(trv::TF_fr &host, const QDir &out)
     return ok;
 }
 
+trv::Tpos position(QDate date, const QString &nomd, const QString &naimd, qint64 units, bool counted)
+{
+    return {trv::toDayCount(date), nomd, naimd, trv::Money::fromUnits(units), counted};
+}
+
+// The filled advance report: three positions (1000.00 and 265.25 counted, 50.00 not), and the
+// same form with the longest values its fields take (fr_avansvar-long.pdf).
+bool renderAdvanceReport(const trv::Settings &settings, const QDir &out)
+{
+    QTemporaryDir dir;
+    trv::Tables tables(dir.path());
+    for (int i = 0; i < trv::kTableCount; ++i) {
+        const auto id = trv::TableId(i);
+        trv::Tables::defineTable(id, tables.table(id));
+        tables.table(id).createTable();
+        tables.table(id).setIndexName(u"first"_s);
+    }
+    const auto employee = [&](const QString &fiokr, const QString &tabn, const QString &dolgn) {
+        trv::MemTable &t = tables.kbm_sotr;
+        t.append();
+        t.setString(u"fiokr", fiokr);
+        t.setString(u"tabn", tabn);
+        t.setString(u"dolgn", dolgn);
+        t.post();
+    };
+    employee(u"Иванов И.И."_s, u"1234"_s, u"Инженер-технолог 1 категории"_s);
+    employee(u"Константинопольский К.К."_s, u"0012345678"_s,
+             u"Ведущий инженер-конструктор по проектированию технологического оборудования"_s);
+
+    trv::TF_fr host(settings);
+    bool ok = true;
+    const auto renderOne = [&](const trv::ExpenseList &list, const trv::Tkom &trip, const QString &file) {
+        trv::AdvanceReport values(list, trip, tables, host.settings());
+        values.attachTo(host.fr_avansvar);
+        ok = host.fr_avansvar.PrepareReport() && ok;
+        ok = save(host.fr_avansvar.prepared(), out.filePath(file)) && ok;
+    };
+
+    trv::Tkom trip;
+    trip.fiokr = u"Иванов И.И."_s;
+    trip.otdel = u"Отдел главного механика"_s;
+    trv::ExpenseList list;
+    list.append(position(QDate(2005, 3, 5), u"17"_s, u"Железнодорожный билет Москва — Архангельск"_s, 10000000, true));
+    list.append(position(QDate(2005, 3, 14), u"А-215"_s, u"Счет гостиницы «Двина»"_s, 2652500, true));
+    list.append(position(QDate(), u""_s, u"Суточные сверх нормы"_s, 500000, false));
+    list.setCounted(2, false);
+    list.DocCount = 3;
+    list.SheetCount = 4;
+    renderOne(list, trip, u"fr_avansvar.pdf"_s);
+
+    trv::Settings longSettings = settings;
+    longSettings.pname = u"Открытое акционерное общество «Северодвинский ордена Трудового Красного Знамени "
+                         u"машиностроительный завод имени В.И. Ленина» (ОАО «СМЗ»), г. Северодвинск"_s;
+    longSettings.dolgn = u"Заместитель генерального директора по персоналу"_s;
+    longSettings.fio = u"К.К. Константинопольский"_s;
+    trv::TF_fr longHost(longSettings);
+    trv::Tkom longTrip;
+    longTrip.fiokr = u"Константинопольский К.К."_s;
+    longTrip.otdel = u"Отдел главного механика и энергетика (ОГМиЭ)"_s;
+    trv::ExpenseList longList;
+    for (int i = 0; i < 40; ++i)
+        longList.append(position(QDate(2005, 3, 5).addDays(i % 20), u"ПКО-2005/0345"_s,
+                                 i % 3 == 0 ? QString(200, u'ж').replace(7, 1, u" "_s)
+                                            : u"Проживание в гостинице «Пур-Наволок Отель» с 5 по 14 марта, "
+                                              u"счет № 1234 с приложением кассового чека"_s,
+                                 99999999900, true));
+    longList.append(position(QDate(2005, 3, 14), u"1"_s, u"Такси"_s, 250000, true));
+    longList.DocCount = 65535;
+    longList.SheetCount = 65535;
+    {
+        trv::AdvanceReport values(longList, longTrip, tables, longSettings);
+        values.attachTo(longHost.fr_avansvar);
+        ok = longHost.fr_avansvar.PrepareReport() && ok;
+        ok = save(longHost.fr_avansvar.prepared(), out.filePath(u"fr_avansvar-long.pdf"_s)) && ok;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -224,10 +310,19 @@ int main(int argc, char **argv)
         host.host_list.append(&g);
     host.group_cursor = 0;
     ok = render(host.rep_pr9a, host, out) && ok;
+    // The same group of two: the third column stays empty.
+    host.host_list.removeAt(2);
+    ok = host.rep_pr9a.PrepareReport() && ok;
+    ok = save(host.rep_pr9a.prepared(), out.filePath(u"rep_pr9a-2.pdf"_s)) && ok;
     host.host_list.clear();
 
-    // The service assignment and the advance report are shown blank only; their "filled"
-    // pictures carry the two names they hold.
+    // The filled service assignment: months as two digits.
+    host.datkp.s_m = host.datkp.po_m = u"03"_s;
+    ok = host.rep_szvar.PrepareReport() && ok;
+    ok = save(host.rep_szvar.prepared(), out.filePath(u"rep_szvar.pdf"_s)) && ok;
+
+    // The blank-only service assignment and advance report: their "filled" pictures carry the
+    // two names they hold.
     const auto twoNames = [&](const QString &name) -> std::optional<trv::report::Value> {
         if (name == u"naimorg")
             return trv::report::Value(settings.pname);
@@ -250,5 +345,6 @@ int main(int argc, char **argv)
         host.blank_form = false;
     }
     ok = renderRegisters(host, out) && ok;
+    ok = renderAdvanceReport(settings, out) && ok;
     return ok ? 0 : 1;
 }

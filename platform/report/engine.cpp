@@ -212,11 +212,14 @@ private:
             p.op.italic = o.italic;
             p.op.align = o.align;
             p.op.wrap = o.wrap;
+            p.op.pitch = o.pitch;
+            p.op.indent = o.indent;
             p.op.text = resolve(o);
             p.frame = o.frame;
             p.frameWidth = o.frameWidth;
             p.frameDotted = o.frameDotted;
-            measured[i] = measureText(p.op);
+            measured[i] =
+                o.minSize > 0 && o.stretch == Stretch::None ? shrinkToFit(p.op, o.minSize) : measureText(p.op);
             if (o.stretch == Stretch::Grow && measured[i].height > o.rect.height())
                 delta[i] = measured[i].height - o.rect.height();
         }
@@ -280,11 +283,95 @@ private:
             if (shift && objs.texts[i].stretch == Stretch::Band)
                 p.op.rect.setBottom(std::max(p.op.rect.bottom(), inst.height));
             placeLines(p.op, measured[i]);
+            if (objs.texts[i].minSize > 0)
+                cutWideLines(p.op);
         }
         return inst;
     }
 
     Instance layoutBand(const Band &b) { return layout(b.objects, b.height, b.stretch, true); }
+
+    // A fixed page with its table rows grown: each row takes the height its tallest "grow"
+    // text needs, top row first, as long as the page has room below its lowest object; what
+    // lies under a row moves down by the row's growth, what spans across the row's bottom
+    // stretches with it. The texts then fit (or are cut) in their final rectangles.
+    ObjectList grownRows(const ObjectList &objs)
+    {
+        struct Row
+        {
+            double bottom = 0;
+            double need = 0;
+        };
+        QHash<QString, Row> rows;
+        for (const TextObject &o : objs.texts) {
+            if (o.row.isEmpty())
+                continue;
+            Row &r = rows[o.row];
+            r.bottom = std::max(r.bottom, o.rect.bottom());
+            if (o.stretch != Stretch::Grow)
+                continue;
+            TextOp op;
+            op.rect = o.rect;
+            op.family = o.family;
+            op.pointSize = o.pointSize;
+            op.bold = o.bold;
+            op.italic = o.italic;
+            op.align = o.align;
+            op.wrap = o.wrap;
+            op.pitch = o.pitch;
+            op.indent = o.indent;
+            op.text = resolve(o);
+            const Measured m = measureText(op);
+            const double needed = m.lines.isEmpty() ? 0 : m.lineBottoms.last() + kPadY;
+            r.need = std::max(r.need, needed - o.rect.height());
+        }
+        if (rows.isEmpty())
+            return objs;
+
+        double lowest = 0;
+        for (const TextObject &o : objs.texts)
+            lowest = std::max(lowest, o.rect.bottom());
+        for (const LineObject &l : objs.lines)
+            lowest = std::max({lowest, l.p1.y(), l.p2.y()});
+        for (const RectObject &r : objs.rects)
+            lowest = std::max(lowest, r.rect.bottom());
+        double room = std::max(0.0, t_.paperSize().height() - t_.margins.bottom() - lowest);
+
+        QList<Row> order = rows.values();
+        std::sort(order.begin(), order.end(), [](const Row &a, const Row &b) { return a.bottom < b.bottom; });
+        QList<std::pair<double, double>> growth; // (row bottom, growth)
+        for (const Row &r : std::as_const(order)) {
+            const double g = std::clamp(r.need, 0.0, room);
+            room -= g;
+            if (g > kEps)
+                growth.append({r.bottom, g});
+        }
+        auto shiftAt = [&](double y) {
+            double s = 0;
+            for (const auto &[bottom, g] : std::as_const(growth))
+                if (bottom <= y + kEps)
+                    s += g;
+            return s;
+        };
+        auto moved = [&](const QRectF &r) {
+            return QRectF(QPointF(r.left(), r.top() + shiftAt(r.top())),
+                          QPointF(r.right(), r.bottom() + shiftAt(r.bottom())));
+        };
+
+        ObjectList out = objs;
+        for (TextObject &o : out.texts) {
+            o.rect = moved(o.rect);
+            if (o.stretch == Stretch::Grow)
+                o.stretch = Stretch::None; // grown already; now fitted in its final height
+        }
+        for (LineObject &l : out.lines) {
+            l.p1.ry() += shiftAt(l.p1.y());
+            l.p2.ry() += shiftAt(l.p2.y());
+        }
+        for (RectObject &r : out.rects)
+            r.rect = moved(r.rect);
+        return out;
+    }
 
     void emit(const Instance &inst, double y)
     {
@@ -310,8 +397,10 @@ private:
         page.size = t_.paperSize();
         page.landscape = t_.landscape;
         out_.pages.append(std::move(page));
-        if (!p.objects.isEmpty())
-            emit(layout(p.objects, t_.paperSize().height(), false, false), 0);
+        if (!p.objects.isEmpty()) {
+            const double h = t_.paperSize().height();
+            emit(layout(banded ? p.objects : grownRows(p.objects), h, false, false), 0);
+        }
         if (!banded)
             return;
         y_ = t_.margins.top();

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +57,44 @@ double alignedX(int align, double inner, double width)
     return kPadX;
 }
 
+// Line n of a ruled text stands on the rule (n + 1) * pitch below the top, its descenders
+// just clear of it, as a one-line value stands on its line.
+void putOnRules(Measured &m, double pitch, const FontEntry &fe)
+{
+    const double ascent = fe.metrics.ascent() / kPxPerMm;
+    const double descent = fe.metrics.descent() / kPxPerMm;
+    for (qsizetype i = 0; i < m.lines.size(); ++i) {
+        const double rule = double(i + 1) * pitch;
+        const double baseline = rule - kPadY - descent;
+        m.lines[i].baseline.setY(baseline);
+        m.lineTops[i] = baseline - ascent;
+        m.lineBottoms[i] = rule;
+    }
+    m.height = double(m.lines.size()) * pitch;
+}
+
+// The longest beginning of `text` that, followed by an ellipsis, is at most `width` mm wide.
+QString ellipsized(const QString &text, double width, const FontEntry &fe)
+{
+    const QString ellipsis(QChar(0x2026));
+    QString t = text;
+    while (!t.isEmpty() && fe.metrics.horizontalAdvance(t + ellipsis) / kPxPerMm > width)
+        t.chop(1);
+    while (!t.isEmpty() && t.back().isSpace())
+        t.chop(1);
+    return t + ellipsis;
+}
+
+void endWithEllipsis(TextOp &op, qsizetype index, const FontEntry &fe)
+{
+    const double inner = std::max(0.0, op.rect.width() - 2 * kPadX);
+    const double indent = index == 0 ? std::clamp(op.indent, 0.0, inner) : 0.0;
+    TextLine &l = op.lines[index];
+    l.text = ellipsized(l.text, inner - indent, fe);
+    const double w = fe.metrics.horizontalAdvance(l.text) / kPxPerMm;
+    l.baseline.setX(op.rect.left() + indent + alignedX(op.align, inner - indent, w));
+}
+
 } // namespace
 
 QFont reportFont(const QString &family, double pointSize, bool bold, bool italic)
@@ -81,14 +120,19 @@ Measured measureText(const TextOp &op)
     const double ascent = fe.metrics.ascent() / kPxPerMm;
     const double lineH = fe.metrics.height() / kPxPerMm;
 
+    const double indent = std::clamp(op.indent, 0.0, inner);
+
     // One short line: the metrics are enough, no layout needed.
     if (!op.text.contains(u'\n')) {
         const double w = fe.metrics.horizontalAdvance(op.text) / kPxPerMm;
-        if (!op.wrap || w <= inner) {
-            m.lines.append(TextLine{op.text, QPointF(alignedX(op.align, inner, w), kPadY + ascent)});
+        if (!op.wrap || w <= inner - indent) {
+            m.lines.append(TextLine{op.text, QPointF(indent + alignedX(op.align, inner - indent, w), kPadY + ascent)});
             m.lineTops.append(kPadY);
             m.lineBottoms.append(kPadY + lineH);
             m.height = lineH + 2 * kPadY;
+            m.maxWidth = w;
+            if (op.pitch > 0)
+                putOnRules(m, op.pitch, fe);
             return m;
         }
     }
@@ -110,21 +154,30 @@ Measured measureText(const TextOp &op)
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(innerPx);
+        // The first line of an indented text starts after the label in front of it.
+        const double lineIndent = m.lines.isEmpty() ? indent : 0;
+        line.setLineWidth(std::max(1.0, innerPx - lineIndent * kPxPerMm));
         line.setPosition(QPointF(0, y));
         QString lineText = text.mid(line.textStart(), line.textLength());
         while (lineText.endsWith(QChar::LineSeparator))
             lineText.chop(1);
         const double w = line.naturalTextWidth() / kPxPerMm;
         const double top = y / kPxPerMm;
-        m.lines.append(
-            TextLine{lineText, QPointF(alignedX(op.align, inner, w), kPadY + top + line.ascent() / kPxPerMm)});
+        m.lines.append(TextLine{lineText, QPointF(lineIndent + alignedX(op.align, inner - lineIndent, w),
+                                                  kPadY + top + line.ascent() / kPxPerMm)});
         m.lineTops.append(kPadY + top);
         m.lineBottoms.append(kPadY + top + line.height() / kPxPerMm);
+        m.maxWidth = std::max(m.maxWidth, w);
+        const int end = line.textStart() + line.textLength();
+        if (op.wrap && end > 0 && end < text.size() && text.at(end - 1).isLetterOrNumber() &&
+            text.at(end).isLetterOrNumber())
+            m.brokeWord = true;
         y += line.height();
     }
     layout.endLayout();
     m.height = y / kPxPerMm + 2 * kPadY;
+    if (op.pitch > 0)
+        putOnRules(m, op.pitch, fe);
     return m;
 }
 
@@ -135,7 +188,7 @@ void placeLines(TextOp &op, const Measured &m, bool clip)
         return;
     const double avail = op.rect.height();
     double dy = 0;
-    if (m.height < avail) {
+    if (m.height < avail && op.pitch <= 0) {
         if (op.align & Qt::AlignBottom)
             dy = avail - m.height;
         else if (op.align & Qt::AlignVCenter)
@@ -148,6 +201,53 @@ void placeLines(TextOp &op, const Measured &m, bool clip)
             break;
         const TextLine &l = m.lines[i];
         op.lines.append(TextLine{l.text, op.rect.topLeft() + l.baseline + QPointF(0, dy)});
+    }
+    if (op.lines.size() < m.lines.size())
+        endWithEllipsis(op, op.lines.size() - 1, fontEntry(op.family, op.pointSize, op.bold, op.italic));
+}
+
+bool fitsRect(const TextOp &op, const Measured &m)
+{
+    constexpr double kTolerance = 0.3; // as placeLines lets a descender touch the frame
+    const double inner = std::max(0.0, op.rect.width() - 2 * kPadX);
+    // A wrapped text keeps to the width by itself (only trailing spaces may reach past it).
+    if (!op.wrap && m.maxWidth > inner + 1e-6)
+        return false;
+    if (m.brokeWord)
+        return false;
+    if (m.lines.size() <= 1)
+        return true;
+    // The test placeLines makes before it drops a line.
+    return m.lineBottoms.last() <= op.rect.height() + kTolerance;
+}
+
+Measured shrinkToFit(TextOp &op, double minSize)
+{
+    Measured m = measureText(op);
+    while (!fitsRect(op, m) && op.pointSize > minSize + 1e-9) {
+        op.pointSize = std::max(minSize, op.pointSize - 0.5);
+        m = measureText(op);
+    }
+    return m;
+}
+
+void cutWideLines(TextOp &op)
+{
+    // Wrapped lines keep to the width by construction.
+    if (op.lines.isEmpty() || op.wrap)
+        return;
+    const FontEntry &fe = fontEntry(op.family, op.pointSize, op.bold, op.italic);
+    const double inner = std::max(0.0, op.rect.width() - 2 * kPadX);
+    for (qsizetype i = 0; i < op.lines.size(); ++i) {
+        if (op.lines[i].text.endsWith(QChar(0x2026)))
+            continue;
+        const double room = inner - (i == 0 ? std::clamp(op.indent, 0.0, inner) : 0.0);
+        // Spaces a wrapped line ends in print nothing.
+        QString t = op.lines[i].text;
+        while (!t.isEmpty() && t.back().isSpace())
+            t.chop(1);
+        if (fe.metrics.horizontalAdvance(t) / kPxPerMm > room + 1e-6)
+            endWithEllipsis(op, i, fe);
     }
 }
 

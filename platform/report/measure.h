@@ -19,7 +19,9 @@ struct Measured
     QList<TextLine> lines;
     QList<double> lineTops; // mm from the rect's top
     QList<double> lineBottoms;
-    double height = 0; // the height the text needs, padding included
+    double height = 0;      // the height the text needs, padding included
+    double maxWidth = 0;    // mm, the widest line without padding
+    bool brokeWord = false; // a word too long for the width was broken inside
 };
 
 QFont reportFont(const QString &family, double pointSize, bool bold, bool italic);
@@ -28,8 +30,21 @@ QFont reportFont(const QString &family, double pointSize, bool bold, bool italic
 Measured measureText(const TextOp &op);
 
 // Places measured lines into op.lines for op.rect as it finally stands: vertical alignment,
-// and lines that would fall below the rectangle dropped (the first line always stays).
+// and lines that would fall below the rectangle dropped (the first line always stays). When
+// lines are dropped the last one kept ends in an ellipsis, so a cut never goes unseen.
 void placeLines(TextOp &op, const Measured &m, bool clip = true);
+
+// Whether the measured text fits op.rect: every line inside the width, all of them inside the
+// height (or on the rules a ruled text has there).
+bool fitsRect(const TextOp &op, const Measured &m);
+
+// Sets the text smaller, half a point at a time down to minSize, until it fits op.rect; gives
+// the text measured at the size chosen (op.pointSize is changed).
+Measured shrinkToFit(TextOp &op, double minSize);
+
+// Placed lines of an unwrapped text wider than the object are cut to its width and end in an
+// ellipsis.
+void cutWideLines(TextOp &op);
 
 // The ascent and descent of the op's font on the reference device, mm (where a line's ink
 // begins and ends around its baseline).

@@ -26,7 +26,9 @@ struct TextOp
     bool italic = false;
     int align = 0; // Qt::Alignment flags
     bool wrap = false;
-    QString text; // the resolved text (values substituted), before line breaking
+    double pitch = 0;  // mm between the rules the lines sit on; 0: lines follow the font
+    double indent = 0; // mm the first line starts right of the object's left edge
+    QString text;      // the resolved text (values substituted), before line breaking
     QList<TextLine> lines;
 };
 

@@ -70,6 +70,8 @@ public:
         t.bold = o.value(u"b"_s).toBool();
         t.italic = o.value(u"i"_s).toBool();
         t.wrap = o.value(u"w"_s).toBool();
+        t.pitch = std::max(0.0, o.value(u"p"_s).toDouble());
+        t.indent = std::max(0.0, o.value(u"n"_s).toDouble());
         const QJsonValue lines = o.value(u"l"_s);
         if (!lines.isArray())
             return fail(u"нет строк текста"_s);
@@ -134,6 +136,10 @@ QByteArray preparedToJson(const PreparedReport &r)
                 o.insert(u"i"_s, true);
             if (t.wrap)
                 o.insert(u"w"_s, true);
+            if (t.pitch > 0)
+                o.insert(u"p"_s, t.pitch);
+            if (t.indent > 0)
+                o.insert(u"n"_s, t.indent);
             texts.append(o);
         }
         for (const LineOp &l : p.lines)

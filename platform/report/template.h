@@ -18,6 +18,9 @@ struct Segment
 
 enum class Stretch { None, Grow, Band };
 
+// The smallest size a fitted text is set in unless its template says otherwise, points.
+inline constexpr double kDefaultMinSize = 6;
+
 enum FrameSide : unsigned { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8 };
 
 struct TextObject
@@ -30,6 +33,16 @@ struct TextObject
     bool italic = false;
     int align = 0; // Qt::Alignment, horizontal and vertical flags together
     bool wrap = false;
+    // Ruled value: line n sits on the rule (n + 1) * pitch mm below the object's top.
+    double pitch = 0;
+    // The first line starts this many mm right of the left edge (after a label in front).
+    double indent = 0;
+    // Fit: a text that does not fit its object is set smaller, down to this size (points);
+    // 0 keeps the size. What still does not fit is cut with an ellipsis.
+    double minSize = 0;
+    // Fixed pages: the table row the object belongs to. A row grows with the tallest of its
+    // "grow" texts, as far as the page has room below, and moves everything under it down.
+    QString row;
     unsigned frame = 0; // FrameSide bits
     double frameWidth = 0.2;
     bool frameDotted = false;

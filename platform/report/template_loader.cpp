@@ -294,9 +294,10 @@ private:
 
     bool readText(ObjectList &list)
     {
-        if (!checkAttributes({u"x"_s, u"y"_s, u"w"_s, u"h"_s, u"font"_s, u"size"_s, u"bold"_s, u"italic"_s, u"align"_s,
-                              u"valign"_s, u"wrap"_s, u"frame"_s, u"frameWidth"_s, u"frameStyle"_s, u"stretch"_s,
-                              u"hideZero"_s, u"format"_s}))
+        if (!checkAttributes({u"x"_s,          u"y"_s,          u"w"_s,       u"h"_s,        u"font"_s,   u"size"_s,
+                              u"bold"_s,       u"italic"_s,     u"align"_s,   u"valign"_s,   u"wrap"_s,   u"frame"_s,
+                              u"frameWidth"_s, u"frameStyle"_s, u"stretch"_s, u"hideZero"_s, u"format"_s, u"pitch"_s,
+                              u"indent"_s,     u"fit"_s,        u"minSize"_s, u"row"_s}))
             return false;
         TextObject o;
         if (!readRectAttrs(&o.rect))
@@ -372,6 +373,23 @@ private:
             else
                 return badValue(u"stretch"_s);
         }
+        if (!number(u"pitch"_s, &o.pitch, false, 0) || !nonNegative(u"pitch"_s, o.pitch) ||
+            !number(u"indent"_s, &o.indent, false, 0) || !nonNegative(u"indent"_s, o.indent))
+            return false;
+        if (has(u"fit"_s)) {
+            const QString f = attr(u"fit"_s).trimmed();
+            if (f == u"shrink"_s)
+                o.minSize = kDefaultMinSize;
+            else if (f != u"none"_s)
+                return badValue(u"fit"_s);
+        }
+        if (has(u"minSize"_s)) {
+            if (!number(u"minSize"_s, &o.minSize, false, kDefaultMinSize))
+                return false;
+            if (o.minSize < 1 || o.minSize > o.pointSize)
+                return badValue(u"minSize"_s);
+        }
+        o.row = attr(u"row"_s).trimmed();
         o.format = attr(u"format"_s);
         const QString text = r_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         if (r_.hasError())

@@ -103,7 +103,7 @@ const PdfCase kCases[] = {
     {"rep_kom",
      &TF_fr::N_bkomClick,
      u"595 x 842 pts"_s,
-     {{u"Унифицированная форма № Т- 10"_s, u"КОМАНДИРОВОЧНОЕ УДОСТОВЕРЕНИЕ"_s, u"0301024"_s, u"Работник"_s,
+     {{u"Унифицированная форма № Т-10"_s, u"КОМАНДИРОВОЧНОЕ УДОСТОВЕРЕНИЕ"_s, u"0301024"_s, u"Работник"_s,
        u"командируется в"_s, u"Действительно по предъявлении паспорта"_s, u"Выбыл из"_s, u"Прибыл в"_s}}},
     {"rep_pr",
      &TF_fr::N_bprClick,
@@ -118,17 +118,61 @@ const PdfCase kCases[] = {
     {"rep_sz",
      &TF_fr::N_bszClick,
      u"842 x 595 pts"_s,
-     {{u"Унифицированная форма № Т10а"_s, u"0301025"_s, u"от 06.04.01 № 26"_s, u"СЛУЖЕБНОЕ ЗАДАНИЕ"_s,
+     {{u"Унифицированная форма № Т-10а"_s, u"0301025"_s, u"от 06.04.01 № 26"_s, u"СЛУЖЕБНОЕ ЗАДАНИЕ"_s,
        u"Заключение о выполнении задания"_s}}},
     {"rep_avans",
      &TF_fr::N_baoClick,
      u"595 x 842 pts"_s,
-     {{u"0302001"_s, u"АВАНСОВЫЙ ОТЧЕТ"_s, u"УТВЕРЖДАЮ"_s, u"Подотчетное лицо"_s, u"линия отреза"_s},
+     {{u"Унифицированная форма № АО-1"_s, u"0302001"_s, u"АВАНСОВЫЙ ОТЧЕТ"_s, u"УТВЕРЖДАЮ"_s, u"Подотчетное лицо"_s,
+       u"линия отреза"_s},
       {u"Наименование документа"_s, u"Сумма расхода"_s, u"Итого:"_s, u"Подотчетное лицо"_s}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, BlankPdf, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.component); });
+
+// The filled forms with the longest values their fields hold, written to PDF and read back:
+// every word of every value is on the page, none replaced by an ellipsis.
+TEST(FilledPdf, LongValuesArePrintedWhole)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    Settings settings = test::sampleSettings();
+    settings.pname = u"Федеральное государственное унитарное предприятие «Северное производственное объединение "
+                     u"машиностроения и судоремонта имени академика А.П. Александрова» (филиал)"_s;
+    settings.dolgn = u"Заместитель генерального директора по персоналу"_s;
+    TF_fr host(settings);
+    Tdatkp d = test::sampleTrip();
+    d.fio = u"Константинопольская Анастасия-Виктория Александровна"_s;
+    d.dolg = u"Ведущий инженер-конструктор по проектированию судовых систем 1 категор"_s;
+    d.otdel = u"Отдел главного механика и энергетического хозяйст"_s;
+    d.cel = u"Участие в пусконаладочных работах на котельном оборудовании заказчика, согласование технической "
+            u"документации, обучение обслуживающего персонала и подписание актов приёмки выполненных работ"_s;
+    d.punktorgp = d.punktorgk = u"Россия, г. Архангельск, г. Северодвинск, г. Мурманск, ОАО «Архангельский морской "
+                                u"торговый порт», ФГУП «Производственное объединение Севмаш», ОАО «Мурманское "
+                                u"морское пароходство»"_s;
+    d.punkts = u"Россия, г. Архангельск, г. Северодвинск, г. Мурманск"_s;
+    d.orgs = u"ОАО «Архангельский морской торговый порт», ФГУП «Производственное объединение Севмаш»"_s;
+    host.datkp = d;
+    test::TempDir dir;
+    for (report::Report *r : {&host.rep_kom, &host.rep_pr, &host.rep_szvar}) {
+        host.for_certificate = r == &host.rep_kom;
+        ASSERT_TRUE(r->PrepareReport());
+        const QString pdf = dir.file(r->templateName() + u".pdf"_s);
+        QString error;
+        ASSERT_TRUE(report::exportPdf(r->prepared(), pdf, &error)) << error.toStdString();
+        const QString page = pdfPages(pdf, 1).value(0);
+        EXPECT_FALSE(page.contains(QChar(0x2026))) << r->templateName().toStdString();
+        const QStringList values =
+            r == &host.rep_szvar
+                ? QStringList{settings.pname, d.fio, d.dolg, d.otdel, d.cel, d.punkts, d.orgs}
+                : QStringList{settings.pname, settings.dolgn, d.fio, d.dolg, d.otdel, d.cel, d.punktorgp};
+        for (const QString &v : values)
+            // A line may end after the hyphen inside a word ("инженер-" / "конструктор").
+            for (const QString &word : v.split(QRegularExpression(u"[ -]"_s), Qt::SkipEmptyParts))
+                EXPECT_TRUE(page.contains(word)) << r->templateName().toStdString() << " lacks " << word.toStdString();
+    }
+}
 
 } // namespace
 } // namespace trv

@@ -1,0 +1,68 @@
+#include "app/expense_commands.h"
+
+#include "app/commands.h"
+#include "documents/report_host.h"
+#include "expenses/expense_dialog.h"
+#include "expenses/reported_sum.h"
+#include "expenses/reported_sum_dialog.h"
+#include "store/trip_list.h"
+
+namespace trv {
+
+ExpenseCommands::ExpenseCommands(CommandSet &commands, Tables &tables, Messages &messages, QWidget *owner)
+    : QObject(owner)
+    , commands_(commands)
+    , tables_(tables)
+    , messages_(messages)
+    , owner_(owner)
+{
+    commands.bind(Cmd::sum, [this] { N_sumClick(); });
+    commands.bind(Cmd::avans, [this] { N21Click(); });
+    updateEnabled();
+}
+
+void ExpenseCommands::setTripList(TripListView *tripList)
+{
+    tripList_ = tripList;
+    updateEnabled();
+}
+
+void ExpenseCommands::setReportHost(TF_fr *host)
+{
+    host_ = host;
+    updateEnabled();
+}
+
+bool ExpenseCommands::oneTripSelected() const
+{
+    return tripList_ && tripList_->selectedCount() == 1;
+}
+
+void ExpenseCommands::updateEnabled()
+{
+    const bool one = oneTripSelected();
+    commands_.setAvailable(Cmd::sum, one);
+    commands_.setAvailable(Cmd::avans, one && host_);
+}
+
+void ExpenseCommands::N_sumClick()
+{
+    if (!oneTripSelected() || !tripList_->setCurrentFromSelection())
+        return;
+    Tkom trip = tripList_->currentTrip();
+    {
+        TF_addsum dialog(trip, messages_, owner_);
+        dialog.exec();
+    }
+    StoreReportedSum(tables_, messages_, *tripList_, trip);
+}
+
+void ExpenseCommands::N21Click()
+{
+    if (!oneTripSelected() || !host_)
+        return;
+    TF_avans dialog(tables_, messages_, expenses_, *tripList_, *host_, host_->settings(), owner_);
+    dialog.exec();
+}
+
+} // namespace trv

@@ -1,0 +1,75 @@
+#pragma once
+// The filled advance report (form No. АО-1, component fr_avansvar): its values for one trip
+// and the current expense list, the dataset that walks the positions on the reverse side, and
+// the reading of the report's two number fields.
+#include "expenses/expense_list.h"
+#include "platform/report/report.h"
+#include "settings/settings.h"
+#include "store/trip.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace trv {
+
+class Tables;
+
+// The dataset of the reverse side's rows.
+QString advanceReportDatasetName(); // "frUserDataset8"
+
+// The values of fr_avansvar for `trip` and the expense list. The employee's personnel number
+// and position are looked up once, when the object is made. The object must outlive every
+// preparation of the component it is attached to.
+class AdvanceReport
+{
+public:
+    AdvanceReport(const ExpenseList &expenses, const Tkom &trip, Tables &tables, const Settings &settings);
+
+    // fr_avansvarGetValue: answers the names of the report (exactly as written) and leaves
+    // every other name to the engine.
+    std::optional<report::Value> fr_avansvarGetValue(const QString &name) const;
+    // The names answered, for checks against the template.
+    static QStringList valueNames();
+
+    // The dataset: a 16-bit cursor over the positions, counted or not.
+    void first();
+    void next();
+    bool eof() const;
+
+    // Registers the provider and the dataset with the component.
+    void attachTo(report::Report &fr_avansvar);
+
+    const ExpenseList &expenses() const { return expenses_; }
+    const Tkom &trip() const { return trip_; }
+    const Settings &settings() const { return settings_; }
+    const QString &tabn() const { return tabn_; }
+    const QString &dolgn() const { return dolgn_; }
+    quint16 cursor() const { return cursor_; }
+    const Tpos *current() const { return current_; }
+
+private:
+    const ExpenseList &expenses_;
+    Tkom trip_;
+    const Settings &settings_;
+    QString tabn_;
+    QString dolgn_;
+    quint16 cursor_ = 0;
+    const Tpos *current_ = nullptr;
+};
+
+// The amount in words as the form prints it: AmountInWords of the whole rubles with its first
+// letter in upper case ("Одна тысяча двести шестьдесят пять", "Ноль").
+QString capitalisedAmountInWords(Money total);
+
+// A number of documents or sheets typed for the report: empty text leaves `value` as it is;
+// digits up to 65535 set it; anything else gives the Russian message and leaves it.
+struct CountField
+{
+    bool ok = true;
+    QString error;
+};
+CountField readCountField(const QString &text, const QString &what, quint16 &value);
+
+} // namespace trv

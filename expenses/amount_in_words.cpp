@@ -1,0 +1,130 @@
+#include "expenses/amount_in_words.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+
+const std::array<QString, 9> &unitsMasculine()
+{
+    static const std::array<QString, 9> w = {u"один"_s,  u"два"_s,  u"три"_s,    u"четыре"_s, u"пять"_s,
+                                             u"шесть"_s, u"семь"_s, u"восемь"_s, u"девять"_s};
+    return w;
+}
+
+const std::array<QString, 9> &unitsFeminine()
+{
+    static const std::array<QString, 9> w = {u"одна"_s,  u"две"_s,  u"три"_s,    u"четыре"_s, u"пять"_s,
+                                             u"шесть"_s, u"семь"_s, u"восемь"_s, u"девять"_s};
+    return w;
+}
+
+const std::array<QString, 9> &teens()
+{
+    static const std::array<QString, 9> w = {u"одиннадцать"_s,  u"двенадцать"_s,   u"тринадцать"_s,
+                                             u"четырнадцать"_s, u"пятнадцать"_s,   u"шестнадцать"_s,
+                                             u"семнадцать"_s,   u"восемнадцать"_s, u"девятнадцать"_s};
+    return w;
+}
+
+const std::array<QString, 8> &tens()
+{
+    static const std::array<QString, 8> w = {u"двадцать"_s,   u"тридцать"_s,  u"сорок"_s,       u"пятьдесят"_s,
+                                             u"шестьдесят"_s, u"семьдесят"_s, u"восемьдесят"_s, u"девяносто"_s};
+    return w;
+}
+
+const std::array<QString, 9> &hundreds()
+{
+    static const std::array<QString, 9> w = {u"сто"_s,      u"двести"_s,  u"триста"_s,    u"четыреста"_s, u"пятьсот"_s,
+                                             u"шестьсот"_s, u"семьсот"_s, u"восемьсот"_s, u"девятьсот"_s};
+    return w;
+}
+
+const QString &unitWord(int u, Gender gender)
+{
+    const auto &table = gender == Gender::Feminine ? unitsFeminine() : unitsMasculine();
+    return table[size_t(u - 1)];
+}
+
+} // namespace
+
+const QString &PluralForm(qint64 n, const QString &one, const QString &few, const QString &many)
+{
+    const qint64 r100 = n % 100;
+    if (r100 >= 11 && r100 <= 19)
+        return many;
+    const qint64 d = n % 10;
+    if (d == 1)
+        return one;
+    if (d >= 2 && d <= 4)
+        return few;
+    return many;
+}
+
+QString GroupToWords(int n, Gender gender)
+{
+    QString s;
+    if (n < 1 || n > 999)
+        return s;
+    const int h = n / 100;
+    const int r = n % 100;
+    if (h >= 1) {
+        s += hundreds()[size_t(h - 1)];
+        if (r > 0)
+            s += u' ';
+    }
+    const int t = r / 10;
+    const int u = r % 10;
+    if (t >= 2) {
+        s += tens()[size_t(t - 2)];
+        if (u > 0)
+            s += u' ' + unitWord(u, gender);
+    } else if (r >= 1 && r <= 9) {
+        s += unitWord(r, gender);
+    } else if (r == 10) {
+        s += u"десять"_s;
+    } else if (r >= 11) {
+        s += teens()[size_t(r - 11)];
+    }
+    return s;
+}
+
+QString NumberToWords(qint64 n, Gender gender)
+{
+    if (n == 0)
+        return u"ноль"_s;
+    if (n < 0)
+        return QString();
+    static const QString million[3] = {u"миллион"_s, u"миллиона"_s, u"миллионов"_s};
+    static const QString thousand[3] = {u"тысяча"_s, u"тысячи"_s, u"тысяч"_s};
+
+    QString s;
+    const qint64 m = n / 1000000;
+    const qint64 rest = n % 1000000;
+    if (m > 0) {
+        s += NumberToWords(m, Gender::Masculine) + u' ' + PluralForm(m, million[0], million[1], million[2]);
+        if (rest > 0)
+            s += u' ';
+    }
+    const qint64 k = rest / 1000;
+    const int g = int(rest % 1000);
+    if (k > 0) {
+        s += NumberToWords(k, Gender::Feminine) + u' ' + PluralForm(k, thousand[0], thousand[1], thousand[2]);
+        if (g > 0)
+            s += u' ';
+    }
+    if (g > 0)
+        s += GroupToWords(g, gender);
+    return s;
+}
+
+QString AmountInWords(qint64 rubles)
+{
+    return NumberToWords(rubles, Gender::Masculine);
+}
+
+} // namespace trv

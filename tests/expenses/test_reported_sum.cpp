@@ -1,0 +1,239 @@
+// The reported-sum dialog TF_addsum and the closing steps StoreReportedSum: the key rules of both
+// fields, when OK is enabled, Enter, reading and rounding the sum, and what is written back.
+#include "expenses/reported_sum.h"
+#include "expenses/reported_sum_dialog.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "store/trip.h"
+#include "tests/expenses/fake_trip_list.h"
+#include "tests/expenses/typing.h"
+#include "tests/support/fixture_base.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+namespace {
+
+const QDateTime kNow(QDate(2024, 6, 18), QTime(9, 30));
+
+class ReportedSum : public test::DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        setFixedNow(kNow);
+        test::TripRow row(u"Иванов И.И."_s, QDate(2024, 6, 3), 5);
+        row.punktorgp = u"г. Архангельск, ОАО «Архангельский морской торговый порт»"_s;
+        data.trip(row);
+        MemTable &t = data.tables().kbm_kom;
+        t.first();
+        trip = TripFromRow(t);
+        list.rows = {trip};
+        list.selected = {0};
+        list.current = 0;
+    }
+    void TearDown() override { clearFixedNow(); }
+
+    // The dialog on `trip`, shown (not modal) so keys can be typed into it.
+    std::unique_ptr<TF_addsum> open()
+    {
+        auto d = std::make_unique<TF_addsum>(trip, messages);
+        d->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        return d;
+    }
+    Tkom stored()
+    {
+        MemTable &t = data.tables().kbm_kom;
+        EXPECT_GT(FindTrip(data.tables(), trip.fiokr, trip.datn), 0);
+        return TripFromRow(t);
+    }
+
+    MessageRecorder messages;
+    Tkom trip;
+    test::FakeTripList list;
+};
+
+TEST_F(ReportedSum, OpensWithTheTripAndOkDisabledWithoutSumAndNumber)
+{
+    auto d = open();
+    EXPECT_EQ(d->windowTitle(), u"Ввод отчетной суммы"_s);
+    EXPECT_EQ(d->property("helpContext").toInt(), 30);
+    EXPECT_EQ(d->L_fio->text(), u"Иванов И.И."_s);
+    EXPECT_EQ(d->L_punkt->text(), trip.punktorgp.str());
+    EXPECT_EQ(d->Edit1->text(), u"5"_s);
+    EXPECT_EQ(d->Edit2->text(), u"03.06.2024"_s);
+    EXPECT_EQ(d->Edit3->text(), u"07.06.2024"_s);
+    EXPECT_TRUE(d->Edit_sum->text().isEmpty());
+    EXPECT_TRUE(d->Edit_nom->text().isEmpty());
+    EXPECT_FALSE(d->Button1->isEnabled());
+    EXPECT_TRUE(d->Edit_sum->hasFocus());
+
+    test::typeText(d->Edit_sum, u"1250"_s);
+    EXPECT_FALSE(d->Button1->isEnabled());
+    test::typeText(d->Edit_nom, u"17"_s);
+    EXPECT_TRUE(d->Button1->isEnabled());
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(trip.sum, Money::fromRubles(1250));
+    EXPECT_EQ(trip.nomk, u"17"_s);
+}
+
+TEST_F(ReportedSum, ATripWithSumAndNumberOpensWithOkEnabled)
+{
+    trip.sum = Money::fromUnits(12345000);
+    trip.nomk = u"42"_s;
+    auto d = open();
+    EXPECT_EQ(d->Edit_sum->text(), u"1234.5"_s);
+    EXPECT_EQ(d->Edit_nom->text(), u"42"_s);
+    EXPECT_TRUE(d->Button1->isEnabled());
+}
+
+TEST_F(ReportedSum, ALongerNumberTheTripHasIsShownAndKeptWhole)
+{
+    trip.sum = Money::fromRubles(5);
+    trip.nomk = u"123456"_s; // numbered automatically
+    auto d = open();
+    EXPECT_EQ(d->Edit_nom->text(), u"123456"_s);
+    test::typeText(d->Edit_nom, u"7"_s);
+    EXPECT_EQ(d->Edit_nom->text(), u"123456"_s);
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    EXPECT_EQ(trip.nomk, u"123456"_s);
+}
+
+TEST_F(ReportedSum, KeyRulesOfBothFields)
+{
+    auto d = open();
+    test::typeText(d->Edit_sum, u"12,5"_s);
+    EXPECT_EQ(d->Edit_sum->text(), u"12.5"_s);
+    test::typeText(d->Edit_sum, u"руб a-+ "_s);
+    EXPECT_EQ(d->Edit_sum->text(), u"12.5"_s);
+    QTest::keyClick(d->Edit_sum, Qt::Key_Backspace);
+    EXPECT_EQ(d->Edit_sum->text(), u"12."_s);
+
+    test::typeText(d->Edit_nom, u"1a2b3"_s);
+    EXPECT_EQ(d->Edit_nom->text(), u"123"_s);
+    test::typeText(d->Edit_nom, u"45"_s);
+    EXPECT_EQ(d->Edit_nom->text(), u"1234"_s); // a fifth digit is refused
+}
+
+TEST_F(ReportedSum, EnterStoresOrMovesToAnEmptyNumber)
+{
+    auto d = open();
+    test::typeText(d->Edit_sum, u"12,5"_s);
+    QTest::keyClick(d->Edit_sum, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->Edit_nom->hasFocus());
+    test::typeText(d->Edit_nom, u"7"_s);
+    QTest::keyClick(d->Edit_nom, Qt::Key_Enter);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(trip.sum, Money::fromUnits(125000));
+    EXPECT_EQ(trip.nomk, u"7"_s);
+}
+
+TEST_F(ReportedSum, ASumThatIsNoNumberKeepsTheDialogOpenAndChangesNothing)
+{
+    for (const QString &typed : {u"1..2"_s, u"."_s, u"1.2.3"_s}) {
+        messages.clear();
+        auto d = open();
+        test::typeText(d->Edit_sum, typed);
+        test::typeText(d->Edit_nom, u"5"_s);
+        QTest::mouseClick(d->Button1, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible()) << typed.toStdString();
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.last().icon, MessageIcon::Error);
+        EXPECT_TRUE(messages.last().text.contains(u"«"_s + typed + u"»"_s)) << messages.last().text.toStdString();
+        EXPECT_TRUE(messages.last().text.contains(u"не число"_s));
+        EXPECT_TRUE(trip.sum.isZero());
+        EXPECT_TRUE(trip.nomk.isEmpty());
+    }
+}
+
+TEST(ReportedSumText, ReadsDecimalsAndRoundsHalvesToEven)
+{
+    const struct
+    {
+        const char16_t *text;
+        qint64 units;
+    } cases[] = {{u"12.5", 125000}, {u"1250", 12500000}, {u"0.03125", 312}, {u"0.09375", 938}, {u".5", 5000},
+                 {u"5.", 50000},    {u" 7 ", 70000},     {u"0.00005", 0},   {u"0.00015", 2},   {u"0", 0}};
+    for (const auto &c : cases) {
+        const ParsedSum p = parseReportedSum(QString::fromUtf16(c.text));
+        ASSERT_TRUE(p.value) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(p.value->units, c.units) << QString::fromUtf16(c.text).toStdString();
+    }
+    EXPECT_FALSE(parseReportedSum(u"99999999999999999999"_s).value);
+    EXPECT_TRUE(parseReportedSum(u"99999999999999999999"_s).error.contains(u"слишком велика"_s));
+
+    EXPECT_EQ(reportedSumText(Money::fromUnits(12345000)), u"1234.5"_s);
+    EXPECT_EQ(reportedSumText(Money::fromRubles(1500)), u"1500"_s);
+    EXPECT_EQ(reportedSumText(Money::fromUnits(312)), u"0.0312"_s);
+    EXPECT_TRUE(reportedSumText(Money()).isEmpty());
+}
+
+TEST_F(ReportedSum, StoringStampsTheReportDateAndWritesTheTrip)
+{
+    trip.sum = Money::fromRubles(1250);
+    trip.nomk = u"17"_s;
+    EXPECT_TRUE(StoreReportedSum(data.tables(), messages, list, trip));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(trip.datot, toDayCount(kNow));
+    EXPECT_EQ(list.rewrites, 1);
+    EXPECT_EQ(list.rows[0], trip);
+    EXPECT_TRUE(data.tables().isChanged(TableId::Kom));
+    const Tkom s = stored();
+    EXPECT_EQ(s.sum, Money::fromRubles(1250));
+    EXPECT_EQ(s.nomk, u"17"_s);
+    EXPECT_DOUBLE_EQ(s.datot, toDayCount(kNow));
+}
+
+TEST_F(ReportedSum, ZeroSumClearsTheReportDateAndKeepsTheNumber)
+{
+    trip.sum = Money();
+    trip.nomk = u"17"_s;
+    trip.datot = toDayCount(QDate(2024, 6, 10));
+    EXPECT_TRUE(StoreReportedSum(data.tables(), messages, list, trip));
+    EXPECT_EQ(trip.datot, 0);
+    const Tkom s = stored();
+    EXPECT_TRUE(s.sum.isZero());
+    EXPECT_EQ(s.datot, 0);
+    EXPECT_EQ(s.nomk, u"17"_s);
+}
+
+TEST_F(ReportedSum, CancelStillStampsAndWritesATripWithASum)
+{
+    trip.sum = Money::fromRubles(300);
+    trip.nomk = u"9"_s;
+    trip.datot = toDayCount(QDate(2024, 6, 10));
+    {
+        auto d = open();
+        test::typeText(d->Edit_sum, u"5"_s);
+        QTest::mouseClick(d->Button2, Qt::LeftButton);
+        EXPECT_FALSE(d->isVisible());
+    }
+    EXPECT_EQ(trip.sum, Money::fromRubles(300)); // the typed digit is not stored
+    EXPECT_TRUE(StoreReportedSum(data.tables(), messages, list, trip));
+    EXPECT_EQ(stored().datot, toDayCount(kNow));
+    EXPECT_EQ(stored().sum, Money::fromRubles(300));
+}
+
+TEST_F(ReportedSum, AVanishedRowIsReportedAndTheListKeepsTheNewValues)
+{
+    MemTable &t = data.tables().kbm_kom;
+    t.first();
+    t.remove();
+    trip.sum = Money::fromRubles(10);
+    EXPECT_FALSE(StoreReportedSum(data.tables(), messages, list, trip));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, u"Отсутствует корректируемая запись для Иванов И.И."_s);
+    EXPECT_EQ(list.rows[0].sum, Money::fromRubles(10));
+}
+
+} // namespace
+} // namespace trv

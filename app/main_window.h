@@ -23,6 +23,7 @@ namespace trv {
 
 class BlankCommands;
 class CommandSet;
+class ExchangeCommands;
 class ExpenseCommands;
 class DocumentCommands;
 class HelpCommands;
@@ -108,6 +109,7 @@ private:
     BlankCommands *blankCommands_ = nullptr;
     ServiceCommands *serviceCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
+    ExchangeCommands *exchangeCommands_ = nullptr;
     ExpenseCommands *expenseCommands_ = nullptr;
 
 public:

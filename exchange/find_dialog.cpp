@@ -169,6 +169,8 @@ TF_find::TF_find(Tables &tables, Messages &messages, QWidget *parent)
         if (widths[c])
             h->resizeSection(c, widths[c]);
     h->setSectionResizeMode(cPlace, QHeaderView::Stretch);
+    // Enter and a double-click both activate a row.
+    connect(LV_found_, &QTableView::activated, this, [this](const QModelIndex &i) { choose(i.row()); });
     connect(LV_found_, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { choose(i.row()); });
 
     Lab_count_ = new QLabel(this);
@@ -255,13 +257,9 @@ void TF_find::saveToExcel()
 
 void TF_find::keyPressEvent(QKeyEvent *e)
 {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && LV_found_->hasFocus()) {
-        const QModelIndex i = LV_found_->currentIndex();
-        if (i.isValid()) {
-            choose(i.row());
-            return;
-        }
-    }
+    // Enter on the found trips chose one (activated); it must not press "Найти" as well.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && LV_found_->hasFocus())
+        return;
     QDialog::keyPressEvent(e);
 }
 

@@ -1,8 +1,11 @@
 #include "exchange/trip_search.h"
 
 #include "platform/money.h"
+#include "platform/text.h"
 
 #include <QDate>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -32,10 +35,60 @@ struct Fields
     }
 };
 
-bool holds(const MemTable &t, int field, const QString &part)
+// A part of a text looked for in the stored code page 1251 bytes, both sides folded to small
+// letters by one table, so no row is decoded.
+class Needle
 {
-    return field >= 0 && t.asString(field).contains(part, Qt::CaseInsensitive);
-}
+public:
+    explicit Needle(const QString &part)
+    {
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            const QString small = fromCp1251(QByteArrayView(&c, 1)).toLower();
+            const int code = small.size() == 1 ? cp1251Code(small[0]) : -1;
+            fold_[b] = quint8(code >= 0 ? code : b);
+        }
+        possible_ = isCp1251Representable(part);
+        for (char c : toCp1251(part))
+            bytes_.append(char(fold_[quint8(c)]));
+        if (!bytes_.isEmpty())
+            for (int b = 0; b < 256; ++b)
+                if (fold_[b] == quint8(bytes_[0]))
+                    firsts_.append(char(b));
+    }
+    bool empty() const { return bytes_.isEmpty(); }
+    bool in(QByteArrayView text) const
+    {
+        if (!possible_)
+            return false;
+        const qsizetype n = bytes_.size();
+        if (n > text.size())
+            return false;
+        // The first letter in either case is found with memchr; only there is the rest compared.
+        const char *begin = text.data();
+        const char *last = begin + (text.size() - n); // the last place a match can start
+        for (char first : firsts_) {
+            for (const char *p = begin; p <= last;) {
+                p = static_cast<const char *>(std::memchr(p, first, size_t(last - p + 1)));
+                if (!p)
+                    break;
+                qsizetype k = 1;
+                while (k < n && char(fold_[quint8(p[k])]) == bytes_[k])
+                    ++k;
+                if (k == n)
+                    return true;
+                ++p;
+            }
+        }
+        return false;
+    }
+
+private:
+    quint8 fold_[256];
+    QByteArray bytes_;
+    QByteArray firsts_; // every byte that folds to the first one
+    bool possible_ = true;
+};
 
 } // namespace
 
@@ -49,6 +102,10 @@ QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter)
     kbm_kom.setIndexName(u"first"_s);
     const Fields f(kbm_kom);
     const QString nomk = filter.nomk.trimmed();
+    const QByteArray nomkBytes = toCp1251(nomk);
+    const bool nomkPossible = isCp1251Representable(nomk);
+    const Needle employee(filter.employee);
+    const Needle place(filter.place);
     const DayCount from = filter.from != 0 ? wholeDay(filter.from) : 0;
     const DayCount to = filter.to != 0 ? wholeDay(filter.to) : 0;
 
@@ -58,21 +115,19 @@ QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter)
     else
         kbm_kom.first();
     for (; !kbm_kom.eof(); kbm_kom.next()) {
-        const DayCount day = wholeDay(kbm_kom.asDateTime(f.datn));
-        if (to != 0 && day > to)
+        if (to != 0 && wholeDay(kbm_kom.asDateTime(f.datn)) > to)
             break;
         if (filter.status != SumStatus::All) {
             const bool hasSum = kbm_kom.asCurrency(f.sum) != Money();
             if (hasSum != (filter.status == SumStatus::WithSum))
                 continue;
         }
-        if (!nomk.isEmpty() && kbm_kom.asString(f.nomk).trimmed() != nomk)
+        if (!nomk.isEmpty() && (!nomkPossible || kbm_kom.rawText(f.nomk).trimmed() != nomkBytes))
             continue;
-        if (!filter.employee.isEmpty() && !holds(kbm_kom, f.fiokr, filter.employee))
+        if (!employee.empty() && !employee.in(kbm_kom.rawText(f.fiokr)))
             continue;
-        if (!filter.place.isEmpty() && !holds(kbm_kom, f.punktorgp, filter.place) &&
-            !holds(kbm_kom, f.punktorgk, filter.place) && !holds(kbm_kom, f.punkts, filter.place) &&
-            !holds(kbm_kom, f.orgs, filter.place))
+        if (!place.empty() && !place.in(kbm_kom.rawText(f.punktorgp)) && !place.in(kbm_kom.rawText(f.punktorgk)) &&
+            !place.in(kbm_kom.rawText(f.punkts)) && !place.in(kbm_kom.rawText(f.orgs)))
             continue;
         found.append(TripFromRow(kbm_kom));
     }

@@ -63,7 +63,7 @@ void findWorst(benchmark::State &state)
 {
     trv::Tables &tables = million();
     trv::TripFilter f;
-    f.employee = u"."_s;         // every short name holds it
+    f.employee = u"."_s;       // every short name holds it
     f.place = u"Нет такого"_s; // no place does
     qsizetype found = 0;
     for (auto _ : state) {
@@ -92,7 +92,10 @@ void findPeriod(benchmark::State &state)
     }
     state.SetLabel(std::to_string(found) + " of " + std::to_string(kom.recordCount()) + " trips");
 }
-BENCHMARK(findPeriod)->Name("exchange: find one employee's trips of a month")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(findPeriod)
+    ->Name("exchange: find one employee's trips of a month")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const trv::ExportTable &journal20k()
 {

@@ -55,8 +55,8 @@ QList<QStringList> parseCsv(QStringView text, QChar separator)
     QList<QStringList> records;
     QStringList record;
     QString field;
-    bool quoted = false;    // inside quotes
-    bool anything = false;  // the record has a character or a separator
+    bool quoted = false;   // inside quotes
+    bool anything = false; // the record has a character or a separator
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];

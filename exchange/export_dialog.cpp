@@ -38,9 +38,8 @@ bool exportWithDialog(QWidget *parent, Messages &messages, const ExportTable &ta
     if (pathChooser()) {
         path = pathChooser()(name + u".xlsx"_s);
     } else {
-        path = QFileDialog::getSaveFileName(parent, u"Сохранить в Excel"_s,
-                                            QDir::home().filePath(name + u".xlsx"_s), xlsx + u";;"_s + csv,
-                                            &filter);
+        path = QFileDialog::getSaveFileName(parent, u"Сохранить в Excel"_s, QDir::home().filePath(name + u".xlsx"_s),
+                                            xlsx + u";;"_s + csv, &filter);
     }
     if (path.isEmpty())
         return false;

@@ -91,8 +91,9 @@ QVariant FoundTripsModel::headerData(int section, Qt::Orientation o, int role) c
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QStringList titles = {u"Фамилия, И.О."_s, u"Дата начала"_s, u"Дата окончания"_s,
-                                       u"Место командирования"_s, u"Сумма"_s, u"Дата отч."_s, u"№ командир."_s};
+    static const QStringList titles = {u"Фамилия, И.О."_s,        u"Дата начала"_s, u"Дата окончания"_s,
+                                       u"Место командирования"_s, u"Сумма"_s,       u"Дата отч."_s,
+                                       u"№ командир."_s};
     return titles.value(section);
 }
 

@@ -120,9 +120,7 @@ int sotrColumnOf(const QString &header)
             {1,
              {u"fio"_s, u"фио"_s, u"фамилияимяотчество"_s, u"полноеимя"_s, u"полноефио"_s, u"фиополностью"_s,
               u"ф ио"_s}},
-            {2,
-             {u"tabn"_s, u"табельныйномер"_s, u"табномер"_s, u"таб№"_s, u"табельный№"_s, u"табельный"_s,
-              u"таб"_s}},
+            {2, {u"tabn"_s, u"табельныйномер"_s, u"табномер"_s, u"таб№"_s, u"табельный№"_s, u"табельный"_s, u"таб"_s}},
             {3, {u"dolgn"_s, u"должность"_s, u"профессия"_s, u"профессиядолжность"_s}},
             {4, {u"otdel"_s, u"подразделение"_s, u"отдел"_s, u"структурноеподразделение"_s}},
         };
@@ -140,7 +138,8 @@ bool isListHeader(int ref_kind, const QString &cell)
     const QString n = norm(cell);
     static const QSet<QString> common = {u"naim"_s, u"наименование"_s, u"название"_s, u"dolgn"_s, u"otdel"_s};
     return common.contains(n) || (k && (n == norm(k->label) || n == norm(k->field))) ||
-           n == norm(importKindName(ref_kind)) || (ref_kind == kRefKindProf && (n == u"должность"_s || n == u"профессия"_s)) ||
+           n == norm(importKindName(ref_kind)) ||
+           (ref_kind == kRefKindProf && (n == u"должность"_s || n == u"профессия"_s)) ||
            (ref_kind == kRefKindOtdel && (n == u"подразделение"_s || n == u"отдел"_s));
 }
 
@@ -220,8 +219,9 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
             if (known >= 2 || (known == 1 && records[0].size() == 1)) {
                 if (found[0] < 0) {
                     if (error)
-                        *error = u"Файл \"%1\": в строке заголовка нет столбца краткого имени (\"Фамилия, И.О.\")."_s.arg(
-                            fileName);
+                        *error =
+                            u"Файл \"%1\": в строке заголовка нет столбца краткого имени (\"Фамилия, И.О.\")."_s.arg(
+                                fileName);
                     return std::nullopt;
                 }
                 plan.header = true;
@@ -239,8 +239,8 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
         }
     }
 
-    QSet<QString> seen;      // keys of the file, as stored
-    QSet<QString> newProf;   // positions and departments the file brings in
+    QSet<QString> seen;    // keys of the file, as stored
+    QSet<QString> newProf; // positions and departments the file brings in
     QSet<QString> newOtdel;
     for (int r = start; r < records.size(); ++r) {
         const QStringList &rec = records[r];

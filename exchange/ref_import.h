@@ -55,8 +55,8 @@ struct ImportPlan
     QString fileName;
     QString encoding;
     QChar separator;
-    bool header = false;  // the first record was a header row and was not imported
-    QStringList columns;  // the book's column titles, as values are listed
+    bool header = false; // the first record was a header row and was not imported
+    QStringList columns; // the book's column titles, as values are listed
     QList<ImportRow> adds;
     QList<ImportRow> changes;
     QList<ImportRow> skips;

@@ -11,7 +11,7 @@ namespace {
 QString periodText(const RegisterParams &p)
 {
     return u"с %1 по %2"_s.arg(dateFromDayCount(p.PeriodFrom).toString(u"dd.MM.yyyy"_s),
-                              dateFromDayCount(p.PeriodTo).toString(u"dd.MM.yyyy"_s));
+                               dateFromDayCount(p.PeriodTo).toString(u"dd.MM.yyyy"_s));
 }
 
 QVariant text(const QString &s)
@@ -26,17 +26,20 @@ ExportTable journalTable(const Registers &registers)
     ExportTable t;
     t.title = u"Журнал учета работников, выбывающих в командировки, за период "_s + periodText(registers.params);
     t.sheetName = u"Журнал"_s;
-    t.columns = {{u"Номер удостоверения"_s, CellKind::Integer}, {u"Фамилия И.О."_s, CellKind::Text},
-                 {u"Таб. №"_s, CellKind::Text},                {u"Структурное подразделение"_s, CellKind::Text},
-                 {u"Тема"_s, CellKind::Text},                  {u"Место назначения"_s, CellKind::Text},
-                 {u"Дней"_s, CellKind::Integer},               {u"Дата начала"_s, CellKind::Date},
+    t.columns = {{u"Номер удостоверения"_s, CellKind::Integer},
+                 {u"Фамилия И.О."_s, CellKind::Text},
+                 {u"Таб. №"_s, CellKind::Text},
+                 {u"Структурное подразделение"_s, CellKind::Text},
+                 {u"Тема"_s, CellKind::Text},
+                 {u"Место назначения"_s, CellKind::Text},
+                 {u"Дней"_s, CellKind::Integer},
+                 {u"Дата начала"_s, CellKind::Date},
                  {u"Дата окончания"_s, CellKind::Date}};
     const auto rows = registers.journalRows();
     t.rows.reserve(rows.size());
     for (const Tgur *g : rows)
-        t.rows.append({g->nomk ? QVariant(qint64(g->nomk)) : QVariant(), text(g->fiokr), text(g->tabn),
-                       text(g->otdel), text(g->tema), text(g->punktorgp), QVariant(qint64(g->srok)), g->datn,
-                       g->datk});
+        t.rows.append({g->nomk ? QVariant(qint64(g->nomk)) : QVariant(), text(g->fiokr), text(g->tabn), text(g->otdel),
+                       text(g->tema), text(g->punktorgp), QVariant(qint64(g->srok)), g->datn, g->datk});
     return t;
 }
 
@@ -78,9 +81,12 @@ ExportTable unreportedTable(const Registers &registers)
     ExportTable t;
     t.title = u"Список командировок %1, по которым не внесены отчетные суммы"_s.arg(periodText(registers.params));
     t.sheetName = u"Без отчета"_s;
-    t.columns = {{u"№ п/п"_s, CellKind::Integer},       {u"Таб №."_s, CellKind::Text},
-                 {u"Фамилия И.О."_s, CellKind::Text},   {u"Подразделение"_s, CellKind::Text},
-                 {u"Дата начала командировки"_s, CellKind::Date}, {u"Дата окончания командировки"_s, CellKind::Date}};
+    t.columns = {{u"№ п/п"_s, CellKind::Integer},
+                 {u"Таб №."_s, CellKind::Text},
+                 {u"Фамилия И.О."_s, CellKind::Text},
+                 {u"Подразделение"_s, CellKind::Text},
+                 {u"Дата начала командировки"_s, CellKind::Date},
+                 {u"Дата окончания командировки"_s, CellKind::Date}};
     qint64 n = 0;
     for (const Tspis *s : registers.spisRows())
         t.rows.append({++n, text(s->tabn), text(s->fiokr), text(s->otdel), s->datn, s->datk});

@@ -183,8 +183,8 @@ ExportTable foundTripsTable(const QList<Tkom> &trips, const QString &title)
 
 ExportTable tripListTable(const QList<Tkom> &trips, DayCount day)
 {
-    ExportTable t = foundTripsTable(trips, u"Командировки, начинающиеся %1"_s.arg(
-                                               dateFromDayCount(day).toString(u"dd.MM.yyyy"_s)));
+    ExportTable t =
+        foundTripsTable(trips, u"Командировки, начинающиеся %1"_s.arg(dateFromDayCount(day).toString(u"dd.MM.yyyy"_s)));
     return t;
 }
 

@@ -72,19 +72,48 @@ TEST_F(RefImport, EmployeeFilesAgainstThePreview)
     const QList<Case> cases = {
         {"cp1251 ;", toCp1251(plain), u"Windows-1251"_s, u';', false, adds, {u"Иванов И.И."_s}, {}},
         {"utf-8 without bom", utf8(plain, false), u"UTF-8"_s, u';', false, adds, {u"Иванов И.И."_s}, {}},
-        {"utf-8 with bom, comma", utf8(QString(plain).replace(u';', u','), true), u"UTF-8"_s, u',', false, adds,
-         {u"Иванов И.И."_s}, {}},
-        {"tab", utf8(QString(plain).replace(u';', u'\t'), false), u"UTF-8"_s, u'\t', false, adds, {u"Иванов И.И."_s}, {}},
+        {"utf-8 with bom, comma",
+         utf8(QString(plain).replace(u';', u','), true),
+         u"UTF-8"_s,
+         u',',
+         false,
+         adds,
+         {u"Иванов И.И."_s},
+         {}},
+        {"tab",
+         utf8(QString(plain).replace(u';', u'\t'), false),
+         u"UTF-8"_s,
+         u'\t',
+         false,
+         adds,
+         {u"Иванов И.И."_s},
+         {}},
         {"header in another order, a column missing",
          utf8(u"Подразделение;Табельный номер;Фамилия, И.О.;Должность\nЦех 1;5;Петров П.П.;Мастер\n"_s, true),
-         u"UTF-8"_s, u';', true, adds, {}, {}},
+         u"UTF-8"_s,
+         u';',
+         true,
+         adds,
+         {},
+         {}},
         {"duplicate key, empty key, empty line, no change",
          utf8(u"Петров П.П.;П;5;Мастер;Цех 1\n\n;Без краткого;1;;\nПетров П.П.;Другой;6;;\n"
-              u"Иванов И.И.;Иванов Иван Иванович;17;Инженер;ОГТ\n"_s, false),
-         u"UTF-8"_s, u';', false, adds, {}, {u""_s, u"Петров П.П."_s, u"Иванов И.И."_s}},
+              u"Иванов И.И.;Иванов Иван Иванович;17;Инженер;ОГТ\n"_s,
+              false),
+         u"UTF-8"_s,
+         u';',
+         false,
+         adds,
+         {},
+         {u""_s, u"Петров П.П."_s, u"Иванов И.И."_s}},
         {"over-long text, character outside cp1251",
-         utf8(u"Сидоров С.С.;%1;1;;\nΩмега;Омега;2;;\n"_s.arg(QString(61, u'ж')), false), u"UTF-8"_s, u';', false,
-         {}, {}, {u"Сидоров С.С."_s, u"Ωмега"_s}},
+         utf8(u"Сидоров С.С.;%1;1;;\nΩмега;Омега;2;;\n"_s.arg(QString(61, u'ж')), false),
+         u"UTF-8"_s,
+         u';',
+         false,
+         {},
+         {},
+         {u"Сидоров С.С."_s, u"Ωмега"_s}},
     };
     for (const Case &c : cases) {
         QString why;
@@ -101,9 +130,8 @@ TEST_F(RefImport, EmployeeFilesAgainstThePreview)
 
 TEST_F(RefImport, ReasonsAndCutTextsAreShown)
 {
-    const auto p = plan(kRefKindSotr, utf8(u"Сидоров С.С.;%1;1;;\nПетров П.П.;;;;\nПетров П.П.;;;;\n"_s.arg(
-                                               QString(61, u'ж')),
-                                           false));
+    const auto p = plan(
+        kRefKindSotr, utf8(u"Сидоров С.С.;%1;1;;\nПетров П.П.;;;;\nПетров П.П.;;;;\n"_s.arg(QString(61, u'ж')), false));
     ASSERT_TRUE(p);
     ASSERT_EQ(p->skips.size(), 2);
     EXPECT_EQ(p->skips[0].line, 1);
@@ -143,8 +171,8 @@ TEST_F(RefImport, ConfirmingWritesExactlyThePreviewedRows)
 {
     MessageRecorder messages;
     const auto p = plan(kRefKindSotr, utf8(u"Петров П.П.;Петров Петр Петрович;5;Мастер;Цех 1\n"
-                                            u"Иванов И.И.;Иванов Иван Иванович;18;Инженер;ОГТ\n;x;;;\n"_s,
-                                            false));
+                                           u"Иванов И.И.;Иванов Иван Иванович;18;Инженер;ОГТ\n;x;;;\n"_s,
+                                           false));
     ASSERT_TRUE(p);
     EXPECT_EQ(applyImport(data.tables(), messages, *p, nullptr), 4);
     EXPECT_TRUE(messages.empty());

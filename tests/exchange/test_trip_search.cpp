@@ -62,22 +62,122 @@ TEST_F(TripSearch, FiltersAloneAndCombined)
     TripFilter f;
     const QList<Case> cases = {
         {"none", f, {iv, pe, ia, si}},
-        {"employee any case", [] { TripFilter x; x.employee = u"ИВАНОВ"_s; return x; }(), {iv, ia}},
-        {"employee initials", [] { TripFilter x; x.employee = u"п.п"_s; return x; }(), {pe}},
-        {"place in the order wording", [] { TripFilter x; x.place = u"тула"_s; return x; }(), {iv, si}},
-        {"organisation", [] { TripFilter x; x.place = u"орелтекс"_s; return x; }(), {pe}},
-        {"certificate wording", [] { TripFilter x; x.place = u"Орловская"_s; return x; }(), {pe}},
-        {"from bound included", [&] { TripFilter x; x.from = day(4, 15); return x; }(), {ia, si}},
-        {"to bound included", [&] { TripFilter x; x.to = day(3, 1); return x; }(), {iv, pe}},
-        {"period", [&] { TripFilter x; x.from = day(3, 2); x.to = day(5, 31); return x; }(), {ia, si}},
-        {"period of one day", [&] { TripFilter x; x.from = x.to = day(4, 15); return x; }(), {ia}},
-        {"without a sum (0 counts as none)", [] { TripFilter x; x.status = SumStatus::WithoutSum; return x; }(), {pe, ia}},
-        {"with a sum", [] { TripFilter x; x.status = SumStatus::WithSum; return x; }(), {iv, si}},
-        {"certificate number", [] { TripFilter x; x.nomk = u" 13 "_s; return x; }(), {pe}},
-        {"number is exact", [] { TripFilter x; x.nomk = u"1"_s; return x; }(), {}},
-        {"combined", [&] { TripFilter x; x.place = u"тула"_s; x.status = SumStatus::WithSum; x.from = day(5, 1); return x; }(), {si}},
-        {"no result", [] { TripFilter x; x.employee = u"Кузнецов"_s; return x; }(), {}},
-        {"period ending before it starts", [&] { TripFilter x; x.from = day(5, 1); x.to = day(4, 1); return x; }(), {}},
+        {"employee any case",
+         [] {
+             TripFilter x;
+             x.employee = u"ИВАНОВ"_s;
+             return x;
+         }(),
+         {iv, ia}},
+        {"employee initials",
+         [] {
+             TripFilter x;
+             x.employee = u"п.п"_s;
+             return x;
+         }(),
+         {pe}},
+        {"place in the order wording",
+         [] {
+             TripFilter x;
+             x.place = u"тула"_s;
+             return x;
+         }(),
+         {iv, si}},
+        {"organisation",
+         [] {
+             TripFilter x;
+             x.place = u"орелтекс"_s;
+             return x;
+         }(),
+         {pe}},
+        {"certificate wording",
+         [] {
+             TripFilter x;
+             x.place = u"Орловская"_s;
+             return x;
+         }(),
+         {pe}},
+        {"from bound included",
+         [&] {
+             TripFilter x;
+             x.from = day(4, 15);
+             return x;
+         }(),
+         {ia, si}},
+        {"to bound included",
+         [&] {
+             TripFilter x;
+             x.to = day(3, 1);
+             return x;
+         }(),
+         {iv, pe}},
+        {"period",
+         [&] {
+             TripFilter x;
+             x.from = day(3, 2);
+             x.to = day(5, 31);
+             return x;
+         }(),
+         {ia, si}},
+        {"period of one day",
+         [&] {
+             TripFilter x;
+             x.from = x.to = day(4, 15);
+             return x;
+         }(),
+         {ia}},
+        {"without a sum (0 counts as none)",
+         [] {
+             TripFilter x;
+             x.status = SumStatus::WithoutSum;
+             return x;
+         }(),
+         {pe, ia}},
+        {"with a sum",
+         [] {
+             TripFilter x;
+             x.status = SumStatus::WithSum;
+             return x;
+         }(),
+         {iv, si}},
+        {"certificate number",
+         [] {
+             TripFilter x;
+             x.nomk = u" 13 "_s;
+             return x;
+         }(),
+         {pe}},
+        {"number is exact",
+         [] {
+             TripFilter x;
+             x.nomk = u"1"_s;
+             return x;
+         }(),
+         {}},
+        {"combined",
+         [&] {
+             TripFilter x;
+             x.place = u"тула"_s;
+             x.status = SumStatus::WithSum;
+             x.from = day(5, 1);
+             return x;
+         }(),
+         {si}},
+        {"no result",
+         [] {
+             TripFilter x;
+             x.employee = u"Кузнецов"_s;
+             return x;
+         }(),
+         {}},
+        {"period ending before it starts",
+         [&] {
+             TripFilter x;
+             x.from = day(5, 1);
+             x.to = day(4, 1);
+             return x;
+         }(),
+         {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(names(c.filter), c.expected) << c.name;
@@ -103,8 +203,8 @@ TEST_F(TripSearch, ExportTableHasTheListsColumnsAndTheStartDate)
     QStringList titles;
     for (const auto &c : t.columns)
         titles.append(c.title);
-    EXPECT_EQ(titles, (QStringList{u"Фамилия, И.О."_s, u"Дата начала"_s, u"Дата окончания"_s,
-                                   u"Место командирования"_s, u"Сумма"_s, u"Дата отч."_s, u"№ командир."_s}));
+    EXPECT_EQ(titles, (QStringList{u"Фамилия, И.О."_s, u"Дата начала"_s, u"Дата окончания"_s, u"Место командирования"_s,
+                                   u"Сумма"_s, u"Дата отч."_s, u"№ командир."_s}));
     ASSERT_EQ(t.rows.size(), 4);
     EXPECT_EQ(cellText(t.columns[4], t.rows[0][4]), u"1500,50"_s);
     EXPECT_EQ(cellText(t.columns[4], t.rows[1][4]), QString()); // no sum: empty, as in the list

@@ -165,11 +165,11 @@ TF_find::TF_find(Tables &tables, Messages &messages, QWidget *parent)
     LV_found_->verticalHeader()->setDefaultSectionSize(LV_found_->fontMetrics().height() + 6);
     LV_found_->setWordWrap(false);
     QHeaderView *h = LV_found_->horizontalHeader();
-    const int widths[cCount] = {150, 85, 95, 0, 70, 70, 80};
+    // Every column but the place as wide as its title and its longest text (measured over the
+    // first rows, so a long result stays quick); the place takes the rest.
+    h->setResizeContentsPrecision(500);
     for (int c = 0; c < cCount; ++c)
-        if (widths[c])
-            h->resizeSection(c, widths[c]);
-    h->setSectionResizeMode(cPlace, QHeaderView::Stretch);
+        h->setSectionResizeMode(c, c == cPlace ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     // Enter and a double-click both activate a row.
     connect(LV_found_, &QTableView::activated, this, [this](const QModelIndex &i) { choose(i.row()); });
     connect(LV_found_, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { choose(i.row()); });

@@ -151,11 +151,11 @@ void TF_import::fillTable(QTableWidget *t, const QList<ImportRow> &rows, int ext
     const bool withList = p.ref_kind == kRefKindSotr && t == LV_add_;
     if (withList)
         titles.append(u"Справочник"_s);
+    if (extra == 2)
+        titles.append(u"Причина"_s); // first, where it is seen without scrolling
     titles += p.columns;
     if (extra == 1)
         titles.append(u"Было"_s);
-    if (extra == 2)
-        titles.append(u"Причина"_s);
     t->clear();
     t->setColumnCount(int(titles.size()));
     t->setHorizontalHeaderLabels(titles);
@@ -171,16 +171,18 @@ void TF_import::fillTable(QTableWidget *t, const QList<ImportRow> &rows, int ext
         put(QString::number(row.line));
         if (withList)
             put(importKindName(row.refKind ? row.refKind : p.ref_kind));
-        for (int v = 0; v < p.columns.size(); ++v)
-            put(row.values.value(v));
-        if (extra == 1)
-            put(row.before);
         if (extra == 2)
             put(row.reason);
+        // A position or department the file brings in stands in its own column of the employee.
+        const int at = row.refKind == kRefKindProf ? 3 : row.refKind == kRefKindOtdel ? 4 : 0;
+        for (int v = 0; v < p.columns.size(); ++v)
+            put(row.refKind ? (v == at ? row.values.value(0) : QString()) : row.values.value(v));
+        if (extra == 1)
+            put(row.before);
     }
     t->resizeColumnsToContents();
     for (int col = 0; col < t->columnCount(); ++col)
-        t->setColumnWidth(col, std::min(t->columnWidth(col), 320));
+        t->setColumnWidth(col, std::min(t->columnWidth(col), extra == 2 && col == 1 ? 520 : 320)); // the rest in hints
 }
 
 void TF_import::replan()

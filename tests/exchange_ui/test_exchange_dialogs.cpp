@@ -151,7 +151,8 @@ TEST_F(ImportDialog, PreviewThenLoadWritesThePreviewedRows)
     EXPECT_EQ(tabs->tabText(2), u"Пропущены (1)"_s);
     auto *skips = dialog.findChild<QTableWidget *>(u"LV_skip"_s);
     EXPECT_EQ(skips->item(0, 0)->text(), u"4"_s);
-    EXPECT_TRUE(skips->item(0, skips->columnCount() - 1)->text().startsWith(u"пустое значение"_s));
+    EXPECT_EQ(skips->horizontalHeaderItem(1)->text(), u"Причина"_s);
+    EXPECT_TRUE(skips->item(0, 1)->text().startsWith(u"пустое значение"_s));
     EXPECT_TRUE(dialog.findChild<QLabel *>(u"Lab_info"_s)->text().contains(u"Windows-1251"_s));
     EXPECT_EQ(names(), QStringList{u"Иванов И.И."_s}); // nothing written yet
     dialog.findChild<QPushButton *>(u"Btn_load"_s)->click();

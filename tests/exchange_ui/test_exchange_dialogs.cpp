@@ -4,6 +4,7 @@
 #include "exchange/import_dialog.h"
 #include "platform/messages.h"
 #include "platform/numfmt.h"
+#include "platform/report/preview.h"
 #include "platform/text.h"
 #include "refbooks/ref_ops.h"
 #include "tests/support/fixture_base.h"
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 using namespace Qt::StringLiterals;
 
@@ -109,6 +111,24 @@ TEST_F(ExchangeDialogs, ExportFailureIsShownAsAnError)
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.last().caption, u"Ошибка"_s);
     EXPECT_FALSE(QFile::exists(dir.file(u"нет/файл.xlsx"_s)));
+}
+
+TEST(PreviewSave, ExcelStandsBesidePdfAndRuns)
+{
+    report::PreviewDialog preview(report::PreparedReport{}, 0);
+    int runs = 0;
+    preview.addSaveAction(u"actExtraSave"_s, u"Excel"_s, u"Сохранить в Excel..."_s, [&] { ++runs; });
+    QStringList texts;
+    for (QAction *a : preview.findChild<QToolBar *>(u"previewToolBar"_s)->actions())
+        texts.append(a->text());
+    const qsizetype pdf = texts.indexOf(u"PDF"_s);
+    ASSERT_GE(pdf, 0);
+    EXPECT_EQ(texts.value(pdf + 1), u"Excel"_s);
+    EXPECT_EQ(texts.value(pdf + 2), u"Печать"_s);
+    auto *excel = preview.findChild<QAction *>(u"actExtraSave"_s);
+    EXPECT_EQ(excel->toolTip(), u"Сохранить в Excel..."_s);
+    excel->trigger();
+    EXPECT_EQ(runs, 1);
 }
 
 class ImportDialog : public ExchangeDialogs

@@ -154,8 +154,6 @@ ServiceCommands::ServiceCommands(CommandSet &commands, QObject *parent)
     , commands_(commands)
 {
     commands.bind(Cmd::param, [this] { N_paramClick(); });
-    commands.bind(Cmd::copy, [this] { N_copyClick(); });
-    commands.bind(Cmd::backup, [this] { N_backupClick(); });
 }
 
 void ServiceCommands::setSettingsDialog(QWidget *dialog)
@@ -170,10 +168,6 @@ void ServiceCommands::N_paramClick()
     if (auto *d = qobject_cast<QDialog *>(settingsDialog_))
         d->exec();
 }
-
-// Backup and restore are not built yet.
-void ServiceCommands::N_copyClick() {}
-void ServiceCommands::N_backupClick() {}
 
 // ---- help
 

@@ -94,7 +94,7 @@ private:
     TF_fr *host_ = nullptr;
 };
 
-// Settings, backup and restore of the menu "Сервис".
+// The settings of the menu "Сервис" (backup and restore have their own, backup_commands.h).
 class ServiceCommands : public QObject
 {
     Q_OBJECT
@@ -106,8 +106,6 @@ public:
 
 public Q_SLOTS:
     void N_paramClick();
-    void N_copyClick();
-    void N_backupClick();
 
 private:
     CommandSet &commands_;

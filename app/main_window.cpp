@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/backup_commands.h"
 #include "app/command_handlers.h"
 #include "app/commands.h"
 #include "app/document_commands.h"
@@ -372,6 +373,7 @@ void TF_main::buildCommands()
     });
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
+    backupCommands_ = new BackupCommands(*commands_, *this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
     expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
     exchangeCommands_ = new ExchangeCommands(
@@ -431,6 +433,12 @@ void TF_main::DTP3Change()
 {
     correctionMode_ = false;
     FillTripList(DTP3->date());
+}
+
+void TF_main::setSettings(Settings *settings)
+{
+    settings_ = settings;
+    backupCommands_->setSettings(settings);
 }
 
 void TF_main::setSettingsDialog(QWidget *dialog)
@@ -495,7 +503,10 @@ bool TF_main::FormClose()
     return true;
 }
 
-void TF_main::automaticBackup() {}
+void TF_main::automaticBackup()
+{
+    backupCommands_->automaticBackup();
+}
 
 void TF_main::saveUnplanned()
 {

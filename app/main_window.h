@@ -21,6 +21,7 @@ class QTreeWidget;
 
 namespace trv {
 
+class BackupCommands;
 class BlankCommands;
 class CommandSet;
 class ExchangeCommands;
@@ -54,7 +55,7 @@ public:
     DocumentCommands &documentCommands() { return *documentCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
-    void setSettings(const Settings *settings) { settings_ = settings; }
+    void setSettings(Settings *settings);
     void setSettingsDialog(QWidget *dialog);
     // The report host, once it exists: enables the blank forms.
     void setReportHost(TF_fr *host);
@@ -88,13 +89,12 @@ private:
     QWidget *buildEditor();
     void fillPickList(TableId id);
     void reportProblems(const QList<TableProblem> &problems);
-    // The automatic backup when the program closes with the setting "copy_auto" on. The
-    // backup is not built yet, so this does nothing.
+    // The automatic backup when the program closes with the setting "copy_auto" on.
     void automaticBackup();
 
     Messages &messages_;
     std::unique_ptr<Tables> tables_;
-    const Settings *settings_ = nullptr;
+    Settings *settings_ = nullptr;
     bool dataClosed_ = false;
     bool correctionMode_ = false;
     QString punkts_; // destinations put into the order wording
@@ -108,6 +108,7 @@ private:
     RefbookCommands *refbookCommands_ = nullptr;
     BlankCommands *blankCommands_ = nullptr;
     ServiceCommands *serviceCommands_ = nullptr;
+    BackupCommands *backupCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
     ExchangeCommands *exchangeCommands_ = nullptr;
     ExpenseCommands *expenseCommands_ = nullptr;

@@ -4,11 +4,12 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git python3
+  clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-l10n-tools
   libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgcab-dev zlib1g-dev
+  libgcab-dev zlib1g-dev gcab cabextract p7zip-full
   libsqlite3-dev
   fonts-liberation2
   poppler-utils

@@ -332,6 +332,18 @@ std::optional<QString> Tables::LoadTable(TableId id)
     return std::nullopt;
 }
 
+std::optional<QString> Tables::checkTableBytes(TableId id, const QByteArray &bytes, const QString &shownName)
+{
+    MemTable t;
+    const LoadResult r = t.loadFromBytes(bytes, shownName);
+    if (!r)
+        return r.error;
+    const QString reason = checkStructure(id, t);
+    if (!reason.isEmpty())
+        return u"Файл таблицы \"%1\" поврежден или имеет неизвестный формат: %2."_s.arg(shownName, reason);
+    return std::nullopt;
+}
+
 std::optional<QString> Tables::SaveTable(TableId id, int retentionDays)
 {
     bool written = false;

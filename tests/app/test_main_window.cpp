@@ -448,10 +448,11 @@ TEST_F(MainWindowTest, OnlyBuiltCommandsAreEnabledEverywhere)
     MessageRecorder messages;
     Program program(messages);
     TF_main &w = program.mainWindow();
-    const QList<Cmd> enabled = {Cmd::selectall, Cmd::exit,     Cmd::bkom, Cmd::bpr,        Cmd::bpra,     Cmd::bsz,
-                                Cmd::bao,       Cmd::param,    Cmd::help, Cmd::about,      Cmd::sotr,     Cmd::prof,
-                                Cmd::otdel,     Cmd::punkt,    Cmd::org,  Cmd::cel,        Cmd::tema,     Cmd::gur,
-                                Cmd::svod,      Cmd::kwithout, Cmd::find, Cmd::exportList, Cmd::importRef};
+    const QList<Cmd> enabled = {Cmd::selectall, Cmd::exit,   Cmd::bkom,  Cmd::bpr,        Cmd::bpra,
+                                Cmd::bsz,       Cmd::bao,    Cmd::param, Cmd::help,       Cmd::about,
+                                Cmd::sotr,      Cmd::prof,   Cmd::otdel, Cmd::punkt,      Cmd::org,
+                                Cmd::cel,       Cmd::tema,   Cmd::gur,   Cmd::svod,       Cmd::kwithout,
+                                Cmd::copy,      Cmd::backup, Cmd::find,  Cmd::exportList, Cmd::importRef};
     for (const CommandText &t : commandTexts()) {
         const bool expected = enabled.contains(t.id);
         EXPECT_EQ(w.commands().action(t.id)->isEnabled(), expected) << qPrintable(t.handler);

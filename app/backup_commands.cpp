@@ -1,0 +1,129 @@
+#include "app/backup_commands.h"
+
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "backup/backup.h"
+#include "backup/restore.h"
+#include "platform/messages.h"
+#include "refbooks/pick_lists.h"
+#include "settings/settings.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+BackupCommands::BackupCommands(CommandSet &commands, TF_main &main)
+    : QObject(&main)
+    , commands_(commands)
+    , main_(main)
+{
+    chooseFolder = [this] {
+        const std::optional<QString> start = settings_ ? localFolder(settings_->copy_dir) : std::nullopt;
+        return chooseBackupFolder(&main_, start.value_or(QString()));
+    };
+    chooseArchive = [this](const QString &startFolder) { return OD_.execute(&main_, startFolder); };
+    commands.bind(Cmd::copy, [this] { N_copyClick(); });
+    commands.bind(Cmd::backup, [this] { N_backupClick(); });
+}
+
+void BackupCommands::setSettings(Settings *settings)
+{
+    settings_ = settings;
+    commands_.setAvailable(Cmd::copy, settings != nullptr);
+    commands_.setAvailable(Cmd::backup, settings != nullptr);
+}
+
+QString BackupCommands::backup(bool manual_copy)
+{
+    if (!settings_)
+        return QString();
+    std::optional<BusyCursor> cursor;
+    BackupContext ctx{*settings_, main_.messages(), main_.tables().BaseDir(), {}, chooseFolder, {}};
+    ctx.busy = [&cursor](bool on) {
+        if (on)
+            cursor.emplace();
+        else
+            cursor.reset();
+    };
+    if (manual_copy) {
+        ctx.saveChangedTables = [this] {
+            QStringList problems;
+            for (const TableProblem &p : main_.tables().SaveChangedTables(main_.retentionDays()))
+                problems.append(p.message);
+            return problems;
+        };
+    }
+    // At closing the tables have just been saved and closed by the window.
+    return backup_data(ctx, manual_copy);
+}
+
+void BackupCommands::N_copyClick()
+{
+    backup(true);
+}
+
+void BackupCommands::automaticBackup()
+{
+    backup(false);
+}
+
+void BackupCommands::N_backupClick()
+{
+    if (!settings_)
+        return;
+    const std::optional<QString> start = localFolder(settings_->copy_dir);
+    const QString archive = chooseArchive(start.value_or(QString()));
+    if (archive.isEmpty())
+        return;
+    if (!main_.messages().question(
+            u"Все текущие данные будут утеряны и после восстановления будут загружены восстановленные данные! Вы уверены?"_s,
+            captionConfirmQuery()))
+        return;
+    RestoreResult r;
+    QStringList problems;
+    {
+        BusyCursor cursor;
+        r = restoreArchive(archive, main_.tables().BaseDir());
+        if (r)
+            problems = reloadTables();
+    }
+    if (!r)
+        problems.append(r.error);
+    for (const QString &p : problems)
+        main_.messages().error(p);
+}
+
+void BackupCommands::reload_all()
+{
+    for (const QString &p : reloadTables())
+        main_.messages().error(p);
+}
+
+QStringList BackupCommands::reloadTables()
+{
+    Tables &tables = main_.tables();
+    tables.CloseAllTables();
+    const MainPickLists lists{main_.CB1, main_.CB2, main_.CB3, main_.CB4};
+    const TableId order[] = {TableId::Cel,   TableId::Kom,  TableId::Org,  TableId::Otdel, TableId::Prof,
+                             TableId::Punkt, TableId::Sotr, TableId::Tema, TableId::Rash};
+    QStringList problems;
+    for (TableId id : order) {
+        if (std::optional<QString> problem = tables.LoadTable(id))
+            problems.append(*problem);
+        fillPickListAfterLoad(tables, id, lists);
+    }
+    fill_cel(tables, main_.CB3);
+    fill_org(tables, main_.CB2);
+    fill_punkt(tables, main_.CB1);
+    fill_tema(tables, main_.CB4);
+    main_.FillEmployeeList();
+    main_.FillTripList(main_.DTP3->date());
+    return problems;
+}
+
+} // namespace trv

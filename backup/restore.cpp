@@ -1,0 +1,345 @@
+#include "backup/restore.h"
+
+#include "platform/cabinet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QStorageInfo>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+namespace {
+
+RestoreMoveHook g_moveHook = nullptr;
+
+constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
+                                       TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+
+QString unchanged()
+{
+    return u"\nВосстановление не выполнено, база данных оставлена без изменений."_s;
+}
+
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// A stored name that is a bare file name: no folder or drive part, nothing that leads
+// elsewhere, no control characters.
+bool isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name == u"."_s || name == u".."_s)
+        return false;
+    for (QChar c : name) {
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// A stored name as the user is shown it: control characters as '?'.
+QString shownName(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    }
+    return out;
+}
+
+std::optional<TableId> tableOfName(const QString &name)
+{
+    for (TableId id : kAll) {
+        if (name.compare(Tables::fileName(id), Qt::CaseInsensitive) == 0)
+            return id;
+    }
+    return std::nullopt;
+}
+
+bool syncPath(const QString &path, bool directory)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void startWriteback(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
+// The private folder beside the data folder (the same file system, so that rename moves
+// files): made with mkdtemp, mode 0700, removed with everything in it when done.
+class ScratchFolder
+{
+public:
+    explicit ScratchFolder(const QString &baseDir)
+    {
+        QString base = baseDir;
+        while (base.endsWith(u'/'))
+            base.chop(1);
+        QByteArray templ = QFile::encodeName(base + u".restore-XXXXXX"_s);
+        if (::mkdtemp(templ.data()))
+            path_ = QFile::decodeName(templ);
+        else
+            errno_ = errno;
+    }
+    ~ScratchFolder()
+    {
+        if (!path_.isEmpty())
+            QDir(path_).removeRecursively();
+    }
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    bool ok() const { return !path_.isEmpty(); }
+    int error() const { return errno_; }
+    const QString &path() const { return path_; }
+    QString file(const QString &name) const { return path_ + u'/' + name; }
+
+private:
+    QString path_;
+    int errno_ = 0;
+};
+
+// A restore that was killed leaves its private folder behind; the next one clears it away.
+void removeLeftoverScratchFolders(const QString &base)
+{
+    QString b = base;
+    while (b.endsWith(u'/'))
+        b.chop(1);
+    const QFileInfo info(b);
+    const QString pattern = info.fileName() + u".restore-??????"_s;
+    for (const QFileInfo &fi : QDir(info.absolutePath()).entryInfoList({pattern}, QDir::Dirs | QDir::Hidden)) {
+        if (!fi.isSymLink())
+            QDir(fi.absoluteFilePath()).removeRecursively();
+    }
+}
+
+QString scratchName(TableId id)
+{
+    return u"t%1.dbm"_s.arg(int(id));
+}
+
+QString previousName(TableId id)
+{
+    return u"prev%1.dbm"_s.arg(int(id));
+}
+
+} // namespace
+
+void setRestoreMoveHook(RestoreMoveHook hook)
+{
+    g_moveHook = hook;
+}
+
+RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
+{
+    RestoreResult r;
+    const QString shownArchive = QDir::toNativeSeparators(archivePath);
+    QString base = QDir::fromNativeSeparators(baseDir);
+    if (!base.endsWith(u'/'))
+        base += u'/';
+
+    CabinetReader reader;
+    if (!reader.open(archivePath)) {
+        r.error = reader.error() + unchanged();
+        return r;
+    }
+
+    // Every entry is judged before anything is written.
+    std::array<int, kTableCount> entryOf;
+    entryOf.fill(-1);
+    quint64 total = 0;
+    const QList<CabinetEntry> &entries = reader.entries();
+    for (int i = 0; i < int(entries.size()); ++i) {
+        const CabinetEntry &e = entries[i];
+        if (!isPlainName(e.name)) {
+            r.error =
+                u"Архив \"%1\" содержит файл с недопустимым именем \"%2\": имя указывает на папку или диск. Такой архив не является резервной копией этой программы."_s
+                    .arg(shownArchive, shownName(e.name)) +
+                unchanged();
+            return r;
+        }
+        const std::optional<TableId> id = tableOfName(e.name);
+        if (!id) {
+            r.skipped.append(e.name);
+            continue;
+        }
+        if (entryOf[size_t(*id)] >= 0) {
+            r.error =
+                u"Архив \"%1\" содержит файл \"%2\" более одного раза."_s.arg(shownArchive, Tables::fileName(*id)) +
+                unchanged();
+            return r;
+        }
+        if (e.method != int(CabinetMethod::None) && e.method != int(CabinetMethod::MsZip)) {
+            r.error = u"Файл \"%1\" в архиве \"%2\" сжат неподдерживаемым способом (%3)."_s.arg(e.name, shownArchive)
+                          .arg(e.method) +
+                      unchanged();
+            return r;
+        }
+        if (e.size > kRestoreMaxTableSize) {
+            r.error = u"Архив \"%1\" поврежден: размер файла \"%2\" указан как %3 байт, что невозможно для таблицы."_s
+                          .arg(shownArchive, e.name)
+                          .arg(e.size) +
+                      unchanged();
+            return r;
+        }
+        entryOf[size_t(*id)] = i;
+        total += e.size;
+    }
+    QMap<int, QString> targets;
+    for (TableId id : kAll) {
+        if (entryOf[size_t(id)] >= 0)
+            targets.insert(entryOf[size_t(id)], scratchName(id));
+    }
+    if (targets.isEmpty()) {
+        r.error = u"В архиве \"%1\" нет ни одной таблицы базы данных."_s.arg(shownArchive) + unchanged();
+        return r;
+    }
+
+    if (!QDir().mkpath(base)) {
+        r.error = u"Не удалось создать папку данных \"%1\"."_s.arg(QDir::toNativeSeparators(base)) + unchanged();
+        return r;
+    }
+    const QStorageInfo storage(base);
+    // The old files stay until the new ones are in place (as second names: no extra room).
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && quint64(storage.bytesAvailable()) < total) {
+        r.error =
+            u"Для восстановления из архива \"%1\" на диске с папкой данных недостаточно места: нужно %2 байт, свободно %3."_s
+                .arg(shownArchive)
+                .arg(total)
+                .arg(storage.bytesAvailable()) +
+            unchanged();
+        return r;
+    }
+
+    removeLeftoverScratchFolders(base);
+    ScratchFolder scratch(base);
+    if (!scratch.ok()) {
+        r.error = u"Не удалось создать временную папку рядом с папкой данных \"%1\": %2."_s.arg(
+                      QDir::toNativeSeparators(base), systemError(scratch.error())) +
+                  unchanged();
+        return r;
+    }
+    if (!reader.extract(scratch.path(), targets)) {
+        r.error = reader.error() + unchanged();
+        return r;
+    }
+
+    // The disk starts writing the extracted files now, while they are read back and checked;
+    // the sync below then has little left to wait for.
+    for (TableId id : kAll) {
+        if (entryOf[size_t(id)] >= 0)
+            startWriteback(scratch.file(scratchName(id)));
+    }
+
+    // Each table is read back as the program will load it, and made durable before it moves.
+    QList<TableId> restoring;
+    for (TableId id : kAll) {
+        const int i = entryOf[size_t(id)];
+        if (i < 0)
+            continue;
+        QFile f(scratch.file(scratchName(id)));
+        QByteArray bytes;
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+        if (!f.isOpen() || f.error() != QFileDevice::NoError || quint64(bytes.size()) != entries[i].size) {
+            r.error =
+                u"Файл \"%1\" из архива \"%2\" распакован не полностью."_s.arg(Tables::fileName(id), shownArchive) +
+                unchanged();
+            return r;
+        }
+        if (std::optional<QString> problem = Tables::checkTableBytes(id, bytes, Tables::fileName(id))) {
+            r.error = u"Архив \"%1\": %2"_s.arg(shownArchive, *problem) + unchanged();
+            return r;
+        }
+        if (::fsync(f.handle()) != 0) {
+            r.error = u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(Tables::fileName(id),
+                                                                                      systemError(errno)) +
+                      unchanged();
+            return r;
+        }
+        restoring.append(id);
+    }
+
+    // The current files are kept in the scratch folder (a second name for the same file) so that
+    // a move that fails half-way can be undone.
+    const QString baseNative = QDir::toNativeSeparators(base);
+    std::array<bool, kTableCount> hadFile{};
+    for (TableId id : restoring) {
+        const QByteArray current = QFile::encodeName(base + Tables::fileName(id));
+        const QByteArray kept = QFile::encodeName(scratch.file(previousName(id)));
+        struct stat st = {};
+        if (::lstat(current.constData(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            r.error = u"Файл \"%1\" в папке данных \"%2\" недоступен: %3."_s.arg(Tables::fileName(id), baseNative,
+                                                                                 systemError(errno)) +
+                      unchanged();
+            return r;
+        }
+        if (::link(current.constData(), kept.constData()) != 0 &&
+            !QFile::copy(QFile::decodeName(current), QFile::decodeName(kept))) {
+            r.error = u"Файл \"%1\" в папке данных \"%2\" не удалось сохранить на время восстановления: %3."_s.arg(
+                          Tables::fileName(id), baseNative, systemError(errno)) +
+                      unchanged();
+            return r;
+        }
+        hadFile[size_t(id)] = true;
+    }
+
+    QList<TableId> moved;
+    for (TableId id : restoring) {
+        const QByteArray from = QFile::encodeName(scratch.file(scratchName(id)));
+        const QByteArray to = QFile::encodeName(base + Tables::fileName(id));
+        int err = 0;
+        if (g_moveHook && g_moveHook(id))
+            err = EIO;
+        else if (::rename(from.constData(), to.constData()) != 0)
+            err = errno;
+        if (err == 0) {
+            moved.append(id);
+            continue;
+        }
+        // Undo: the files moved so far go back to what they were.
+        for (TableId back : moved) {
+            const QByteArray target = QFile::encodeName(base + Tables::fileName(back));
+            if (hadFile[size_t(back)])
+                ::rename(QFile::encodeName(scratch.file(previousName(back))).constData(), target.constData());
+            else
+                ::unlink(target.constData());
+        }
+        syncPath(base, true);
+        r.error = u"Файл \"%1\" не удалось записать в папку данных \"%2\": %3."_s.arg(Tables::fileName(id), baseNative,
+                                                                                      systemError(err)) +
+                  unchanged();
+        return r;
+    }
+    syncPath(base, true);
+    r.restored = moved;
+    r.ok = true;
+    return r;
+}
+
+} // namespace trv

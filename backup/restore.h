@@ -1,0 +1,33 @@
+#pragma once
+// Restoring the table files of the data folder from a backup archive, guarded: the whole archive
+// is checked and extracted into a private folder beside the data folder first, every table read
+// back with the program's own reader, and only then the files are moved into place one by one.
+// Any failure leaves the data folder exactly as it was, and no temporary folder behind.
+#include "store/tables.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace trv {
+
+// The largest table file a restore accepts. A size field beyond it is damage or malice.
+constexpr quint32 kRestoreMaxTableSize = 1024u * 1024u * 1024u;
+
+struct RestoreResult
+{
+    bool ok = false;
+    QString error;           // Russian: why nothing was restored
+    QList<TableId> restored; // the tables whose files were replaced, in file-list order
+    QStringList skipped;     // names of entries that are not table files (not written)
+    explicit operator bool() const { return ok; }
+};
+
+RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir);
+
+// Test seam: called before the file of `id` is moved into the data folder; answering true makes
+// that move fail as if the system had refused it.
+using RestoreMoveHook = bool (*)(TableId id);
+void setRestoreMoveHook(RestoreMoveHook hook);
+
+} // namespace trv

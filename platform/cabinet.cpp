@@ -1,0 +1,229 @@
+#include "platform/cabinet.h"
+
+#include "platform/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <gio/gio.h>
+#include <libgcab.h>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+namespace {
+
+template<typename T> struct GObjectPtr
+{
+    T *p = nullptr;
+    GObjectPtr() = default;
+    explicit GObjectPtr(T *ptr)
+        : p(ptr)
+    {
+    }
+    ~GObjectPtr() { reset(); }
+    GObjectPtr(const GObjectPtr &) = delete;
+    GObjectPtr &operator=(const GObjectPtr &) = delete;
+    void reset(T *ptr = nullptr)
+    {
+        if (p)
+            g_object_unref(p);
+        p = ptr;
+    }
+    T *get() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+struct ErrorHolder
+{
+    GError *e = nullptr;
+    ~ErrorHolder()
+    {
+        if (e)
+            g_error_free(e);
+    }
+    GError **out() { return &e; }
+};
+
+// libgcab and GIO speak English; the user reads Russian. The cause is kept as close as the
+// error codes allow.
+enum class Stage { Write, Open, Extract };
+
+QString describe(const GError *e, Stage reading)
+{
+    if (e && e->domain == G_IO_ERROR) {
+        switch (e->code) {
+        case G_IO_ERROR_NOT_FOUND:
+            return u"файл не найден"_s;
+        case G_IO_ERROR_PERMISSION_DENIED:
+            return u"нет доступа к файлу"_s;
+        case G_IO_ERROR_NO_SPACE:
+            return u"на диске нет свободного места"_s;
+        case G_IO_ERROR_IS_DIRECTORY:
+            return u"это папка, а не файл"_s;
+        case G_IO_ERROR_PARTIAL_INPUT:
+            return u"архив неполон (обрезан)"_s;
+        default:
+            break;
+        }
+    }
+    if (e && e->domain == GCAB_ERROR) {
+        switch (e->code) {
+        case GCAB_ERROR_FORMAT:
+            // While extracting, the header has been read already: what fails is the data.
+            return reading == Stage::Open ? u"файл не является архивом Microsoft Cabinet или его заголовок поврежден"_s
+                                          : u"архив поврежден или неполон (обрезан)"_s;
+        case GCAB_ERROR_NOT_SUPPORTED:
+            return u"архив сжат неподдерживаемым способом"_s;
+        case GCAB_ERROR_INVALID_DATA:
+            return u"данные архива повреждены (не сходится контрольная сумма или архив обрезан)"_s;
+        default:
+            break;
+        }
+    }
+    return reading == Stage::Write ? u"ошибка записи архива"_s : u"архив поврежден или не может быть прочитан"_s;
+}
+
+} // namespace
+
+CabinetBuild buildCabinet(const QList<CabinetFile> &files)
+{
+    CabinetBuild r;
+    GObjectPtr<GCabCabinet> cab(gcab_cabinet_new());
+    GObjectPtr<GCabFolder> folder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
+    for (const CabinetFile &f : files) {
+        // GBytes keeps its own copy: the QByteArray may go away before the write.
+        GBytes *bytes = g_bytes_new(f.data.constData(), gsize(f.data.size()));
+        GObjectPtr<GCabFile> file(gcab_file_new_with_bytes(f.name.toUtf8().constData(), bytes));
+        g_bytes_unref(bytes);
+        gcab_file_set_attributes(file.get(), GCAB_FILE_ATTRIBUTE_ARCH);
+        ErrorHolder err;
+        if (!gcab_folder_add_file(folder.get(), file.get(), FALSE, nullptr, err.out())) {
+            r.error = u"Файл \"%1\" не удалось добавить в архив: %2."_s.arg(f.name, describe(err.e, Stage::Write));
+            return r;
+        }
+    }
+    ErrorHolder err;
+    if (!gcab_cabinet_add_folder(cab.get(), folder.get(), err.out())) {
+        r.error = u"Не удалось составить архив: %1."_s.arg(describe(err.e, Stage::Write));
+        return r;
+    }
+    GObjectPtr<GOutputStream> out(g_memory_output_stream_new_resizable());
+    if (!gcab_cabinet_write_simple(cab.get(), out.get(), nullptr, nullptr, nullptr, err.out()) ||
+        !g_output_stream_close(out.get(), nullptr, err.out())) {
+        r.error = u"Не удалось составить архив: %1."_s.arg(describe(err.e, Stage::Write));
+        return r;
+    }
+    auto *mem = G_MEMORY_OUTPUT_STREAM(out.get());
+    r.bytes = QByteArray(static_cast<const char *>(g_memory_output_stream_get_data(mem)),
+                         qsizetype(g_memory_output_stream_get_data_size(mem)));
+    r.ok = true;
+    return r;
+}
+
+struct CabinetReader::Impl
+{
+    GObjectPtr<GCabCabinet> cab;
+    GObjectPtr<GInputStream> in;
+    QList<CabinetEntry> entries;
+    QHash<GCabFile *, int> index;
+    QString error;
+    QString path;
+
+    // During extract: what to write, and under which names.
+    const QMap<int, QString> *targets = nullptr;
+
+    static gboolean choose(GCabFile *file, gpointer self)
+    {
+        auto *d = static_cast<Impl *>(self);
+        const int i = d->index.value(file, -1);
+        const auto it = d->targets->constFind(i);
+        if (i < 0 || it == d->targets->cend())
+            return FALSE;
+        gcab_file_set_extract_name(file, it.value().toUtf8().constData());
+        return TRUE;
+    }
+};
+
+CabinetReader::CabinetReader()
+    : d(std::make_unique<Impl>())
+{
+}
+
+CabinetReader::~CabinetReader() = default;
+
+bool CabinetReader::open(const QString &path)
+{
+    d->cab.reset();
+    d->in.reset();
+    d->entries.clear();
+    d->index.clear();
+    d->error.clear();
+    d->path = path;
+    const QString shown = QDir::toNativeSeparators(path);
+
+    GObjectPtr<GFile> file(g_file_new_for_path(QFile::encodeName(path).constData()));
+    ErrorHolder err;
+    d->in.reset(G_INPUT_STREAM(g_file_read(file.get(), nullptr, err.out())));
+    if (!d->in) {
+        d->error = u"Архив \"%1\" не удалось открыть: %2."_s.arg(shown, describe(err.e, Stage::Open));
+        return false;
+    }
+    d->cab.reset(gcab_cabinet_new());
+    if (!gcab_cabinet_load(d->cab.get(), d->in.get(), nullptr, err.out())) {
+        d->error = u"Архив \"%1\" не удалось прочитать: %2."_s.arg(shown, describe(err.e, Stage::Open));
+        d->cab.reset();
+        d->in.reset();
+        return false;
+    }
+    GPtrArray *folders = gcab_cabinet_get_folders(d->cab.get());
+    for (guint fi = 0; folders && fi < folders->len; ++fi) {
+        auto *folder = static_cast<GCabFolder *>(g_ptr_array_index(folders, fi));
+        const int method = gcab_folder_get_comptype(folder) & GCAB_COMPRESSION_MASK;
+        GSList *files = gcab_folder_get_files(folder);
+        for (GSList *l = files; l; l = l->next) {
+            auto *f = static_cast<GCabFile *>(l->data);
+            CabinetEntry e;
+            e.rawName = QByteArray(gcab_file_get_name(f));
+            e.utf8Name = (gcab_file_get_attributes(f) & GCAB_FILE_ATTRIBUTE_NAME_IS_UTF) != 0;
+            e.name = e.utf8Name ? QString::fromUtf8(e.rawName) : fromCp1251(e.rawName);
+            e.size = gcab_file_get_size(f);
+            e.method = method;
+            d->index.insert(f, int(d->entries.size()));
+            d->entries.append(e);
+        }
+        g_slist_free(files);
+    }
+    return true;
+}
+
+const QList<CabinetEntry> &CabinetReader::entries() const
+{
+    return d->entries;
+}
+
+bool CabinetReader::extract(const QString &folder, const QMap<int, QString> &targets)
+{
+    d->error.clear();
+    if (!d->cab) {
+        d->error = u"Архив не открыт."_s;
+        return false;
+    }
+    GObjectPtr<GFile> dir(g_file_new_for_path(QFile::encodeName(folder).constData()));
+    d->targets = &targets;
+    ErrorHolder err;
+    const bool ok = gcab_cabinet_extract_simple(d->cab.get(), dir.get(), &Impl::choose, d.get(), nullptr, err.out());
+    d->targets = nullptr;
+    if (!ok)
+        d->error = u"Архив \"%1\" не удалось распаковать: %2."_s.arg(QDir::toNativeSeparators(d->path),
+                                                                     describe(err.e, Stage::Extract));
+    return ok;
+}
+
+const QString &CabinetReader::error() const
+{
+    return d->error;
+}
+
+} // namespace trv

@@ -1,0 +1,70 @@
+#pragma once
+// Microsoft Cabinet archives over libgcab: writing one MS-ZIP cabinet of named files from bytes
+// in memory, and reading a cabinet's file table and extracting chosen entries into a folder.
+// Names are stored as UTF-8 (with the cabinet's "name is UTF-8" flag); a name read without
+// that flag is decoded from code page 1251, as archives made on Windows hold them. Errors come
+// back as Russian texts.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+namespace trv {
+
+struct CabinetFile
+{
+    QString name; // stored as given, without any folder part
+    QByteArray data;
+};
+
+struct CabinetBuild
+{
+    bool ok = false;
+    QByteArray bytes; // the whole cabinet
+    QString error;    // Russian
+    explicit operator bool() const { return ok; }
+};
+
+// One cabinet, one folder, MS-ZIP, the files in the order given, none marked to run.
+CabinetBuild buildCabinet(const QList<CabinetFile> &files);
+
+// Compression methods of a cabinet folder.
+enum class CabinetMethod { None = 0, MsZip = 1, Quantum = 2, Lzx = 3 };
+
+struct CabinetEntry
+{
+    QString name;       // decoded
+    QByteArray rawName; // as stored
+    bool utf8Name = false;
+    quint32 size = 0; // as the file table states it
+    int method = 0;   // the compression method of the entry's folder (CabinetMethod, or another number)
+};
+
+// An archive opened for reading. Opening reads the header and the file table only; the data is
+// read, decompressed and checked while extracting.
+class CabinetReader
+{
+public:
+    CabinetReader();
+    ~CabinetReader();
+    CabinetReader(const CabinetReader &) = delete;
+    CabinetReader &operator=(const CabinetReader &) = delete;
+
+    bool open(const QString &path);
+    const QList<CabinetEntry> &entries() const;
+
+    // Writes every entry named in `targets` (entry index → plain file name) into `folder`,
+    // which must exist; the other entries are skipped. A failure may leave some of the files
+    // written, whole or in part: extract into a folder of one's own.
+    bool extract(const QString &folder, const QMap<int, QString> &targets);
+
+    const QString &error() const; // Russian, after a failed open or extract
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace trv

@@ -1,0 +1,307 @@
+// Backup and restore through the real main window, its commands and its file dialogs.
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "backup/backup.h"
+#include "platform/cabinet.h"
+#include "platform/messages.h"
+#include "refbooks/pick_lists.h"
+#include "settings/settings.h"
+#include "tests/app/app_fixture.h"
+#include "tests/backup/cab_craft.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace trv::test {
+namespace {
+
+// Acts on the file dialog `objectName` once it is shown modally; a dialog that does not come
+// fails the test instead of waiting for a human.
+void onFileDialog(const QString &objectName, std::function<void(QFileDialog *)> act)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (d && d->objectName() == objectName && d->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        } else if (++*tries > 300) {
+            timer->stop();
+            timer->deleteLater();
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+            ADD_FAILURE() << "the dialog " << qPrintable(objectName) << " was not shown";
+        }
+    });
+    timer->start(10);
+}
+
+class BackupCommandsTest : public AppFolder
+{
+protected:
+    void SetUp() override
+    {
+        AppFolder::SetUp();
+        folder = root() + u"copies/"_s;
+        w = std::make_unique<TF_main>(messages);
+        settings.copy_dir = u"A:\\"_s;
+        w->setSettings(&settings);
+    }
+    void TearDown() override
+    {
+        w.reset();
+        AppFolder::TearDown();
+    }
+
+    void addName(TableId id, const QString &text, const QString &kod = QString())
+    {
+        MemTable &t = w->tables().table(id);
+        t.append();
+        t.setString(u"naim", text);
+        if (!kod.isEmpty())
+            t.setString(u"kod", kod);
+        ASSERT_TRUE(t.post());
+        w->tables().MarkTableChanged(id);
+    }
+
+    // The menu backup into `folder`, chosen in the folder dialog.
+    QString backupFromMenu()
+    {
+        QString title;
+        onFileDialog(u"BackupFolderDialog"_s, [&](QFileDialog *d) {
+            title = d->windowTitle();
+            QDir().mkpath(folder);
+            d->setDirectory(folder);
+            static_cast<QDialog *>(d)->accept();
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the folder dialog did not take " << qPrintable(folder);
+                d->reject();
+            }
+        });
+        w->commands().action(Cmd::copy)->trigger();
+        EXPECT_EQ(title, u"Выбрать каталог для копии"_s);
+        const QStringList found = listArchives(folder);
+        return found.isEmpty() ? QString() : found.last();
+    }
+
+    // The restore command, choosing `archive` in the open dialog and answering the question.
+    void restoreFromMenu(const QString &archive, bool yes, QString *startedIn = nullptr)
+    {
+        onFileDialog(u"OD"_s, [=](QFileDialog *d) {
+            EXPECT_EQ(d->windowTitle(), u"Выбрать копию"_s);
+            EXPECT_EQ(d->nameFilters(), QStringList{u"Файл копии (K20*.cab)"_s});
+            if (startedIn)
+                *startedIn = d->directory().absolutePath() + u'/';
+            // As the user would: the file's name typed into the dialog's name field.
+            auto *name = d->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            ASSERT_NE(name, nullptr);
+            name->setText(archive);
+            static_cast<QDialog *>(d)->accept();
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the open dialog did not take " << qPrintable(archive);
+                d->reject();
+            }
+        });
+        messages.answer(yes);
+        w->commands().action(Cmd::backup)->trigger();
+    }
+
+    QStringList items(QComboBox *cb) const
+    {
+        QStringList out;
+        for (int i = 0; i < cb->count(); ++i)
+            out.append(cb->itemText(i));
+        return out;
+    }
+
+    MessageRecorder messages;
+    Settings settings;
+    std::unique_ptr<TF_main> w;
+    QString folder;
+};
+
+TEST_F(BackupCommandsTest, BothCommandsAreEnabledWithTheSettings)
+{
+    MessageRecorder m;
+    TF_main bare(m);
+    EXPECT_FALSE(bare.commands().isAvailable(Cmd::copy));
+    EXPECT_FALSE(bare.commands().isAvailable(Cmd::backup));
+    EXPECT_TRUE(w->commands().isAvailable(Cmd::copy));
+    EXPECT_TRUE(w->commands().isAvailable(Cmd::backup));
+}
+
+// A backup from the menu, changes afterwards, then a restore: the window shows the restored
+// data, the pick-lists hold the restored entries with nothing picked, and the unsaved changes
+// are gone.
+TEST_F(BackupCommandsTest, BackupThenRestoreBringsBackTheSavedState)
+{
+    addName(TableId::Punkt, u"Новосибирск"_s);
+    addName(TableId::Org, u"ООО \"Вектор\""_s);
+    addName(TableId::Cel, u"Наладка оборудования"_s);
+    addName(TableId::Tema, u"Ремонт"_s, u"12"_s);
+    const QString archive = backupFromMenu();
+    ASSERT_FALSE(archive.isEmpty());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(settings.copy_dir, folder) << "the chosen folder replaces the setting for the run";
+    EXPECT_FALSE(w->tables().isChanged(TableId::Punkt)) << "pending changes are saved before packing";
+
+    addName(TableId::Punkt, u"Омск"_s);
+    fill_punkt(w->tables(), w->CB1);
+    w->CB1->setCurrentIndex(1);
+    w->CB3->setCurrentIndex(0);
+    w->CB4->lineEdit()->setText(u"набрано вручную"_s);
+    ASSERT_EQ(items(w->CB1), (QStringList{u"Новосибирск"_s, u"Омск"_s}));
+
+    QString startedIn;
+    restoreFromMenu(archive, true, &startedIn);
+    EXPECT_EQ(startedIn, folder) << "the open dialog starts in the backup folder";
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().icon, MessageIcon::Question);
+    EXPECT_EQ(messages.last().caption, u"Запрос подтверждения"_s);
+    EXPECT_EQ(
+        messages.last().text,
+        u"Все текущие данные будут утеряны и после восстановления будут загружены восстановленные данные! Вы уверены?"_s);
+
+    EXPECT_EQ(w->tables().kbm_punkt.recordCount(), 1);
+    EXPECT_EQ(items(w->CB1), QStringList{u"Новосибирск"_s});
+    EXPECT_EQ(items(w->CB2), QStringList{u"ООО \"Вектор\""_s});
+    EXPECT_EQ(items(w->CB3), QStringList{u"Наладка оборудования"_s});
+    EXPECT_EQ(items(w->CB4), QStringList{u"Ремонт"_s});
+    for (QComboBox *cb : {w->CB1, w->CB2, w->CB3, w->CB4}) {
+        EXPECT_EQ(cb->currentIndex(), -1) << qPrintable(cb->objectName());
+        EXPECT_TRUE(cb->currentText().isEmpty()) << qPrintable(cb->objectName());
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(BackupCommandsTest, NoToTheQuestionChangesNothing)
+{
+    addName(TableId::Punkt, u"Новосибирск"_s);
+    const QString archive = backupFromMenu();
+    addName(TableId::Punkt, u"Омск"_s);
+    const Stamp before = stamp(TableId::Punkt);
+    restoreFromMenu(archive, false);
+    EXPECT_EQ(w->tables().kbm_punkt.recordCount(), 2);
+    EXPECT_EQ(stamp(TableId::Punkt), before);
+}
+
+// A hostile archive: a Russian message; the files and the tables in memory stay as they were.
+TEST_F(BackupCommandsTest, RefusedArchiveKeepsFilesAndMemory)
+{
+    addName(TableId::Punkt, u"Новосибирск"_s);
+    const QString archive = backupFromMenu();
+    addName(TableId::Punkt, u"Омск"_s);
+    fill_punkt(w->tables(), w->CB1);
+    std::map<TableId, Stamp> before;
+    for (TableId id : kAllTables)
+        before[id] = stamp(id);
+
+    QList<CraftFile> files;
+    for (TableId id : kAllTables)
+        files.append({Tables::fileName(id).toUtf8(), readBytes(tableFile(id))});
+    files.append(CraftFile("..\\..\\evil.txt", "pwned"));
+    const QString hostile = folder + u"K20240315-1100.cab"_s;
+    ASSERT_TRUE(writeBytes(hostile, craftCabinet(files)));
+    restoreFromMenu(hostile, true);
+
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.last().icon, MessageIcon::Error);
+    EXPECT_EQ(messages.last().caption, u"Ошибка"_s);
+    EXPECT_TRUE(messages.last().text.contains(u"недопустимым именем"_s)) << qPrintable(messages.last().text);
+    for (TableId id : kAllTables)
+        EXPECT_EQ(stamp(id), before[id]) << qPrintable(Tables::fileName(id));
+    EXPECT_EQ(w->tables().kbm_punkt.recordCount(), 2);
+    EXPECT_TRUE(w->tables().isChanged(TableId::Punkt));
+    EXPECT_EQ(items(w->CB1), (QStringList{u"Новосибирск"_s, u"Омск"_s}));
+    EXPECT_FALSE(QFileInfo::exists(root() + u"evil.txt"_s));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    Q_UNUSED(archive);
+}
+
+// An archive of an earlier version whose employees file has the older layout (number as an
+// integer, position 50 characters wide) is converted on loading.
+TEST_F(BackupCommandsTest, OlderEmployeesLayoutIsConvertedOnRestore)
+{
+    MemTable old;
+    old.addFieldDef(u"fiokr"_s, FieldType::String, 30);
+    old.addFieldDef(u"fio"_s, FieldType::String, 60);
+    old.addFieldDef(u"tabn"_s, FieldType::Integer);
+    old.addFieldDef(u"dolgn"_s, FieldType::String, 50);
+    old.addFieldDef(u"otdel"_s, FieldType::String, 50);
+    old.addIndexDef(u"first"_s, u"fiokr"_s, ixPrimary | ixUnique);
+    old.createTable();
+    old.open();
+    old.append();
+    old.setString(u"fiokr", u"Яшин Я.Я."_s);
+    old.setString(u"fio", u"Яшин Яков Яковлевич"_s);
+    old.setInteger(u"tabn", 17);
+    old.setString(u"dolgn", u"Инженер-конструктор"_s);
+    ASSERT_TRUE(old.post());
+    const CabinetBuild cab = buildCabinet({{Tables::fileName(TableId::Sotr), old.toBytes()}});
+    ASSERT_TRUE(cab);
+    QDir().mkpath(folder);
+    ASSERT_TRUE(writeBytes(folder + u"K20010101-0000.cab"_s, cab.bytes));
+
+    restoreFromMenu(folder + u"K20010101-0000.cab"_s, true);
+    ASSERT_EQ(messages.count(), 1) << qPrintable(messages.last().text);
+    MemTable &t = w->tables().kbm_sotr;
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.findField(u"tabn")->type, FieldType::String);
+    EXPECT_EQ(t.findField(u"dolgn")->size, 70);
+    t.first();
+    EXPECT_EQ(t.asString(u"tabn"), u"17"_s);
+    MemTable reread;
+    ASSERT_TRUE(reread.loadFromFile(tableFile(TableId::Sotr)));
+    EXPECT_EQ(reread.findField(u"tabn")->type, FieldType::String) << "the converted file is written back";
+}
+
+// At closing, with copy_auto on: the tables are saved first, then packed into the folder set.
+TEST_F(BackupCommandsTest, AutomaticBackupAtClosing)
+{
+    settings.copy_auto = true;
+    settings.copy_dir = root() + u"auto"_s; // no closing separator, not made yet
+    addName(TableId::Cel, u"Наладка оборудования"_s);
+    w->close();
+    EXPECT_TRUE(w->isDataClosed());
+    EXPECT_TRUE(messages.empty()) << qPrintable(messages.last().text);
+    const QStringList found = listArchives(root() + u"auto/"_s);
+    ASSERT_EQ(found, QStringList{root() + u"auto/K20240315-1000.cab"_s});
+    CabinetReader r;
+    ASSERT_TRUE(r.open(found.first()));
+    ASSERT_EQ(r.entries().size(), 9);
+    const QString out = root() + u"out"_s;
+    QDir().mkpath(out);
+    ASSERT_TRUE(r.extract(out, {{5, u"cel.dbm"_s}}));
+    MemTable cel;
+    ASSERT_TRUE(cel.loadFromFile(out + u"/cel.dbm"_s));
+    EXPECT_EQ(cel.recordCount(), 1);
+}
+
+TEST_F(BackupCommandsTest, AutomaticBackupToAFloppyAsksForTheMedium)
+{
+    settings.copy_auto = true;
+    settings.copy_dir = u"a:\\"_s;
+    w->close();
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.entries()[0].text, u"Установить носитель для резервной копии в устройство a:"_s);
+    EXPECT_EQ(messages.entries()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(messages.entries()[1].text, backupWriteFailedMessage());
+    EXPECT_FALSE(QFileInfo::exists(u"a:"_s));
+    EXPECT_FALSE(QFileInfo::exists(root() + u"a:"_s));
+}
+
+} // namespace
+} // namespace trv::test

@@ -1,0 +1,348 @@
+// The guarded restore: real archives restore whole or in part; hostile and damaged archives are
+// refused with a Russian message, and the data folder stays byte-identical, with nothing written
+// outside it and no temporary folder left.
+#include "backup/backup.h"
+#include "backup/restore.h"
+#include "platform/cabinet.h"
+#include "platform/text.h"
+#include "tests/backup/cab_craft.h"
+#include "tests/support/fixture_base.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace trv::test {
+namespace {
+
+constexpr TableId kAll[] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
+                            TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+
+// Every entry under a folder (recursively, symlinks not followed): path → bytes or link target.
+std::map<QString, QByteArray> snapshot(const QString &folder)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QFileInfo fi(p);
+        const QString rel = QDir(folder).relativeFilePath(p);
+        if (fi.isSymLink())
+            out[rel] = "-> " + fi.symLinkTarget().toUtf8();
+        else if (fi.isDir())
+            out[rel] = "<dir>";
+        else
+            out[rel] = readBytes(p);
+    }
+    return out;
+}
+
+class RestoreTest : public DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        // What the archive holds.
+        data.employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s)
+            .topic(u"Ремонт"_s, u"12"_s)
+            .name(TableId::Punkt, u"Новосибирск"_s)
+            .trip(u"Иванов И.И."_s, QDate(2024, 3, 1), 3);
+        data.save();
+        for (TableId id : kAll)
+            archived[id] = readBytes(data.path(id));
+        const BackupWrite w =
+            writeBackup(data.baseDir(), data.root() + u"copies/"_s, 10, QDateTime(QDate(2024, 3, 5), QTime(9, 7)));
+        ASSERT_EQ(w.outcome, BackupWrite::Done) << qPrintable(w.detail);
+        archive = w.archivePath;
+        archiveBytes = readBytes(archive);
+
+        // What the data folder holds now: other rows.
+        data.employee(u"Петров П.П."_s).name(TableId::Org, u"ООО \"Вектор\""_s);
+        data.save();
+        outside = data.root() + u"outside/"_s;
+        QDir().mkpath(outside);
+        ASSERT_TRUE(writeBytes(outside + u"victim.txt"_s, "victim"));
+    }
+
+    QString cab(const QString &name, const QByteArray &bytes)
+    {
+        const QString p = data.root() + u"copies/"_s + name;
+        EXPECT_TRUE(writeBytes(p, bytes));
+        return p;
+    }
+
+    // The whole test folder but the archives: the data folder, its neighbours, the outside.
+    std::map<QString, QByteArray> world() const
+    {
+        auto all = snapshot(data.root());
+        for (auto it = all.begin(); it != all.end();)
+            it = it->first.startsWith(u"copies"_s) ? all.erase(it) : std::next(it);
+        return all;
+    }
+
+    // A crafted archive of the archived tables, each under the name given (raw, UTF-8 flag).
+    QList<CraftFile> tablesAsCraft() const
+    {
+        QList<CraftFile> files;
+        for (TableId id : kAll)
+            files.append({Tables::fileName(id).toUtf8(), archived.at(id)});
+        return files;
+    }
+
+    void expectRefused(const QString &path, const QString &why)
+    {
+        const auto before = world();
+        const RestoreResult r = restoreArchive(path, data.baseDir());
+        EXPECT_FALSE(r.ok) << qPrintable(why);
+        EXPECT_TRUE(r.error.contains(u"база данных оставлена без изменений"_s)) << qPrintable(r.error);
+        EXPECT_TRUE(r.restored.isEmpty());
+        EXPECT_EQ(world(), before) << qPrintable(why) << ": " << qPrintable(r.error);
+    }
+
+    std::map<TableId, QByteArray> archived;
+    QString archive;
+    QByteArray archiveBytes;
+    QString outside;
+};
+
+TEST_F(RestoreTest, OwnArchiveReplacesAllNineTablesAndNothingElse)
+{
+    // What a killed restore left behind is cleared away; a folder of the user's is not.
+    QDir().mkpath(data.root() + u"Base.restore-Ab12Cd/sub"_s);
+    QDir().mkpath(data.root() + u"Base.restore-mine"_s);
+    const RestoreResult r = restoreArchive(archive, data.baseDir());
+    ASSERT_TRUE(r) << qPrintable(r.error);
+    EXPECT_EQ(r.restored.size(), 9);
+    for (TableId id : kAll)
+        EXPECT_EQ(readBytes(data.path(id)), archived[id]) << qPrintable(Tables::fileName(id));
+    EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 9);
+    EXPECT_EQ(QDir(data.root()).entryList({u"*.restore-*"_s}, QDir::AllEntries | QDir::Hidden),
+              QStringList{u"Base.restore-mine"_s});
+    data.reload();
+    EXPECT_EQ(data.tables().kbm_sotr.recordCount(), 1);
+}
+
+// Names compared without regard to case, legacy code page 1251 names without the UTF-8 flag,
+// entries that are not tables (not written), and an archive of only some tables.
+TEST_F(RestoreTest, NamesAreMatchedAndStoredUnderTheirOwnSpelling)
+{
+    QList<CraftFile> files;
+    files.append({toCp1251(u"СОТРУДНИКИ.DBM"_s), archived[TableId::Sotr], 0x20});
+    files.append({toCp1251(u"Темы.dbm"_s), archived[TableId::Tema], 0x20});
+    files.append({u"пункты.dbm"_s.toUtf8(), archived[TableId::Punkt]});
+    files.append({"readme.txt", "not a table", 0x20});
+    files.append({u"Командировки.dbm.bak"_s.toUtf8(), "junk"});
+    const auto otherBefore = readBytes(data.path(TableId::Org));
+    const RestoreResult r = restoreArchive(cab(u"K20240101-0000.cab"_s, craftCabinet(files)), data.baseDir());
+    ASSERT_TRUE(r) << qPrintable(r.error);
+    EXPECT_EQ(r.restored, (QList<TableId>{TableId::Sotr, TableId::Punkt, TableId::Tema}));
+    EXPECT_EQ(r.skipped, (QStringList{u"readme.txt"_s, u"Командировки.dbm.bak"_s}));
+    for (TableId id : {TableId::Sotr, TableId::Punkt, TableId::Tema})
+        EXPECT_EQ(readBytes(data.path(id)), archived[id]);
+    EXPECT_EQ(readBytes(data.path(TableId::Org)), otherBefore);
+    EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QDir(data.baseDir()).entryList({u"*.dbm"_s}, QDir::Files));
+    EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::Files).size(), 9);
+}
+
+struct HostileCase
+{
+    const char *name;
+    std::function<QByteArray(const QList<CraftFile> &tables)> make;
+};
+
+class HostileArchive : public RestoreTest, public ::testing::WithParamInterface<HostileCase>
+{
+};
+
+TEST_P(HostileArchive, IsRefusedAndChangesNothing)
+{
+    expectRefused(cab(u"K20240101-0000.cab"_s, GetParam().make(tablesAsCraft())), QString::fromLatin1(GetParam().name));
+}
+
+QByteArray withExtra(QList<CraftFile> files, const QByteArray &name, const QByteArray &body = "pwned")
+{
+    files.append({name, body});
+    return craftCabinet(files);
+}
+
+const HostileCase kHostile[] = {
+    {"dotdot_slash", [](const auto &t) { return withExtra(t, "../Сотрудники.dbm"); }},
+    {"dotdot_backslash", [](const auto &t) { return withExtra(t, "..\\..\\outside\\victim.txt"); }},
+    {"nested_dotdot", [](const auto &t) { return withExtra(t, "sub\\..\\..\\x"); }},
+    {"absolute_slash", [](const auto &t) { return withExtra(t, "/tmp/trv-restore-pwn"); }},
+    {"absolute_backslash", [](const auto &t) { return withExtra(t, "\\tmp\\trv-restore-pwn"); }},
+    {"drive", [](const auto &t) { return withExtra(t, "C:\\x"); }},
+    {"subfolder", [](const auto &t) { return withExtra(t, "a\\b\\Сотрудники.dbm"); }},
+    {"through_symlink", [](const auto &t) { return withExtra(t, "link\\victim.txt"); }},
+    {"dot", [](const auto &t) { return withExtra(t, "."); }},
+    {"empty_name", [](const auto &t) { return withExtra(t, ""); }},
+    {"control_char", [](const auto &t) { return withExtra(t, "a\nb"); }},
+    {"duplicate",
+     [](const auto &t) {
+         QList<CraftFile> f = t;
+         f.append(t[0]);
+         return craftCabinet(f);
+     }},
+    {"duplicate_case",
+     [](const auto &t) {
+         QList<CraftFile> f = t;
+         f.append({u"сотрудники.DBM"_s.toUtf8(), t[0].data});
+         return craftCabinet(f);
+     }},
+    {"size_4gib",
+     [](const auto &t) {
+         QList<CraftFile> f = t;
+         f[1].declared = 0xFFFFFFF0u;
+         return craftCabinet(f);
+     }},
+    {"method_unknown",
+     [](const auto &t) {
+         return craftCabinet(t, {4, false});
+     }},
+    {"method_lzx",
+     [](const auto &t) {
+         return craftCabinet(t, {3, false});
+     }},
+    {"method_quantum",
+     [](const auto &t) {
+         return craftCabinet(t, {2, false});
+     }},
+    {"zero_checksums",
+     [](const auto &t) {
+         return craftCabinet(t, {0, true});
+     }},
+    {"no_table_at_all",
+     [](const auto &) {
+         return craftCabinet({{"readme.txt", "text"}, {"setup.exe", "MZ"}});
+     }},
+    {"table_that_is_not_a_table",
+     [](const auto &t) {
+         QList<CraftFile> f = t;
+         f[4].data = "this is not a table at all";
+         return craftCabinet(f);
+     }},
+    {"table_of_another_table",
+     [](const auto &t) {
+         QList<CraftFile> f = t;
+         f[0].data = t[1].data; // trips under the employees' name
+         return craftCabinet(f);
+     }},
+    {"declared_size_larger",
+     [](const auto &t) {
+         QList<CraftFile> f = t;
+         f[8].declared = quint32(f[8].data.size() + 4096);
+         return craftCabinet(f);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Restore, HostileArchive, ::testing::ValuesIn(kHostile),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Damage to the program's own MS-ZIP archive: truncations, bit flips, zeroed checksums.
+TEST_F(RestoreTest, DamagedArchivesAreRefused)
+{
+    // A symlink in the data folder leading outside: nothing may be written through it.
+    ASSERT_TRUE(QFile::link(outside, data.baseDir() + u"link"_s));
+    const QByteArray &a = archiveBytes;
+    const QList<qsizetype> blocks = dataBlockChecksums(a);
+    ASSERT_FALSE(blocks.isEmpty());
+    struct Case
+    {
+        QString name;
+        QByteArray bytes;
+    };
+    QList<Case> cases = {{u"empty"_s, {}}, {u"not_a_cab"_s, "PK\x03\x04 this is a zip"}};
+    for (qsizetype cut :
+         {qsizetype(8), qsizetype(36), qsizetype(60), blocks[0] + 4, blocks[0] + 40, a.size() / 2, a.size() - 1})
+        cases.append({u"truncated_%1"_s.arg(cut), a.left(cut)});
+    for (qsizetype at : {blocks[0] + 2, blocks[0] + 12, blocks[0] + 100, a.size() / 2, a.size() - 3}) {
+        QByteArray b = a;
+        b[at] = char(b[at] ^ 0x10);
+        cases.append({u"bitflip_%1"_s.arg(at), b});
+    }
+    {
+        QByteArray b = a;
+        for (qsizetype off : blocks)
+            std::fill_n(b.begin() + off, 4, '\0');
+        cases.append({u"zero_checksums"_s, b});
+    }
+    {
+        QByteArray b = a;
+        b[8] = '\xff'; // cabinet size field
+        b[9] = '\xff';
+        b[10] = '\xff';
+        b[11] = '\x7f';
+        b[blocks[0] + 8] = char(b[blocks[0] + 8] ^ 0x01); // and the first block's data
+        cases.append({u"size_field_and_data"_s, b});
+    }
+    for (const Case &c : cases)
+        expectRefused(cab(u"K20240101-%1.cab"_s.arg(c.name), c.bytes), c.name);
+    expectRefused(data.root() + u"copies/K20000101-0000.cab"_s, u"missing archive"_s);
+}
+
+// A table file that is a symlink to a file outside: the restore replaces the link itself.
+TEST_F(RestoreTest, SymlinkedTableIsReplacedNotFollowed)
+{
+    const QString sotr = data.path(TableId::Sotr);
+    ASSERT_TRUE(QFile::remove(sotr));
+    ASSERT_TRUE(QFile::link(outside + u"victim.txt"_s, sotr));
+    const RestoreResult r = restoreArchive(archive, data.baseDir());
+    ASSERT_TRUE(r) << qPrintable(r.error);
+    EXPECT_EQ(readBytes(outside + u"victim.txt"_s), "victim");
+    EXPECT_FALSE(QFileInfo(sotr).isSymLink());
+    EXPECT_EQ(readBytes(sotr), archived[TableId::Sotr]);
+}
+
+// A move into the data folder that fails part-way is undone: the files moved before it are
+// put back, a table that had no file before has none again.
+TEST_F(RestoreTest, FailedMoveIsUndone)
+{
+    ASSERT_TRUE(QFile::remove(data.path(TableId::Rash)));
+    for (TableId failing : {TableId::Sotr, TableId::Tema, TableId::Rash}) {
+        static TableId s_failing;
+        s_failing = failing;
+        setRestoreMoveHook([](TableId id) { return id == s_failing; });
+        expectRefused(archive, Tables::fileName(failing));
+        setRestoreMoveHook(nullptr);
+    }
+    EXPECT_FALSE(QFile::exists(data.path(TableId::Rash)));
+}
+
+// An archive made by the gcab tool from the table files restores.
+TEST_F(RestoreTest, ArchiveOfTheGcabToolRestores)
+{
+    const QString gcab = QStandardPaths::findExecutable(u"gcab"_s);
+    if (gcab.isEmpty())
+        GTEST_SKIP() << "gcab is not installed";
+    const QString src = data.root() + u"src/"_s;
+    QDir().mkpath(src);
+    QStringList args = {u"-c"_s, u"-z"_s, data.root() + u"copies/K20240102-0000.cab"_s};
+    for (TableId id : kAll) {
+        ASSERT_TRUE(writeBytes(src + Tables::fileName(id), archived[id]));
+        args.append(Tables::fileName(id));
+    }
+    QProcess p;
+    p.setWorkingDirectory(src);
+    p.start(gcab, args);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const RestoreResult r = restoreArchive(data.root() + u"copies/K20240102-0000.cab"_s, data.baseDir());
+    ASSERT_TRUE(r) << qPrintable(r.error);
+    EXPECT_EQ(r.restored.size(), 9);
+    for (TableId id : kAll)
+        EXPECT_EQ(readBytes(data.path(id)), archived[id]) << qPrintable(Tables::fileName(id));
+}
+
+} // namespace
+} // namespace trv::test

@@ -4,7 +4,7 @@
 #include "app/commands.h"
 #include "app/help.h"
 #include "documents/report_host.h"
-#include "refbooks/ref_ops.h"
+#include "refbooks/ref_apply.h"
 
 #include <QDialog>
 #include <QTreeWidget>
@@ -23,8 +23,7 @@ TripCommands::TripCommands(CommandSet &commands, QTreeWidget *LV2, QObject *pare
     commands.setAvailable(Cmd::selectall, true);
 }
 
-// Correction and deletion are not built yet; their commands stay disabled and these handlers
-// do nothing.
+// Correction and deletion have no handlers: their commands stay disabled and these do nothing.
 void TripCommands::N_korClick() {}
 void TripCommands::N_delClick() {}
 
@@ -58,10 +57,10 @@ void RefbookCommands::setDialogOpener(DialogOpener opener)
         commands_.setAvailable(id, bool(opener_));
 }
 
-void RefbookCommands::openReference(int kind)
+void RefbookCommands::openReference(RefKind kind)
 {
     if (!opener_)
-        return; // the dialogs are not there yet; the commands are disabled
+        return; // no dialogs: the commands are disabled
     ref_kind_ = kind;
     opener_(kind, owner_);
     refreshAfterReferenceDialog(tables_, kind, lists_);
@@ -69,31 +68,31 @@ void RefbookCommands::openReference(int kind)
 
 void RefbookCommands::N_sotrClick()
 {
-    openReference(kRefKindSotr);
+    openReference(RefKind::Sotr);
 }
 void RefbookCommands::N_profClick()
 {
-    openReference(kRefKindProf);
+    openReference(RefKind::Prof);
 }
 void RefbookCommands::N_otdelClick()
 {
-    openReference(kRefKindOtdel);
+    openReference(RefKind::Otdel);
 }
 void RefbookCommands::N_punktClick()
 {
-    openReference(kRefKindPunkt);
+    openReference(RefKind::Punkt);
 }
 void RefbookCommands::N_orgClick()
 {
-    openReference(kRefKindOrg);
+    openReference(RefKind::Org);
 }
 void RefbookCommands::N_celClick()
 {
-    openReference(kRefKindCel);
+    openReference(RefKind::Cel);
 }
 void RefbookCommands::N_temaClick()
 {
-    openReference(kRefKindTema);
+    openReference(RefKind::Tema);
 }
 
 // ---- blank forms

@@ -1,8 +1,9 @@
 #pragma once
 // The action handlers of the main window's commands, one small class per subsystem. Each binds
-// its commands of the CommandSet to its handlers and keeps their enabled state; a command whose
-// subsystem is not built yet stays disabled in the menu, the pop-up and the toolbar alike.
+// its commands of the CommandSet to its handlers and keeps their enabled state; a command
+// without a handler stays disabled in the menu, the pop-up and the toolbar alike.
 #include "refbooks/pick_lists.h"
+#include "refbooks/ref_ops.h"
 
 #include <QObject>
 
@@ -43,14 +44,14 @@ class RefbookCommands : public QObject
 public:
     // Opens the reference dialog of `ref_kind` modally with `owner` as its owner and returns
     // when it has closed.
-    using DialogOpener = std::function<void(int ref_kind, QWidget *owner)>;
+    using DialogOpener = std::function<void(RefKind ref_kind, QWidget *owner)>;
 
     RefbookCommands(CommandSet &commands, Tables &tables, const MainPickLists &lists, QWidget *owner);
 
-    // The reference dialogs, once they exist; the seven commands are enabled with them.
+    // The reference dialogs; the seven commands are enabled while an opener is set.
     void setDialogOpener(DialogOpener opener);
-    // The list the last reference command was for (1, 3..8); 0 before the first.
-    int ref_kind() const { return ref_kind_; }
+    // The list the last reference command was for; RefKind{} (0) before the first.
+    RefKind ref_kind() const { return ref_kind_; }
 
 public Q_SLOTS:
     void N_sotrClick();
@@ -62,14 +63,14 @@ public Q_SLOTS:
     void N_temaClick();
 
 private:
-    void openReference(int kind);
+    void openReference(RefKind kind);
 
     CommandSet &commands_;
     Tables &tables_;
     MainPickLists lists_;
     QWidget *owner_;
     DialogOpener opener_;
-    int ref_kind_ = 0;
+    RefKind ref_kind_ = RefKind{};
 };
 
 // The blank forms of the menu "Бланки".

@@ -367,7 +367,7 @@ void TF_main::buildCommands()
     documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, this);
     registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
-    refbookCommands_->setDialogOpener([this](int kind, QWidget *owner) {
+    refbookCommands_->setDialogOpener([this](RefKind kind, QWidget *owner) {
         openReferenceDialog({*tables_, messages_, cur_sotr, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }}, kind,
                             owner);
     });
@@ -417,13 +417,13 @@ void TF_main::fillPickList(TableId id)
 
 void TF_main::FillEmployeeList()
 {
-    // Built with the employee list's own behaviour; for now the list starts empty.
+    // The list starts empty.
     LV1->clear();
 }
 
 void TF_main::FillTripList(QDate day)
 {
-    // Built with the trip list's own behaviour; for now the list starts empty.
+    // The list starts empty.
     Q_UNUSED(day);
     LV2->clear();
     correctionMode_ = false;

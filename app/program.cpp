@@ -65,7 +65,7 @@ void Program::createSettingsDialog()
 
 void Program::createReportHost()
 {
-    fr_ = std::make_unique<TF_fr>(store_->values(), main_.get());
+    fr_ = std::make_unique<TF_fr>(store_->values(), messages_, main_.get());
     main_->setReportHost(fr_.get());
     report::setHelpHandler([this](int context) { main_->help().showContext(context); });
 }

@@ -57,7 +57,7 @@ void RegisterCommands::N_gurClick()
         BusyCursor busy;
         registers_.BuildJournal();
     }
-    host_->rep_gur.ShowReport(owner_);
+    host_->rep_gur.show(host_->messages(), owner_);
 }
 
 void RegisterCommands::N_svodClick()
@@ -69,9 +69,9 @@ void RegisterCommands::N_svodClick()
         registers_.BuildSummary();
     }
     if (registers_.params.OnlyTotals)
-        host_->rep_itog.ShowReport(owner_);
+        host_->rep_itog.show(host_->messages(), owner_);
     else
-        host_->rep_reestr.ShowReport(owner_);
+        host_->rep_reestr.show(host_->messages(), owner_);
 }
 
 void RegisterCommands::N_kwithoutClick()
@@ -82,7 +82,7 @@ void RegisterCommands::N_kwithoutClick()
         BusyCursor busy;
         registers_.BuildUnreported();
     }
-    host_->rep_spis.ShowReport(owner_);
+    host_->rep_spis.show(host_->messages(), owner_);
 }
 
 } // namespace trv

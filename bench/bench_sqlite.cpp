@@ -150,11 +150,11 @@ bool ensureDatabase(benchmark::State &state)
         return true;
     QFile::remove(dbPath());
     Db d(dbPath());
-    const bool ok = d.ok()
-                    && d.exec("CREATE TABLE kom (fiokr TEXT, otdel TEXT, punktorgp TEXT, punktorgk TEXT, punkts TEXT, "
-                              "orgs TEXT, srok INTEGER, datn REAL, datk REAL, cel TEXT, tema TEXT, sum INTEGER, "
-                              "datot REAL, nomk TEXT, dat_kom REAL, PRIMARY KEY (datn, fiokr))")
-                    && d.exec("BEGIN") && insertAll(d, trips()) && d.exec("COMMIT");
+    const bool ok = d.ok() &&
+                    d.exec("CREATE TABLE kom (fiokr TEXT, otdel TEXT, punktorgp TEXT, punktorgk TEXT, punkts TEXT, "
+                           "orgs TEXT, srok INTEGER, datn REAL, datk REAL, cel TEXT, tema TEXT, sum INTEGER, "
+                           "datot REAL, nomk TEXT, dat_kom REAL, PRIMARY KEY (datn, fiokr))") &&
+                    d.exec("BEGIN") && insertAll(d, trips()) && d.exec("COMMIT");
     if (!ok) {
         state.SkipWithError(("cannot build the SQLite database: " + d.error()).c_str());
         QFile::remove(dbPath());
@@ -221,7 +221,10 @@ void sqliteRewrite(benchmark::State &state)
     }
     state.SetLabel(sizeLabel());
 }
-BENCHMARK(sqliteRewrite)->Name("sqlite: rewrite all rows, one transaction")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sqliteRewrite)
+    ->Name("sqlite: rewrite all rows, one transaction")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const trv::bench::AtStart relations([] {
     trv::bench::relate("sqlite: select * into Tkom", "floor: read+decode trips file");

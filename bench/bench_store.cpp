@@ -171,11 +171,21 @@ struct TripFields
 {
     int fiokr, otdel, punktorgp, punktorgk, punkts, orgs, srok, datn, datk, cel, tema, sum, datot, nomk, dat_kom;
     explicit TripFields(const trv::MemTable &t)
-        : fiokr(t.fieldIndex(u"fiokr")), otdel(t.fieldIndex(u"otdel")), punktorgp(t.fieldIndex(u"punktorgp")),
-          punktorgk(t.fieldIndex(u"punktorgk")), punkts(t.fieldIndex(u"punkts")), orgs(t.fieldIndex(u"orgs")),
-          srok(t.fieldIndex(u"srok")), datn(t.fieldIndex(u"datn")), datk(t.fieldIndex(u"datk")),
-          cel(t.fieldIndex(u"cel")), tema(t.fieldIndex(u"tema")), sum(t.fieldIndex(u"sum")),
-          datot(t.fieldIndex(u"datot")), nomk(t.fieldIndex(u"nomk")), dat_kom(t.fieldIndex(u"dat_kom"))
+        : fiokr(t.fieldIndex(u"fiokr"))
+        , otdel(t.fieldIndex(u"otdel"))
+        , punktorgp(t.fieldIndex(u"punktorgp"))
+        , punktorgk(t.fieldIndex(u"punktorgk"))
+        , punkts(t.fieldIndex(u"punkts"))
+        , orgs(t.fieldIndex(u"orgs"))
+        , srok(t.fieldIndex(u"srok"))
+        , datn(t.fieldIndex(u"datn"))
+        , datk(t.fieldIndex(u"datk"))
+        , cel(t.fieldIndex(u"cel"))
+        , tema(t.fieldIndex(u"tema"))
+        , sum(t.fieldIndex(u"sum"))
+        , datot(t.fieldIndex(u"datot"))
+        , nomk(t.fieldIndex(u"nomk"))
+        , dat_kom(t.fieldIndex(u"dat_kom"))
     {
     }
     trv::Tkom read(const trv::MemTable &t) const
@@ -219,7 +229,10 @@ void seekOneDayByNumber(benchmark::State &state)
     }
     state.SetLabel(std::to_string(found) + " trips of day 438");
 }
-BENCHMARK(seekOneDayByNumber)->Name("store: trips of one day, fields by number")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(seekOneDayByNumber)
+    ->Name("store: trips of one day, fields by number")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 size_t heapInUse()
 {
@@ -242,15 +255,18 @@ void heapPerTrip(benchmark::State &state)
         state.SetLabel(std::to_string(rows) + " trips");
     }
 }
-BENCHMARK(heapPerTrip)->Name("store: heap after loading trips")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(heapPerTrip)
+    ->Name("store: heap after loading trips")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const trv::bench::AtStart relations([] {
     trv::bench::relate("floor: read+decode nine files", "floor: read+decode trips file");
     trv::bench::relate("store: load nine tables", "floor: read+decode trips file",
                        "<= 2.5x floor; >= 2x faster than sqlite select *");
     trv::bench::relate("floor: atomic write of trips bytes", "floor: read+decode trips file");
-    trv::bench::relate("store: save trips table", "floor: read+decode trips file",
-                       ">= 3x faster than sqlite rewrite");
+    trv::bench::relate("store: save trips table", "floor: read+decode trips file", ">= 3x faster than sqlite rewrite");
     trv::bench::aim("store: trips of one day", "< 0.3 ms");
     trv::bench::aim("store: trips of one day, fields by number", "diagnostic: TripFromRow without name lookups");
     trv::bench::aim("store: heap after loading trips", "<= 1300 bytes per trip row");

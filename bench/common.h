@@ -33,11 +33,7 @@ const Relation *relationOf(const std::string &benchmark);
 // Registers a call at start-up (before main), for relate() and aim() in benchmark files.
 struct AtStart
 {
-    template<class F>
-    explicit AtStart(F f)
-    {
-        f();
-    }
+    template<class F> explicit AtStart(F f) { f(); }
 };
 
 } // namespace trv::bench

@@ -49,9 +49,10 @@ QString twoDigitYear(int year)
     return s.left(2);
 }
 
-TF_fr::TF_fr(const Settings &settings, QWidget *mainWindow, QObject *parent)
+TF_fr::TF_fr(const Settings &settings, Messages &messages, QWidget *mainWindow, QObject *parent)
     : QObject(parent)
     , settings_(settings)
+    , messages_(messages)
     , mainWindow_(mainWindow)
 {
     setObjectName(u"TF_fr"_s);
@@ -108,7 +109,7 @@ std::optional<Value> TF_fr::rep_avansGetValue(const QString &) const
 bool TF_fr::showBlank(report::Report &component)
 {
     FlagGuard guard(blank_form);
-    return component.ShowReport(mainWindow_);
+    return component.show(messages_, mainWindow_);
 }
 
 } // namespace trv

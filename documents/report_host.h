@@ -7,6 +7,7 @@
 #include "platform/report/report.h"
 #include "settings/settings.h"
 #include "store/sort_list.h"
+#include "templates/templates.h"
 
 #include <QObject>
 #include <QString>
@@ -16,6 +17,8 @@
 class QWidget;
 
 namespace trv {
+
+class Messages;
 
 // The current document values: overwritten by every document command before it prepares a
 // document, read by the value providers of the certificate, the orders and the assignment.
@@ -63,25 +66,24 @@ class TF_fr : public QObject
 {
     Q_OBJECT
 public:
-    // `settings` is read live (the settings dialog may change it between documents);
-    // `mainWindow` owns the previews.
-    explicit TF_fr(const Settings &settings, QWidget *mainWindow = nullptr, QObject *parent = nullptr);
+    // `settings` is read live (the settings dialog may change it between documents); failures
+    // of the reports go to `messages`; `mainWindow` owns the previews.
+    TF_fr(const Settings &settings, Messages &messages, QWidget *mainWindow = nullptr, QObject *parent = nullptr);
     ~TF_fr() override;
 
-    // The report components, one per template. The templates of the filled advance report and
-    // the three registers are added with their documents; until then showing those components
-    // reports the missing template.
-    report::Report rep_kom{QStringLiteral("rep_kom")};
-    report::Report rep_pr{QStringLiteral("rep_pr")};
-    report::Report rep_pr9a{QStringLiteral("rep_pr9a")};
-    report::Report rep_szvar{QStringLiteral("rep_szvar")};
-    report::Report rep_sz{QStringLiteral("rep_sz")};
-    report::Report fr_avansvar{QStringLiteral("fr_avansvar")};
-    report::Report rep_avans{QStringLiteral("rep_avans")};
-    report::Report rep_gur{QStringLiteral("rep_gur")};
-    report::Report rep_reestr{QStringLiteral("rep_reestr")};
-    report::Report rep_itog{QStringLiteral("rep_itog")};
-    report::Report rep_spis{QStringLiteral("rep_spis")};
+    // The report components, one per template of templates/ (by the component's name). Showing
+    // a component whose template the program does not hold reports the missing template.
+    report::Report rep_kom{QStringLiteral("rep_kom"), templates::resourcePath(QStringLiteral("rep_kom"))};
+    report::Report rep_pr{QStringLiteral("rep_pr"), templates::resourcePath(QStringLiteral("rep_pr"))};
+    report::Report rep_pr9a{QStringLiteral("rep_pr9a"), templates::resourcePath(QStringLiteral("rep_pr9a"))};
+    report::Report rep_szvar{QStringLiteral("rep_szvar"), templates::resourcePath(QStringLiteral("rep_szvar"))};
+    report::Report rep_sz{QStringLiteral("rep_sz"), templates::resourcePath(QStringLiteral("rep_sz"))};
+    report::Report fr_avansvar{QStringLiteral("fr_avansvar"), templates::resourcePath(QStringLiteral("fr_avansvar"))};
+    report::Report rep_avans{QStringLiteral("rep_avans"), templates::resourcePath(QStringLiteral("rep_avans"))};
+    report::Report rep_gur{QStringLiteral("rep_gur"), templates::resourcePath(QStringLiteral("rep_gur"))};
+    report::Report rep_reestr{QStringLiteral("rep_reestr"), templates::resourcePath(QStringLiteral("rep_reestr"))};
+    report::Report rep_itog{QStringLiteral("rep_itog"), templates::resourcePath(QStringLiteral("rep_itog"))};
+    report::Report rep_spis{QStringLiteral("rep_spis"), templates::resourcePath(QStringLiteral("rep_spis"))};
 
     // The current document values Tdatkp.
     Tdatkp datkp;
@@ -109,7 +111,7 @@ public:
 
     // The commands of the menu "Бланки": each shows its form with every variable empty and
     // clears blank_form again when the preview is closed (also when showing failed). They give
-    // what ShowReport gave.
+    // what showing gave.
     bool N_bkomClick() { return showBlank(rep_kom); }
     bool N_bprClick() { return showBlank(rep_pr); }
     bool N_bpraClick() { return showBlank(rep_pr9a); }
@@ -119,9 +121,11 @@ public:
 
     const Settings &settings() const { return settings_; }
     QWidget *mainWindow() const { return mainWindow_; }
+    Messages &messages() const { return messages_; }
 
 private:
     const Settings &settings_;
+    Messages &messages_;
     QWidget *mainWindow_;
 };
 

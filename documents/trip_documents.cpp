@@ -3,6 +3,7 @@
 #include "documents/group_orders.h"
 #include "documents/trip_values.h"
 #include "platform/messages.h"
+#include "platform/report/print.h"
 #include "platform/report/report.h"
 
 namespace trv {
@@ -22,7 +23,7 @@ bool TripDocuments::N_printClick(const QList<Tkom> &selected)
     QString error;
     // Prepares a component and appends its pages to the job.
     auto add = [&](report::Report &component) {
-        if (!component.PrepareReport()) {
+        if (!component.prepare()) {
             error = component.lastError();
             return false;
         }
@@ -69,7 +70,7 @@ bool TripDocuments::N_showkClick(const QList<Tkom> &selected)
         return false;
     host_.for_certificate = true;
     fill_trip_values(tables_, selected.first(), host_.datkp);
-    return host_.rep_kom.ShowReport(host_.mainWindow());
+    return host_.rep_kom.show(messages_, host_.mainWindow());
 }
 
 bool TripDocuments::N_showpClick(const QList<Tkom> &selected)
@@ -78,14 +79,15 @@ bool TripDocuments::N_showpClick(const QList<Tkom> &selected)
         return false;
     if (host_.settings().use_9a) {
         host_.for_certificate = false;
-        return group_orders(host_, tables_, selected,
-                            [this](report::Report &component) { return component.ShowReport(host_.mainWindow()); });
+        return group_orders(host_, tables_, selected, [this](report::Report &component) {
+            return component.show(messages_, host_.mainWindow());
+        });
     }
     if (selected.size() != 1)
         return false;
     host_.for_certificate = false;
     fill_trip_values(tables_, selected.first(), host_.datkp);
-    return host_.rep_pr.ShowReport(host_.mainWindow());
+    return host_.rep_pr.show(messages_, host_.mainWindow());
 }
 
 bool TripDocuments::N_showszClick(const QList<Tkom> &selected)
@@ -93,7 +95,7 @@ bool TripDocuments::N_showszClick(const QList<Tkom> &selected)
     if (selected.size() != 1)
         return false;
     fill_sz_values(tables_, selected.first(), host_.datkp);
-    return host_.rep_szvar.ShowReport(host_.mainWindow());
+    return host_.rep_szvar.show(messages_, host_.mainWindow());
 }
 
 } // namespace trv

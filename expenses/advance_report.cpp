@@ -152,11 +152,14 @@ bool AdvanceReport::eof() const
     return cursor_ >= expenses_.count();
 }
 
-void AdvanceReport::attachTo(report::Report &fr_avansvar)
+report::ValueProvider AdvanceReport::valueProvider()
 {
-    fr_avansvar.setValueProvider([this](const QString &name) { return fr_avansvarGetValue(name); });
-    fr_avansvar.setDataset(advanceReportDatasetName(),
-                           {[this] { first(); }, [this] { next(); }, [this] { return eof(); }});
+    return [this](const QString &name) { return fr_avansvarGetValue(name); };
+}
+
+report::UserDataset AdvanceReport::dataset()
+{
+    return {[this] { first(); }, [this] { next(); }, [this] { return eof(); }};
 }
 
 CountField readCountField(const QString &text, const QString &what, quint16 &value)

@@ -3,7 +3,7 @@
 // and the current expense list, the dataset that walks the positions on the reverse side, and
 // the reading of the report's two number fields.
 #include "expenses/expense_list.h"
-#include "platform/report/report.h"
+#include "platform/report/engine.h"
 #include "settings/settings.h"
 #include "store/trip.h"
 
@@ -38,8 +38,11 @@ public:
     void next();
     bool eof() const;
 
-    // Registers the provider and the dataset with the component.
-    void attachTo(report::Report &fr_avansvar);
+    // The provider and the dataset for the component, which registers them:
+    //   fr_avansvar.setValueProvider(values.valueProvider());
+    //   fr_avansvar.setDataset(advanceReportDatasetName(), values.dataset());
+    report::ValueProvider valueProvider();
+    report::UserDataset dataset();
 
     const ExpenseList &expenses() const { return expenses_; }
     const Tkom &trip() const { return trip_; }

@@ -628,8 +628,9 @@ void TF_avans::SpeedButton11Click()
     }
 
     AdvanceReport values(expenses_, trip_, tables_, settings_);
-    values.attachTo(host_.fr_avansvar);
-    host_.fr_avansvar.ShowReport(this); // a report that cannot be prepared is reported there
+    host_.fr_avansvar.setValueProvider(values.valueProvider());
+    host_.fr_avansvar.setDataset(advanceReportDatasetName(), values.dataset());
+    host_.fr_avansvar.show(messages_, this); // a report that cannot be prepared is reported to messages_
     // The component outlives these values: it keeps no reference to them.
     host_.fr_avansvar.setValueProvider({});
     host_.fr_avansvar.setDataset(advanceReportDatasetName(), {});

@@ -69,6 +69,10 @@ struct LoadResult
     explicit operator bool() const { return ok; }
 };
 
+// «Файл таблицы "<name>" поврежден или имеет неизвестный формат: <reason>. Таблица не загружена;
+// файл оставлен без изменений.»: what loading says of a file it refuses.
+QString damagedTableFileMessage(const QString &shownName, const QString &reason);
+
 struct PostResult
 {
     bool ok = false;

@@ -2,23 +2,23 @@
 
 #include "platform/messages.h"
 #include "platform/text.h"
-#include "refbooks/ref_ops.h"
+#include "refbooks/ref_apply.h"
 
 using namespace Qt::StringLiterals;
 
 namespace trv {
 
-const RefListKind *refListKind(int ref_kind)
+const RefListKind *refListKind(RefKind ref_kind)
 {
     static const RefListKind kinds[] = {
-        {kRefKindPunkt, u"Ведение данных о пунктах назначения"_s, u"Пункт назначения"_s, TableId::Punkt, u"naim"_s,
+        {RefKind::Punkt, u"Ведение данных о пунктах назначения"_s, u"Пункт назначения"_s, TableId::Punkt, u"naim"_s,
          100},
-        {kRefKindOrg, u"Ведение данных об организациях"_s, u"Организация"_s, TableId::Org, u"naim"_s, 100},
-        {kRefKindCel, u"Ведение данных о целях командирования"_s, u"Цель командирования"_s, TableId::Cel, u"naim"_s,
+        {RefKind::Org, u"Ведение данных об организациях"_s, u"Организация"_s, TableId::Org, u"naim"_s, 100},
+        {RefKind::Cel, u"Ведение данных о целях командирования"_s, u"Цель командирования"_s, TableId::Cel, u"naim"_s,
          200},
-        {kRefKindProf, u"Ведение данных о профессиях (должностях)"_s, u"Профессия (должность)"_s, TableId::Prof,
+        {RefKind::Prof, u"Ведение данных о профессиях (должностях)"_s, u"Профессия (должность)"_s, TableId::Prof,
          u"dolgn"_s, 70},
-        {kRefKindOtdel, u"Ведение данных о структурных подразделениях"_s, u"Подразделение"_s, TableId::Otdel,
+        {RefKind::Otdel, u"Ведение данных о структурных подразделениях"_s, u"Подразделение"_s, TableId::Otdel,
          u"otdel"_s, 50},
     };
     for (const RefListKind &k : kinds)

@@ -2,6 +2,7 @@
 // What the shared list dialog does, without its widgets: the kind's texts and table, the state
 // of its one combo box, the combo-box routines and the writes through ref_apply.
 #include "refbooks/dialog_state.h"
+#include "refbooks/ref_ops.h"
 #include "store/tables.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ class Messages;
 // One of the five plain lists, by ref_kind.
 struct RefListKind
 {
-    int ref_kind;
+    RefKind ref_kind;
     QString caption; // of the dialog
     QString label;   // beside the combo box
     TableId table;
@@ -24,7 +25,7 @@ struct RefListKind
     int width; // of the table field; a longer text is stored cut
 };
 // The kinds 3, 4, 6, 7 and 8; null for any other.
-const RefListKind *refListKind(int ref_kind);
+const RefListKind *refListKind(RefKind ref_kind);
 
 // The dialog's combo box: its entries (kept sorted), the chosen entry, the text it shows or
 // that is typed into it, and whether it is an editable text field or a pick-only list.

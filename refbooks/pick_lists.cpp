@@ -87,10 +87,4 @@ void fillMainPickLists(Tables &tables, const MainPickLists &lists)
     fill_cel(tables, lists.CB3);
 }
 
-int cmp_tabn(QStringView a, QStringView b)
-{
-    const int c = compareCp1251(a, b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 } // namespace trv

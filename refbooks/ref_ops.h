@@ -1,14 +1,10 @@
 #pragma once
-// The write operations on the reference tables and what the main window refreshes after a
-// reference dialog.
+// The write operations on the reference tables.
 #include "refbooks/employee.h"
-#include "refbooks/pick_lists.h"
 #include "store/tables.h"
 
 #include <QString>
 #include <QStringView>
-
-class QComboBox;
 
 namespace trv {
 
@@ -20,13 +16,15 @@ constexpr int kRefOpDelete = 2;
 constexpr int kRefOpChange = 3;
 
 // ref_kind: which reference list a dialog and ref_apply work on (2 is not used).
-constexpr int kRefKindSotr = 1;  // employees (TF_fio, sotr_apply)
-constexpr int kRefKindPunkt = 3; // destinations, kbm_punkt.naim
-constexpr int kRefKindOrg = 4;   // organisations, kbm_org.naim
-constexpr int kRefKindTema = 5;  // topics (TF_tema, tema_apply)
-constexpr int kRefKindCel = 6;   // purposes, kbm_cel.naim
-constexpr int kRefKindProf = 7;  // professions, kbm_prof.dolgn
-constexpr int kRefKindOtdel = 8; // departments, kbm_otdel.otdel
+enum class RefKind {
+    Sotr = 1,  // employees (TF_fio, sotr_apply)
+    Punkt = 3, // destinations, kbm_punkt.naim
+    Org = 4,   // organisations, kbm_org.naim
+    Tema = 5,  // topics (TF_tema, tema_apply)
+    Cel = 6,   // purposes, kbm_cel.naim
+    Prof = 7,  // professions, kbm_prof.dolgn
+    Otdel = 8, // departments, kbm_otdel.otdel
+};
 
 // All write routines give true when the table row was written. A row missing for a delete
 // or a change is reported as "Отсутствует удаляемая запись " / "Отсутствует корректируемая
@@ -49,16 +47,5 @@ bool tema_apply(Tables &tables, Messages &messages, int ref_op, const QString &k
 // field equals `key`; change sets that row's field to `value`. Sets no change flag.
 bool field_apply(MemTable &table, Messages &messages, int ref_op, QStringView field, const QString &value,
                  const QString &key);
-
-// The list of `ref_kind` (3, 4, 6, 7, 8) through field_apply, then sets that table's change
-// flag whatever the outcome. For purposes (6) it then refills CB3 (the main window's purpose
-// pick-list; may be null). Kinds 1 and 5 (and unknown kinds) do nothing and give false.
-bool ref_apply(Tables &tables, Messages &messages, int ref_kind, int ref_op, const QString &key, const QString &value,
-               QComboBox *CB3);
-
-// What the main window refreshes after a reference dialog of `ref_kind` has closed:
-// destinations refill CB1 (fill_punkt), organisations CB2 (fill_org), others nothing
-// (purposes and topics are refilled by their writes and the topics dialog, employees by TF_fio).
-void refreshAfterReferenceDialog(Tables &tables, int ref_kind, const MainPickLists &lists);
 
 } // namespace trv

@@ -7,12 +7,12 @@
 
 namespace trv {
 
-void openReferenceDialog(const RefDialogContext &c, int ref_kind, QWidget *owner)
+void openReferenceDialog(const RefDialogContext &c, RefKind ref_kind, QWidget *owner)
 {
-    if (ref_kind == kRefKindSotr) {
+    if (ref_kind == RefKind::Sotr) {
         TF_fio dialog(c.tables, c.messages, c.cur_sotr, c.FillEmployeeList, owner);
         dialog.exec();
-    } else if (ref_kind == kRefKindTema) {
+    } else if (ref_kind == RefKind::Tema) {
         TF_tema dialog(c.tables, c.messages, c.lists.CB4, owner);
         dialog.exec();
     } else if (const RefListKind *kind = refListKind(ref_kind)) {

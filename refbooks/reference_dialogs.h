@@ -2,6 +2,7 @@
 // Opening the reference dialog of a ref_kind: TF_fio, TF_kor or TF_tema.
 #include "refbooks/employee.h"
 #include "refbooks/pick_lists.h"
+#include "refbooks/ref_ops.h"
 #include "store/tables.h"
 
 #include <functional>
@@ -24,6 +25,6 @@ struct RefDialogContext
 
 // Creates the dialog of `ref_kind` (1 employees, 3..8 the plain lists, 5 topics) owned by
 // `owner`, shows it modally and destroys it when it closes. An unknown kind opens nothing.
-void openReferenceDialog(const RefDialogContext &context, int ref_kind, QWidget *owner);
+void openReferenceDialog(const RefDialogContext &context, RefKind ref_kind, QWidget *owner);
 
 } // namespace trv

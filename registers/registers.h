@@ -3,7 +3,7 @@
 // their templates and the user datasets that walk the rows. Attached to the report host, it
 // gives the host's components rep_gur, rep_reestr, rep_itog and rep_spis their providers and
 // datasets.
-#include "platform/report/report.h"
+#include "platform/report/engine.h"
 #include "refbooks/employee.h"
 #include "registers/journal.h"
 #include "registers/register_params.h"

@@ -1,7 +1,7 @@
 #include "registers/summary.h"
 
 #include "platform/text.h"
-#include "refbooks/pick_lists.h"
+#include "refbooks/cmp_tabn.h"
 #include "registers/employee_cache.h"
 #include "store/trip.h"
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: once in a normal build (warnings are
-# errors), once built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# errors; the tests include the include-layer check and the format check), once built with
+# AddressSanitizer and UndefinedBehaviorSanitizer with leak detection on, then a short fuzz run
+# of the table-file reader and the restore built with clang.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -23,6 +25,10 @@ run_tree() {
 }
 
 run_tree release "$root/build"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_tree asan "$root/build-asan"
+# Leaks are errors; scripts/lsan.supp names each allocation of a foreign library that is let go.
+# Full stacks at every allocation (fast_unwind_on_malloc=0): Qt is built without frame pointers,
+# and the suppressions match frames inside it.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tree asan "$root/build-asan"
+"$root/scripts/fuzz.sh" 60
 echo "== all tests passed"

@@ -42,9 +42,7 @@ QString restoreAdvice()
 
 QString damaged(const QString &path, const QString &reason)
 {
-    return u"Файл таблицы \"%1\" поврежден или имеет неизвестный формат: %2. Таблица не загружена; файл оставлен без изменений."_s
-               .arg(QDir::toNativeSeparators(path), reason) +
-           restoreAdvice();
+    return damagedTableFileMessage(QDir::toNativeSeparators(path), reason) + restoreAdvice();
 }
 
 bool isIntegerField(FieldType t)

@@ -92,8 +92,8 @@ int main(int argc, char **argv)
         dlg = std::make_unique<TF_fio>(tables, messages, cur_sotr, [] {});
     } else if (which == u"tema"_s) {
         dlg = std::make_unique<TF_tema>(tables, messages, &CB4);
-    } else if (which.startsWith(u"kor"_s) && refListKind(which.mid(3).toInt())) {
-        dlg = std::make_unique<TF_kor>(tables, messages, *refListKind(which.mid(3).toInt()), &CB3);
+    } else if (which.startsWith(u"kor"_s) && refListKind(RefKind(which.mid(3).toInt()))) {
+        dlg = std::make_unique<TF_kor>(tables, messages, *refListKind(RefKind(which.mid(3).toInt())), &CB3);
     } else {
         std::fprintf(stderr, "unknown dialog\n");
         return 2;

@@ -8,10 +8,13 @@
 #include "expenses/advance_report.h"
 #include "expenses/expense_list.h"
 #include "platform/daycount.h"
+#include "platform/report/loader.h"
+#include "platform/report/output.h"
 #include "platform/report/report.h"
 #include "platform/report/template.h"
 #include "registers/registers.h"
 #include "store/tables.h"
+#include "tools/error_output.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,10 +88,10 @@ bool render(trv::report::Report &component, trv::TF_fr &host, const QDir &out)
 {
     bool ok = true;
     host.blank_form = false;
-    ok = component.PrepareReport() && ok;
+    ok = component.prepare() && ok;
     ok = save(component.prepared(), out.filePath(component.templateName() + u".pdf"_s)) && ok;
     host.blank_form = true;
-    ok = component.PrepareReport() && ok;
+    ok = component.prepare() && ok;
     ok = save(component.prepared(), out.filePath(component.templateName() + u"-blank.pdf"_s)) && ok;
     host.blank_form = false;
     return ok;
@@ -173,24 +176,24 @@ bool renderRegisters(trv::TF_fr &host, const QDir &out)
     reg.params.RegisterKind = trv::kRegisterJournal;
     trv::confirmParams(reg.params, QDate(2005, 1, 1), QDate(2005, 12, 31), false, 1, false);
     reg.BuildJournal();
-    ok = host.rep_gur.PrepareReport() && save(host.rep_gur.prepared(), out.filePath(u"rep_gur.pdf"_s)) && ok;
+    ok = host.rep_gur.prepare() && save(host.rep_gur.prepared(), out.filePath(u"rep_gur.pdf"_s)) && ok;
 
     reg.params.RegisterKind = trv::kRegisterSummary;
     reg.params.PeriodFrom = at(2005, 1, 1);
     reg.params.PeriodTo = at(2006, 6, 30);
     reg.params.OnlyMonth = 0;
     reg.BuildSummary();
-    ok = host.rep_reestr.PrepareReport() && save(host.rep_reestr.prepared(), out.filePath(u"rep_reestr.pdf"_s)) && ok;
+    ok = host.rep_reestr.prepare() && save(host.rep_reestr.prepared(), out.filePath(u"rep_reestr.pdf"_s)) && ok;
     reg.params.PeriodTo = at(2008, 12, 31);
     reg.params.OnlyMonth = 9;
     reg.BuildSummary();
-    ok = host.rep_itog.PrepareReport() && save(host.rep_itog.prepared(), out.filePath(u"rep_itog.pdf"_s)) && ok;
+    ok = host.rep_itog.prepare() && save(host.rep_itog.prepared(), out.filePath(u"rep_itog.pdf"_s)) && ok;
 
     reg.params.RegisterKind = trv::kRegisterUnreported;
     reg.params.PeriodFrom = at(2005, 1, 1);
     reg.params.PeriodTo = at(2008, 12, 31);
     reg.BuildUnreported();
-    ok = host.rep_spis.PrepareReport() && save(host.rep_spis.prepared(), out.filePath(u"rep_spis.pdf"_s)) && ok;
+    ok = host.rep_spis.prepare() && save(host.rep_spis.prepared(), out.filePath(u"rep_spis.pdf"_s)) && ok;
     host.host_list.clear();
     return ok;
 }
@@ -224,12 +227,14 @@ bool renderAdvanceReport(const trv::Settings &settings, const QDir &out)
     employee(u"Константинопольский К.К."_s, u"0012345678"_s,
              u"Ведущий инженер-конструктор по проектированию технологического оборудования"_s);
 
-    trv::TF_fr host(settings);
+    trv::tools::ErrorOutput messages;
+    trv::TF_fr host(settings, messages);
     bool ok = true;
     const auto renderOne = [&](const trv::ExpenseList &list, const trv::Tkom &trip, const QString &file) {
         trv::AdvanceReport values(list, trip, tables, host.settings());
-        values.attachTo(host.fr_avansvar);
-        ok = host.fr_avansvar.PrepareReport() && ok;
+        host.fr_avansvar.setValueProvider(values.valueProvider());
+        host.fr_avansvar.setDataset(trv::advanceReportDatasetName(), values.dataset());
+        ok = host.fr_avansvar.prepare() && ok;
         ok = save(host.fr_avansvar.prepared(), out.filePath(file)) && ok;
     };
 
@@ -250,7 +255,7 @@ bool renderAdvanceReport(const trv::Settings &settings, const QDir &out)
                          u"машиностроительный завод имени В.И. Ленина» (ОАО «СМЗ»), г. Северодвинск"_s;
     longSettings.dolgn = u"Заместитель генерального директора по персоналу"_s;
     longSettings.fio = u"К.К. Константинопольский"_s;
-    trv::TF_fr longHost(longSettings);
+    trv::TF_fr longHost(longSettings, messages);
     trv::Tkom longTrip;
     longTrip.fiokr = u"Константинопольский К.К."_s;
     longTrip.otdel = u"Отдел главного механика и энергетика (ОГМиЭ)"_s;
@@ -266,8 +271,9 @@ bool renderAdvanceReport(const trv::Settings &settings, const QDir &out)
     longList.SheetCount = 65535;
     {
         trv::AdvanceReport values(longList, longTrip, tables, longSettings);
-        values.attachTo(longHost.fr_avansvar);
-        ok = longHost.fr_avansvar.PrepareReport() && ok;
+        longHost.fr_avansvar.setValueProvider(values.valueProvider());
+        longHost.fr_avansvar.setDataset(trv::advanceReportDatasetName(), values.dataset());
+        ok = longHost.fr_avansvar.prepare() && ok;
         ok = save(longHost.fr_avansvar.prepared(), out.filePath(u"fr_avansvar-long.pdf"_s)) && ok;
     }
     return ok;
@@ -291,7 +297,8 @@ int main(int argc, char **argv)
     }
 
     const trv::Settings settings = sampleSettings();
-    trv::TF_fr host(settings);
+    trv::tools::ErrorOutput messages;
+    trv::TF_fr host(settings, messages);
     host.datkp = sampleTrip(u"Иванов Иван Иванович"_s, u"1234"_s);
     bool ok = true;
 
@@ -312,13 +319,13 @@ int main(int argc, char **argv)
     ok = render(host.rep_pr9a, host, out) && ok;
     // The same group of two: the third column stays empty.
     host.host_list.removeAt(2);
-    ok = host.rep_pr9a.PrepareReport() && ok;
+    ok = host.rep_pr9a.prepare() && ok;
     ok = save(host.rep_pr9a.prepared(), out.filePath(u"rep_pr9a-2.pdf"_s)) && ok;
     host.host_list.clear();
 
     // The filled service assignment: months as two digits.
     host.datkp.s_m = host.datkp.po_m = u"03"_s;
-    ok = host.rep_szvar.PrepareReport() && ok;
+    ok = host.rep_szvar.prepare() && ok;
     ok = save(host.rep_szvar.prepared(), out.filePath(u"rep_szvar.pdf"_s)) && ok;
 
     // The blank-only service assignment and advance report: their "filled" pictures carry the
@@ -332,7 +339,7 @@ int main(int argc, char **argv)
     };
     for (trv::report::Report *r : {&host.rep_sz, &host.rep_avans}) {
         QString error;
-        const auto t = trv::report::builtinTemplate(r->templateName(), &error);
+        const auto t = trv::report::loadTemplate(r->templatePath(), r->templateName(), &error);
         if (!t) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             ok = false;
@@ -340,7 +347,7 @@ int main(int argc, char **argv)
         }
         ok = save(trv::report::prepare(*t, twoNames), out.filePath(r->templateName() + u".pdf"_s)) && ok;
         host.blank_form = true;
-        ok = r->PrepareReport() && ok;
+        ok = r->prepare() && ok;
         ok = save(r->prepared(), out.filePath(r->templateName() + u"-blank.pdf"_s)) && ok;
         host.blank_form = false;
     }

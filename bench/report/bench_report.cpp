@@ -9,9 +9,12 @@
 //
 // Prints one line of key=value figures; peak memory is the process's (getrusage).
 #include "documents/report_host.h"
-#include "platform/report/report.h"
+#include "platform/report/engine.h"
+#include "platform/report/loader.h"
+#include "platform/report/output.h"
 #include "registers/registers.h"
 #include "store/tables.h"
+#include "tools/error_output.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -333,7 +336,7 @@ int runFods(const QList<Row> &rows, const QString &out)
 } // namespace
 
 // The journal as the program makes it: the rows become trips (and their employees) in the
-// trips table, BuildJournal collects and orders them, the built-in template rep_gur lays them out.
+// trips table, BuildJournal collects and orders them, the template rep_gur lays them out.
 int runRegister(const QList<Row> &rows, const QString &out)
 {
     trv::Tables tables(u"unused-base/"_s); // in memory only, never saved
@@ -368,7 +371,8 @@ int runRegister(const QList<Row> &rows, const QString &out)
         }
     }
     trv::Settings settings;
-    trv::TF_fr host(settings);
+    trv::tools::ErrorOutput messages;
+    trv::TF_fr host(settings, messages);
     trv::Registers reg(tables);
     reg.attach(host);
     reg.params.RegisterKind = trv::kRegisterJournal;
@@ -380,7 +384,7 @@ int runRegister(const QList<Row> &rows, const QString &out)
     const qint64 buildMs = timer.elapsed();
     timer.restart();
     host.rep_gur.setShowProgress(false);
-    if (!host.rep_gur.PrepareReport()) {
+    if (!host.rep_gur.prepare()) {
         std::fprintf(stderr, "%s\n", qPrintable(host.rep_gur.lastError()));
         return 1;
     }

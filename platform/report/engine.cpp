@@ -1,10 +1,11 @@
 // Preparing a report: values asked of the provider, texts measured once, bands stretched and
 // placed on paper pages. A band that does not fit goes to a new page; one that does not fit
 // even a fresh page is cut at a line boundary, so preparing always comes to an end.
+#include "platform/report/engine.h"
+
 #include "platform/clock.h"
 #include "platform/numfmt.h"
 #include "platform/report/measure.h"
-#include "platform/report/report.h"
 #include "platform/report/template.h"
 
 #include <algorithm>

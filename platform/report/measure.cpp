@@ -37,14 +37,17 @@ struct FontEntry
 
 const FontEntry &fontEntry(const QString &family, double pointSize, bool bold, bool italic)
 {
-    static QHash<QString, FontEntry *> cache;
+    // Lives for the run, like the fonts themselves: never destroyed, so no font is released
+    // after the application has gone; the static pointer keeps every entry reachable. Entries
+    // are held by pointer so a reference given out stays valid when the hash grows.
+    static auto *const cache = new QHash<QString, FontEntry *>;
     const QString key =
         family % u'|' % QString::number(pointSize) % u'|' % (bold ? u'b' : u'-') % (italic ? u'i' : u'-');
-    if (FontEntry *e = cache.value(key))
+    if (FontEntry *e = cache->value(key))
         return *e;
     QFont f = reportFont(family, pointSize, bold, italic);
     auto *e = new FontEntry{f, QFontMetricsF(f, referenceDevice())};
-    cache.insert(key, e); // lives for the run, like the fonts themselves
+    cache->insert(key, e);
     return *e;
 }
 

@@ -1,15 +1,13 @@
-// Prepared pages to PDF and to the printer. Both draw the same stored lines with paintPage.
+#include "platform/report/output.h"
+
 #include "platform/atomic_file.h"
 #include "platform/report/paint.h"
-#include "platform/report/report.h"
 
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -22,24 +20,18 @@ QPageLayout::Orientation orientationOf(const PreparedPage &p)
     return p.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
-QString noPagesError()
-{
-    return u"Отчет не подготовлен: в нем нет ни одной страницы."_s;
-}
-
 } // namespace
 
-QString noPrinterMessage()
+QString noPagesMessage()
 {
-    return u"Принтер не установлен. Установите принтер в системе или сохраните документ в PDF из окна "
-           u"предварительного просмотра."_s;
+    return u"Отчет не подготовлен: в нем нет ни одной страницы."_s;
 }
 
 bool writePdf(const PreparedReport &r, QIODevice *device, QString *error)
 {
     if (r.pages.isEmpty()) {
         if (error)
-            *error = noPagesError();
+            *error = noPagesMessage();
         return false;
     }
     QPdfWriter writer(device);
@@ -80,82 +72,6 @@ bool exportPdf(const PreparedReport &r, const QString &path, QString *error)
         return false;
     }
     return true;
-}
-
-bool printOnPrinter(const PreparedReport &r, QPrinter &printer, bool userChoices, QString *error)
-{
-    if (r.pages.isEmpty()) {
-        if (error)
-            *error = noPagesError();
-        return false;
-    }
-    printer.setFullPage(true);
-    if (!userChoices) {
-        printer.setCopyCount(1);
-        printer.setCollateCopies(false);
-        printer.setPrintRange(QPrinter::AllPages);
-    }
-    printer.setDocName(r.name);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    qsizetype from = 0, to = r.pages.size() - 1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = std::min<qsizetype>(printer.fromPage() - 1, to);
-        if (printer.toPage() > 0)
-            to = std::clamp<qsizetype>(printer.toPage() - 1, from, to);
-    }
-    printer.setPageOrientation(orientationOf(r.pages[from]));
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (error) {
-            *error = printer.printerName().isEmpty()
-                         ? u"Не удалось начать печать."_s
-                         : u"Не удалось начать печать на принтере \"%1\"."_s.arg(printer.printerName());
-        }
-        return false;
-    }
-    const double dotsPerMm = printer.resolution() / 25.4;
-    for (qsizetype i = from; i <= to; ++i) {
-        if (i > from) {
-            printer.setPageOrientation(orientationOf(r.pages[i]));
-            if (!printer.newPage()) {
-                painter.end();
-                if (error)
-                    *error = u"Печать прервана на листе %1."_s.arg(i + 1);
-                return false;
-            }
-        }
-        paintPage(painter, r.pages[i], dotsPerMm);
-    }
-    if (!painter.end()) {
-        if (error)
-            *error = u"Не удалось завершить печать."_s;
-        return false;
-    }
-    return true;
-}
-
-bool printPrepared(const PreparedReport &r, QPrinter *printer, QString *error)
-{
-    if (r.pages.isEmpty()) {
-        if (error)
-            *error = noPagesError();
-        return false;
-    }
-    std::unique_ptr<QPrinter> own;
-    if (!printer) {
-        const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
-        if (all.isEmpty()) {
-            if (error)
-                *error = noPrinterMessage();
-            return false;
-        }
-        QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            info = all.first();
-        own = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-        printer = own.get();
-    }
-    return printOnPrinter(r, *printer, false, error);
 }
 
 } // namespace trv::report

@@ -1,8 +1,11 @@
 #include "platform/report/preview.h"
+#include "platform/report/print_queue.h"
 
 #include "platform/report/measure.h"
+#include "platform/report/output.h"
 #include "platform/report/paint.h"
 #include "platform/report/prepared_io.h"
+#include "platform/report/print.h"
 #include "platform/report/report.h"
 #include "platform/widgets/message_box.h"
 
@@ -291,9 +294,11 @@ void PreviewDialog::error(const QString &text)
 
 void PreviewDialog::print()
 {
-    if (QPrinterInfo::availablePrinters().isEmpty())
-        return error(noPrinterMessage());
-    QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    // A stopped or refusing default queue still opens the dialog: another printer may be chosen.
+    const QueueCheck check = checkQueue(QString());
+    if (check.state == QueueState::NoPrinter || check.state == QueueState::ServiceDown)
+        return error(queueMessage(check));
+    QPrinter printer(QPrinterInfo::printerInfo(check.printer), QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setFromTo(1, int(report_.pages.size()));
     QPrintDialog dialog(&printer, this);

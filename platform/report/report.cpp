@@ -1,9 +1,10 @@
-// The report component: its template, value provider and datasets, and the three operations.
 #include "platform/report/report.h"
 
+#include "platform/messages.h"
+#include "platform/report/loader.h"
 #include "platform/report/preview.h"
+#include "platform/report/print.h"
 #include "platform/report/template.h"
-#include "platform/widgets/message_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -81,8 +82,9 @@ void setPrintToPdfForTests(const QString &pdfPath)
     printToPdfPath() = pdfPath;
 }
 
-Report::Report(QString templateName)
+Report::Report(QString templateName, QString templatePath)
     : name_(std::move(templateName))
+    , path_(std::move(templatePath))
 {
 }
 
@@ -92,11 +94,11 @@ bool Report::load()
 {
     if (template_)
         return true;
-    template_ = builtinTemplate(name_, &error_);
+    template_ = loadTemplate(path_, name_, &error_);
     return bool(template_);
 }
 
-bool Report::PrepareReport()
+bool Report::prepare()
 {
     error_.clear();
     prepared_ = {};
@@ -108,15 +110,15 @@ bool Report::PrepareReport()
         window = std::make_unique<ProgressWindow>();
         progress = [w = window.get()](int n) { w->rows(n); };
     }
-    prepared_ = prepare(*template_, provider_, datasets_, progress);
+    prepared_ = report::prepare(*template_, provider_, datasets_, progress);
     return true;
 }
 
-bool Report::ShowReport(QWidget *parent)
+bool Report::show(Messages &messages, QWidget *parent)
 {
-    if (!PrepareReport()) {
+    if (!prepare()) {
         if (!previewHook())
-            WidgetMessages(parent).error(error_);
+            messages.error(error_);
         return false;
     }
     if (previewHook()) {
@@ -132,7 +134,7 @@ bool Report::ShowReport(QWidget *parent)
     return true;
 }
 
-bool Report::PrintPreparedReport(QString *error)
+bool Report::printPrepared(QString *error)
 {
     error_.clear();
     bool ok;
@@ -140,9 +142,9 @@ bool Report::PrintPreparedReport(QString *error)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printToPdfPath());
-        ok = printPrepared(prepared_, &printer, &error_);
+        ok = report::printPrepared(prepared_, &printer, &error_);
     } else {
-        ok = printPrepared(prepared_, nullptr, &error_);
+        ok = report::printPrepared(prepared_, nullptr, &error_);
     }
     if (!ok && error)
         *error = error_;

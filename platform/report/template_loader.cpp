@@ -1,6 +1,7 @@
 // Reading report templates from XML. Everything unknown is refused with the element, the
 // attribute and the line, so a mistyped template fails at once instead of printing wrongly.
-#include "platform/report/report.h"
+#include "platform/report/loader.h"
+
 #include "platform/report/template.h"
 
 #include <QFile>
@@ -460,25 +461,25 @@ std::shared_ptr<const Template> parseTemplate(const QByteArray &xml, QString *er
     return Loader(xml).run(error);
 }
 
-std::shared_ptr<const Template> builtinTemplate(const QString &name, QString *error)
+std::shared_ptr<const Template> loadTemplate(const QString &path, const QString &shownName, QString *error)
 {
     static QHash<QString, std::shared_ptr<const Template>> cache;
-    if (const auto it = cache.constFind(name); it != cache.cend())
+    if (const auto it = cache.constFind(path); it != cache.cend())
         return *it;
-    QFile f(u":/templates/%1.xml"_s.arg(name));
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = u"Шаблон отчета \"%1\" не найден в программе."_s.arg(name);
+            *error = u"Шаблон отчета \"%1\" не найден в программе."_s.arg(shownName);
         return nullptr;
     }
     QString why;
     auto t = parseTemplate(f.readAll(), &why);
     if (!t) {
         if (error)
-            *error = u"Шаблон отчета \"%1\": %2"_s.arg(name, why);
+            *error = u"Шаблон отчета \"%1\": %2"_s.arg(shownName, why);
         return nullptr;
     }
-    cache.insert(name, t);
+    cache.insert(path, t);
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "platform/messages.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/message_recorder.h"
 
 #include <QAction>
 #include <QDialog>
@@ -175,44 +176,6 @@ TEST_F(HelpInWindow, BackAndForwardFollowTheVisitedPages)
     EXPECT_EQ(h->currentPage(), u"employees.html"_s);
     QTest::mouseClick(contents, Qt::LeftButton);
     EXPECT_EQ(h->currentPage(), u"index.html"_s);
-}
-
-} // namespace
-} // namespace trv::test
-
-namespace trv::test {
-namespace {
-
-// Not a check: with TRV_GALLERY_DIR set, saves pictures of the main window, its menus, the
-// About dialog and the help window there, for looking at them.
-TEST_F(HelpInWindow, Gallery)
-{
-    const QString dir = qEnvironmentVariable("TRV_GALLERY_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set TRV_GALLERY_DIR to save the pictures";
-    w_->resize(1024, 740);
-    QTest::qWait(50);
-    w_->grab().save(dir + u"/main.png"_s);
-    int n = 0;
-    for (QAction *a : w_->menuBar()->actions()) {
-        QMenu *m = a->menu();
-        m->popup(QPoint(0, 0));
-        QTest::qWait(50);
-        m->grab().save(dir + u"/menu%1.png"_s.arg(++n));
-        m->hide();
-    }
-    w_->popupMenu()->popup(QPoint(0, 0));
-    QTest::qWait(50);
-    w_->popupMenu()->grab().save(dir + u"/popup.png"_s);
-    w_->popupMenu()->hide();
-    TF_about about(w_.get());
-    about.show();
-    QTest::qWait(300);
-    about.grab().save(dir + u"/about.png"_s);
-    about.close();
-    w_->help().showContext(7);
-    QTest::qWait(50);
-    w_->help().window()->grab().save(dir + u"/help.png"_s);
 }
 
 } // namespace

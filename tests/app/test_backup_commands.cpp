@@ -8,6 +8,8 @@
 #include "settings/settings.h"
 #include "tests/app/app_fixture.h"
 #include "tests/backup/cab_craft.h"
+#include "tests/support/files.h"
+#include "tests/support/message_recorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -211,7 +213,7 @@ TEST_F(BackupCommandsTest, RefusedArchiveKeepsFilesAndMemory)
 
     QList<CraftFile> files;
     for (TableId id : kAllTables)
-        files.append({Tables::fileName(id).toUtf8(), readBytes(tableFile(id))});
+        files.append({Tables::fileName(id).toUtf8(), readAll(tableFile(id))});
     files.append(CraftFile("..\\..\\evil.txt", "pwned"));
     const QString hostile = folder + u"K20240315-1100.cab"_s;
     ASSERT_TRUE(writeBytes(hostile, craftCabinet(files)));

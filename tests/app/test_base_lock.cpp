@@ -1,23 +1,21 @@
 // Two copies of the program on one data folder: the second one says the base is open and ends
-// without touching any file; a lock left by a killed copy is taken over. The tests run this
-// executable again as the other copy.
+// without touching any file; a lock left by a killed copy is taken over. The other copy is the
+// helper tests/helpers/base_lock_child.
 #include "app/main_window.h"
 #include "app/program.h"
 #include "platform/messages.h"
 #include "store/base_lock.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/message_recorder.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QSysInfo>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -25,54 +23,13 @@ using namespace Qt::StringLiterals;
 namespace trv::test {
 namespace {
 
-const char *const kChildFolder = "TRV_BASE_LOCK_CHILD_FOLDER";
-const char *const kParentPid = "TRV_BASE_LOCK_PARENT_PID";
-
-// The second copy: started while the parent holds the base.
-TEST(BaseLockChild, SecondCopy)
-{
-    const QString folder = qEnvironmentVariable(kChildFolder);
-    if (folder.isEmpty())
-        GTEST_SKIP() << "runs only as the child of BaseLockTest";
-    setDataRootForTests(folder);
-    MessageRecorder messages;
-    Program program(messages);
-    EXPECT_FALSE(program.started());
-    EXPECT_EQ(program.exec(), 1);
-    ASSERT_EQ(messages.count(), 1);
-    const MessageRecorder::Entry &m = messages.last();
-    EXPECT_EQ(m.caption, u"Сообщение"_s);
-    EXPECT_TRUE(m.text.contains(u"уже открыта другой копией программы"_s)) << qPrintable(m.text);
-    EXPECT_TRUE(m.text.contains(u"процесс "_s + qEnvironmentVariable(kParentPid))) << qPrintable(m.text);
-    EXPECT_TRUE(m.text.contains(u"компьютер "_s + QSysInfo::machineHostName())) << qPrintable(m.text);
-}
-
-// A copy that takes the lock and waits to be killed.
-TEST(BaseLockChild, HoldAndWait)
-{
-    const QString folder = qEnvironmentVariable(kChildFolder);
-    if (folder.isEmpty())
-        GTEST_SKIP() << "runs only as the child of BaseLockTest";
-    BaseLock lock(folder + u"Base/"_s);
-    ASSERT_FALSE(lock.acquire().has_value());
-    std::fputs("locked\n", stdout);
-    std::fflush(stdout);
-    for (;;)
-        QThread::sleep(1);
-}
-
 class BaseLockTest : public AppFolder
 {
 protected:
-    QProcess *startChild(const char *test)
+    QProcess *startChild(const QString &mode)
     {
         auto *child = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildFolder), root());
-        env.insert(QString::fromLatin1(kParentPid), QString::number(QCoreApplication::applicationPid()));
-        child->setProcessEnvironment(env);
-        child->start(QCoreApplication::applicationFilePath(),
-                     {u"--gtest_filter=BaseLockChild."_s + QLatin1String(test)});
+        child->start(qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/base_lock_child"_s, {mode, root()});
         EXPECT_TRUE(child->waitForStarted(10000));
         return child;
     }
@@ -110,12 +67,25 @@ TEST_F(BaseLockTest, ASecondCopyOnTheSameBaseSaysSoAndTouchesNoFile)
         const auto before = files();
         EXPECT_EQ(before.count(root() + u"Base/"_s + BaseLock::fileName()), 1u);
 
-        std::unique_ptr<QProcess> second(startChild("SecondCopy"));
+        std::unique_ptr<QProcess> second(startChild(u"second"_s));
         ASSERT_TRUE(second->waitForFinished(60000));
-        const QByteArray out = second->readAllStandardOutput() + second->readAllStandardError();
+        const QString out = QString::fromUtf8(second->readAllStandardOutput());
+        const QString err = QString::fromUtf8(second->readAllStandardError());
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second->exitCode(), 0) << out.constData();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+        EXPECT_EQ(second->exitCode(), 0) << qPrintable(out + err);
+        // It did not start, ended with 1 and said so in one message (whose text has lines).
+        const QStringList lines = out.split(u'\n');
+        ASSERT_GE(lines.size(), 3) << qPrintable(out + err);
+        EXPECT_EQ(lines[0], u"started 0"_s);
+        EXPECT_EQ(lines[1], u"exit 1"_s);
+        const QString rest = out.section(u'\n', 2).trimmed();
+        ASSERT_TRUE(rest.startsWith(u"message Сообщение\t"_s)) << qPrintable(rest);
+        EXPECT_FALSE(rest.contains(u"\nmessage "_s)) << qPrintable(rest);
+        const QString text = rest.section(u'\t', 1);
+        EXPECT_TRUE(text.contains(u"уже открыта другой копией программы"_s)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(u"процесс "_s + QString::number(QCoreApplication::applicationPid())))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains(u"компьютер "_s + QSysInfo::machineHostName())) << qPrintable(text);
         EXPECT_TRUE(files() == before) << "the second copy changed a file";
 
         first.mainWindow().close();
@@ -131,7 +101,7 @@ TEST_F(BaseLockTest, ASecondCopyOnTheSameBaseSaysSoAndTouchesNoFile)
 
 TEST_F(BaseLockTest, TheLockOfAKilledCopyIsTakenOver)
 {
-    std::unique_ptr<QProcess> holder(startChild("HoldAndWait"));
+    std::unique_ptr<QProcess> holder(startChild(u"hold"_s));
     QByteArray out;
     while (!out.contains("locked") && holder->waitForReadyRead(20000))
         out += holder->readAllStandardOutput();

@@ -1,20 +1,14 @@
 // What the window system receives as the caption of the main window, a dialog and a message
 // box: exactly the caption, with no program name appended. The windows are shown on a private
-// X server (Xvfb) by a child run of this executable, and their titles are read back with xprop.
-#include "app/about_dialog.h"
-#include "app/identity.h"
-#include "app/main_window.h"
-#include "platform/widgets/message_box.h"
+// X server (Xvfb) by the helper tests/helpers/captions_child, which reads their titles back
+// with xprop.
 #include "tests/app/app_fixture.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QMessageBox>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,67 +22,9 @@ inline void PrintTo(const QString &s, std::ostream *os)
 namespace trv::test {
 namespace {
 
-const char *const kChildFolder = "TRV_CAPTIONS_CHILD_FOLDER";
-
-// One property of a window as xprop prints it: `NAME(TYPE) = value`; gives the value.
-QString windowProperty(const QWidget *w, const char *name)
-{
-    QProcess xprop;
-    xprop.start(u"xprop"_s, {u"-id"_s, QString::number(w->winId()), QString::fromLatin1(name)});
-    if (!xprop.waitForFinished(10000))
-        return u"<xprop did not answer>"_s;
-    const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
-    const qsizetype eq = out.indexOf(u" = "_s);
-    return eq < 0 ? out : out.mid(eq + 3);
-}
-
 QString quoted(const QString &s)
 {
     return u'"' + s + u'"';
-}
-
-TEST(CaptionsChild, ShowAndRead)
-{
-    const QString folder = qEnvironmentVariable(kChildFolder);
-    if (folder.isEmpty())
-        GTEST_SKIP() << "runs only as the child of Captions";
-    ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
-    setDataRootForTests(folder);
-    setApplicationIdentity();
-
-    MessageRecorder recorder;
-    TF_main w(recorder);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_EQ(windowProperty(&w, "_NET_WM_NAME"), quoted(u"Ведение данных о командировках"_s));
-    EXPECT_TRUE(windowProperty(&w, "WM_CLASS").contains(u"\"trv\""_s)) << qPrintable(windowProperty(&w, "WM_CLASS"));
-
-    TF_about about(&w);
-    about.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-    EXPECT_EQ(windowProperty(&about, "_NET_WM_NAME"), quoted(u"О программе"_s));
-    about.close();
-
-    // The real message box, read while it is up and then closed.
-    WidgetMessages messages(&w);
-    QString boxTitle;
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            for (QWidget *t : QApplication::topLevelWidgets())
-                if (auto *b = qobject_cast<QMessageBox *>(t); b && b->isVisible())
-                    box = b;
-        }
-        if (box) {
-            seen = QTest::qWaitForWindowExposed(box);
-            boxTitle = windowProperty(box, "_NET_WM_NAME");
-            box->accept();
-        }
-    });
-    messages.error(u"Не удалось создать папку данных."_s);
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(boxTitle, quoted(u"Ошибка"_s));
 }
 
 class Captions : public AppFolder
@@ -118,21 +54,28 @@ TEST_F(Captions, TheWindowSystemGetsExactlyTheCaption)
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildFolder), root());
     env.insert(u"DISPLAY"_s, u":"_s + display);
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {u"-platform"_s, u"xcb"_s, u"--gtest_filter=CaptionsChild.ShowAndRead"_s});
+    child.start(qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/captions_child"_s,
+                {u"-platform"_s, u"xcb"_s, root()});
     ASSERT_TRUE(child.waitForStarted(10000));
     const bool finished = child.waitForFinished(120000);
-    const QByteArray out = child.readAll();
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QString err = QString::fromUtf8(child.readAllStandardError());
     server.terminate();
     server.waitForFinished(10000);
-    ASSERT_TRUE(finished) << out.constData();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    ASSERT_TRUE(finished) << qPrintable(out + err);
+    EXPECT_EQ(child.exitCode(), 0) << qPrintable(out + err);
+
+    QMap<QString, QString> seen;
+    for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
+        seen.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1));
+    EXPECT_EQ(seen.value(u"platform"_s), u"xcb"_s) << qPrintable(out + err);
+    EXPECT_EQ(seen.value(u"main"_s), quoted(u"Ведение данных о командировках"_s));
+    EXPECT_TRUE(seen.value(u"class"_s).contains(u"\"trv\""_s)) << qPrintable(seen.value(u"class"_s));
+    EXPECT_EQ(seen.value(u"about"_s), quoted(u"О программе"_s));
+    EXPECT_EQ(seen.value(u"box"_s), quoted(u"Ошибка"_s));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/report/report.h"
 #include "store/trip_list.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/message_recorder.h"
 
 #include <QAction>
 
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(DocumentCommandsTest, EnabledWithTheTripListAndRunOnItsSelection)
 {
-    MessageRecorder messages;
+    test::MessageRecorder messages;
     Program program(messages);
     TF_main &w = program.mainWindow();
     const QList<Cmd> documents = {Cmd::print, Cmd::showk, Cmd::showp, Cmd::showsz};

@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "store/sort_list.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/message_recorder.h"
 
 #include <QAction>
 #include <QApplication>

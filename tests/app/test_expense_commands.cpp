@@ -11,6 +11,7 @@
 #include "tests/expenses/fake_trip_list.h"
 #include "tests/expenses/typing.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,10 +51,10 @@ protected:
 
     QWidget owner;
     CommandSet commands{&owner};
-    MessageRecorder messages;
+    test::MessageRecorder messages;
     test::FakeTripList list;
     Settings settings;
-    TF_fr host{settings};
+    TF_fr host{settings, messages};
     ExpenseCommands handler{commands, data.tables(), messages, &owner};
 };
 

@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/messages.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/message_recorder.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -477,9 +478,9 @@ TEST_F(MainWindowTest, ReferenceCommandsSetRefKindAndRefreshTheirPickLists)
     const QList<Cmd> refCmds = {Cmd::sotr, Cmd::prof, Cmd::otdel, Cmd::punkt, Cmd::org, Cmd::cel, Cmd::tema};
 
     int opened = 0;
-    int openedKind = 0;
+    RefKind openedKind = RefKind{};
     QWidget *openedOwner = nullptr;
-    refs.setDialogOpener([&](int kind, QWidget *owner) {
+    refs.setDialogOpener([&](RefKind kind, QWidget *owner) {
         ++opened;
         openedKind = kind;
         openedOwner = owner;
@@ -497,13 +498,14 @@ TEST_F(MainWindowTest, ReferenceCommandsSetRefKindAndRefreshTheirPickLists)
     struct Case
     {
         Cmd cmd;
-        int kind;
+        RefKind kind;
         bool cb1, cb2; // refilled afterwards
     };
     const Case cases[] = {
-        {Cmd::sotr, 1, false, false}, {Cmd::prof, 7, false, false}, {Cmd::otdel, 8, false, false},
-        {Cmd::punkt, 3, true, false}, {Cmd::org, 4, false, true},   {Cmd::cel, 6, false, false},
-        {Cmd::tema, 5, false, false},
+        {Cmd::sotr, RefKind::Sotr, false, false},   {Cmd::prof, RefKind::Prof, false, false},
+        {Cmd::otdel, RefKind::Otdel, false, false}, {Cmd::punkt, RefKind::Punkt, true, false},
+        {Cmd::org, RefKind::Org, false, true},      {Cmd::cel, RefKind::Cel, false, false},
+        {Cmd::tema, RefKind::Tema, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(commandText(c.cmd).handler));

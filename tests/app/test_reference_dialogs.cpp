@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "platform/messages.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/message_recorder.h"
 
 #include <QApplication>
 #include <QComboBox>

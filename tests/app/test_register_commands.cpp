@@ -7,6 +7,7 @@
 #include "platform/report/report.h"
 #include "registers/params_dialog.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,8 +69,9 @@ protected:
 
     QWidget owner;
     CommandSet commands{&owner};
+    test::MessageRecorder messages;
     Settings settings;
-    TF_fr host{settings};
+    TF_fr host{settings, messages};
     RegisterCommands rc{commands, data.tables(), &owner};
     QList<report::PreparedReport> shown;
 };

@@ -1,51 +1,19 @@
-// Ending on a termination signal saves the changed tables like closing does. The test runs
-// this executable again as a child that builds the program the way main() does and waits in
-// the message loop; the parent then sends the signal.
-#include "app/main_window.h"
-#include "app/program.h"
-#include "platform/messages.h"
+// Ending on a termination signal saves the changed tables like closing does. The test starts
+// the helper tests/helpers/unplanned_end_child, which builds the program the way main() does
+// and waits in the message loop; the test then sends the signal.
 #include "settings/settings_store.h"
 #include "tests/app/app_fixture.h"
 
-#include <QCoreApplication>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace trv::test {
 namespace {
-
-const char *const kChildFolder = "TRV_UNPLANNED_END_CHILD";
-
-// The child's part: only runs when the parent started this executable for it.
-TEST(UnplannedEndChild, Run)
-{
-    const QString folder = qEnvironmentVariable(kChildFolder);
-    if (folder.isEmpty())
-        GTEST_SKIP() << "runs only as the child of UnplannedEnd";
-    setDataRootForTests(folder);
-    MessageRecorder messages;
-    Program program(messages);
-    Tables &t = program.mainWindow().tables();
-    t.kbm_punkt.append();
-    t.kbm_punkt.setString(u"naim", u"Екатеринбург"_s);
-    ASSERT_TRUE(t.kbm_punkt.post());
-    t.MarkTableChanged(TableId::Punkt);
-    program.settingsStore().values().num = 77;
-    QTimer::singleShot(0, [] {
-        std::fputs("ready\n", stdout);
-        std::fflush(stdout);
-    });
-    EXPECT_EQ(program.exec(), 0);
-    EXPECT_TRUE(messages.empty());
-}
 
 class UnplannedEnd : public AppFolder, public ::testing::WithParamInterface<int>
 {
@@ -61,11 +29,8 @@ TEST_P(UnplannedEnd, SignalSavesChangedTableAndCounter)
     const Stamp orgBefore = stamp(TableId::Org);
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildFolder), root());
-    child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=UnplannedEndChild.Run"_s});
+    child.start(qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/unplanned_end_child"_s, {root()});
     ASSERT_TRUE(child.waitForStarted(10000));
     QByteArray out;
     while (!out.contains("ready") && child.waitForReadyRead(20000))

@@ -3,7 +3,6 @@
 // the "name is UTF-8" flag), any declared size, any compression number, checksums right or zero.
 // The data is stored uncompressed, one folder, in blocks of at most 32 KiB.
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QtEndian>
 
@@ -142,18 +141,6 @@ inline QList<qsizetype> dataBlockChecksums(const QByteArray &cab)
         off += 8 + qFromLittleEndian<quint16>(cab.constData() + off + 4);
     }
     return out;
-}
-
-inline bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
-}
-
-inline QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace trv::test

@@ -7,6 +7,8 @@
 #include "platform/messages.h"
 #include "store/tables.h"
 #include "tests/backup/cab_craft.h"
+#include "tests/support/files.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -170,7 +172,7 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
         ASSERT_EQ(p.exitCode(), 0) << qPrintable(t.program);
         EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 9) << qPrintable(t.program);
         for (TableId id : kArchiveOrder)
-            EXPECT_EQ(readBytes(out + u'/' + Tables::fileName(id)), readBytes(table(id)))
+            EXPECT_EQ(readAll(out + u'/' + Tables::fileName(id)), readAll(table(id)))
                 << qPrintable(t.program) << " " << qPrintable(Tables::fileName(id));
     }
     if (ran < 2)
@@ -213,7 +215,7 @@ TEST_F(BackupTest, PruningKeepsTheNewestGenerations)
         QStringList got = archives();
         got.sort();
         EXPECT_EQ(got, expected) << c.name;
-        EXPECT_NE(readBytes(folder + fresh).left(4), "K202") << c.name; // the new archive, not the old file
+        EXPECT_NE(readAll(folder + fresh).left(4), "K202") << c.name; // the new archive, not the old file
         EXPECT_TRUE(QFileInfo(folder + u"K20000101-0000.cab"_s).isDir()) << c.name;
     }
 }
@@ -304,7 +306,7 @@ TEST_F(BackupTest, FullOrWriteProtectedMediumGivesTheMediumMessage)
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.last().text, backupWriteFailedMessage());
     EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden), QStringList{u"K20240101-1000.cab"_s});
-    EXPECT_EQ(readBytes(mnt + u"/K20240101-1000.cab"_s), QByteArray(20000, 'o'));
+    EXPECT_EQ(readAll(mnt + u"/K20240101-1000.cab"_s), QByteArray(20000, 'o'));
 
     // The same medium write-protected (mounted read-only): the same message, nothing changed.
     ASSERT_TRUE(writeBytes(table(TableId::Kom), "small"));
@@ -404,7 +406,7 @@ TEST_F(BackupTest, ChangedTablesAreSavedFirst)
     const QString out = dir.file(u"out"_s);
     QDir().mkpath(out);
     ASSERT_TRUE(r.extract(out, {{5, u"cel"_s}}));
-    EXPECT_EQ(readBytes(out + u"/cel"_s), "saved just now");
+    EXPECT_EQ(readAll(out + u"/cel"_s), "saved just now");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The file dialogs of backup and restore, driven as a user would, and the busy cursor.
 #include "backup/backup_dialogs.h"
 #include "tests/backup/cab_craft.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>

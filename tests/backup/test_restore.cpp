@@ -6,6 +6,7 @@
 #include "platform/cabinet.h"
 #include "platform/text.h"
 #include "tests/backup/cab_craft.h"
+#include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
 
 #include <QDateTime>
@@ -42,7 +43,7 @@ std::map<QString, QByteArray> snapshot(const QString &folder)
         else if (fi.isDir())
             out[rel] = "<dir>";
         else
-            out[rel] = readBytes(p);
+            out[rel] = readAll(p);
     }
     return out;
 }
@@ -59,12 +60,12 @@ protected:
             .trip(u"Иванов И.И."_s, QDate(2024, 3, 1), 3);
         data.save();
         for (TableId id : kAll)
-            archived[id] = readBytes(data.path(id));
+            archived[id] = readAll(data.path(id));
         const BackupWrite w =
             writeBackup(data.baseDir(), data.root() + u"copies/"_s, 10, QDateTime(QDate(2024, 3, 5), QTime(9, 7)));
         ASSERT_EQ(w.outcome, BackupWrite::Done) << qPrintable(w.detail);
         archive = w.archivePath;
-        archiveBytes = readBytes(archive);
+        archiveBytes = readAll(archive);
 
         // What the data folder holds now: other rows.
         data.employee(u"Петров П.П."_s).name(TableId::Org, u"ООО \"Вектор\""_s);
@@ -124,7 +125,7 @@ TEST_F(RestoreTest, OwnArchiveReplacesAllNineTablesAndNothingElse)
     ASSERT_TRUE(r) << qPrintable(r.error);
     EXPECT_EQ(r.restored.size(), 9);
     for (TableId id : kAll)
-        EXPECT_EQ(readBytes(data.path(id)), archived[id]) << qPrintable(Tables::fileName(id));
+        EXPECT_EQ(readAll(data.path(id)), archived[id]) << qPrintable(Tables::fileName(id));
     EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 9);
     EXPECT_EQ(QDir(data.root()).entryList({u"*.restore-*"_s}, QDir::AllEntries | QDir::Hidden),
               QStringList{u"Base.restore-mine"_s});
@@ -142,14 +143,14 @@ TEST_F(RestoreTest, NamesAreMatchedAndStoredUnderTheirOwnSpelling)
     files.append({u"пункты.dbm"_s.toUtf8(), archived[TableId::Punkt]});
     files.append({"readme.txt", "not a table", 0x20});
     files.append({u"Командировки.dbm.bak"_s.toUtf8(), "junk"});
-    const auto otherBefore = readBytes(data.path(TableId::Org));
+    const auto otherBefore = readAll(data.path(TableId::Org));
     const RestoreResult r = restoreArchive(cab(u"K20240101-0000.cab"_s, craftCabinet(files)), data.baseDir());
     ASSERT_TRUE(r) << qPrintable(r.error);
     EXPECT_EQ(r.restored, (QList<TableId>{TableId::Sotr, TableId::Punkt, TableId::Tema}));
     EXPECT_EQ(r.skipped, (QStringList{u"readme.txt"_s, u"Командировки.dbm.bak"_s}));
     for (TableId id : {TableId::Sotr, TableId::Punkt, TableId::Tema})
-        EXPECT_EQ(readBytes(data.path(id)), archived[id]);
-    EXPECT_EQ(readBytes(data.path(TableId::Org)), otherBefore);
+        EXPECT_EQ(readAll(data.path(id)), archived[id]);
+    EXPECT_EQ(readAll(data.path(TableId::Org)), otherBefore);
     EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QDir(data.baseDir()).entryList({u"*.dbm"_s}, QDir::Files));
     EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::Files).size(), 9);
@@ -299,9 +300,9 @@ TEST_F(RestoreTest, SymlinkedTableIsReplacedNotFollowed)
     ASSERT_TRUE(QFile::link(outside + u"victim.txt"_s, sotr));
     const RestoreResult r = restoreArchive(archive, data.baseDir());
     ASSERT_TRUE(r) << qPrintable(r.error);
-    EXPECT_EQ(readBytes(outside + u"victim.txt"_s), "victim");
+    EXPECT_EQ(readAll(outside + u"victim.txt"_s), "victim");
     EXPECT_FALSE(QFileInfo(sotr).isSymLink());
-    EXPECT_EQ(readBytes(sotr), archived[TableId::Sotr]);
+    EXPECT_EQ(readAll(sotr), archived[TableId::Sotr]);
 }
 
 // A move into the data folder that fails part-way is undone: the files moved before it are
@@ -341,7 +342,7 @@ TEST_F(RestoreTest, ArchiveOfTheGcabToolRestores)
     ASSERT_TRUE(r) << qPrintable(r.error);
     EXPECT_EQ(r.restored.size(), 9);
     for (TableId id : kAll)
-        EXPECT_EQ(readBytes(data.path(id)), archived[id]) << qPrintable(Tables::fileName(id));
+        EXPECT_EQ(readAll(data.path(id)), archived[id]) << qPrintable(Tables::fileName(id));
 }
 
 } // namespace

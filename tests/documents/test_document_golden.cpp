@@ -9,7 +9,9 @@
 #include "platform/clock.h"
 #include "platform/daycount.h"
 #include "platform/report/measure.h"
+#include "platform/report/output.h"
 #include "platform/report/report.h"
+#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +147,8 @@ TEST_P(DocumentGolden, PagesMatchTheirDumpAndReadWell)
     setFixedNow(QDateTime(QDate::fromString(input[u"today"_s].toString(u"2024-05-06"_s), Qt::ISODate), QTime(9, 0)));
 
     const Settings settings = settingsFrom(input[u"settings"_s].toObject());
-    TF_fr host(settings);
+    test::MessageRecorder messages;
+    TF_fr host(settings, messages);
     const QString document = input[u"document"_s].toString();
     const QJsonArray trips = input[u"trips"_s].toArray();
     ASSERT_FALSE(trips.isEmpty());
@@ -165,7 +168,7 @@ TEST_P(DocumentGolden, PagesMatchTheirDumpAndReadWell)
                                 : document == u"rep_szvar" ? &host.rep_szvar
                                                            : nullptr;
     ASSERT_TRUE(component) << document.toStdString();
-    ASSERT_TRUE(component->PrepareReport()) << component->lastError().toStdString();
+    ASSERT_TRUE(component->prepare()) << component->lastError().toStdString();
     const report::PreparedReport &r = component->prepared();
     host.host_list.clear();
 

@@ -1,9 +1,11 @@
 // End to end: each blank form exported to PDF and read back with pdftotext, pdffonts and
 // pdfinfo shows its fixed texts and no variable text, on its paper, with embedded fonts.
-#include "../support/temp_dir.h"
-#include "document_samples.h"
 #include "documents/report_host.h"
+#include "platform/report/output.h"
 #include "platform/report/report.h"
+#include "tests/documents/document_samples.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +63,8 @@ TEST_P(BlankPdf, ShowsItsFixedTextsAndNoValue)
 {
     const PdfCase &c = GetParam();
     Settings settings = test::sampleSettings();
-    TF_fr host(settings);
+    test::MessageRecorder messages;
+    TF_fr host(settings, messages);
     host.datkp = test::sampleTrip();
     Tdatgr g{u"Архангельск"_s, u"ОАО «Порт»"_s, test::sampleTrip()};
     host.host_list.append(&g);
@@ -141,7 +144,8 @@ TEST(FilledPdf, LongValuesArePrintedWhole)
     settings.pname = u"Федеральное государственное унитарное предприятие «Северное производственное объединение "
                      u"машиностроения и судоремонта имени академика А.П. Александрова» (филиал)"_s;
     settings.dolgn = u"Заместитель генерального директора по персоналу"_s;
-    TF_fr host(settings);
+    test::MessageRecorder messages;
+    TF_fr host(settings, messages);
     Tdatkp d = test::sampleTrip();
     d.fio = u"Константинопольская Анастасия-Виктория Александровна"_s;
     d.dolg = u"Ведущий инженер-конструктор по проектированию судовых систем 1 категор"_s;
@@ -157,7 +161,7 @@ TEST(FilledPdf, LongValuesArePrintedWhole)
     test::TempDir dir;
     for (report::Report *r : {&host.rep_kom, &host.rep_pr, &host.rep_szvar}) {
         host.for_certificate = r == &host.rep_kom;
-        ASSERT_TRUE(r->PrepareReport());
+        ASSERT_TRUE(r->prepare());
         const QString pdf = dir.file(r->templateName() + u".pdf"_s);
         QString error;
         ASSERT_TRUE(report::exportPdf(r->prepared(), pdf, &error)) << error.toStdString();

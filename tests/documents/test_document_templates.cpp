@@ -1,10 +1,13 @@
 // The five unified-form templates: they load, every object lies on the page inside the margins,
 // every bracketed name is one their provider answers, the corrected form texts are in place,
 // and the blank forms print exactly their fixed texts, none of them cut.
-#include "document_samples.h"
 #include "documents/report_host.h"
+#include "platform/report/loader.h"
 #include "platform/report/report.h"
 #include "platform/report/template.h"
+#include "templates/templates.h"
+#include "tests/documents/document_samples.h"
+#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +96,8 @@ const QList<FormCase> &forms()
 std::shared_ptr<const report::Template> load(const FormCase &c)
 {
     QString error;
-    auto t = report::builtinTemplate(QString::fromLatin1(c.name), &error);
+    const QString name = QString::fromLatin1(c.name);
+    auto t = report::loadTemplate(templates::resourcePath(name), name, &error);
     EXPECT_TRUE(t) << c.name << ": " << error.toStdString();
     return t;
 }
@@ -126,7 +130,8 @@ TEST_P(DocumentTemplates, LoadsWithItsPageAndNames)
     // Every name is one the component's provider answers: the filled forms with values, the two
     // blank-only forms while the blank flag is set.
     const Settings settings = test::sampleSettings();
-    TF_fr host(settings);
+    test::MessageRecorder messages;
+    TF_fr host(settings, messages);
     host.datkp = test::sampleTrip();
     Tdatgr g{u"Архангельск"_s, u"ОАО «Порт»"_s, test::sampleTrip()};
     host.host_list.append(&g);
@@ -195,7 +200,8 @@ TEST_P(DocumentTemplates, BlankFormPrintsExactlyItsFixedTextsUncut)
     const auto t = load(c);
     ASSERT_TRUE(t);
     const Settings settings = test::sampleSettings();
-    TF_fr host(settings);
+    test::MessageRecorder messages;
+    TF_fr host(settings, messages);
     host.datkp = test::sampleTrip();
     host.blank_form = true;
     const report::PreparedReport r = report::prepare(*t, [&](const QString &n) { return host.rep_komGetValue(n); });
@@ -231,10 +237,11 @@ INSTANTIATE_TEST_SUITE_P(Forms, DocumentTemplates, ::testing::ValuesIn(forms()),
 TEST(FilledForms, ValuesStandOnTheirForms)
 {
     Settings settings = test::sampleSettings();
-    TF_fr host(settings);
+    test::MessageRecorder messages;
+    TF_fr host(settings, messages);
     host.datkp = test::sampleTrip();
     host.for_certificate = true;
-    ASSERT_TRUE(host.rep_kom.PrepareReport());
+    ASSERT_TRUE(host.rep_kom.prepare());
     const QStringList kom = test::pageTexts(host.rep_kom.prepared());
     for (const QString &v : {u"Иванов Иван Иванович"_s, u"1234"_s, u"Инженер-технолог"_s, u"N77"_s, u"03.03.2005"_s,
                              u"Генеральный директор"_s, u"П.П. Петров"_s, u"С.С. Сидорова"_s})
@@ -242,7 +249,7 @@ TEST(FilledForms, ValuesStandOnTheirForms)
     EXPECT_EQ(kom.count(u"марта"_s), 3) << "start, end and departure months";
 
     host.for_certificate = false;
-    ASSERT_TRUE(host.rep_pr.PrepareReport());
+    ASSERT_TRUE(host.rep_pr.prepare());
     const report::PreparedReport &pr = host.rep_pr.prepared();
     ASSERT_EQ(pr.pages.size(), 1);
     EXPECT_TRUE(test::pageTexts(pr).contains(u"темы 12"_s));
@@ -256,7 +263,7 @@ TEST(FilledForms, ValuesStandOnTheirForms)
     host.host_list.append(&a);
     host.host_list.append(&b);
     host.group_cursor = 0;
-    ASSERT_TRUE(host.rep_pr9a.PrepareReport());
+    ASSERT_TRUE(host.rep_pr9a.prepare());
     EXPECT_EQ(host.group_count, 2);
     const QStringList g = test::pageTexts(host.rep_pr9a.prepared());
     EXPECT_TRUE(g.contains(u"Иванов Иван Иванович"_s));

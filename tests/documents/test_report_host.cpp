@@ -1,10 +1,12 @@
 // The report host's value providers, the group order's cursor and form count, and the blank-form
 // commands with the flag they set and clear.
-#include "document_samples.h"
 #include "documents/report_host.h"
 #include "platform/clock.h"
 #include "platform/numfmt.h"
 #include "platform/report/report.h"
+#include "templates/templates.h"
+#include "tests/documents/document_samples.h"
+#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +64,8 @@ protected:
     }
 
     Settings settings = test::sampleSettings();
-    TF_fr host{settings};
+    test::MessageRecorder messages;
+    TF_fr host{settings, messages};
 };
 
 TEST(TwoDigitYear, FollowsTheCenturyRule)
@@ -292,7 +295,7 @@ TEST_F(ReportHostTest, CertificateAfterABlankOneShowsTheTripsValues)
 
     shown.reset();
     host.for_certificate = true;
-    ASSERT_TRUE(host.rep_kom.ShowReport());
+    ASSERT_TRUE(host.rep_kom.show(messages));
     ASSERT_TRUE(shown);
     ASSERT_EQ(shown->pages.size(), 1);
     const QStringList texts = test::pageTexts(*shown);
@@ -306,7 +309,7 @@ TEST_F(ReportHostTest, CertificateAfterABlankOneShowsTheTripsValues)
 TEST_F(ReportHostTest, FailedShowingClearsTheFlagToo)
 {
     report::setPreviewHookForTests([](const report::PreparedReport &) {});
-    report::Report missing(u"no_such_template"_s);
+    report::Report missing(u"no_such_template"_s, templates::resourcePath(u"no_such_template"_s));
     missing.setValueProvider([this](const QString &n) { return host.rep_komGetValue(n); });
     EXPECT_FALSE(host.showBlank(missing));
     EXPECT_FALSE(host.blank_form);

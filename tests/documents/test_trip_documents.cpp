@@ -1,8 +1,6 @@
 // The trip documents from the trips up: a trip's values for the certificate, the orders and the
 // service assignment; the grouping of orders under use_9a; the print run read back from the
 // PDF a printer wrote; and which selections the preview commands show.
-#include "../support/fixture_base.h"
-#include "../support/temp_dir.h"
 #include "documents/group_orders.h"
 #include "documents/report_host.h"
 #include "documents/trip_documents.h"
@@ -10,7 +8,12 @@
 #include "documents/value_providers.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/report/print.h"
+#include "platform/report/print_queue.h"
 #include "platform/report/report.h"
+#include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +200,7 @@ protected:
             } else {
                 f.names << host.datkp.fio;
             }
-            EXPECT_TRUE(component.PrepareReport());
+            EXPECT_TRUE(component.prepare());
             forms << f;
             return true;
         });
@@ -211,8 +214,9 @@ protected:
         return makeTrip(QString::fromUtf16(who) + u" А.А."_s, QDate(2024, 3, 4), QDate(2024, 3, 6), punkts, orgs);
     }
 
+    test::MessageRecorder messages;
     Settings settings;
-    TF_fr host{settings};
+    TF_fr host{settings, messages};
 };
 
 TEST_F(GroupOrdersTest, SplitsEachGroupIntoFormsOfThreeInListOrder)
@@ -261,7 +265,7 @@ TEST_F(GroupOrdersTest, GroupFormShowsTheStoredTopicAndLeavesTheThirdColumnEmpty
     settings.param_tema = true;
     QStringList texts;
     group_orders(host, data.tables(), {trip(u"А"), trip(u"Б")}, [&](report::Report &component) {
-        EXPECT_TRUE(component.PrepareReport());
+        EXPECT_TRUE(component.prepare());
         texts = component.prepared().pages.value(0).allTexts();
         return true;
     });
@@ -335,9 +339,9 @@ protected:
     }
 
     test::TempDir dir;
+    test::MessageRecorder messages;
     Settings settings;
-    TF_fr host{settings};
-    MessageRecorder messages;
+    TF_fr host{settings, messages};
     TripDocuments docs{data.tables(), host, messages};
     QList<Tkom> trips;
     QStringList shown;
@@ -382,7 +386,8 @@ TEST_F(TripDocumentsTest, NoPrinterIsToldOnceAndNothingSelectedPrintsNothing)
         GTEST_SKIP() << "this system has a printer";
     EXPECT_FALSE(docs.N_printClick(trips));
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.last().text, report::noPrinterMessage());
+    // No queue, or no print system answering: what the queue check says, once.
+    EXPECT_EQ(messages.last().text, report::queueMessage(report::checkQueue(QString())));
     EXPECT_EQ(messages.last().caption, captionError());
 }
 

@@ -7,11 +7,15 @@
 #include "expenses/reported_sum_dialog.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/report/loader.h"
+#include "platform/report/output.h"
 #include "platform/report/report.h"
 #include "platform/report/template.h"
+#include "templates/templates.h"
 #include "tests/expenses/fake_trip_list.h"
 #include "tests/expenses/typing.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -96,11 +100,11 @@ protected:
         });
     }
 
-    MessageRecorder messages;
+    test::MessageRecorder messages;
     ExpenseList expenses;
     test::FakeTripList list;
     Settings settings;
-    TF_fr host{settings};
+    TF_fr host{settings, messages};
     QList<report::PreparedReport> printed;
 };
 
@@ -383,7 +387,7 @@ TEST_F(ExpenseDialog, AnEmptyListPrintsZeroAndAMissingEmployeeNoNumberOrPosition
 TEST_F(ExpenseDialog, EveryNameOfTheTemplateIsAnswered)
 {
     QString error;
-    const auto t = report::builtinTemplate(u"fr_avansvar"_s, &error);
+    const auto t = report::loadTemplate(templates::resourcePath(u"fr_avansvar"_s), u"fr_avansvar"_s, &error);
     ASSERT_TRUE(t) << error.toStdString();
     const QStringList answered = AdvanceReport::valueNames();
     for (const QString &name : report::variableNames(*t))

@@ -8,6 +8,7 @@
 #include "tests/expenses/fake_trip_list.h"
 #include "tests/expenses/typing.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ protected:
         return TripFromRow(t);
     }
 
-    MessageRecorder messages;
+    test::MessageRecorder messages;
     Tkom trip;
     test::FakeTripList list;
 };

@@ -2,6 +2,7 @@
 // temporary file; real refusals of the system (full disk, read-only folder) behave the same.
 #include "platform/atomic_file.h"
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using trv::test::readAll;
+using trv::test::writeBytes;
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -36,20 +40,6 @@ QByteArray randomBytes(qsizetype n, quint32 seed)
     for (qsizetype i = 0; i < n; ++i)
         b[i] = char(g.bounded(256));
     return b;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-bool writePlain(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size() && f.flush();
 }
 
 QStringList entries(const QString &folder)
@@ -130,7 +120,7 @@ TEST_F(AtomicSave, FailingAnyStepKeepsTheOldFile)
         const QByteArray newBytes = randomBytes(3 * 1024 * 1024 + 17, 4); // several writes
         QFile::remove(path());
         if (oldExists) {
-            ASSERT_TRUE(writePlain(path(), oldBytes));
+            ASSERT_TRUE(writeBytes(path(), oldBytes));
         }
         bool done = false;
         for (int n = 1; n < 40 && !done; ++n) {
@@ -153,7 +143,7 @@ TEST_F(AtomicSave, FailingAnyStepKeepsTheOldFile)
                 // restore the old state for the next round
                 QFile::remove(path());
                 if (oldExists) {
-                    ASSERT_TRUE(writePlain(path(), oldBytes));
+                    ASSERT_TRUE(writeBytes(path(), oldBytes));
                 }
             } else {
                 expectReportedFailure(r, path());
@@ -176,7 +166,7 @@ TEST_F(AtomicSave, ThroughASymlinkReplacesTheTargetAndKeepsTheLink)
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
     const QString target = QDir(other.path()).filePath(u"Командировки.dbm"_s);
-    ASSERT_TRUE(writePlain(target, "old"));
+    ASSERT_TRUE(writeBytes(target, "old"));
     ASSERT_TRUE(QFile::link(target, path()));
 
     const trv::SaveResult r = trv::saveFileAtomically(path(), "new contents");
@@ -220,7 +210,7 @@ QString leftoverOfAKilledSave(const QString &folder, const QString &name, const 
     });
     const trv::SaveResult r = trv::saveFileAtomically(QDir(folder).filePath(name), bytes);
     trv::setSaveFaultHook({});
-    if (r.ok || leftover.isEmpty() || QFileInfo::exists(leftover) || !writePlain(leftover, contents))
+    if (r.ok || leftover.isEmpty() || QFileInfo::exists(leftover) || !writeBytes(leftover, contents))
         return QString();
     return leftover;
 }
@@ -231,11 +221,11 @@ TEST(LeftoverTemporaryFiles, OnlyTheSaveRoutinesOwnFilesAreLeftovers)
 {
     trv::test::TempDir dir;
     const QString name = u"Профессии(должности).dbm"_s;
-    ASSERT_TRUE(writePlain(dir.file(name), "the table"));
+    ASSERT_TRUE(writeBytes(dir.file(name), "the table"));
     const QString leftover = leftoverOfAKilledSave(dir.path(), name, "half a table");
     ASSERT_FALSE(leftover.isEmpty());
     const QString hand = dir.file(u"."_s + name + u".trv-tmp-ZZ00zz"_s); // the same form, made by hand
-    ASSERT_TRUE(writePlain(hand, "x"));
+    ASSERT_TRUE(writeBytes(hand, "x"));
 
     const QStringList kept = {
         name,
@@ -251,7 +241,7 @@ TEST(LeftoverTemporaryFiles, OnlyTheSaveRoutinesOwnFilesAreLeftovers)
     };
     for (const QString &f : kept) {
         if (f != name) {
-            ASSERT_TRUE(writePlain(dir.file(f), f.toUtf8())) << f.toStdString();
+            ASSERT_TRUE(writeBytes(dir.file(f), f.toUtf8())) << f.toStdString();
         }
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"."_s + name + u".trv-tmp-qwerty"_s)); // a folder is not a leftover
@@ -349,7 +339,7 @@ TEST_F(FullDisk, KeepsTheOldFileAndReports)
         QFile::remove(file(u"filler"_s));
         QFile::remove(path);
         if (c.oldExists) {
-            ASSERT_TRUE(writePlain(path, oldBytes));
+            ASSERT_TRUE(writeBytes(path, oldBytes));
         }
         ASSERT_GT(fill(), 0);
         const QByteArray newBytes = randomBytes(c.newSize, 6);
@@ -376,30 +366,21 @@ TEST_F(FullDisk, KeepsTheOldFileAndReports)
 
 // ---- a folder the program may not write into
 
-// What a save into a read-only folder must do; run as an ordinary user.
-void checkReadOnlyFolder(const QString &folder)
+// What a save into a read-only folder must give: both refused, the old file as it was, no new
+// entry. `save` saves a text into a file (in this process, or as another user).
+void checkReadOnlyFolder(const QString &folder,
+                         const std::function<trv::SaveResult(const QString &, const QString &)> &save)
 {
     const QString existing = QDir(folder).filePath(u"Сотрудники.dbm"_s);
     const QByteArray before = readAll(existing);
     ASSERT_FALSE(before.isEmpty());
-    expectReportedFailure(trv::saveFileAtomically(existing, "replacement"), existing);
+    expectReportedFailure(save(existing, u"replacement"_s), existing);
     EXPECT_EQ(readAll(existing), before);
 
     const QString fresh = QDir(folder).filePath(u"Темы.dbm"_s);
-    expectReportedFailure(trv::saveFileAtomically(fresh, "new"), fresh);
+    expectReportedFailure(save(fresh, u"new"_s), fresh);
     EXPECT_FALSE(QFileInfo::exists(fresh));
     EXPECT_EQ(entries(folder), QStringList{u"Сотрудники.dbm"_s});
-}
-
-constexpr char kChildFolderVar[] = "TRV_TEST_READONLY_FOLDER";
-
-// Run only as the child the test below starts under another user.
-TEST(ReadOnlyFolderChild, DISABLED_Run)
-{
-    const QString folder = qEnvironmentVariable(kChildFolderVar);
-    ASSERT_FALSE(folder.isEmpty());
-    ASSERT_NE(::geteuid(), 0u);
-    checkReadOnlyFolder(folder);
 }
 
 TEST(ReadOnlyFolder, SaveIsRefusedAndNothingChanges)
@@ -409,7 +390,7 @@ TEST(ReadOnlyFolder, SaveIsRefusedAndNothingChanges)
     const QString folder = QDir(tmp.path()).filePath(u"Base"_s);
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString existing = QDir(folder).filePath(u"Сотрудники.dbm"_s);
-    ASSERT_TRUE(writePlain(existing, "old employees"));
+    ASSERT_TRUE(writeBytes(existing, "old employees"));
     // The file itself may be written; only the folder refuses new entries.
     ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ReadGroup | QFileDevice::WriteGroup |
@@ -419,30 +400,53 @@ TEST(ReadOnlyFolder, SaveIsRefusedAndNothingChanges)
     ASSERT_TRUE(QFile::setPermissions(folder, readOnlyFolder));
 
     if (!isRoot()) {
-        checkReadOnlyFolder(folder);
+        checkReadOnlyFolder(folder, [](const QString &file, const QString &text) {
+            return trv::saveFileAtomically(file, text.toUtf8());
+        });
         QFile::setPermissions(folder, readOnlyFolder | QFileDevice::WriteOwner);
         return;
     }
-    // Root writes anywhere: run the check in a child process as "nobody".
+    // Root writes anywhere: each save runs in a child process as "nobody".
     ASSERT_TRUE(QFile::setPermissions(tmp.path(), readOnlyFolder | QFileDevice::WriteOwner));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildFolderVar), folder);
-    env.insert(u"HOME"_s, tmp.path());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(u"setpriv"_s, {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s,
-                               QCoreApplication::applicationFilePath(), u"--gtest_also_run_disabled_tests"_s,
-                               u"--gtest_filter=ReadOnlyFolderChild.*"_s});
-    if (!child.waitForStarted(10000))
-        GTEST_SKIP() << "setpriv is not available; the read-only folder case is not run";
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    if (child.exitCode() == 126 || child.exitCode() == 127)
-        GTEST_SKIP() << "the test program cannot be run as nobody here: " << out.toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(u"[  PASSED  ] 1 test"_s)) << out.toStdString();
+    const QString helper = qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/atomic_save"_s;
+    bool skipped = false;
+    QString skipReason;
+    const auto asNobody = [&](const QString &file, const QString &text) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, tmp.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(u"setpriv"_s, {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, helper, file, text});
+        trv::SaveResult r;
+        r.ok = true; // a child that did not run proves nothing and is skipped below
+        if (!child.waitForStarted(10000)) {
+            skipped = true;
+            skipReason = u"setpriv is not available; the read-only folder case is not run"_s;
+            return r;
+        }
+        EXPECT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAll()).trimmed();
+        if (child.exitCode() == 126 || child.exitCode() == 127) {
+            skipped = true;
+            skipReason = u"the helper cannot be run as nobody here: "_s + out;
+            return r;
+        }
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        r.ok = out == u"saved"_s;
+        if (!r.ok)
+            r.error = out;
+        return r;
+    };
+    const QString existing0 = QDir(folder).filePath(u"Сотрудники.dbm"_s);
+    const trv::SaveResult probe = asNobody(existing0, u"replacement"_s);
+    if (skipped) {
+        QFile::setPermissions(folder, readOnlyFolder | QFileDevice::WriteOwner);
+        GTEST_SKIP() << skipReason.toStdString();
+    }
+    expectReportedFailure(probe, existing0);
+    checkReadOnlyFolder(folder, asNobody);
     EXPECT_EQ(readAll(existing), "old employees");
     EXPECT_EQ(entries(folder), QStringList{u"Сотрудники.dbm"_s});
     QFile::setPermissions(folder, readOnlyFolder | QFileDevice::WriteOwner);

@@ -2,6 +2,7 @@
 #include "platform/atomic_file.h"
 #include "platform/ini.h"
 #include "platform/text.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -14,27 +15,14 @@
 
 using namespace Qt::StringLiterals;
 using trv::IniFile;
+using trv::test::readAll;
+using trv::test::writeBytes;
 
 namespace {
 
 QByteArray cp(const QString &s)
 {
     return trv::toCp1251(s);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 IniFile parsed(const QByteArray &bytes)

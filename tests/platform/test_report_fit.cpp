@@ -1,9 +1,10 @@
 // Values that must never be cut silently: a ruled value's lines stand on their rules, an
 // indented value starts after its label, a fitted value is set smaller down to its floor, and
 // whatever still has to be cut ends in an ellipsis.
+#include "platform/report/engine.h"
+#include "platform/report/loader.h"
 #include "platform/report/measure.h"
 #include "platform/report/prepared_io.h"
-#include "platform/report/report.h"
 #include "platform/report/template.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 // protocol, all checked on the prepared pages.
 #include "platform/clock.h"
 #include "platform/numfmt.h"
-#include "platform/report/report.h"
+#include "platform/report/engine.h"
+#include "platform/report/loader.h"
 #include "platform/report/template.h"
 
 #include <gtest/gtest.h>

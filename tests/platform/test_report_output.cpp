@@ -1,9 +1,13 @@
 // Prepared reports leaving the engine: PDF read back with poppler's tools, printing, the
 // prepared-report file, the preview window and the font check.
 #include "platform/report/fonts.h"
+#include "platform/report/loader.h"
+#include "platform/report/output.h"
 #include "platform/report/prepared_io.h"
 #include "platform/report/preview.h"
+#include "platform/report/print.h"
 #include "platform/report/report.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
@@ -156,35 +160,20 @@ TEST_F(Pdf, NothingWrittenForAnEmptyReport)
 TEST_F(Pdf, PrintPreparedGoesToTheTestPdf)
 {
     QString error;
-    Report report(u"rep_test"_s);
+    Report report(u"rep_test"_s, QString());
     report.setTemplate(parseTemplate(kJournal.toUtf8(), &error));
     JournalData d;
     report.setValueProvider(d.provider());
     report.setDataset(u"rows"_s, d.dataset());
-    ASSERT_TRUE(report.PrepareReport());
+    ASSERT_TRUE(report.prepare());
     const QString path = dir.file(u"printed.pdf"_s);
     setPrintToPdfForTests(path);
-    const bool ok = report.PrintPreparedReport(&error);
+    const bool ok = report.printPrepared(&error);
     setPrintToPdfForTests({});
     ASSERT_TRUE(ok) << error.toStdString();
     const QString text = run(u"pdftotext"_s, {path, u"-"_s});
     EXPECT_TRUE(text.contains(u"Щербакова Ё.Ж. 40"_s));
     EXPECT_TRUE(text.contains(u"Лист 2"_s));
-}
-
-TEST(Printing, NoPrinterIsReportedNotSwallowed)
-{
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        GTEST_SKIP() << "this machine has a printer";
-    QString error;
-    EXPECT_FALSE(printPrepared(journal(3), nullptr, &error));
-    EXPECT_EQ(error, u"Принтер не установлен. Установите принтер в системе или сохраните документ в PDF из окна "
-                     u"предварительного просмотра."_s);
-    Report report(u"rep_test"_s);
-    report.setTemplate(parseTemplate(kJournal.toUtf8(), &error));
-    ASSERT_TRUE(report.PrepareReport());
-    EXPECT_FALSE(report.PrintPreparedReport(&error));
-    EXPECT_EQ(error, noPrinterMessage());
 }
 
 TEST(PreparedFile, RoundTripKeepsEveryLine)
@@ -247,8 +236,9 @@ TEST(PreparedFile, DamagedFilesAreRefused)
 
 TEST(PreviewWindow, OpensFindsEditsAndCloses)
 {
+    trv::test::MessageRecorder messages;
     QString error;
-    Report report(u"rep_test"_s);
+    Report report(u"rep_test"_s, QString());
     report.setTemplate(parseTemplate(kJournal.toUtf8(), &error));
     JournalData d;
     report.setValueProvider(d.provider());
@@ -291,7 +281,7 @@ TEST(PreviewWindow, OpensFindsEditsAndCloses)
         dlg->findChild<QLineEdit *>(u"findEdit"_s)->setText(u"Лист"_s);
         dlg->close();
     });
-    EXPECT_TRUE(report.ShowReport());
+    EXPECT_TRUE(report.show(messages));
     setHelpHandler({});
     EXPECT_TRUE(seen);
     EXPECT_EQ(helpAsked, 36);
@@ -301,12 +291,13 @@ TEST(PreviewWindow, OpensFindsEditsAndCloses)
 
 TEST(PreviewWindow, HookSeesThePreparedReport)
 {
+    trv::test::MessageRecorder messages;
     QString error;
-    Report report(u"rep_test"_s);
+    Report report(u"rep_test"_s, QString());
     report.setTemplate(parseTemplate(kJournal.toUtf8(), &error));
     int pages = 0;
     setPreviewHookForTests([&](const PreparedReport &r) { pages = int(r.pages.size()); });
-    EXPECT_TRUE(report.ShowReport());
+    EXPECT_TRUE(report.show(messages));
     setPreviewHookForTests({});
     EXPECT_EQ(pages, 1);
 }
@@ -314,7 +305,7 @@ TEST(PreviewWindow, HookSeesThePreparedReport)
 TEST(Progress, WindowWhilePreparingIsGoneAfterwards)
 {
     QString error;
-    Report report(u"rep_test"_s);
+    Report report(u"rep_test"_s, QString());
     report.setTemplate(parseTemplate(kJournal.toUtf8(), &error));
     JournalData d;
     d.count = 600;
@@ -330,7 +321,7 @@ TEST(Progress, WindowWhilePreparingIsGoneAfterwards)
     });
     report.setDataset(u"rows"_s, d.dataset());
     report.setShowProgress(true);
-    ASSERT_TRUE(report.PrepareReport());
+    ASSERT_TRUE(report.prepare());
     EXPECT_TRUE(windowSeen);
     EXPECT_GT(report.prepared().pages.size(), 10);
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -1,5 +1,6 @@
 // Reading report templates: what is accepted, what is refused and how the refusal reads.
-#include "platform/report/report.h"
+#include "platform/report/engine.h"
+#include "platform/report/loader.h"
 #include "platform/report/template.h"
 
 #include <QDir>
@@ -193,7 +194,7 @@ TEST(TemplateLoader, ShippedTemplatesLoad)
 TEST(TemplateLoader, MissingBuiltinTemplateIsReported)
 {
     QString error;
-    EXPECT_EQ(builtinTemplate(u"no_such_report"_s, &error), nullptr);
+    EXPECT_EQ(loadTemplate(u":/templates/no_such_report.xml"_s, u"no_such_report"_s, &error), nullptr);
     EXPECT_TRUE(error.contains(u"no_such_report"_s)) << error.toStdString();
 }
 

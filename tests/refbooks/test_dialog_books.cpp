@@ -4,7 +4,7 @@
 #include "refbooks/employee_book.h"
 #include "refbooks/ref_ops.h"
 #include "refbooks/topic_book.h"
-#include "tests/refbooks/ref_fixture.h"
+#include "tests/support/memory_tables.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,12 +34,12 @@ TEST(DialogLists, InsertSortedKeepsTheLocaleOrderCaseSensitive)
     }
 }
 
-class DialogBooks : public test::RefTables
+class DialogBooks : public test::MemoryTables
 {
 protected:
     void SetUp() override
     {
-        RefTables::SetUp();
+        MemoryTables::SetUp();
         MemTable &t = tables.kbm_sotr;
         for (const QString &name : {u"Иванов И.И."_s, u"Петров П.П."_s}) {
             t.append();

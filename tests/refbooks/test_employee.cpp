@@ -1,18 +1,18 @@
 // The current-employee record and the lookup by short name.
 #include "refbooks/employee.h"
-#include "tests/refbooks/ref_fixture.h"
+#include "tests/support/memory_tables.h"
 
 using namespace Qt::StringLiterals;
 
 namespace trv {
 namespace {
 
-class FindSotrTest : public test::RefTables
+class FindSotrTest : public test::MemoryTables
 {
 protected:
     void SetUp() override
     {
-        RefTables::SetUp();
+        MemoryTables::SetUp();
         addEmployee({u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"Отдел главного механика"_s});
         addEmployee({u"Петров П.П."_s, u"Петров Петр Петрович"_s, u"0042"_s, u"Слесарь"_s, u"Цех № 3"_s});
     }

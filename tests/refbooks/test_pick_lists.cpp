@@ -1,8 +1,9 @@
 // Pick-list fills, the main window's pick-lists after loads and reference dialogs, and the
 // personnel-number order.
+#include "refbooks/cmp_tabn.h"
 #include "refbooks/pick_lists.h"
-#include "refbooks/ref_ops.h"
-#include "tests/refbooks/ref_fixture.h"
+#include "refbooks/ref_apply.h"
+#include "tests/support/memory_tables.h"
 
 #include <QComboBox>
 
@@ -29,7 +30,7 @@ struct FillCase
     const char16_t *field;
 };
 
-class FillTest : public test::RefTables, public ::testing::WithParamInterface<FillCase>
+class FillTest : public test::MemoryTables, public ::testing::WithParamInterface<FillCase>
 {
 };
 
@@ -69,12 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Fills, FillTest,
                                            FillCase{"Otdel", &fill_otdel, TableId::Otdel, u"otdel"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-class MainPickListsTest : public test::RefTables
+class MainPickListsTest : public test::MemoryTables
 {
 protected:
     void SetUp() override
     {
-        RefTables::SetUp();
+        MemoryTables::SetUp();
         put(TableId::Punkt, u"naim"_s, {u"г. Тверь"_s});
         put(TableId::Org, u"naim"_s, {u"ОАО \"Тверьмаш\""_s});
         put(TableId::Cel, u"naim"_s, {u"наладка"_s});
@@ -132,16 +133,16 @@ TEST_F(MainPickListsTest, RefreshAfterReferenceDialog)
 {
     struct Case
     {
-        int kind;
+        RefKind kind;
         QList<bool> refilled;
     };
     for (const Case &c :
-         {Case{kRefKindSotr, {false, false, false, false}}, Case{kRefKindProf, {false, false, false, false}},
-          Case{kRefKindOtdel, {false, false, false, false}}, Case{kRefKindCel, {false, false, false, false}},
-          Case{kRefKindTema, {false, false, false, false}}, Case{kRefKindPunkt, {true, false, false, false}},
-          Case{kRefKindOrg, {true, true, false, false}}}) {
+         {Case{RefKind::Sotr, {false, false, false, false}}, Case{RefKind::Prof, {false, false, false, false}},
+          Case{RefKind::Otdel, {false, false, false, false}}, Case{RefKind::Cel, {false, false, false, false}},
+          Case{RefKind::Tema, {false, false, false, false}}, Case{RefKind::Punkt, {true, false, false, false}},
+          Case{RefKind::Org, {true, true, false, false}}}) {
         refreshAfterReferenceDialog(tables, c.kind, lists);
-        EXPECT_EQ(refilled(), c.refilled) << c.kind;
+        EXPECT_EQ(refilled(), c.refilled) << int(c.kind);
     }
 }
 

@@ -1,8 +1,9 @@
 // The add, delete and change routines of the reference books: messages, change flags, and
 // what they leave untouched.
+#include "refbooks/ref_apply.h"
 #include "refbooks/ref_ops.h"
 #include "store/trip.h"
-#include "tests/refbooks/ref_fixture.h"
+#include "tests/support/memory_tables.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -15,22 +16,22 @@ namespace {
 struct RefList
 {
     const char *name;
-    int kind;
+    RefKind kind;
     TableId id;
     QString field;
 };
 
 const RefList kLists[] = {
-    {"Employees", kRefKindSotr, TableId::Sotr, u"fiokr"_s},
-    {"Destinations", kRefKindPunkt, TableId::Punkt, u"naim"_s},
-    {"Organisations", kRefKindOrg, TableId::Org, u"naim"_s},
-    {"Topics", kRefKindTema, TableId::Tema, u"naim"_s},
-    {"Purposes", kRefKindCel, TableId::Cel, u"naim"_s},
-    {"Professions", kRefKindProf, TableId::Prof, u"dolgn"_s},
-    {"Departments", kRefKindOtdel, TableId::Otdel, u"otdel"_s},
+    {"Employees", RefKind::Sotr, TableId::Sotr, u"fiokr"_s},
+    {"Destinations", RefKind::Punkt, TableId::Punkt, u"naim"_s},
+    {"Organisations", RefKind::Org, TableId::Org, u"naim"_s},
+    {"Topics", RefKind::Tema, TableId::Tema, u"naim"_s},
+    {"Purposes", RefKind::Cel, TableId::Cel, u"naim"_s},
+    {"Professions", RefKind::Prof, TableId::Prof, u"dolgn"_s},
+    {"Departments", RefKind::Otdel, TableId::Otdel, u"otdel"_s},
 };
 
-const RefList &listOf(int kind)
+const RefList &listOf(RefKind kind)
 {
     for (const RefList &l : kLists) {
         if (l.kind == kind)
@@ -39,7 +40,7 @@ const RefList &listOf(int kind)
     std::abort();
 }
 
-class RefOpsTest : public test::RefTables
+class RefOpsTest : public test::MemoryTables
 {
 protected:
     static Tsotr employee(const QString &fiokr, const QString &dolgn = u"Инженер"_s)
@@ -48,11 +49,11 @@ protected:
     }
 
     // The write routine of the list: sotr_apply, tema_apply, or ref_apply for the others.
-    bool apply(int kind, int op, const QString &key, const QString &value, QComboBox *CB3 = nullptr)
+    bool apply(RefKind kind, int op, const QString &key, const QString &value, QComboBox *CB3 = nullptr)
     {
-        if (kind == kRefKindSotr)
+        if (kind == RefKind::Sotr)
             return sotr_apply(tables, messages, op, key, employee(value));
-        if (kind == kRefKindTema)
+        if (kind == RefKind::Tema)
             return tema_apply(tables, messages, op, key, u"7"_s, value);
         return ref_apply(tables, messages, kind, op, key, value, CB3);
     }
@@ -70,7 +71,7 @@ protected:
 struct MissingCase
 {
     const char *name;
-    int kind;
+    RefKind kind;
     int op;
     bool flagSet;
 };
@@ -105,17 +106,17 @@ TEST_P(MissingRowTest, ShowsTheMessageWithTheKeyAndLeavesTheTable)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MissingRowTest,
-    ::testing::Values(MissingCase{"EmployeeDeleteSetsFlag", kRefKindSotr, kRefOpDelete, true},
-                      MissingCase{"EmployeeChangeSetsNoFlag", kRefKindSotr, kRefOpChange, false},
-                      MissingCase{"TopicDeleteSetsFlag", kRefKindTema, kRefOpDelete, true},
-                      MissingCase{"TopicChangeSetsNoFlag", kRefKindTema, kRefOpChange, false},
-                      MissingCase{"DestinationDelete", kRefKindPunkt, kRefOpDelete, true},
-                      MissingCase{"OrganisationDelete", kRefKindOrg, kRefOpDelete, true},
-                      MissingCase{"PurposeDelete", kRefKindCel, kRefOpDelete, true},
-                      MissingCase{"ProfessionDelete", kRefKindProf, kRefOpDelete, true},
-                      MissingCase{"DepartmentDelete", kRefKindOtdel, kRefOpDelete, true},
-                      MissingCase{"DestinationChangeStillSetsFlag", kRefKindPunkt, kRefOpChange, true},
-                      MissingCase{"DepartmentChangeStillSetsFlag", kRefKindOtdel, kRefOpChange, true}),
+    ::testing::Values(MissingCase{"EmployeeDeleteSetsFlag", RefKind::Sotr, kRefOpDelete, true},
+                      MissingCase{"EmployeeChangeSetsNoFlag", RefKind::Sotr, kRefOpChange, false},
+                      MissingCase{"TopicDeleteSetsFlag", RefKind::Tema, kRefOpDelete, true},
+                      MissingCase{"TopicChangeSetsNoFlag", RefKind::Tema, kRefOpChange, false},
+                      MissingCase{"DestinationDelete", RefKind::Punkt, kRefOpDelete, true},
+                      MissingCase{"OrganisationDelete", RefKind::Org, kRefOpDelete, true},
+                      MissingCase{"PurposeDelete", RefKind::Cel, kRefOpDelete, true},
+                      MissingCase{"ProfessionDelete", RefKind::Prof, kRefOpDelete, true},
+                      MissingCase{"DepartmentDelete", RefKind::Otdel, kRefOpDelete, true},
+                      MissingCase{"DestinationChangeStillSetsFlag", RefKind::Punkt, kRefOpChange, true},
+                      MissingCase{"DepartmentChangeStillSetsFlag", RefKind::Otdel, kRefOpChange, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class EveryListTest : public RefOpsTest, public ::testing::WithParamInterface<RefList>
@@ -161,7 +162,7 @@ TEST_P(EveryListTest, TakenKeyIsRefusedAndReported)
     }
     // The employees and topics routines mark nothing that did not change; ref_apply marks
     // its table in every outcome.
-    const bool ownRoutine = l.kind == kRefKindSotr || l.kind == kRefKindTema;
+    const bool ownRoutine = l.kind == RefKind::Sotr || l.kind == RefKind::Tema;
     EXPECT_EQ(tables.isChanged(l.id), !ownRoutine);
 }
 
@@ -214,7 +215,7 @@ TEST_F(RefOpsTest, FieldApplySetsNoFlagItself)
 
 TEST_F(RefOpsTest, RefApplyOfEmployeesOrTopicsDoesNothing)
 {
-    for (int kind : {kRefKindSotr, kRefKindTema, 2, 9})
+    for (RefKind kind : {RefKind::Sotr, RefKind::Tema, RefKind(2), RefKind(9)})
         EXPECT_FALSE(ref_apply(tables, messages, kind, kRefOpAdd, QString(), u"Х"_s, nullptr));
     EXPECT_EQ(tables.kbm_sotr.recordCount() + tables.kbm_tema.recordCount(), 0);
     EXPECT_FALSE(anyFlag());
@@ -238,7 +239,7 @@ TEST_F(RefOpsTest, PurposeWritesRefillTheMainPurposeList)
                           Case{kRefOpDelete, u"нет такой"_s, QString(), {u"наладка"_s, u"приемка"_s}},
                           Case{kRefOpDelete, u"наладка"_s, QString(), {u"приемка"_s}}}) {
         CB3.setEditText(u"набранная цель"_s);
-        ref_apply(tables, messages, kRefKindCel, c.op, c.key, c.value, &CB3);
+        ref_apply(tables, messages, RefKind::Cel, c.op, c.key, c.value, &CB3);
         QStringList items;
         for (int i = 0; i < CB3.count(); ++i)
             items.append(CB3.itemText(i));
@@ -276,10 +277,10 @@ TEST_F(RefOpsTest, RenamingAReferenceEntryLeavesTripsAndEmployees)
     const auto before = snapshot();
 
     ASSERT_TRUE(
-        ref_apply(tables, messages, kRefKindPunkt, kRefOpChange, u"г. Тверь"_s, u"г. Тверь (Россия)"_s, nullptr));
-    ASSERT_TRUE(ref_apply(tables, messages, kRefKindCel, kRefOpChange, u"наладка"_s, u"пусконаладка"_s, nullptr));
-    ASSERT_TRUE(ref_apply(tables, messages, kRefKindProf, kRefOpChange, u"Инженер"_s, u"Инженер-механик"_s, nullptr));
-    ASSERT_TRUE(ref_apply(tables, messages, kRefKindOtdel, kRefOpDelete, u"Цех № 1"_s, QString(), nullptr));
+        ref_apply(tables, messages, RefKind::Punkt, kRefOpChange, u"г. Тверь"_s, u"г. Тверь (Россия)"_s, nullptr));
+    ASSERT_TRUE(ref_apply(tables, messages, RefKind::Cel, kRefOpChange, u"наладка"_s, u"пусконаладка"_s, nullptr));
+    ASSERT_TRUE(ref_apply(tables, messages, RefKind::Prof, kRefOpChange, u"Инженер"_s, u"Инженер-механик"_s, nullptr));
+    ASSERT_TRUE(ref_apply(tables, messages, RefKind::Otdel, kRefOpDelete, u"Цех № 1"_s, QString(), nullptr));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(column(TableId::Prof, u"dolgn"_s), QStringList{u"Инженер-механик"_s});
     EXPECT_TRUE(messages.empty());

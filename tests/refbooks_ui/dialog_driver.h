@@ -1,7 +1,7 @@
 #pragma once
 // Driving a reference dialog the way a user does: clicking its buttons and lines, typing into
 // its fields, picking entries; the message recorder answers its questions.
-#include "tests/refbooks/ref_fixture.h"
+#include "tests/support/memory_tables.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -15,13 +15,13 @@
 
 namespace trv::test {
 
-template<class Dialog> class DialogTest : public RefTables
+template<class Dialog> class DialogTest : public MemoryTables
 {
 protected:
     void TearDown() override
     {
         dlg.reset();
-        RefTables::TearDown();
+        MemoryTables::TearDown();
     }
 
     void show()

@@ -17,7 +17,7 @@ namespace {
 class ListDialog : public DialogTest<TF_kor>
 {
 protected:
-    void open(int ref_kind, const QStringList &rows = {u"Владимир"_s, u"Казань"_s, u"Москва"_s, u"Тверь"_s})
+    void open(RefKind ref_kind, const QStringList &rows = {u"Владимир"_s, u"Казань"_s, u"Москва"_s, u"Тверь"_s})
     {
         const RefListKind *kind = refListKind(ref_kind);
         ASSERT_TRUE(kind);
@@ -47,7 +47,7 @@ protected:
 
 struct KindCase
 {
-    int ref_kind;
+    RefKind ref_kind;
     QString caption;
     QString label;
 };
@@ -55,14 +55,14 @@ struct KindCase
 TEST_F(ListDialog, EachKindHasItsCaptionLabelAndList)
 {
     const KindCase kinds[] = {
-        {3, u"Ведение данных о пунктах назначения"_s, u"Пункт назначения"_s},
-        {4, u"Ведение данных об организациях"_s, u"Организация"_s},
-        {6, u"Ведение данных о целях командирования"_s, u"Цель командирования"_s},
-        {7, u"Ведение данных о профессиях (должностях)"_s, u"Профессия (должность)"_s},
-        {8, u"Ведение данных о структурных подразделениях"_s, u"Подразделение"_s},
+        {RefKind::Punkt, u"Ведение данных о пунктах назначения"_s, u"Пункт назначения"_s},
+        {RefKind::Org, u"Ведение данных об организациях"_s, u"Организация"_s},
+        {RefKind::Cel, u"Ведение данных о целях командирования"_s, u"Цель командирования"_s},
+        {RefKind::Prof, u"Ведение данных о профессиях (должностях)"_s, u"Профессия (должность)"_s},
+        {RefKind::Otdel, u"Ведение данных о структурных подразделениях"_s, u"Подразделение"_s},
     };
     for (const KindCase &k : kinds) {
-        SCOPED_TRACE(k.ref_kind);
+        SCOPED_TRACE(int(k.ref_kind));
         open(k.ref_kind, {u"Бета"_s, u"альфа"_s, u"Альфа"_s});
         EXPECT_EQ(dlg->windowTitle(), k.caption);
         EXPECT_EQ(w<QLabel>("lab")->text(), k.label);
@@ -151,7 +151,7 @@ QStringList plus(QStringList l, const QString &s)
 TEST_P(ListStates, Runs)
 {
     const Case &c = GetParam();
-    open(kRefKindPunkt);
+    open(RefKind::Punkt);
     c.act(*this);
     EXPECT_EQ(entries(), c.list);
     EXPECT_EQ(stored(), c.table);
@@ -270,7 +270,7 @@ class ListLeave : public ListDialog, public ::testing::WithParamInterface<LeaveC
 TEST_P(ListLeave, AsksOnlyWithSomethingPending)
 {
     const LeaveCase &c = GetParam();
-    open(kRefKindOrg);
+    open(RefKind::Org);
     click("Btn_add");
     typeIntoCombo(u"ООО \"Ромашка\""_s);
     if (!c.pending)
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(StateTable, ListLeave,
 
 TEST_F(ListDialog, EnterOnAFocusedButtonClicksIt)
 {
-    open(kRefKindPunkt);
+    open(RefKind::Punkt);
     ASSERT_EQ(QApplication::focusWidget(), w<QPushButton>("Btn_add"));
     QTest::keyClick(w<QPushButton>("Btn_add"), Qt::Key_Return);
     EXPECT_TRUE(cb()->isEditable());
@@ -306,7 +306,7 @@ TEST_F(ListDialog, APurposeAddedRefillsCB3AtOnceAndClearsWhatWasTyped)
 {
     CB3.setEditable(true);
     CB3.setEditText(u"Набранная цель"_s);
-    open(kRefKindCel, {u"Наладка оборудования"_s});
+    open(RefKind::Cel, {u"Наладка оборудования"_s});
     click("Btn_add");
     typeIntoCombo(u"Обучение"_s);
     click("Btn_save");
@@ -318,7 +318,7 @@ TEST_F(ListDialog, APurposeAddedRefillsCB3AtOnceAndClearsWhatWasTyped)
 
 TEST_F(ListDialog, AMissingRowIsReportedAndItsEntryStillRemovedOrChanged)
 {
-    open(kRefKindProf, {u"Инженер"_s, u"Слесарь"_s, u"Токарь"_s});
+    open(RefKind::Prof, {u"Инженер"_s, u"Слесарь"_s, u"Токарь"_s});
     tables.kbm_prof.emptyTable();
     put(TableId::Prof, u"dolgn"_s, {u"Токарь"_s});
     pick(cb(), u"Инженер"_s);
@@ -339,7 +339,7 @@ TEST_F(ListDialog, AMissingRowIsReportedAndItsEntryStillRemovedOrChanged)
 // the list does not offer what is not stored.
 TEST_F(ListDialog, AnEntryTheTableRefusesIsNotListed)
 {
-    open(kRefKindPunkt, {});
+    open(RefKind::Punkt, {});
     click("Btn_add");
     typeIntoCombo(kLong);
     click("Btn_save");
@@ -360,22 +360,22 @@ TEST_F(ListDialog, LongestEntriesAreShownWholeOrCutVisiblyWithAHint)
     ASSERT_LE(purpose.size(), 200);
     struct Long
     {
-        int kind;
+        RefKind kind;
         QString text;
         bool whole;
     };
     const Long cases[] = {
-        {kRefKindPunkt, kLong.left(100), true},
-        {kRefKindOrg,
+        {RefKind::Punkt, kLong.left(100), true},
+        {RefKind::Org,
          u"Федеральное государственное унитарное предприятие «Научно-производственное объединение «Техномаш»"_s.left(
              100),
          true},
-        {kRefKindProf, u"Ведущий инженер-конструктор отдела главного конструктора по спецтехнике"_s.left(70), true},
-        {kRefKindOtdel, u"Управление материально-технического снабжения, склад № 12"_s.left(50), true},
-        {kRefKindCel, purpose, false},
+        {RefKind::Prof, u"Ведущий инженер-конструктор отдела главного конструктора по спецтехнике"_s.left(70), true},
+        {RefKind::Otdel, u"Управление материально-технического снабжения, склад № 12"_s.left(50), true},
+        {RefKind::Cel, purpose, false},
     };
     for (const Long &c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(int(c.kind));
         open(c.kind, {c.text, u"Короткая"_s});
         pick(cb(), c.text);
         if (c.whole) {

@@ -6,6 +6,7 @@
 #include "registers/registers.h"
 #include "store/trip.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,9 @@ protected:
         reg.params.PeriodTo = to;
     }
 
+    test::MessageRecorder messages;
     Settings settings;
-    TF_fr host{settings};
+    TF_fr host{settings, messages};
     Registers reg{data.tables()};
 };
 
@@ -174,7 +176,7 @@ TEST_F(RegistersTest, JournalPrintsTheConfirmedYearAndEmptyZeroes)
     reg.params.RegisterKind = kRegisterJournal;
     confirmParams(reg.params, QDate(2025, 1, 1), QDate(2025, 12, 31), false, 1, false);
     reg.BuildJournal();
-    ASSERT_TRUE(host.rep_gur.PrepareReport());
+    ASSERT_TRUE(host.rep_gur.prepare());
     const QStringList texts = host.rep_gur.prepared().pages.at(0).allTexts();
     EXPECT_TRUE(texts.contains(u"Журнал\nучета работников, выбывающих в командировки\nза  2025  год"_s))
         << qPrintable(texts.join(u'|'));
@@ -188,7 +190,7 @@ TEST_F(RegistersTest, JournalPrintsTheConfirmedYearAndEmptyZeroes)
     // A period over two years names both.
     confirmParams(reg.params, QDate(2024, 12, 1), QDate(2025, 3, 31), false, 1, false);
     reg.BuildJournal();
-    ASSERT_TRUE(host.rep_gur.PrepareReport());
+    ASSERT_TRUE(host.rep_gur.prepare());
     EXPECT_TRUE(host.rep_gur.prepared().pages.at(0).allTexts().contains(
         u"Журнал\nучета работников, выбывающих в командировки\nза  2024–2025  год"_s));
 }
@@ -286,7 +288,7 @@ TEST_F(RegistersTest, SummaryPrintsSumsWithTwoDecimalsAndNoGrouping)
     data.trip(reported(u"Аверин А.А."_s, QDate(2025, 5, 5), u"ОГМ"_s, u"Т1"_s, 1234.5, day(2025, 5, 6)));
     period(day(2025, 5, 1), day(2025, 5, 31));
     reg.BuildSummary();
-    ASSERT_TRUE(host.rep_reestr.PrepareReport());
+    ASSERT_TRUE(host.rep_reestr.prepare());
     const QStringList texts = host.rep_reestr.prepared().pages.at(0).allTexts();
     // The name cell puts two spaces before the value, which brings one of its own.
     const qsizetype row = texts.indexOf(u"   Аверин А.А."_s);
@@ -297,7 +299,7 @@ TEST_F(RegistersTest, SummaryPrintsSumsWithTwoDecimalsAndNoGrouping)
     EXPECT_TRUE(
         texts.contains(u"ОТЧЕТНЫЕ ДАННЫЕ\nпо командировочным расходам за период с 01.05.2025  по 31.05.2025"_s));
 
-    ASSERT_TRUE(host.rep_itog.PrepareReport());
+    ASSERT_TRUE(host.rep_itog.prepare());
     const QStringList totals = host.rep_itog.prepared().pages.at(0).allTexts();
     EXPECT_TRUE(
         totals.contains(u"СВОДНЫЕ ДАННЫЕ\nпо командировочным расходам за период с 01.05.2025  по 31.05.2025"_s));
@@ -332,7 +334,6 @@ TEST_F(RegistersTest, UnreportedListsTripsStartedInThePeriodWithoutReport)
               (QStringList{u"|Гусев Г.Г.|10.05"_s, u"9|Аверин А.А.|01.05"_s, u"9|Аверин А.А.|31.05"_s}));
 
     // Entering 0 as the reported sum clears the report date: the trip is listed again.
-    MessageRecorder messages;
     ASSERT_GE(FindTrip(data.tables(), u"Борисов Б.Б."_s, day(2025, 5, 12)), 1);
     Tkom t = TripFromRow(data.tables().kbm_kom);
     t.sum = Money();
@@ -342,7 +343,7 @@ TEST_F(RegistersTest, UnreportedListsTripsStartedInThePeriodWithoutReport)
     EXPECT_EQ(spisRows(reg.registerList), (QStringList{u"|Гусев Г.Г.|10.05"_s, u"10|Борисов Б.Б.|12.05"_s,
                                                        u"9|Аверин А.А.|01.05"_s, u"9|Аверин А.А.|31.05"_s}));
 
-    ASSERT_TRUE(host.rep_spis.PrepareReport());
+    ASSERT_TRUE(host.rep_spis.prepare());
     const QStringList texts = host.rep_spis.prepared().pages.at(0).allTexts();
     EXPECT_TRUE(
         texts.contains(u"Список командировок с 01.05.2025 по 31.05.2025, по которым не внесены отчетные суммы"_s));
@@ -414,7 +415,7 @@ TEST_P(PagedTest, ColumnNumbersAndSheetNumberOnEveryPage)
         reg.BuildUnreported();
         component = &host.rep_spis;
     }
-    ASSERT_TRUE(component->PrepareReport());
+    ASSERT_TRUE(component->prepare());
     const auto &pages = component->prepared().pages;
     ASSERT_GE(pages.size(), 3);
     QStringList numbers;

@@ -3,6 +3,8 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "settings/settings_dialog.h"
+#include "tests/support/files.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCheckBox>
@@ -22,21 +24,10 @@
 using namespace Qt::StringLiterals;
 using trv::SettingsStore;
 using trv::TF_nastr;
+using trv::test::readAll;
+using trv::test::writeBytes;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 class SettingsDialog : public ::testing::Test
 {
@@ -92,7 +83,7 @@ protected:
 
     trv::test::TempDir dir;
     QString path = dir.file(u"trv.ini"_s);
-    trv::MessageRecorder messages;
+    trv::test::MessageRecorder messages;
     SettingsStore store{path};
     std::unique_ptr<TF_nastr> dlg;
 };

@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/text.h"
 #include "settings/settings_store.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
@@ -11,21 +12,10 @@
 using namespace Qt::StringLiterals;
 using trv::Settings;
 using trv::SettingsStore;
+using trv::test::readAll;
+using trv::test::writeBytes;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Every key of `s` as it would be written, for comparing two sets of values.
 QStringList texts(const Settings &s)

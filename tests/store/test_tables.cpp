@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "store/tables.h"
 
+#include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,30 +25,19 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using trv::test::readAll;
+using trv::test::writeBytes;
 using namespace trv;
 using test::DataFolder;
 using test::DataFolderTest;
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &b)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(b), b.size());
-}
-
 // The contents and the modification time of a file, to prove it was not rewritten.
 struct Snapshot
 {
     explicit Snapshot(const QString &path)
-        : bytes(bytesOf(path))
+        : bytes(readAll(path))
         , mtime(QFileInfo(path).fileTime(QFileDevice::FileModificationTime))
         , inode(QFileInfo(path).exists() ? QFileInfo(path).metadataChangeTime() : QDateTime())
     {
@@ -253,14 +243,14 @@ TEST_F(DataFolderTest, AConversionThatCannotBeWrittenKeepsTheOldFileAndTheConver
                       t.addIndexDef(u"first"_s, u"dolgn"_s, ixPrimary | ixUnique);
                   },
                   {[](MemTable &t) { t.setString(u"dolgn", u"Токарь"_s); }});
-    const QByteArray before = bytesOf(path);
+    const QByteArray before = readAll(path);
     setSaveFaultHook([](SaveStep step, int) { return step == SaveStep::Rename; });
     Tables t(data.baseDir());
     const auto err = t.LoadTable(TableId::Prof);
     setSaveFaultHook({});
     ASSERT_TRUE(err.has_value());
     EXPECT_TRUE(err->contains(QDir::toNativeSeparators(path))) << err->toStdString();
-    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(readAll(path), before);
     EXPECT_FALSE(t.isUnreadable(TableId::Prof));
     EXPECT_EQ(t.kbm_prof.findField(u"dolgn")->size, 70);
     EXPECT_EQ(column(t.kbm_prof, u"dolgn"_s), QStringList{u"Токарь"_s});
@@ -287,7 +277,7 @@ TEST_F(DataFolderTest, ProfessionsShorterThanSeventyAreConvertedSeventyLeftAsIs)
         if (size == 70)
             EXPECT_TRUE(Snapshot(path) == before) << "a current file is not rewritten";
         else
-            EXPECT_NE(bytesOf(path), before.bytes);
+            EXPECT_NE(readAll(path), before.bytes);
     }
 }
 
@@ -413,7 +403,7 @@ TEST_F(DataFolderTest, ADamagedFileIsReportedKeptAndNeverSavedOver)
 {
     data.employee(u"Иванов И.И."_s).employee(u"Петров П.П."_s).topic(u"Ремонт"_s, u"12"_s).save();
     const QString path = data.path(TableId::Sotr);
-    const QByteArray good = bytesOf(path);
+    const QByteArray good = readAll(path);
     struct Case
     {
         const char *name;
@@ -448,7 +438,7 @@ TEST_F(DataFolderTest, ADamagedFileIsReportedKeptAndNeverSavedOver)
         EXPECT_TRUE(problems[0].message.contains(QDir::toNativeSeparators(path)));
         EXPECT_TRUE(t.isChanged(TableId::Sotr));
         t.CloseAllTables();
-        EXPECT_EQ(bytesOf(path), c.bytes);
+        EXPECT_EQ(readAll(path), c.bytes);
     }
 }
 
@@ -474,7 +464,7 @@ TEST_F(DataFolderTest, AFileTheUserMayNotReadIsReportedAndKept)
 {
     data.employee(u"Иванов И.И."_s).save();
     const QString path = data.path(TableId::Sotr);
-    const QByteArray before = bytesOf(path);
+    const QByteArray before = readAll(path);
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
     QString out;
     if (::geteuid() != 0) {
@@ -501,7 +491,7 @@ TEST_F(DataFolderTest, AFileTheUserMayNotReadIsReportedAndKept)
     EXPECT_TRUE(out.contains(QDir::toNativeSeparators(path)));
     EXPECT_TRUE(out.contains(u"Восстановите базу данных из резервной копии."_s));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(readAll(path), before);
 }
 
 // ---- failed and interrupted saves
@@ -510,7 +500,7 @@ TEST_F(DataFolderTest, ASaveThatFailsAtAnyStepKeepsTheOldFileAndTheFlag)
 {
     data.employee(u"Иванов И.И."_s).save();
     const QString path = data.path(TableId::Sotr);
-    const QByteArray before = bytesOf(path);
+    const QByteArray before = readAll(path);
     data.employee(u"Петров П.П."_s);
 
     std::set<SaveStep> failedSteps;
@@ -534,7 +524,7 @@ TEST_F(DataFolderTest, ASaveThatFailsAtAnyStepKeepsTheOldFileAndTheFlag)
             EXPECT_TRUE(problems[0].message.contains(QDir::toNativeSeparators(path)))
                 << problems[0].message.toStdString();
             EXPECT_TRUE(problems[0].message.contains(u"не синхронизирована"_s)) << problems[0].message.toStdString();
-            EXPECT_NE(bytesOf(path), before);
+            EXPECT_NE(readAll(path), before);
             break;
         }
         if (problems.isEmpty()) {
@@ -545,7 +535,7 @@ TEST_F(DataFolderTest, ASaveThatFailsAtAnyStepKeepsTheOldFileAndTheFlag)
         failedSteps.insert(hit);
         EXPECT_EQ(problems[0].table, TableId::Sotr);
         EXPECT_TRUE(problems[0].message.contains(QDir::toNativeSeparators(path))) << problems[0].message.toStdString();
-        EXPECT_EQ(bytesOf(path), before);
+        EXPECT_EQ(readAll(path), before);
         EXPECT_TRUE(data.tables().isChanged(TableId::Sotr));
         EXPECT_TRUE(leftoverTemporaryFiles(data.baseDir(), Tables::fileName(TableId::Sotr)).isEmpty());
     }
@@ -582,7 +572,7 @@ TEST(TablesFullDisk, ASaveOnAFullDiskKeepsTheOldFile)
     }
     t.MarkTableChanged(TableId::Cel);
     ASSERT_TRUE(t.SaveChangedTables(730).isEmpty());
-    const QByteArray before = bytesOf(t.filePath(TableId::Cel));
+    const QByteArray before = readAll(t.filePath(TableId::Cel));
     // Far more than 64 KiB of purposes.
     for (int i = 0; i < 2000; ++i) {
         t.kbm_cel.append();
@@ -593,7 +583,7 @@ TEST(TablesFullDisk, ASaveOnAFullDiskKeepsTheOldFile)
     const QList<TableProblem> problems = t.SaveChangedTables(730);
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].message.startsWith(u"Не удалось сохранить файл"_s)) << problems[0].message.toStdString();
-    EXPECT_EQ(bytesOf(t.filePath(TableId::Cel)), before);
+    EXPECT_EQ(readAll(t.filePath(TableId::Cel)), before);
     EXPECT_TRUE(t.isChanged(TableId::Cel));
     EXPECT_TRUE(leftoverTemporaryFiles(t.BaseDir(), Tables::fileName(TableId::Cel)).isEmpty());
 }
@@ -658,9 +648,9 @@ TEST(TablesKill, AKilledSaveLeavesTheOldOrTheNewVersion)
     EXPECT_GE(last, 1) << "no save finished between the kills";
     std::printf("%d kills, last version %lld, temporary files left at the end: %d\n", kKills, last, leftovers);
     // Start-up cleans what the killed saves left and does not touch the table.
-    const QByteArray table = bytesOf(file);
+    const QByteArray table = readAll(file);
     Tables tables(base);
     EXPECT_TRUE(tables.CreateMissingTables().isEmpty());
     EXPECT_TRUE(leftoverTemporaryFiles(base, u"Сотрудники.dbm"_s).isEmpty());
-    EXPECT_EQ(bytesOf(file), table);
+    EXPECT_EQ(readAll(file), table);
 }

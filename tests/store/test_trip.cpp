@@ -2,6 +2,7 @@
 // translations.
 #include "platform/messages.h"
 #include "store/trip.h"
+#include "tests/support/memory_tables.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +21,9 @@ DayCount day(int y, int m, int d)
     return toDayCount(QDate(y, m, d));
 }
 
-class TripTest : public ::testing::Test
+class TripTest : public test::MemoryTables
 {
 protected:
-    void SetUp() override
-    {
-        for (TableId id : {TableId::Kom, TableId::Tema}) {
-            MemTable &t = tables.table(id);
-            Tables::defineTable(id, t);
-            t.createTable();
-            ASSERT_TRUE(t.setIndexName(u"first"_s));
-        }
-    }
-
     static Tkom trip(const QString &fiokr, DayCount datn)
     {
         Tkom k;
@@ -84,10 +75,6 @@ protected:
         copy->kbm_kom.setIndexName(u"first"_s);
         return copy;
     }
-
-    test::TempDir dir;
-    Tables tables{dir.path()};
-    MessageRecorder messages;
 };
 
 TEST_F(TripTest, AppendThenReadGivesTheSameRecordAndMarksTheTable)

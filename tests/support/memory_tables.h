@@ -1,16 +1,16 @@
 #pragma once
-// Tables of the reference books built in memory for one test, with their change flags clear.
-#include "platform/messages.h"
+// The nine tables built in memory for one test (no file is read or written), with their change
+// flags clear and the index "first" current, and a message recorder for the code under test.
 #include "store/tables.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace trv::test {
 
-class RefTables : public ::testing::Test
+class MemoryTables : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -44,7 +44,7 @@ protected:
         return out;
     }
 
-    TempDir dir;
+    TempDir dir; // where the tables would be saved; nothing is written there
     Tables tables{dir.path()};
     MessageRecorder messages;
 };

@@ -1,0 +1,308 @@
+#pragma once
+// The memory table's implementation shared by its three sources: the row codec and key
+// comparison (memtable_row.cpp), the file format (memtable_file.cpp) and the table itself
+// (memtable.cpp). Not part of the table's interface.
+#include "platform/memtable.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace trv::memtable_detail {
+
+// ---------------------------------------------------------------------------------------------
+// Rows in memory. A row is one QByteArray: a table of (fieldCount + 1) 16-bit offsets, then the
+// field values back to back. Field i occupies [off[i], off[i+1]); an empty span is a null value.
+// Numbers take 8 bytes (integers and currency as qint64, dates as the double's bits); texts keep
+// their code page 1251 bytes, decoded only when read. An empty text is stored as null.
+// A deleted row (until pack) is a null QByteArray.
+
+inline constexpr int kMaxFields = 250; // keeps every row offset within 16 bits
+inline constexpr int kMaxStringSize = 255;
+
+struct Span
+{
+    const char *p = nullptr;
+    int len = 0;
+    bool isNull() const { return len == 0; }
+};
+
+inline quint16 rdOff(const char *row, int i)
+{
+    quint16 v;
+    std::memcpy(&v, row + 2 * i, 2);
+    return v;
+}
+
+inline Span fieldSpan(const QByteArray &row, int i)
+{
+    const char *p = row.constData();
+    const int a = rdOff(p, i);
+    const int b = rdOff(p, i + 1);
+    return Span{p + a, b - a};
+}
+
+inline qint64 spanNum(Span s)
+{
+    qint64 v;
+    std::memcpy(&v, s.p, 8);
+    return v;
+}
+
+inline double spanDouble(Span s)
+{
+    double v;
+    std::memcpy(&v, s.p, 8);
+    return v;
+}
+
+inline bool isNumericType(FieldType t)
+{
+    return t != FieldType::String;
+}
+
+// One value of the edit buffer.
+struct Cell
+{
+    bool null = true;
+    qint64 num = 0;  // integers, currency units, or the bits of a date's double
+    QByteArray text; // String: code page 1251 bytes, never empty when not null
+};
+
+inline qint64 doubleBits(double d)
+{
+    qint64 v;
+    std::memcpy(&v, &d, 8);
+    return v;
+}
+
+inline double bitsDouble(qint64 v)
+{
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
+}
+
+// A row from its field values in field order; a null span is a null value. Numbers are 8 bytes.
+QByteArray encodeSpans(const Span *values, int count);
+// A row from the edit buffer, and back.
+QByteArray encodeRow(const std::vector<Cell> &cells, const QList<FieldDef> &fields);
+std::vector<Cell> decodeRow(const QByteArray &row, const QList<FieldDef> &fields);
+QString decodeText(Span s);
+
+// Index structures: the row numbers in key order.
+
+struct IndexRt
+{
+    QList<int> fields; // field numbers
+    quint8 options = ixNone;
+    std::deque<quint32> order;
+    bool unique() const { return options & ixUnique; }
+    bool caseInsensitive() const { return options & ixCaseInsensitive; }
+};
+
+// Compares two values of one field type (null first); `ci`: texts without regard to case.
+int compareSpans(FieldType type, bool ci, Span a, Span b);
+
+// Compares two rows on the first `keyFields` fields of an index.
+int compareRows(const IndexRt &ix, const QList<FieldDef> &fields, const QByteArray &a, const QByteArray &b,
+                int keyFields);
+
+} // namespace trv::memtable_detail
+
+namespace trv {
+
+using namespace memtable_detail;
+
+struct MemTable::Impl
+{
+    QString component;
+
+    // The definitions as given (what createTable() builds from) ...
+    QList<FieldDef> defFields;
+    QList<IndexDef> defIndexes;
+    // ... and the structure the rows are in.
+    QList<FieldDef> fields;
+    QList<IndexDef> indexDefs;
+    std::vector<IndexRt> indexes;
+
+    std::vector<QByteArray> rows; // by row number; null = deleted until pack
+    std::deque<quint32> natural;  // live rows in the order they were appended (ascending numbers)
+    qsizetype deletedCount = 0;
+    quint32 nextAutoInc = 1;
+
+    int current = -1; // current index, -1 for the appended order
+    qsizetype pos = 0;
+    bool active = false;
+    State state = State::Inactive;
+
+    std::vector<Cell> buffer;
+    quint32 editRow = 0;
+    int lastField = -1;      // where the last exact name lookup ended (a start hint for the next)
+    quint64 layoutStamp = 0; // a new value whenever the field definitions change
+
+    static quint64 nextLayoutStamp()
+    {
+        static quint64 counter = 0;
+        return ++counter;
+    }
+
+    const std::deque<quint32> &order() const { return current < 0 ? natural : indexes[size_t(current)].order; }
+    std::deque<quint32> &order() { return current < 0 ? natural : indexes[size_t(current)].order; }
+    bool editing() const { return state == State::Edit || state == State::Insert; }
+    qsizetype count() const { return qsizetype(natural.size()); }
+
+    // The row the cursor stands on, or nullptr.
+    const QByteArray *currentRow() const
+    {
+        const auto &o = order();
+        if (pos < 0 || pos >= qsizetype(o.size()))
+            return nullptr;
+        return &rows[o[size_t(pos)]];
+    }
+
+    // Where row `r` (with its stored contents) stands in index `ix`.
+    qsizetype positionIn(const IndexRt &ix, quint32 r) const
+    {
+        const QByteArray &row = rows[r];
+        const int k = int(ix.fields.size());
+        auto it = std::lower_bound(ix.order.begin(), ix.order.end(), r,
+                                   [&](quint32 a, quint32) { return compareRows(ix, fields, rows[a], row, k) < 0; });
+        for (; it != ix.order.end(); ++it)
+            if (*it == r)
+                return it - ix.order.begin();
+        // Not reached while the index is consistent; a plain scan keeps it safe.
+        auto f = std::find(ix.order.begin(), ix.order.end(), r);
+        return f == ix.order.end() ? -1 : f - ix.order.begin();
+    }
+
+    qsizetype positionInNatural(quint32 r) const
+    {
+        auto it = std::lower_bound(natural.begin(), natural.end(), r);
+        return (it != natural.end() && *it == r) ? it - natural.begin() : -1;
+    }
+
+    qsizetype positionInCurrent(quint32 r) const
+    {
+        return current < 0 ? positionInNatural(r) : positionIn(indexes[size_t(current)], r);
+    }
+
+    void buildStructure(const QList<FieldDef> &f, const QList<IndexDef> &ix)
+    {
+        fields = f;
+        layoutStamp = nextLayoutStamp();
+        indexDefs.clear();
+        indexes.clear();
+        for (const IndexDef &d : ix) {
+            IndexRt rt;
+            rt.options = d.options;
+            bool ok = !d.fields.isEmpty();
+            const QStringList names = d.fields.split(u';', Qt::SkipEmptyParts);
+            for (const QString &n : names) {
+                int found = -1;
+                for (int i = 0; i < fields.size(); ++i)
+                    if (fields[i].name.compare(n.trimmed(), Qt::CaseInsensitive) == 0)
+                        found = i;
+                if (found < 0)
+                    ok = false;
+                rt.fields.append(found);
+            }
+            Q_ASSERT_X(ok, "MemTable", "index names a field the table does not have");
+            if (!ok || rt.fields.isEmpty())
+                continue;
+            indexDefs.append(d);
+            indexes.push_back(std::move(rt));
+        }
+        defFields = fields;
+        defIndexes = indexDefs;
+    }
+
+    void clearRows()
+    {
+        rows.clear();
+        natural.clear();
+        for (auto &ix : indexes)
+            ix.order.clear();
+        deletedCount = 0;
+        nextAutoInc = 1;
+        pos = 0;
+        buffer.clear();
+    }
+
+    int indexByName(const QString &name) const
+    {
+        for (int i = 0; i < indexDefs.size(); ++i)
+            if (indexDefs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+
+    // The order a file is written in: the index "first" when there is one, so that loading
+    // finds its rows already sorted.
+    const std::deque<quint32> &saveOrder() const
+    {
+        const int f = indexByName(QStringLiteral("first"));
+        if (f >= 0)
+            return indexes[size_t(f)].order;
+        return current >= 0 ? indexes[size_t(current)].order : natural;
+    }
+
+    // All getters go through one place: the value as a cell.
+    bool readCell(int field, Cell &out) const
+    {
+        Q_ASSERT(field >= 0 && field < fields.size());
+        if (field < 0 || field >= fields.size())
+            return false;
+        if (editing()) {
+            out = buffer[size_t(field)];
+            return !out.null;
+        }
+        const QByteArray *row = currentRow();
+        if (!row)
+            return false;
+        const Span s = fieldSpan(*row, field);
+        if (s.isNull())
+            return false;
+        out.null = false;
+        if (isNumericType(fields[field].type))
+            out.num = spanNum(s);
+        else
+            out.text = QByteArray(s.p, s.len);
+        return true;
+    }
+
+    Cell *writableCell(int field)
+    {
+        Q_ASSERT(field >= 0 && field < fields.size());
+        Q_ASSERT(editing());
+        if (field < 0 || field >= fields.size() || !editing())
+            return nullptr;
+        return &buffer[size_t(field)];
+    }
+
+    QString keyText(const IndexRt &ix, const QByteArray &row) const
+    {
+        QStringList parts;
+        for (int f : ix.fields) {
+            const Span s = fieldSpan(row, f);
+            if (s.isNull())
+                parts << QString();
+            else if (fields[f].type == FieldType::String)
+                parts << decodeText(s);
+            else if (fields[f].type == FieldType::DateTime)
+                parts << QString::number(spanDouble(s), 'g', 15);
+            else if (fields[f].type == FieldType::Currency)
+                parts << QString::number(double(spanNum(s)) / double(Money::kScale), 'f', 4);
+            else
+                parts << QString::number(spanNum(s));
+        }
+        return parts.join(QStringLiteral("; "));
+    }
+};
+
+} // namespace trv

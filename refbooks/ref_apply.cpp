@@ -1,0 +1,63 @@
+#include "refbooks/ref_apply.h"
+
+#include "refbooks/pick_lists.h"
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+
+struct RefList
+{
+    TableId id;
+    QStringView field;
+};
+
+bool refList(RefKind ref_kind, RefList &out)
+{
+    switch (ref_kind) {
+    case RefKind::Punkt:
+        out = {TableId::Punkt, u"naim"};
+        return true;
+    case RefKind::Org:
+        out = {TableId::Org, u"naim"};
+        return true;
+    case RefKind::Cel:
+        out = {TableId::Cel, u"naim"};
+        return true;
+    case RefKind::Prof:
+        out = {TableId::Prof, u"dolgn"};
+        return true;
+    case RefKind::Otdel:
+        out = {TableId::Otdel, u"otdel"};
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool ref_apply(Tables &tables, Messages &messages, RefKind ref_kind, int ref_op, const QString &key,
+               const QString &value, QComboBox *CB3)
+{
+    RefList list{};
+    if (!refList(ref_kind, list))
+        return false;
+    const bool written = field_apply(tables.table(list.id), messages, ref_op, list.field, value, key);
+    tables.MarkTableChanged(list.id);
+    if (ref_kind == RefKind::Cel)
+        fill_cel(tables, CB3);
+    return written;
+}
+
+void refreshAfterReferenceDialog(Tables &tables, RefKind ref_kind, const MainPickLists &lists)
+{
+    if (ref_kind == RefKind::Punkt)
+        fill_punkt(tables, lists.CB1);
+    else if (ref_kind == RefKind::Org)
+        fill_org(tables, lists.CB2);
+}
+
+} // namespace trv

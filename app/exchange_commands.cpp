@@ -7,6 +7,7 @@
 #include "exchange/import_dialog.h"
 #include "exchange/register_export.h"
 #include "platform/messages.h"
+#include "refbooks/ref_apply.h"
 #include "refbooks/ref_ops.h"
 #include "store/trip_list.h"
 
@@ -94,10 +95,10 @@ void ExchangeCommands::N_importClick()
     TF_import dialog(tables_, messages_, lists_.CB3, owner_);
     dialog.exec();
     for (int kind : dialog.changedKinds()) {
-        if (kind == kRefKindSotr && fillEmployees_)
+        if (kind == int(RefKind::Sotr) && fillEmployees_)
             fillEmployees_();
         else
-            refreshAfterReferenceDialog(tables_, kind, lists_);
+            refreshAfterReferenceDialog(tables_, RefKind(kind), lists_);
     }
 }
 

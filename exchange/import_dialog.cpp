@@ -148,7 +148,7 @@ void TF_import::fillTable(QTableWidget *t, const QList<ImportRow> &rows, int ext
 {
     const ImportPlan &p = *plan_;
     QStringList titles{u"Строка"_s};
-    const bool withList = p.ref_kind == kRefKindSotr && t == LV_add_;
+    const bool withList = p.ref_kind == int(RefKind::Sotr) && t == LV_add_;
     if (withList)
         titles.append(u"Справочник"_s);
     if (extra == 2)
@@ -174,7 +174,7 @@ void TF_import::fillTable(QTableWidget *t, const QList<ImportRow> &rows, int ext
         if (extra == 2)
             put(row.reason);
         // A position or department the file brings in stands in its own column of the employee.
-        const int at = row.refKind == kRefKindProf ? 3 : row.refKind == kRefKindOtdel ? 4 : 0;
+        const int at = row.refKind == int(RefKind::Prof) ? 3 : row.refKind == int(RefKind::Otdel) ? 4 : 0;
         for (int v = 0; v < p.columns.size(); ++v)
             put(row.refKind ? (v == at ? row.values.value(0) : QString()) : row.values.value(v));
         if (extra == 1)

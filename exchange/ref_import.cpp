@@ -3,6 +3,7 @@
 #include "exchange/csv.h"
 #include "platform/text.h"
 #include "refbooks/list_book.h"
+#include "refbooks/ref_apply.h"
 #include "refbooks/ref_ops.h"
 
 #include <QFile>
@@ -17,24 +18,27 @@ namespace trv {
 
 QList<int> importKinds()
 {
-    return {kRefKindSotr, kRefKindProf, kRefKindOtdel, kRefKindPunkt, kRefKindOrg, kRefKindCel};
+    return {int(RefKind::Sotr),  int(RefKind::Prof), int(RefKind::Otdel),
+            int(RefKind::Punkt), int(RefKind::Org),  int(RefKind::Cel)};
 }
 
 QString importKindName(int ref_kind)
 {
-    switch (ref_kind) {
-    case kRefKindSotr:
+    switch (RefKind(ref_kind)) {
+    case RefKind::Sotr:
         return u"Сотрудники"_s;
-    case kRefKindPunkt:
+    case RefKind::Punkt:
         return u"Пункты назначения"_s;
-    case kRefKindOrg:
+    case RefKind::Org:
         return u"Организации"_s;
-    case kRefKindCel:
+    case RefKind::Cel:
         return u"Цели командирования"_s;
-    case kRefKindProf:
+    case RefKind::Prof:
         return u"Профессии (должности)"_s;
-    case kRefKindOtdel:
+    case RefKind::Otdel:
         return u"Подразделения"_s;
+    case RefKind::Tema:
+        break;
     }
     return QString();
 }
@@ -134,13 +138,13 @@ int sotrColumnOf(const QString &header)
 
 bool isListHeader(int ref_kind, const QString &cell)
 {
-    const RefListKind *k = refListKind(ref_kind);
+    const RefListKind *k = refListKind(RefKind(ref_kind));
     const QString n = norm(cell);
     static const QSet<QString> common = {u"naim"_s, u"наименование"_s, u"название"_s, u"dolgn"_s, u"otdel"_s};
     return common.contains(n) || (k && (n == norm(k->label) || n == norm(k->field))) ||
            n == norm(importKindName(ref_kind)) ||
-           (ref_kind == kRefKindProf && (n == u"должность"_s || n == u"профессия"_s)) ||
-           (ref_kind == kRefKindOtdel && (n == u"подразделение"_s || n == u"отдел"_s));
+           (ref_kind == int(RefKind::Prof) && (n == u"должность"_s || n == u"профессия"_s)) ||
+           (ref_kind == int(RefKind::Otdel) && (n == u"подразделение"_s || n == u"отдел"_s));
 }
 
 bool inTable(MemTable &t, const QString &key)
@@ -178,8 +182,8 @@ QString joined(const QStringList &v)
 std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteArray &bytes, const QString &fileName,
                                      QString *error)
 {
-    const RefListKind *list = refListKind(ref_kind);
-    if (ref_kind != kRefKindSotr && !list) {
+    const RefListKind *list = refListKind(RefKind(ref_kind));
+    if (ref_kind != int(RefKind::Sotr) && !list) {
         if (error)
             *error = u"Этот справочник не загружается из файла."_s;
         return std::nullopt;
@@ -201,7 +205,7 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
     int start = 0;
     QList<int> map; // the file's column of each book column; -1: not in the file
     int widths[kSotrColumns];
-    if (ref_kind == kRefKindSotr) {
+    if (ref_kind == int(RefKind::Sotr)) {
         plan.columns = {u"Фамилия, И.О."_s, u"Ф.И.О. полностью"_s, u"Табельный номер"_s, u"Должность"_s,
                         u"Подразделение"_s};
         std::copy(std::begin(kSotrWidth), std::end(kSotrWidth), widths);
@@ -269,7 +273,7 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
             continue;
         }
         seen.insert(key);
-        if (ref_kind == kRefKindSotr) {
+        if (ref_kind == int(RefKind::Sotr)) {
             Tsotr now;
             if (find_sotr(tables, now, key)) {
                 const QStringList old{now.fiokr, now.fio, now.tabn, now.dolgn, now.otdel};
@@ -290,7 +294,7 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
                 plan.adds.append(row);
             }
             auto listAdd = [&](int kind, const QString &value, QSet<QString> &planned) {
-                const RefListKind *k = refListKind(kind);
+                const RefListKind *k = refListKind(RefKind(kind));
                 if (value.isEmpty() || planned.contains(value) || inTable(tables.table(k->table), value))
                     return;
                 planned.insert(value);
@@ -301,8 +305,8 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
                 extra.refKind = kind;
                 plan.adds.append(extra);
             };
-            listAdd(kRefKindProf, row.values[3], newProf);
-            listAdd(kRefKindOtdel, row.values[4], newOtdel);
+            listAdd(int(RefKind::Prof), row.values[3], newProf);
+            listAdd(int(RefKind::Otdel), row.values[4], newOtdel);
         } else {
             if (inTable(tables.table(list->table), key)) {
                 row.reason = u"уже есть в справочнике"_s;
@@ -340,11 +344,11 @@ int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan, QCom
     // The lists first, so the employees' positions and departments are there when they come.
     for (const ImportRow &row : plan.adds) {
         const int kind = row.refKind ? row.refKind : plan.ref_kind;
-        if (kind == kRefKindSotr)
+        if (kind == int(RefKind::Sotr))
             continue;
-        written += ref_apply(tables, messages, kind, kRefOpAdd, QString(), row.values[0], CB3);
+        written += ref_apply(tables, messages, RefKind(kind), kRefOpAdd, QString(), row.values[0], CB3);
     }
-    if (plan.ref_kind != kRefKindSotr)
+    if (plan.ref_kind != int(RefKind::Sotr))
         return written;
     auto sotr = [](const ImportRow &row) {
         Tsotr s;

@@ -4,6 +4,7 @@
 // will be added, what changes an existing row and what is skipped and why; then the plan
 // carried out through the reference books' own write routines, all rows in one step.
 #include "refbooks/employee.h"
+#include "refbooks/ref_ops.h"
 #include "store/tables.h"
 
 #include <QByteArray>

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "refbooks/ref_ops.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
@@ -117,7 +118,7 @@ TEST_F(RefImport, EmployeeFilesAgainstThePreview)
     };
     for (const Case &c : cases) {
         QString why;
-        const auto p = plan(kRefKindSotr, c.bytes, &why);
+        const auto p = plan(int(RefKind::Sotr), c.bytes, &why);
         ASSERT_TRUE(p) << c.name << ": " << why.toStdString();
         EXPECT_EQ(p->encoding, c.encoding) << c.name;
         EXPECT_EQ(p->separator, c.separator) << c.name;
@@ -130,8 +131,9 @@ TEST_F(RefImport, EmployeeFilesAgainstThePreview)
 
 TEST_F(RefImport, ReasonsAndCutTextsAreShown)
 {
-    const auto p = plan(
-        kRefKindSotr, utf8(u"Сидоров С.С.;%1;1;;\nПетров П.П.;;;;\nПетров П.П.;;;;\n"_s.arg(QString(61, u'ж')), false));
+    const auto p =
+        plan(int(RefKind::Sotr),
+             utf8(u"Сидоров С.С.;%1;1;;\nПетров П.П.;;;;\nПетров П.П.;;;;\n"_s.arg(QString(61, u'ж')), false));
     ASSERT_TRUE(p);
     ASSERT_EQ(p->skips.size(), 2);
     EXPECT_EQ(p->skips[0].line, 1);
@@ -140,7 +142,7 @@ TEST_F(RefImport, ReasonsAndCutTextsAreShown)
     EXPECT_EQ(p->skips[1].line, 3);
     EXPECT_TRUE(p->skips[1].reason.startsWith(u"повтор в файле"_s));
     // A change lists what the row holds now.
-    const auto q = plan(kRefKindSotr, utf8(u"Иванов И.И.;Иванов Иван Иванович;18;Инженер;ОГТ\n"_s, false));
+    const auto q = plan(int(RefKind::Sotr), utf8(u"Иванов И.И.;Иванов Иван Иванович;18;Инженер;ОГТ\n"_s, false));
     ASSERT_EQ(q->changes.size(), 1);
     EXPECT_EQ(q->changes[0].before, u"Иванов И.И.; Иванов Иван Иванович; 17; Инженер; ОГТ"_s);
 }
@@ -148,18 +150,18 @@ TEST_F(RefImport, ReasonsAndCutTextsAreShown)
 TEST_F(RefImport, UnreadableFilesChangeNothing)
 {
     QString why;
-    EXPECT_FALSE(plan(kRefKindSotr, QByteArray("PK\x03\x04\x00\x01binary", 12), &why));
+    EXPECT_FALSE(plan(int(RefKind::Sotr), QByteArray("PK\x03\x04\x00\x01binary", 12), &why));
     EXPECT_TRUE(why.contains(u"staff.csv"_s) && why.contains(u"двоичные"_s)) << why.toStdString();
-    EXPECT_FALSE(plan(kRefKindSotr, utf8(u"Отдел;Должность\nЦех;Мастер\n"_s, true), &why));
+    EXPECT_FALSE(plan(int(RefKind::Sotr), utf8(u"Отдел;Должность\nЦех;Мастер\n"_s, true), &why));
     EXPECT_TRUE(why.contains(u"краткого имени"_s)) << why.toStdString();
-    EXPECT_FALSE(planImportFile(data.tables(), kRefKindSotr, data.root() + u"нет.csv"_s, &why));
+    EXPECT_FALSE(planImportFile(data.tables(), int(RefKind::Sotr), data.root() + u"нет.csv"_s, &why));
     EXPECT_TRUE(why.contains(u"нет.csv"_s));
     EXPECT_FALSE(data.tables().isChanged(TableId::Sotr));
 }
 
 TEST_F(RefImport, PlainListWithHeader)
 {
-    const auto p = plan(kRefKindPunkt, toCp1251(u"Пункт назначения\r\nг. Тула\r\nг. Орел\r\n\r\nг. Орел\r\n"_s));
+    const auto p = plan(int(RefKind::Punkt), toCp1251(u"Пункт назначения\r\nг. Тула\r\nг. Орел\r\n\r\nг. Орел\r\n"_s));
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->header);
     EXPECT_EQ(keys(p->adds), QStringList{u"г. Орел"_s});
@@ -170,9 +172,9 @@ TEST_F(RefImport, PlainListWithHeader)
 TEST_F(RefImport, ConfirmingWritesExactlyThePreviewedRows)
 {
     MessageRecorder messages;
-    const auto p = plan(kRefKindSotr, utf8(u"Петров П.П.;Петров Петр Петрович;5;Мастер;Цех 1\n"
-                                           u"Иванов И.И.;Иванов Иван Иванович;18;Инженер;ОГТ\n;x;;;\n"_s,
-                                           false));
+    const auto p = plan(int(RefKind::Sotr), utf8(u"Петров П.П.;Петров Петр Петрович;5;Мастер;Цех 1\n"
+                                                 u"Иванов И.И.;Иванов Иван Иванович;18;Инженер;ОГТ\n;x;;;\n"_s,
+                                                 false));
     ASSERT_TRUE(p);
     EXPECT_EQ(applyImport(data.tables(), messages, *p, nullptr), 4);
     EXPECT_TRUE(messages.empty());
@@ -183,7 +185,7 @@ TEST_F(RefImport, ConfirmingWritesExactlyThePreviewedRows)
     EXPECT_EQ(column(data.tables().kbm_otdel, u"otdel"_s), (QStringList{u"ОГТ"_s, u"Цех 1"_s}));
     EXPECT_TRUE(data.tables().isChanged(TableId::Sotr));
     // The same file again brings nothing.
-    const auto again = plan(kRefKindSotr, utf8(u"Петров П.П.;Петров Петр Петрович;5;Мастер;Цех 1\n"_s, false));
+    const auto again = plan(int(RefKind::Sotr), utf8(u"Петров П.П.;Петров Петр Петрович;5;Мастер;Цех 1\n"_s, false));
     EXPECT_FALSE(again->hasWork());
 }
 

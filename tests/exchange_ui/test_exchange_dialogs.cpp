@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "refbooks/ref_ops.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
@@ -160,7 +161,7 @@ TEST_F(ImportDialog, PreviewThenLoadWritesThePreviewedRows)
     TF_import::setOpenPathForTests([&] { return path; });
     TF_import dialog(data.tables(), messages, nullptr);
     EXPECT_EQ(dialog.windowTitle(), u"Импорт справочника"_s);
-    dialog.setKind(kRefKindSotr);
+    dialog.setKind(int(RefKind::Sotr));
     dialog.findChild<QPushButton *>(u"Btn_browse"_s)->click();
     TF_import::setOpenPathForTests({});
     auto *tabs = dialog.findChild<QTabWidget *>(u"tabs"_s);
@@ -178,14 +179,14 @@ TEST_F(ImportDialog, PreviewThenLoadWritesThePreviewedRows)
     dialog.findChild<QPushButton *>(u"Btn_load"_s)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(names(), (QStringList{u"Иванов И.И."_s, u"Сидоров С.С."_s}));
-    EXPECT_TRUE(dialog.changedKinds().contains(kRefKindSotr));
+    EXPECT_TRUE(dialog.changedKinds().contains(int(RefKind::Sotr)));
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ImportDialog, CancelWritesNothingAndABadFileSaysSo)
 {
     TF_import dialog(data.tables(), messages, nullptr);
-    dialog.setKind(kRefKindSotr);
+    dialog.setKind(int(RefKind::Sotr));
     dialog.setFile(file(u"Сидоров С.С.;Сидоров;8;;\n"_s.toUtf8()));
     EXPECT_TRUE(dialog.findChild<QPushButton *>(u"Btn_load"_s)->isEnabled());
     dialog.findChild<QPushButton *>(u"Btn_cancel"_s)->click();

@@ -4,6 +4,7 @@
 #include "app/command_handlers.h"
 #include "app/commands.h"
 #include "app/document_commands.h"
+#include "app/exchange_commands.h"
 #include "app/expense_commands.h"
 #include "app/help.h"
 #include "app/register_commands.h"
@@ -375,6 +376,8 @@ void TF_main::buildCommands()
     backupCommands_ = new BackupCommands(*commands_, *this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
     expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
+    exchangeCommands_ = new ExchangeCommands(
+        *commands_, *tables_, messages_, DTP3, LV2, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }, this);
     connect(LV2, &QTreeWidget::itemSelectionChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
@@ -449,6 +452,7 @@ void TF_main::setReportHost(TF_fr *host)
     documentCommands_->setReportHost(host);
     registerCommands_->setReportHost(host);
     expenseCommands_->setReportHost(host);
+    exchangeCommands_->setReportHost(host, registerCommands_->registers());
 }
 
 int TF_main::retentionDays() const

@@ -24,6 +24,7 @@ namespace trv {
 class BackupCommands;
 class BlankCommands;
 class CommandSet;
+class ExchangeCommands;
 class ExpenseCommands;
 class DocumentCommands;
 class HelpCommands;
@@ -110,6 +111,7 @@ private:
     ServiceCommands *serviceCommands_ = nullptr;
     BackupCommands *backupCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
+    ExchangeCommands *exchangeCommands_ = nullptr;
     ExpenseCommands *expenseCommands_ = nullptr;
 
 public:

@@ -469,6 +469,17 @@ bool MemTable::isNull(int field) const
     return !row || fieldSpan(*row, field).isNull();
 }
 
+QByteArrayView MemTable::rawText(int field) const
+{
+    if (field < 0 || field >= d->fields.size() || d->editing() || d->fields[field].type != FieldType::String)
+        return {};
+    const QByteArray *row = d->currentRow();
+    if (!row)
+        return {};
+    const Span s = fieldSpan(*row, field);
+    return s.isNull() ? QByteArrayView() : QByteArrayView(s.p, s.len);
+}
+
 QString MemTable::asString(int field) const
 {
     // Browsing a text field: decode straight from the row's bytes, without a copy.

@@ -148,6 +148,10 @@ public:
     DayCount asDateTime(int field) const; // 0 when null
     Money asCurrency(int field) const;    // 0 when null
     QVariant value(int field) const;      // invalid QVariant when null
+    // The stored bytes (code page 1251) of a text field of the current row, not decoded: for
+    // scans over every row that must not build a text per row. Empty when null, while editing
+    // and for other field types; valid until the table changes.
+    QByteArrayView rawText(int field) const;
 
     void setString(int field, const QString &value); // cut to the field's size
     void setInteger(int field, qint64 value);

@@ -167,6 +167,16 @@ const QList<CommandText> &commandTexts()
          u"backup"_s},
         {Cmd::help, u"N50Click"_s, u"Вызов справки..."_s, QString(), u"Вызов справки"_s, {}, u"help"_s},
         {Cmd::about, u"N_aboutClick"_s, u"О программе..."_s, QString(), QString(), {}, u"about"_s},
+        {Cmd::find, u"N_findClick"_s, u"Найти командировки..."_s, QString(),
+         u"Поиск командировок\nпо сотруднику, месту, периоду"_s, QKeySequence(Qt::CTRL | Qt::Key_F), u"find"_s},
+        {Cmd::exportList,
+         u"N_exportClick"_s,
+         u"Сохранить список в Excel..."_s,
+         u"Сохранить в Excel..."_s,
+         QString(),
+         {},
+         QString()},
+        {Cmd::importRef, u"N_importClick"_s, u"Импорт справочника..."_s, QString(), QString(), {}, u"import"_s},
     };
     return texts;
 }
@@ -191,12 +201,32 @@ const QList<MenuLayout> &mainMenuLayout()
     static const QList<MenuLayout> menus = {
         {u"Командировки"_s,
          u"N_kom"_s,
-         {c(Cmd::kor), c(Cmd::del), sep, c(Cmd::selectall), sep, c(Cmd::showk), c(Cmd::showp), sep, c(Cmd::showsz), sep,
-          c(Cmd::avans), sep, c(Cmd::print), sep, c(Cmd::gur), sep, c(Cmd::sum), sep, c(Cmd::exit)}},
+         {c(Cmd::kor),
+          c(Cmd::del),
+          sep,
+          c(Cmd::selectall),
+          c(Cmd::find),
+          c(Cmd::exportList),
+          sep,
+          c(Cmd::showk),
+          c(Cmd::showp),
+          sep,
+          c(Cmd::showsz),
+          sep,
+          c(Cmd::avans),
+          sep,
+          c(Cmd::print),
+          sep,
+          c(Cmd::gur),
+          sep,
+          c(Cmd::sum),
+          sep,
+          c(Cmd::exit)}},
         {u"Отчеты"_s, u"N_otch"_s, {c(Cmd::svod), c(Cmd::kwithout)}},
         {u"Справочники"_s,
          u"N_sprav"_s,
-         {c(Cmd::sotr), c(Cmd::prof), c(Cmd::otdel), c(Cmd::punkt), c(Cmd::org), c(Cmd::cel), c(Cmd::tema)}},
+         {c(Cmd::sotr), c(Cmd::prof), c(Cmd::otdel), c(Cmd::punkt), c(Cmd::org), c(Cmd::cel), c(Cmd::tema), sep,
+          c(Cmd::importRef)}},
         {u"Бланки"_s, u"N_blank"_s, {c(Cmd::bkom), c(Cmd::bpr), c(Cmd::bpra), c(Cmd::bsz), c(Cmd::bao)}},
         {u"Сервис"_s, u"N_serv"_s, {c(Cmd::param), sep, c(Cmd::copy), c(Cmd::backup)}},
         {u"Справка"_s, u"N_spr"_s, {c(Cmd::help), sep, c(Cmd::about)}},
@@ -206,9 +236,23 @@ const QList<MenuLayout> &mainMenuLayout()
 
 const QList<Slot> &popupLayout()
 {
-    static const QList<Slot> items = {
-        c(Cmd::kor), c(Cmd::del),   sep, c(Cmd::selectall), sep, c(Cmd::showk), c(Cmd::showp), sep, c(Cmd::showsz),
-        sep,         c(Cmd::avans), sep, c(Cmd::print),     sep, c(Cmd::sum)};
+    static const QList<Slot> items = {c(Cmd::kor),
+                                      c(Cmd::del),
+                                      sep,
+                                      c(Cmd::selectall),
+                                      sep,
+                                      c(Cmd::showk),
+                                      c(Cmd::showp),
+                                      sep,
+                                      c(Cmd::showsz),
+                                      sep,
+                                      c(Cmd::avans),
+                                      sep,
+                                      c(Cmd::print),
+                                      sep,
+                                      c(Cmd::sum),
+                                      sep,
+                                      c(Cmd::exportList)};
     return items;
 }
 
@@ -218,6 +262,7 @@ const QList<Slot> &toolbarLayout()
                                       c(Cmd::del),
                                       sep,
                                       c(Cmd::selectall),
+                                      c(Cmd::find),
                                       sep,
                                       c(Cmd::showk),
                                       c(Cmd::showp),

@@ -50,6 +50,9 @@ enum class Cmd {
     backup,
     help,
     about,
+    find,
+    exportList,
+    importRef,
 };
 
 struct CommandText

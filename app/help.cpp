@@ -26,6 +26,8 @@ const QList<HelpTopic> &helpTopics()
         {34, u"registers.html"_s}, // register parameters: summary report
         {35, u"registers.html"_s}, // register parameters: trips without a report
         {36, u"registers.html"_s}, // register parameters: trip journal
+        {40, u"find.html"_s},      // finding trips
+        {41, u"exchange.html"_s},  // importing a reference book
     };
     return topics;
 }

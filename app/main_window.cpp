@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/document_commands.h"
 #include "app/employee_list.h"
+#include "app/exchange_commands.h"
 #include "app/expense_commands.h"
 #include "app/help.h"
 #include "app/register_commands.h"
@@ -183,6 +184,8 @@ void TF_main::buildCommands()
     expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
     expenseCommands_->setTripList(LV2);
     connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
+    exchangeCommands_ = new ExchangeCommands(
+        *commands_, *tables_, messages_, DTP3, LV2, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }, this);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }
@@ -263,6 +266,7 @@ void TF_main::setReportHost(TF_fr *host)
     }
     registerCommands_->setReportHost(host);
     expenseCommands_->setReportHost(host);
+    exchangeCommands_->setReportHost(host, registerCommands_->registers());
 }
 
 int TF_main::retentionDays() const
@@ -318,15 +322,19 @@ void TF_main::automaticBackup()
     backupCommands_->automaticBackup();
 }
 
-void TF_main::saveUnplanned()
+bool TF_main::saveUnplanned()
 {
     if (dataClosed_)
-        return;
+        return true;
     // Nobody is there to answer a message box; the problems go to the error output.
     for (const TableProblem &p : tables_->SaveChangedTables(retentionDays()))
         qWarning("%s", qUtf8Printable(p.message));
+    bool saved = true;
+    for (int i = 0; i < kTableCount; ++i)
+        saved = saved && !tables_->isChanged(TableId(i));
     tables_->CloseAllTables();
     dataClosed_ = true;
+    return saved;
 }
 
 void TF_main::saveChangedNow()

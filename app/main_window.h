@@ -25,6 +25,7 @@ namespace trv {
 class BackupCommands;
 class BlankCommands;
 class CommandSet;
+class ExchangeCommands;
 class ExpenseCommands;
 class DocumentCommands;
 class HelpCommands;
@@ -70,8 +71,9 @@ public:
     int retentionDays() const;
 
     // Saves the changed tables and closes them without asking anything: for a termination
-    // signal or the end of the desktop session. Does nothing once the data is closed.
-    void saveUnplanned();
+    // signal or the end of the desktop session. Does nothing once the data is closed. False when
+    // a change could not be saved (it is lost with the program).
+    bool saveUnplanned();
     // Saves the changed tables and keeps them open (the desktop session asks to save).
     void saveChangedNow();
     bool isDataClosed() const { return dataClosed_; }
@@ -114,6 +116,7 @@ private:
     ServiceCommands *serviceCommands_ = nullptr;
     BackupCommands *backupCommands_ = nullptr;
     HelpCommands *helpCommands_ = nullptr;
+    ExchangeCommands *exchangeCommands_ = nullptr;
     ExpenseCommands *expenseCommands_ = nullptr;
 
 public:

@@ -76,15 +76,16 @@ void Program::checkReportFonts()
         messages_.warning(problem);
 }
 
-void Program::saveCounter(bool interactive)
+bool Program::saveCounter(bool interactive)
 {
     const SaveResult r = store_->saveNum();
     if (r)
-        return;
+        return true;
     if (interactive)
         messages_.error(r.error);
     else
         qWarning("%s", qUtf8Printable(r.error));
+    return false;
 }
 
 int Program::exec()
@@ -93,15 +94,14 @@ int Program::exec()
         return 1;
     main_->showMaximized();
     const int code = QApplication::exec();
-    saveCounter(!endedBySignal_);
-    return code;
+    const bool counterSaved = saveCounter(!endedBySignal_);
+    return code != 0 || !counterSaved ? 1 : 0;
 }
 
 void Program::endOnSignal(int)
 {
     endedBySignal_ = true;
-    main_->saveUnplanned();
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(main_->saveUnplanned() ? 0 : 1);
 }
 
 void Program::onCommitData()

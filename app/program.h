@@ -35,14 +35,15 @@ public:
     TF_fr &reportHost() { return *fr_; }
 
     // Shows the main window maximised, runs the message loop until it closes and then
-    // writes the numbering counter. Gives the loop's exit code (1 when not started).
+    // writes the numbering counter. Gives the loop's exit code: 1 when not started, and 1 when
+    // something could not be saved at the end (a table or the counter).
     int exec();
     // Writes the numbering counter "num" to trv.ini (once the run has ended). When
     // `interactive`, a failure is shown in a message box, else written to the error output.
-    void saveCounter(bool interactive);
+    bool saveCounter(bool interactive);
 
     // A termination signal: the data is saved as closing saves it, without asking anything,
-    // and the message loop ends.
+    // and the message loop ends (with exit code 1 when a table could not be saved).
     void endOnSignal(int signalNumber);
 
 private:

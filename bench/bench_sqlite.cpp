@@ -229,7 +229,7 @@ BENCHMARK(sqliteRewrite)
 const trv::bench::AtStart relations([] {
     trv::bench::relate("sqlite: select * into Tkom", "floor: read+decode trips file");
     trv::bench::relate("sqlite: rewrite all rows, one transaction", "floor: read+decode trips file");
-    trv::bench::peer("store: load nine tables", "sqlite: select * into Tkom");
+    trv::bench::peer("store: load trips, every trip into Tkom", "sqlite: select * into Tkom");
     trv::bench::peer("store: save trips table", "sqlite: rewrite all rows, one transaction");
     trv::bench::peer("store: trips of one day", "sqlite: trips of one day");
 });

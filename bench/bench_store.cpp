@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <zlib.h>
 
 #include <memory>
 
@@ -83,6 +84,21 @@ void floorReadDecodeAll(benchmark::State &state)
     state.SetLabel(megabytes(allFilesSize()) + ", 9 files");
 }
 BENCHMARK(floorReadDecodeAll)->Name("floor: read+decode nine files")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What start-up cannot go below: every byte of the nine files read and checksummed.
+void floorReadCrcAll(benchmark::State &state)
+{
+    for (auto _ : state) {
+        uLong crc = 0;
+        for (int i = 0; i < trv::kTableCount; ++i) {
+            const QByteArray bytes = readFile(QDir(trv::bench::baseDir()).filePath(trv::Tables::fileName(TableId(i))));
+            crc = crc32(crc, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
+        }
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetLabel(megabytes(allFilesSize()) + ", 9 files");
+}
+BENCHMARK(floorReadCrcAll)->Name("floor: read+checksum nine files")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void floorWriteTrips(benchmark::State &state)
 {
@@ -164,6 +180,27 @@ void walkAllTrips(benchmark::State &state)
     state.SetLabel(std::to_string(kom.recordCount()) + " trips");
 }
 BENCHMARK(walkAllTrips)->Name("store: every trip into Tkom")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same work as the SQLite select: the trips file loaded, every row turned into a Tkom.
+void loadTripsIntoTkom(benchmark::State &state)
+{
+    size_t rows = 0;
+    for (auto _ : state) {
+        trv::Tables t(trv::bench::baseDir());
+        if (const auto e = t.LoadTable(TableId::Kom))
+            state.SkipWithError(e->toStdString().c_str());
+        std::vector<trv::Tkom> out;
+        for (t.kbm_kom.first(); !t.kbm_kom.eof(); t.kbm_kom.next())
+            out.push_back(trv::TripFromRow(t.kbm_kom));
+        rows = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(std::to_string(rows) + " trips");
+}
+BENCHMARK(loadTripsIntoTkom)
+    ->Name("store: load trips, every trip into Tkom")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same day with the field numbers looked up once, as a reader that knows its layout can:
 // shows what the lookups by name cost in TripFromRow.
@@ -263,10 +300,11 @@ BENCHMARK(heapPerTrip)
 
 const trv::bench::AtStart relations([] {
     trv::bench::relate("floor: read+decode nine files", "floor: read+decode trips file");
-    trv::bench::relate("store: load nine tables", "floor: read+decode trips file",
-                       "<= 2.5x floor; >= 2x faster than sqlite select *");
+    trv::bench::relate("floor: read+checksum nine files", "floor: read+decode nine files");
+    trv::bench::relate("store: load nine tables", "floor: read+decode nine files", "<= 1.2x floor at 100k");
     trv::bench::relate("floor: atomic write of trips bytes", "floor: read+decode trips file");
-    trv::bench::relate("store: save trips table", "floor: read+decode trips file", ">= 3x faster than sqlite rewrite");
+    trv::bench::relate("store: save trips table", "floor: atomic write of trips bytes",
+                       "<= 1.3x the atomic-write floor");
     trv::bench::aim("store: trips of one day", "< 0.3 ms");
     trv::bench::aim("store: trips of one day, fields by number", "diagnostic: TripFromRow without name lookups");
     trv::bench::aim("store: heap after loading trips", "<= 1300 bytes per trip row");

@@ -65,10 +65,13 @@ SaveResult saveFileAtomically(const QString &path, const QByteArray &data)
     SaveResult r;
     const QString shown = QDir::toNativeSeparators(path);
     int calls = 0;
+    // Where there was no file before, no "old file" is spoken of.
+    const bool hadOld = QFileInfo::exists(path);
     auto fail = [&](const QString &what) {
         r.ok = false;
-        r.error = QStringLiteral("Не удалось сохранить файл \"%1\": %2. Прежний файл оставлен без изменений.")
-                      .arg(shown, what);
+        r.error = QStringLiteral("Не удалось сохранить файл \"%1\": %2.").arg(shown, what);
+        if (hadOld)
+            r.error += QStringLiteral(" Прежний файл оставлен без изменений.");
         return r;
     };
 

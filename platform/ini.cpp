@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +36,21 @@ bool sameName(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The same blanks as bytes: each is one byte in code page 1251, so trimming bytes and trimming
+// the decoded text agree.
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
+void trimBytes(const char *d, qsizetype &b, qsizetype &e)
+{
+    while (b < e && isBlankByte(d[b]))
+        ++b;
+    while (e > b && isBlankByte(d[e - 1]))
+        --e;
+}
+
 // Names are ours, but keep them from breaking a line all the same.
 QString cleanName(QStringView name)
 {
@@ -53,8 +69,7 @@ IniFile::IniFile(const QString &path)
 
 bool IniFile::load()
 {
-    lines_.clear();
-    bom_ = false;
+    parse({});
     loadError_.clear();
     const QFileInfo info(path_);
     if (!info.exists() && !info.isSymLink())
@@ -84,83 +99,102 @@ bool IniFile::load()
 
 void IniFile::parse(const QByteArray &input)
 {
+    bytes_ = input;
     lines_.clear();
-    QByteArrayView bytes(input);
-    bom_ = bytes.startsWith("\xEF\xBB\xBF");
-    if (bom_)
-        bytes = bytes.sliced(3);
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
+    firstEol_.clear();
+    textStart_ = bytes_.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const char *d = bytes_.constData();
+    const qsizetype n = bytes_.size();
+    qsizetype start = textStart_;
     while (start < n) {
-        qsizetype i = start;
-        while (i < n && bytes[i] != '\n' && bytes[i] != '\r')
-            ++i;
-        QByteArray raw = bytes.sliced(start, i - start).toByteArray();
-        QByteArray eol;
-        if (i < n) {
-            if (bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n')
-                eol = "\r\n";
-            else
-                eol = QByteArray(1, bytes[i]);
-        }
-        start = i + eol.size();
-        lines_.append(parseLine(std::move(raw), std::move(eol)));
-    }
-}
+        // One line: its text up to CR or LF, and a NUL ends the text the profile functions see.
+        const char *lineEndAt = d + start;
+        while (lineEndAt < d + n && *lineEndAt != '\n' && *lineEndAt != '\r')
+            ++lineEndAt;
+        const qsizetype end = lineEndAt - d;
+        qsizetype eol = 0;
+        if (end < n)
+            eol = (d[end] == '\r' && end + 1 < n && d[end + 1] == '\n') ? 2 : 1;
+        if (eol && firstEol_.isEmpty())
+            firstEol_ = QByteArray(d + end, eol);
 
-IniFile::Line IniFile::parseLine(QByteArray raw, QByteArray eol)
-{
-    Line line;
-    line.raw = std::move(raw);
-    line.eol = std::move(eol);
-    QString text = fromCp1251(line.raw);
-    // A NUL ends the line's text, as it ends the string the profile functions see.
-    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
-        text.truncate(nul);
-    const QString t = trimBlanks(text);
-    if (t.startsWith(u';')) {
-        line.kind = Kind::Comment;
-    } else if (t.startsWith(u'[')) {
-        line.kind = Kind::Section;
-        const qsizetype close = t.indexOf(u']');
-        line.name = trimBlanks(QStringView(t).mid(1, close < 0 ? -1 : close - 1));
-    } else if (const qsizetype eq = t.indexOf(u'='); eq >= 0) {
-        line.kind = Kind::Entry;
-        line.name = trimBlanks(QStringView(t).left(eq));
-        line.value = trimBlanks(QStringView(t).mid(eq + 1));
+        qsizetype tb = start;
+        qsizetype te = end;
+        if (const void *nul = std::memchr(d + start, 0, size_t(end - start)))
+            te = static_cast<const char *>(nul) - d;
+        trimBytes(d, tb, te);
+        if (tb < te && d[tb] == '[') {
+            const void *close = std::memchr(d + tb + 1, ']', size_t(te - tb - 1));
+            qsizetype nb = tb + 1;
+            qsizetype ne = close ? static_cast<const char *>(close) - d : te;
+            trimBytes(d, nb, ne);
+            lines_.push_back({quint32(start), quint32(end), quint32(nb), quint32(ne), Kind::Section});
+        } else if (tb < te && d[tb] != ';') {
+            if (const void *eq = std::memchr(d + tb, '=', size_t(te - tb))) {
+                qsizetype nb = tb;
+                qsizetype ne = static_cast<const char *>(eq) - d;
+                trimBytes(d, nb, ne);
+                lines_.push_back({quint32(start), quint32(end), quint32(nb), quint32(ne), Kind::Entry});
+            }
+        }
+        start = end + eol;
     }
-    return line;
 }
 
 QByteArray IniFile::toBytes() const
 {
-    QByteArray out;
-    if (bom_)
-        out += "\xEF\xBB\xBF";
-    for (const Line &l : lines_) {
-        out += l.raw;
-        out += l.eol;
-    }
-    return out;
+    return bytes_;
+}
+
+QByteArrayView IniFile::nameBytes(const Line &l) const
+{
+    return QByteArrayView(bytes_.constData() + l.nameBegin, l.nameEnd - l.nameBegin);
+}
+
+QString IniFile::valueOf(const Line &l) const
+{
+    const char *d = bytes_.constData();
+    // An entry line always holds '=' after its name.
+    qsizetype b = static_cast<const char *>(std::memchr(d + l.nameEnd, '=', l.end - l.nameEnd)) - d + 1;
+    qsizetype e = l.end;
+    if (const void *nul = std::memchr(d + b, 0, size_t(e - b)))
+        e = static_cast<const char *>(nul) - d;
+    trimBytes(d, b, e);
+    return fromCp1251(QByteArrayView(d + b, e - b));
+}
+
+qsizetype IniFile::eolLength(const Line &l) const
+{
+    const qsizetype n = bytes_.size();
+    if (l.end >= n)
+        return 0;
+    return (bytes_[l.end] == '\r' && l.end + 1 < n && bytes_[l.end + 1] == '\n') ? 2 : 1;
+}
+
+bool IniFile::nameIs(const Line &l, QStringView name) const
+{
+    // Every byte of code page 1251 is one character, so the lengths decide most lines at once.
+    const QByteArrayView b = nameBytes(l);
+    return b.size() == name.size() && sameName(fromCp1251(b), name);
 }
 
 qsizetype IniFile::findSection(QStringView section) const
 {
-    for (qsizetype i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Section && sameName(lines_[i].name, section))
-            return i;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == Kind::Section && nameIs(lines_[i], section))
+            return qsizetype(i);
     return -1;
 }
 
 qsizetype IniFile::findEntry(QStringView section, QStringView key) const
 {
     bool inSection = false;
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
+    for (size_t i = 0; i < lines_.size(); ++i) {
         const Line &l = lines_[i];
         if (l.kind == Kind::Section)
-            inSection = sameName(l.name, section);
-        else if (inSection && l.kind == Kind::Entry && sameName(l.name, key))
-            return i;
+            inSection = nameIs(l, section);
+        else if (inSection && nameIs(l, key))
+            return qsizetype(i);
     }
     return -1;
 }
@@ -170,7 +204,7 @@ std::optional<QString> IniFile::value(QStringView section, QStringView key) cons
     const qsizetype i = findEntry(section, key);
     if (i < 0)
         return std::nullopt;
-    return lines_[i].value;
+    return valueOf(lines_[size_t(i)]);
 }
 
 QString IniFile::readString(QStringView section, QStringView key, const QString &defaultValue) const
@@ -205,9 +239,13 @@ bool IniFile::readBool(QStringView section, QStringView key, bool defaultValue) 
 QStringList IniFile::sectionNames() const
 {
     QStringList out;
-    for (const Line &l : lines_)
-        if (l.kind == Kind::Section && findSection(l.name) == &l - lines_.constData())
-            out.append(l.name);
+    for (const Line &l : lines_) {
+        if (l.kind != Kind::Section)
+            continue;
+        const QString name = fromCp1251(nameBytes(l));
+        if (std::none_of(out.cbegin(), out.cend(), [&](const QString &s) { return sameName(s, name); }))
+            out.append(name);
+    }
     return out;
 }
 
@@ -216,11 +254,13 @@ QStringList IniFile::keyNames(QStringView section) const
     QStringList out;
     bool inSection = false;
     for (const Line &l : lines_) {
-        if (l.kind == Kind::Section)
-            inSection = sameName(l.name, section);
-        else if (inSection && l.kind == Kind::Entry &&
-                 std::none_of(out.cbegin(), out.cend(), [&](const QString &k) { return sameName(k, l.name); }))
-            out.append(l.name);
+        if (l.kind == Kind::Section) {
+            inSection = nameIs(l, section);
+        } else if (inSection) {
+            const QString name = fromCp1251(nameBytes(l));
+            if (std::none_of(out.cbegin(), out.cend(), [&](const QString &k) { return sameName(k, name); }))
+                out.append(name);
+        }
     }
     return out;
 }
@@ -236,23 +276,15 @@ QString IniFile::flattenValue(QStringView value)
 
 QByteArray IniFile::lineEnd() const
 {
-    for (const Line &l : lines_)
-        if (!l.eol.isEmpty())
-            return l.eol;
-    return QByteArrayLiteral("\r\n");
-}
-
-void IniFile::insertLine(qsizetype at, Line line)
-{
-    const QByteArray eol = lineEnd();
-    // The line before may be the last of the file, written without a line end.
-    if (at > 0 && lines_[at - 1].eol.isEmpty())
-        lines_[at - 1].eol = eol;
-    line.eol = eol;
-    lines_.insert(at, std::move(line));
+    return firstEol_.isEmpty() ? QByteArrayLiteral("\r\n") : firstEol_;
 }
 
 SaveResult IniFile::writeString(QStringView section, QStringView key, QStringView value)
+{
+    return writeStrings(section, {{key.toString(), value.toString()}});
+}
+
+SaveResult IniFile::writeStrings(QStringView section, const QList<Entry> &entries)
 {
     if (!readable()) {
         SaveResult r;
@@ -261,29 +293,95 @@ SaveResult IniFile::writeString(QStringView section, QStringView key, QStringVie
         return r;
     }
     const QString sec = cleanName(section);
-    const QString k = cleanName(key);
-    const QString v = flattenValue(value);
-    const QList<Line> before = lines_;
+    const QByteArray eol = lineEnd();
 
-    if (const qsizetype i = findEntry(sec, k); i >= 0) {
-        // Keep the key's spelling from the file; only the value changes.
-        lines_[i] = parseLine(toCp1251(QString(lines_[i].name + u'=' + v)), lines_[i].eol);
-    } else if (qsizetype s = findSection(sec); s >= 0) {
-        qsizetype at = s + 1;
-        for (qsizetype j = s + 1; j < lines_.size() && lines_[j].kind != Kind::Section; ++j)
-            if (lines_[j].kind == Kind::Entry)
-                at = j + 1;
-        insertLine(at, parseLine(toCp1251(QString(k + u'=' + v)), {}));
-    } else {
-        if (!lines_.isEmpty() && !trimBlanks(fromCp1251(lines_.last().raw)).isEmpty())
-            insertLine(lines_.size(), parseLine({}, {}));
-        insertLine(lines_.size(), parseLine(toCp1251(QString(u'[' + sec + u']')), {}));
-        insertLine(lines_.size(), parseLine(toCp1251(QString(k + u'=' + v)), {}));
+    // Each key either replaces the text of its line or joins the keys to be added.
+    struct Edit
+    {
+        qsizetype begin;
+        qsizetype end;
+        QByteArray bytes;
+    };
+    std::vector<Edit> edits;
+    QList<Entry> added;
+    for (const Entry &e : entries) {
+        const QString k = cleanName(e.key);
+        const QByteArray v = toCp1251(flattenValue(e.value));
+        if (const qsizetype i = findEntry(sec, k); i >= 0) {
+            const Line &l = lines_[size_t(i)];
+            // Keep the key's spelling from the file; only the value changes.
+            Edit edit{l.begin, l.end, nameBytes(l).toByteArray() + '=' + v};
+            auto same = std::find_if(edits.begin(), edits.end(), [&](const Edit &x) { return x.begin == edit.begin; });
+            if (same != edits.end())
+                *same = std::move(edit);
+            else
+                edits.push_back(std::move(edit));
+        } else {
+            auto same = std::find_if(added.begin(), added.end(), [&](const Entry &x) { return sameName(x.key, k); });
+            if (same != added.end())
+                same->value = e.value;
+            else
+                added.append({k, e.value});
+        }
     }
 
-    SaveResult r = save();
-    if (!r)
-        lines_ = before;
+    if (!added.isEmpty()) {
+        QByteArray text;
+        qsizetype at = bytes_.size();
+        bool lastHasEol = bytes_.endsWith('\n') || bytes_.endsWith('\r');
+        if (const qsizetype s = findSection(sec); s >= 0) {
+            // After the last key of the section (or its heading): the start of the next line.
+            size_t after = size_t(s);
+            for (size_t j = size_t(s) + 1; j < lines_.size() && lines_[j].kind != Kind::Section; ++j)
+                after = j;
+            const Line &l = lines_[after];
+            at = l.end + eolLength(l);
+            lastHasEol = eolLength(l) > 0;
+        } else if (bytes_.size() > textStart_) {
+            // A new section at the end, set off by an empty line after a last line with text.
+            const qsizetype eolLen = bytes_.endsWith("\r\n") ? 2 : lastHasEol ? 1 : 0;
+            const qsizetype lastEnd = bytes_.size() - eolLen;
+            qsizetype lastBegin = lastEnd;
+            while (lastBegin > textStart_ && bytes_[lastBegin - 1] != '\n' && bytes_[lastBegin - 1] != '\r')
+                --lastBegin;
+            const bool lastBlank =
+                trimBlanks(fromCp1251(QByteArrayView(bytes_).sliced(lastBegin, lastEnd - lastBegin))).isEmpty();
+            if (!lastHasEol)
+                text += eol;
+            if (!lastBlank)
+                text += eol;
+            text += toCp1251(QString(u'[' + sec + u']')) + eol;
+            lastHasEol = true;
+        } else {
+            text += toCp1251(QString(u'[' + sec + u']')) + eol;
+            lastHasEol = true;
+        }
+        if (!lastHasEol)
+            text += eol;
+        for (const Entry &e : added) {
+            text += toCp1251(QString(e.key + u'=' + flattenValue(e.value)));
+            text += eol;
+        }
+        edits.push_back({at, at, std::move(text)});
+    }
+
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.begin < b.begin; });
+    qsizetype size = bytes_.size();
+    for (const Edit &e : edits)
+        size += e.bytes.size() - (e.end - e.begin);
+    QByteArray out;
+    out.reserve(size);
+    qsizetype from = 0;
+    for (const Edit &e : edits) {
+        out.append(QByteArrayView(bytes_).sliced(from, e.begin - from));
+        out.append(e.bytes);
+        from = e.end;
+    }
+    out.append(QByteArrayView(bytes_).sliced(from));
+
+    SaveResult r = saveFileAtomically(path_, out);
+    if (r)
+        parse(out);
     return r;
 }
 
@@ -295,11 +393,6 @@ SaveResult IniFile::writeInteger(QStringView section, QStringView key, int value
 SaveResult IniFile::writeBool(QStringView section, QStringView key, bool value)
 {
     return writeString(section, key, value ? u"1"_s : u"0"_s);
-}
-
-SaveResult IniFile::save()
-{
-    return saveFileAtomically(path_, toBytes());
 }
 
 } // namespace trv

@@ -24,6 +24,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace trv {
 
@@ -63,6 +64,16 @@ public:
     SaveResult writeInteger(QStringView section, QStringView key, int value);
     SaveResult writeBool(QStringView section, QStringView key, bool value); // "1" / "0"
 
+    // Sets several keys of one section and saves the file once: either all of them are written
+    // or, on failure, none (memory and file as they were). The result is the same file as the
+    // single writes one after another would give; a key named twice takes its last value.
+    struct Entry
+    {
+        QString key;
+        QString value;
+    };
+    SaveResult writeStrings(QStringView section, const QList<Entry> &entries);
+
     // What a value becomes on the way into the file's line: CR, LF and NUL turn into spaces.
     static QString flattenValue(QStringView value);
 
@@ -70,27 +81,33 @@ public:
     static constexpr qint64 maxFileSize = 16 * 1024 * 1024;
 
 private:
-    enum class Kind { Other, Comment, Section, Entry };
+    enum class Kind : quint8 { Section, Entry };
+    // A section or entry line as a span of bytes_: offsets of the line and of its (trimmed)
+    // name. Other lines (blank, comments, anything unreadable) are not listed; they stay in
+    // bytes_ and are written back as they are. The file's size limit keeps offsets in 32 bits.
     struct Line
     {
-        QByteArray raw; // the line's bytes without its line end, exactly as in the file
-        QByteArray eol; // "\r\n", "\n", "\r" or empty (last line without an end)
-        Kind kind = Kind::Other;
-        QString name;  // section name or key, trimmed
-        QString value; // entry value, trimmed
+        quint32 begin = 0;     // first byte of the line
+        quint32 end = 0;       // end of its text, before the line end
+        quint32 nameBegin = 0; // section name or key
+        quint32 nameEnd = 0;
+        Kind kind = Kind::Entry;
     };
 
-    static Line parseLine(QByteArray raw, QByteArray eol);
+    QByteArrayView nameBytes(const Line &l) const;
+    QString valueOf(const Line &l) const;
+    qsizetype eolLength(const Line &l) const;
+    bool nameIs(const Line &l, QStringView name) const;
     qsizetype findEntry(QStringView section, QStringView key) const;
     qsizetype findSection(QStringView section) const;
-    void insertLine(qsizetype at, Line line);
     QByteArray lineEnd() const;
-    SaveResult save();
 
     QString path_;
     QString loadError_;
-    bool bom_ = false;
-    QList<Line> lines_;
+    QByteArray bytes_; // the file's contents exactly, byte-order mark included
+    QByteArray firstEol_;
+    qsizetype textStart_ = 0; // 3 after a byte-order mark
+    std::vector<Line> lines_;
 };
 
 } // namespace trv

@@ -320,9 +320,22 @@ PostResult MemTable::post()
         const FieldDef &f = d->fields[i];
         Cell &c = cells[size_t(i)];
         if (f.type == FieldType::AutoInc && inserting && c.null) {
+            if (d->nextAutoInc >= kAutoIncLimit) {
+                r.error =
+                    u"В таблице %1 исчерпаны номера поля \"%2\". Запись не сохранена."_s.arg(d->component, f.name);
+                return r;
+            }
             c.null = false;
             c.num = d->nextAutoInc;
             autoIncUsed = d->nextAutoInc;
+        }
+        // The file holds numbers from 0 below the counter, and the counter below 2^31 - 1.
+        if (f.type == FieldType::AutoInc && !c.null && (c.num < 0 || c.num >= qint64(kAutoIncLimit))) {
+            r.error = u"Номер %1 в поле \"%2\" таблицы %3 вне допустимых пределов (от 0 до %4). Запись не сохранена."_s
+                          .arg(c.num)
+                          .arg(f.name, d->component)
+                          .arg(kAutoIncLimit - 1);
+            return r;
         }
         if (f.required && c.null) {
             r.error = u"Поле \"%1\" таблицы %2 должно иметь значение."_s.arg(f.name, d->component);
@@ -375,7 +388,7 @@ PostResult MemTable::post()
     for (int i = 0; i < d->fields.size(); ++i)
         if (d->fields[i].type == FieldType::AutoInc && !cells[size_t(i)].null) {
             const qint64 v = cells[size_t(i)].num;
-            if (v >= qint64(d->nextAutoInc) && v < qint64(std::numeric_limits<qint32>::max()))
+            if (v >= qint64(d->nextAutoInc))
                 d->nextAutoInc = quint32(v + 1);
         }
     d->buffer.clear();
@@ -454,6 +467,17 @@ bool MemTable::isNull(int field) const
         return d->buffer[size_t(field)].null;
     const QByteArray *row = d->currentRow();
     return !row || fieldSpan(*row, field).isNull();
+}
+
+QByteArrayView MemTable::rawText(int field) const
+{
+    if (field < 0 || field >= d->fields.size() || d->editing() || d->fields[field].type != FieldType::String)
+        return {};
+    const QByteArray *row = d->currentRow();
+    if (!row)
+        return {};
+    const Span s = fieldSpan(*row, field);
+    return s.isNull() ? QByteArrayView() : QByteArrayView(s.p, s.len);
 }
 
 QString MemTable::asString(int field) const
@@ -692,9 +716,11 @@ void MemTable::copyFrom(const MemTable &other)
     d->defIndexes = o.indexDefs;
     d->indexes = o.indexes;
     d->rows = o.rows;
+    d->blocks = o.blocks;
     d->natural = o.natural;
     d->deletedCount = o.deletedCount;
     d->nextAutoInc = o.nextAutoInc;
+    d->recordedName = o.component.isEmpty() ? o.recordedName : o.component;
     d->current = o.current;
     d->buffer.clear();
     d->active = true;

@@ -65,7 +65,8 @@ constexpr int mtfSaveAll = mtfSaveData | mtfSaveDef | mtfSaveIndexDef | mtfSaveB
 struct LoadResult
 {
     bool ok = false;
-    QString error; // Russian, names the file
+    QString error;      // Russian, names the file
+    QString otherTable; // the file holds another table: the name it records
     explicit operator bool() const { return ok; }
 };
 
@@ -147,6 +148,10 @@ public:
     DayCount asDateTime(int field) const; // 0 when null
     Money asCurrency(int field) const;    // 0 when null
     QVariant value(int field) const;      // invalid QVariant when null
+    // The stored bytes (code page 1251) of a text field of the current row, not decoded: for
+    // scans over every row that must not build a text per row. Empty when null, while editing
+    // and for other field types; valid until the table changes.
+    QByteArrayView rawText(int field) const;
 
     void setString(int field, const QString &value); // cut to the field's size
     void setInteger(int field, qint64 value);
@@ -169,11 +174,14 @@ public:
     void copyFrom(const MemTable &other);
 
     // ---- files. Loading trusts nothing: magic, every length and count, checksum; a refused
-    // file leaves this table as it was. Saving goes through saveFileAtomically().
+    // file leaves this table as it was. A file is read through a map, with no size limit but
+    // the computer's memory. Saving goes through saveFileAtomically().
     LoadResult loadFromFile(const QString &path);
     SaveResult saveToFile(const QString &path, int flags = mtfSaveAll) const;
     QByteArray toBytes(int flags = mtfSaveAll) const;
     LoadResult loadFromBytes(const QByteArray &bytes, const QString &shownName);
+    // `mapped`: the bytes are a read-only map of the file, whose pages may be let go once read.
+    LoadResult loadFromMemory(const char *data, qint64 size, const QString &shownName, bool mapped = false);
 
 private:
     struct Impl;

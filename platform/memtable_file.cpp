@@ -2,6 +2,7 @@
 // presence bitmap, then each present value), an end mark and a CRC-32 of everything before it.
 #include "platform/memtable_p.h"
 
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 #include <QDir>
@@ -12,52 +13,65 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
+
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace trv {
 namespace {
 
-constexpr qint64 kMaxFileSize = qint64(1) << 30; // a million trips take about 350 MB
-constexpr quint16 kFormatVersion = 1;
+// Format 2 records the table's name after the header; format 1 files (without it) still load.
+constexpr quint16 kFormatVersion = 2;
 constexpr quint16 kLayoutRevision = 1;
 constexpr quint16 kFlagCp1251 = 1;
+// The header names the index the rows are stored in the order of, and the collation that order
+// was sorted under (after the index definitions: u8 index number, u8 length, the name).
+constexpr quint16 kFlagRowOrder = 4;
+constexpr qsizetype kRowBlockSize = qsizetype(1) << 20;
+constexpr qsizetype kCrcChunk = qsizetype(256) << 10;
 constexpr int kHeaderSize = 28;
 constexpr int kTrailerSize = 8;
 
 // ---------------------------------------------------------------------------------------------
-// Little-endian writer and bounds-checked reader of the table file.
+// Little-endian writer into a buffer sized in advance, and bounds-checked reader of the file.
 
 class Writer
 {
 public:
-    explicit Writer(QByteArray &out)
-        : out_(out)
+    explicit Writer(char *out)
+        : p_(out)
     {
     }
-    void u8(quint8 v) { out_.append(char(v)); }
+    void u8(quint8 v) { *p_++ = char(v); }
     void u16(quint16 v)
     {
-        char b[2];
-        qToLittleEndian(v, b);
-        out_.append(b, 2);
+        qToLittleEndian(v, p_);
+        p_ += 2;
     }
     void u32(quint32 v)
     {
-        char b[4];
-        qToLittleEndian(v, b);
-        out_.append(b, 4);
+        qToLittleEndian(v, p_);
+        p_ += 4;
     }
     void u64(quint64 v)
     {
-        char b[8];
-        qToLittleEndian(v, b);
-        out_.append(b, 8);
+        qToLittleEndian(v, p_);
+        p_ += 8;
     }
-    void bytes(const char *p, qsizetype n) { out_.append(p, n); }
+    void bytes(const char *p, qsizetype n)
+    {
+        std::memcpy(p_, p, size_t(n));
+        p_ += n;
+    }
+    char *at() const { return p_; }
 
 private:
-    QByteArray &out_;
+    char *p_;
 };
 
 class Reader
@@ -111,9 +125,9 @@ private:
     qsizetype left_;
 };
 
-quint32 crc32Of(const char *p, qsizetype n)
+quint32 crc32Of(const char *p, qsizetype n, quint32 start = 0)
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uLong crc = start;
     while (n > 0) {
         const uInt chunk = uInt(std::min<qsizetype>(n, 1 << 30));
         crc = crc32(crc, reinterpret_cast<const Bytef *>(p), chunk);
@@ -143,24 +157,37 @@ QByteArray MemTable::toBytes(int /*flags: the file always holds everything*/) co
     const auto &order = t.saveOrder();
     const int n = int(t.fields.size());
     const int bitmapBytes = (n + 7) / 8;
+    int orderIndex = -1;
+    for (size_t x = 0; x < t.indexes.size() && orderIndex < 0; ++x)
+        if (&t.indexes[x].order == &order)
+            orderIndex = int(x);
+    const QByteArray collation = orderIndex >= 0 ? toCp1251(localeCollationName()).left(255) : QByteArray();
 
-    qsizetype estimate = kHeaderSize + kTrailerSize + 64 * (n + int(t.indexDefs.size()));
+    // A row in memory takes at least as many bytes as in the file once its bitmap is added
+    // (the offset table outweighs the text lengths, numbers never grow), so the buffer is sized
+    // once and cut to what was written.
+    qsizetype bound = kHeaderSize + kTrailerSize + 2 + collation.size() + (1 + 255 + 4) * qsizetype(n);
+    for (const IndexRt &ix : t.indexes)
+        bound += 1 + 255 + 2 + ix.fields.size();
     for (quint32 r : order)
-        estimate += t.rows[r].size() + bitmapBytes;
-    QByteArray out;
-    out.reserve(estimate);
-    Writer w(out);
+        bound += t.rows[r].size() + bitmapBytes;
+    QByteArray out(bound, Qt::Uninitialized);
+    char *const base = out.data();
+    Writer w(base);
 
     w.bytes("TRVT", 4);
     w.u16(kFormatVersion);
     w.u16(kLayoutRevision);
     w.u32(0); // file length, filled in below
-    w.u16(kFlagCp1251);
+    w.u16(orderIndex >= 0 ? kFlagCp1251 | kFlagRowOrder : kFlagCp1251);
     w.u16(quint16(n));
     w.u16(quint16(t.indexDefs.size()));
     w.u16(0);
     w.u32(quint32(order.size()));
     w.u32(t.nextAutoInc);
+    const QByteArray tableName = toCp1251(t.component.isEmpty() ? t.recordedName : t.component).left(255);
+    w.u8(quint8(tableName.size()));
+    w.bytes(tableName.constData(), tableName.size());
 
     for (const FieldDef &f : t.fields) {
         const QByteArray name = toCp1251(f.name).left(255);
@@ -179,15 +206,26 @@ QByteArray MemTable::toBytes(int /*flags: the file always holds everything*/) co
         for (int f : t.indexes[x].fields)
             w.u8(quint8(f));
     }
+    if (orderIndex >= 0) {
+        w.u8(quint8(orderIndex));
+        w.u8(quint8(collation.size()));
+        w.bytes(collation.constData(), collation.size());
+    }
 
-    QByteArray bitmap(bitmapBytes, '\0');
+    // The checksum follows the writing in chunks that are still in the cache; the first 12
+    // bytes (with the length) join it at the end.
+    constexpr qsizetype kLengthEnd = 12;
+    quint32 crc = crc32Of(nullptr, 0);
+    const char *crcDone = base + kLengthEnd;
+    std::vector<unsigned char> bitmap(static_cast<size_t>(bitmapBytes));
     for (quint32 r : order) {
         const QByteArray &row = t.rows[r];
-        bitmap.fill('\0');
+        const char *rp = row.constData();
+        std::fill(bitmap.begin(), bitmap.end(), 0);
         for (int i = 0; i < n; ++i)
-            if (!fieldSpan(row, i).isNull())
-                bitmap[i / 8] = char(bitmap[i / 8] | (1 << (i % 8)));
-        w.bytes(bitmap.constData(), bitmapBytes);
+            if (rdOff(rp, i + 1) != rdOff(rp, i))
+                bitmap[size_t(i / 8)] |= static_cast<unsigned char>(1 << (i % 8));
+        w.bytes(reinterpret_cast<const char *>(bitmap.data()), bitmapBytes);
         for (int i = 0; i < n; ++i) {
             const Span s = fieldSpan(row, i);
             if (s.isNull())
@@ -210,10 +248,18 @@ QByteArray MemTable::toBytes(int /*flags: the file always holds everything*/) co
                 break;
             }
         }
+        if (w.at() - crcDone >= kCrcChunk) {
+            crc = crc32Of(crcDone, w.at() - crcDone, crc);
+            crcDone = w.at();
+        }
     }
     w.bytes("TEND", 4);
-    qToLittleEndian(quint32(out.size() + 4), out.data() + 8);
-    w.u32(crc32Of(out.constData(), out.size()));
+    const qsizetype size = (w.at() - base) + 4;
+    crc = crc32Of(crcDone, w.at() - crcDone, crc);
+    qToLittleEndian(quint32(size), base + 8);
+    const quint32 head = crc32Of(base, kLengthEnd);
+    w.u32(quint32(crc32_combine(head, crc, z_off_t(size - 4 - kLengthEnd))));
+    out.resize(size);
     return out;
 }
 
@@ -225,18 +271,49 @@ struct Parsed
     QList<IndexDef> indexDefs;
     std::vector<IndexRt> indexes;
     std::vector<QByteArray> rows;
+    std::vector<std::shared_ptr<const char[]>> blocks;
     quint32 nextAutoInc = 1;
+    QString tableName; // empty in format 1
 };
 
-// Parses and checks a whole table file. Gives the reason of a refusal, or an empty text.
-QString parseTable(const QByteArray &bytes, Parsed &out)
+// Rows laid out one after another in large blocks.
+class RowArena
 {
-    const qsizetype size = bytes.size();
-    if (size > kMaxFileSize)
-        return u"файл слишком велик"_s;
+public:
+    explicit RowArena(std::vector<std::shared_ptr<const char[]>> &blocks)
+        : blocks_(blocks)
+    {
+    }
+    char *take(int size)
+    {
+        if (left_ < size) {
+            const qsizetype n = std::max<qsizetype>(kRowBlockSize, size);
+            std::shared_ptr<char[]> block(new char[size_t(n)]);
+            at_ = block.get();
+            left_ = n;
+            blocks_.push_back(std::move(block));
+        }
+        char *p = at_;
+        at_ += size;
+        left_ -= size;
+        return p;
+    }
+
+private:
+    std::vector<std::shared_ptr<const char[]>> &blocks_;
+    char *at_ = nullptr;
+    qsizetype left_ = 0;
+};
+
+QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format, Parsed &out, bool &crcChecked);
+
+// Parses and checks a whole table file. Gives the reason of a refusal, or an empty text.
+// The checksum is taken along the way, over what was just read; a file refused on its
+// contents is refused on its checksum when that does not hold, as if it had been checked first.
+QString parseTable(const char *base, qsizetype size, bool mapped, Parsed &out)
+{
     if (size < kHeaderSize + kTrailerSize)
         return u"файл слишком короткий (%1 байт)"_s.arg(size);
-    const char *base = bytes.constData();
     if (std::memcmp(base, "TRVT", 4) != 0)
         return u"нет подписи файла таблицы"_s;
     const quint16 format = qFromLittleEndian<quint16>(base + 4);
@@ -249,14 +326,62 @@ QString parseTable(const QByteArray &bytes, Parsed &out)
         return u"длина файла не совпадает с записанной (файл обрезан или дописан)"_s;
     if (std::memcmp(base + size - kTrailerSize, "TEND", 4) != 0)
         return u"нет концевой метки"_s;
+    bool crcChecked = false;
+    const QString reason = parseBody(base, size, mapped, format, out, crcChecked);
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    if (qFromLittleEndian<quint32>(base + size - 4) != crc32Of(base, size - 4))
+    if (!reason.isEmpty() && !crcChecked && qFromLittleEndian<quint32>(base + size - 4) != crc32Of(base, size - 4))
         return u"контрольная сумма не совпадает"_s;
 #endif
+    return reason;
+}
 
+// Follows the reading with the checksum, in chunks still in the cache. Over a map of the file,
+// the pages behind it are handed back as it goes, so the file and the rows built from it are
+// never both held whole.
+class CrcTrail
+{
+public:
+    CrcTrail(const char *base, bool mapped)
+        : base_(base)
+        , done_(base)
+        , mapped_(mapped)
+    {
+    }
+    void upTo(const char *p)
+    {
+        if (p - done_ < kCrcChunk)
+            return;
+        crc_ = crc32Of(done_, p - done_, crc_);
+        done_ = p;
+#ifdef Q_OS_UNIX
+        static const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
+        if (mapped_ && page > 0 && done_ - released_ >= kReleaseChunk) {
+            const char *to = base_ + ((done_ - base_) / page) * page;
+            ::madvise(const_cast<char *>(released_), size_t(to - released_), MADV_DONTNEED);
+            released_ = to;
+        }
+#endif
+    }
+    quint32 finish(const char *end)
+    {
+        return crc32Of(done_, end - done_, crc_);
+    }
+
+private:
+    static constexpr qsizetype kReleaseChunk = qsizetype(16) << 20;
+    const char *base_;
+    const char *done_;
+    const char *released_ = base_;
+    bool mapped_;
+    quint32 crc_ = 0;
+};
+
+QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format, Parsed &out, bool &crcChecked)
+{
+    CrcTrail crc(base, mapped);
     Reader rd(base + 12, size - 12 - kTrailerSize);
     const quint16 flags = rd.u16();
-    if (flags != kFlagCp1251)
+    if (flags != kFlagCp1251 && flags != (kFlagCp1251 | kFlagRowOrder))
         return u"неизвестные признаки файла (%1)"_s.arg(flags);
     const int fieldCount = rd.u16();
     const int indexCount = rd.u16();
@@ -264,8 +389,21 @@ QString parseTable(const QByteArray &bytes, Parsed &out)
         return u"испорчен заголовок"_s;
     const quint32 rowCount = rd.u32();
     out.nextAutoInc = rd.u32();
+    if (out.nextAutoInc > kAutoIncLimit)
+        return u"счетчик таблицы (%1) больше допустимого (%2)"_s.arg(out.nextAutoInc).arg(kAutoIncLimit);
     if (fieldCount < 1 || fieldCount > kMaxFields)
         return u"недопустимое число полей (%1)"_s.arg(fieldCount);
+    if (format >= 2) {
+        if (!rd.has(1))
+            return u"обрывается заголовок"_s;
+        const int len = rd.u8();
+        if (!rd.has(len))
+            return u"обрывается заголовок"_s;
+        const QByteArrayView name(rd.take(len), len);
+        if (!validName(name))
+            return u"недопустимое имя таблицы"_s;
+        out.tableName = fromCp1251(name);
+    }
 
     for (int i = 0; i < fieldCount; ++i) {
         if (!rd.has(1))
@@ -332,10 +470,23 @@ QString parseTable(const QByteArray &bytes, Parsed &out)
         out.indexes.push_back(std::move(rt));
     }
 
+    int orderIndex = -1;
+    bool orderTrusted = false;
+    if (flags & kFlagRowOrder) {
+        if (!rd.has(2))
+            return u"обрывается описание порядка записей"_s;
+        orderIndex = rd.u8();
+        const int len = rd.u8();
+        if (orderIndex >= indexCount || len < 1 || !rd.has(len))
+            return u"испорчено описание порядка записей"_s;
+        orderTrusted = fromCp1251(QByteArrayView(rd.take(len), len)) == localeCollationName();
+    }
+
     const int bitmapBytes = (fieldCount + 7) / 8;
     if (qint64(rowCount) * bitmapBytes > rd.left())
         return u"число записей (%1) больше, чем может поместиться в файле"_s.arg(rowCount);
     out.rows.reserve(rowCount);
+    RowArena arena(out.blocks);
     // Each row is checked field by field into `values` (texts point into the file, numbers
     // into `nums`), then encoded in one piece.
     std::vector<Span> values(static_cast<size_t>(fieldCount));
@@ -400,37 +551,71 @@ QString parseTable(const QByteArray &bytes, Parsed &out)
                 break;
             }
         }
-        out.rows.push_back(encodeSpans(values.data(), fieldCount));
+        const int rowSize = encodedSize(values.data(), fieldCount);
+        char *row = arena.take(rowSize);
+        encodeSpansInto(row, values.data(), fieldCount);
+        out.rows.push_back(QByteArray::fromRawData(row, rowSize));
+        crc.upTo(rd.take(0));
     }
     if (rd.left() != 0)
         return u"лишние данные после записей"_s;
+    crcChecked = true;
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    if (qFromLittleEndian<quint32>(base + size - 4) != crc.finish(base + size - 4))
+        return u"контрольная сумма не совпадает"_s;
+#endif
 
-    // Index orders. Files are written in the order of "first", so that order usually only
-    // needs checking; anything else is sorted here. Unique keys must really be unique.
+    // Index orders. Rows are stored in the order of one index: when the file says it was
+    // sorted under the collation in use (and the checksum holds), that order stands and only
+    // neighbours are checked for equal keys; otherwise one pass checks order and uniqueness
+    // together, and an index out of order is sorted here.
     const qsizetype n = qsizetype(out.rows.size());
     for (size_t x = 0; x < out.indexes.size(); ++x) {
         IndexRt &ix = out.indexes[x];
         const int k = int(ix.fields.size());
+        const QString name = out.indexDefs[int(x)].name;
+        const QString duplicate =
+            u"ключ уникального индекса%1 повторяется"_s.arg(name.isEmpty() ? QString() : u" \"%1\""_s.arg(name));
         bool sorted = true;
-        for (qsizetype i = 1; i < n && sorted; ++i)
-            sorted = compareRows(ix, out.fields, out.rows[size_t(i - 1)], out.rows[size_t(i)], k) <= 0;
+        if (orderTrusted && int(x) == orderIndex) {
+            if (ix.unique())
+                for (qsizetype i = 1; i < n; ++i)
+                    if (sameKey(ix, out.fields, out.rows[size_t(i - 1)], out.rows[size_t(i)]))
+                        return duplicate;
+        } else {
+            for (qsizetype i = 1; i < n && sorted; ++i) {
+                const int c = compareRows(ix, out.fields, out.rows[size_t(i - 1)], out.rows[size_t(i)], k);
+                if (c == 0 && ix.unique())
+                    return duplicate;
+                sorted = c <= 0;
+            }
+        }
         std::vector<quint32> order(static_cast<size_t>(n));
         for (qsizetype i = 0; i < n; ++i)
             order[size_t(i)] = quint32(i);
-        if (!sorted)
+        if (!sorted) {
             std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
                 return compareRows(ix, out.fields, out.rows[a], out.rows[b], k) < 0;
             });
-        if (ix.unique())
-            for (qsizetype i = 1; i < n; ++i)
-                if (compareRows(ix, out.fields, out.rows[order[size_t(i - 1)]], out.rows[order[size_t(i)]], k) == 0) {
-                    const QString name = out.indexDefs[int(x)].name;
-                    return u"ключ уникального индекса%1 повторяется"_s.arg(name.isEmpty() ? QString()
-                                                                                          : u" \"%1\""_s.arg(name));
-                }
+            if (ix.unique())
+                for (qsizetype i = 1; i < n; ++i)
+                    if (compareRows(ix, out.fields, out.rows[order[size_t(i - 1)]], out.rows[order[size_t(i)]], k) == 0)
+                        return duplicate;
+        }
         ix.order.assign(order.begin(), order.end());
     }
     return QString();
+}
+
+qint64 physicalMemory()
+{
+#ifdef Q_OS_UNIX
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        return qint64(pages) * pageSize;
+#endif
+    return 0;
 }
 
 QString unreadableMessage(const QString &shownName, const QString &reason)
@@ -449,13 +634,33 @@ QString damagedTableFileMessage(const QString &shownName, const QString &reason)
 
 LoadResult MemTable::loadFromBytes(const QByteArray &bytes, const QString &shownName)
 {
+    return loadFromMemory(bytes.constData(), bytes.size(), shownName, false);
+}
+
+LoadResult MemTable::loadFromMemory(const char *data, qint64 size, const QString &shownName, bool mapped)
+{
     LoadResult res;
     Parsed p;
-    const QString reason = parseTable(bytes, p);
+    QString reason;
+    try {
+        reason = parseTable(data, qsizetype(size), mapped, p);
+    } catch (const std::bad_alloc &) {
+        res.error = unreadableMessage(shownName, u"не хватает памяти (файл %1 МБ)"_s.arg(size >> 20));
+        return res;
+    }
     if (!reason.isEmpty()) {
         res.error = damagedTableFileMessage(shownName, reason);
         return res;
     }
+    // Tables of the same shape are told apart by the name the file records.
+    if (!d->component.isEmpty() && !p.tableName.isEmpty() && p.tableName != d->component) {
+        res.otherTable = p.tableName;
+        res.error =
+            u"Файл таблицы \"%1\" содержит другую таблицу (%2), а не %3. Таблица не загружена; файл оставлен без изменений."_s
+                .arg(shownName, p.tableName, d->component);
+        return res;
+    }
+    d->recordedName = p.tableName;
     const QString keepIndex = indexName();
     d->fields = std::move(p.fields);
     d->layoutStamp = Impl::nextLayoutStamp();
@@ -464,6 +669,7 @@ LoadResult MemTable::loadFromBytes(const QByteArray &bytes, const QString &shown
     d->defIndexes = d->indexDefs;
     d->indexes = std::move(p.indexes);
     d->rows = std::move(p.rows);
+    d->blocks = std::move(p.blocks);
     d->natural.clear();
     for (size_t i = 0; i < d->rows.size(); ++i)
         d->natural.push_back(quint32(i));
@@ -482,21 +688,45 @@ LoadResult MemTable::loadFromFile(const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
     LoadResult res;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read: a FIFO, a device, a folder or a link leading nowhere is
+    // refused at once, never waited on.
+    const OpenedFile opened = openRegularFile(path);
+    if (!opened.ok()) {
+        res.error = unreadableMessage(shown, opened.reason);
+        return res;
+    }
+    QFile file;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
         res.error = unreadableMessage(shown, file.errorString());
         return res;
     }
-    if (file.size() > kMaxFileSize) {
-        res.error = damagedTableFileMessage(shown, u"файл слишком велик"_s);
-        return res;
+    // The rows take about as much memory as the file; one that could not fit is refused
+    // before anything is read.
+    const qint64 size = file.size();
+    const qint64 memory = physicalMemory();
+    if (memory > 0 && size > memory)
+        return LoadResult{
+            false,
+            unreadableMessage(shown,
+                              u"файл (%1 МБ) больше памяти компьютера (%2 МБ)"_s.arg(size >> 20).arg(memory >> 20)),
+            {}};
+    if (size < kHeaderSize + kTrailerSize) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return LoadResult{false, unreadableMessage(shown, file.errorString()), {}};
+        return loadFromBytes(bytes, shown);
     }
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        res.error = unreadableMessage(shown, file.errorString());
-        return res;
-    }
-    return loadFromBytes(bytes, shown);
+    // Read through a map of the file: the rows are built straight from it, no copy is held.
+    const uchar *map = file.map(0, size);
+    if (!map)
+        return LoadResult{false, unreadableMessage(shown, file.errorString()), {}};
+#ifdef Q_OS_UNIX
+    ::madvise(const_cast<uchar *>(map), size_t(size), MADV_SEQUENTIAL);
+#endif
+    res = loadFromMemory(reinterpret_cast<const char *>(map), size, shown, true);
+    file.unmap(const_cast<uchar *>(map));
+    return res;
 }
 
 SaveResult MemTable::saveToFile(const QString &path, int flags) const

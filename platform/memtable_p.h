@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace trv::memtable_detail {
@@ -24,6 +26,9 @@ namespace trv::memtable_detail {
 
 inline constexpr int kMaxFields = 250; // keeps every row offset within 16 bits
 inline constexpr int kMaxStringSize = 255;
+// An automatic number is a 32-bit value from 0 below the table's counter, and the counter itself
+// stays at most 2^31 - 1: the largest number given is 2^31 - 2.
+inline constexpr quint32 kAutoIncLimit = quint32(std::numeric_limits<qint32>::max());
 
 struct Span
 {
@@ -90,6 +95,9 @@ inline double bitsDouble(qint64 v)
 
 // A row from its field values in field order; a null span is a null value. Numbers are 8 bytes.
 QByteArray encodeSpans(const Span *values, int count);
+// The size of that row, and the row written at `out` (which has room for it).
+int encodedSize(const Span *values, int count);
+void encodeSpansInto(char *out, const Span *values, int count);
 // A row from the edit buffer, and back.
 QByteArray encodeRow(const std::vector<Cell> &cells, const QList<FieldDef> &fields);
 std::vector<Cell> decodeRow(const QByteArray &row, const QList<FieldDef> &fields);
@@ -109,6 +117,10 @@ struct IndexRt
 // Compares two values of one field type (null first); `ci`: texts without regard to case.
 int compareSpans(FieldType type, bool ci, Span a, Span b);
 
+// Whether two rows hold the same key of an index: what a unique index refuses. Settles
+// case-sensitive texts and numbers by their bytes; case-insensitive texts go to compareSpans.
+bool sameKey(const IndexRt &ix, const QList<FieldDef> &fields, const QByteArray &a, const QByteArray &b);
+
 // Compares two rows on the first `keyFields` fields of an index.
 int compareRows(const IndexRt &ix, const QList<FieldDef> &fields, const QByteArray &a, const QByteArray &b,
                 int keyFields);
@@ -122,6 +134,7 @@ using namespace memtable_detail;
 struct MemTable::Impl
 {
     QString component;
+    QString recordedName; // the table name the loaded file carried, for a table without a name
 
     // The definitions as given (what createTable() builds from) ...
     QList<FieldDef> defFields;
@@ -132,7 +145,10 @@ struct MemTable::Impl
     std::vector<IndexRt> indexes;
 
     std::vector<QByteArray> rows; // by row number; null = deleted until pack
-    std::deque<quint32> natural;  // live rows in the order they were appended (ascending numbers)
+    // Rows read from a file are laid out in these large blocks (the QByteArrays above refer to
+    // them without owning); a copy of the table shares them. Rows written later own their bytes.
+    std::vector<std::shared_ptr<const char[]>> blocks;
+    std::deque<quint32> natural; // live rows in the order they were appended (ascending numbers)
     qsizetype deletedCount = 0;
     quint32 nextAutoInc = 1;
 
@@ -225,6 +241,7 @@ struct MemTable::Impl
     void clearRows()
     {
         rows.clear();
+        blocks.clear();
         natural.clear();
         for (auto &ix : indexes)
             ix.order.clear();

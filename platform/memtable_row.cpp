@@ -9,13 +9,23 @@ using namespace Qt::StringLiterals;
 
 namespace trv::memtable_detail {
 
-QByteArray encodeSpans(const Span *values, int count)
+int encodedSize(const Span *values, int count)
 {
     int total = 2 * (count + 1);
     for (int i = 0; i < count; ++i)
         total += values[i].len;
-    QByteArray row(total, Qt::Uninitialized);
-    char *p = row.data();
+    return total;
+}
+
+QByteArray encodeSpans(const Span *values, int count)
+{
+    QByteArray row(encodedSize(values, count), Qt::Uninitialized);
+    encodeSpansInto(row.data(), values, count);
+    return row;
+}
+
+void encodeSpansInto(char *p, const Span *values, int count)
+{
     quint16 at = quint16(2 * (count + 1));
     for (int i = 0; i < count; ++i) {
         std::memcpy(p + 2 * i, &at, 2);
@@ -26,7 +36,6 @@ QByteArray encodeSpans(const Span *values, int count)
         at = quint16(at + v.len);
     }
     std::memcpy(p + 2 * count, &at, 2);
-    return row;
 }
 
 QByteArray encodeRow(const std::vector<Cell> &cells, const QList<FieldDef> &fields)
@@ -121,6 +130,21 @@ int compareSpans(FieldType type, bool ci, Span a, Span b)
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     }
+}
+
+bool sameKey(const IndexRt &ix, const QList<FieldDef> &fields, const QByteArray &a, const QByteArray &b)
+{
+    for (int f : ix.fields) {
+        const Span x = fieldSpan(a, f), y = fieldSpan(b, f);
+        const FieldType type = fields[f].type;
+        if (type == FieldType::String && !ix.caseInsensitive()) {
+            if (x.len != y.len || std::memcmp(x.p, y.p, size_t(x.len)) != 0)
+                return false;
+        } else if (compareSpans(type, ix.caseInsensitive(), x, y) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Compares two rows on the first `keyFields` fields of an index.

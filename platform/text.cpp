@@ -168,6 +168,11 @@ int compareLocale(QStringView a, QStringView b)
     return u < 0 ? -1 : (u > 0 ? 1 : 0);
 }
 
+QString localeCollationName()
+{
+    return collator().locale().name();
+}
+
 void resetLocaleCollation()
 {
     collatorSlot().reset();

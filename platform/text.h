@@ -38,6 +38,10 @@ int compareCp1251(QStringView a, QStringView b);
 // keys never compare equal. Returns <0, 0, >0.
 int compareLocale(QStringView a, QStringView b);
 
+// The name of the collation compareLocale() follows (the locale's name), recorded in table
+// files beside an order sorted by it.
+QString localeCollationName();
+
 // Re-reads the locale for compareLocale (after a test changes QLocale::setDefault).
 void resetLocaleCollation();
 

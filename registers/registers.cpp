@@ -121,6 +121,41 @@ const Tspis *Registers::spisRow() const
     return registerList.item<Tspis>(cursor3_);
 }
 
+namespace {
+
+template<typename Row, typename Owner> QList<const Row *> rowsOf(const TSortList *list, const Owner &owner)
+{
+    QList<const Row *> out;
+    if (!list)
+        return out;
+    for (int i = 0; i < list->count(); ++i)
+        if (owner.owns(list->at(i)))
+            out.append(list->item<Row>(i));
+    return out;
+}
+
+} // namespace
+
+QList<const Tgur *> Registers::journalRows() const
+{
+    return rowsOf<Tgur>(&JournalList, journalRows_);
+}
+
+QList<const Treestr *> Registers::reestrRows() const
+{
+    return rowsOf<Treestr>(&registerList, reestrRows_);
+}
+
+QList<const Tit *> Registers::totalsRows() const
+{
+    return rowsOf<Tit>(host_list_, totals_);
+}
+
+QList<const Tspis *> Registers::spisRows() const
+{
+    return rowsOf<Tspis>(&registerList, spisRows_);
+}
+
 // ---- value providers
 
 const QHash<QString, Registers::Getter<Tgur>> &Registers::gurNames()

@@ -60,6 +60,12 @@ public:
     const Tit *totalsRow() const;
     const Tspis *spisRow() const;
 
+    // Every row of the last register built, in its order (for the export to a spreadsheet).
+    QList<const Tgur *> journalRows() const;
+    QList<const Treestr *> reestrRows() const;
+    QList<const Tit *> totalsRows() const;
+    QList<const Tspis *> spisRows() const;
+
 private:
     template<typename Row> using Getter = report::Value (*)(const Registers &r, const Row *row);
     static const QHash<QString, Getter<Tgur>> &gurNames();

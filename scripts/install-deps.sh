@@ -13,6 +13,7 @@ packages=(
   libsqlite3-dev
   fonts-liberation2
   poppler-utils
+  libxlsxwriter-dev xlsx2csv
   cups cups-client libcups2-dev
   xvfb xauth imagemagick openbox x11-utils
   qt6-translations-l10n

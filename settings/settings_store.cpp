@@ -99,22 +99,18 @@ bool SettingsStore::load()
     return ok;
 }
 
-SettingsStore::SaveAllResult SettingsStore::saveAll()
+SaveResult SettingsStore::saveAll()
 {
-    SaveAllResult out;
-    const QString section = settingsSection();
-    for (const SettingKey &k : keyTable) {
-        out.result = ini_.writeString(section, k.name, k.text(values_));
-        if (!out.result) {
-            out.failedKey = k.name.toString();
-            return out;
-        }
-        if (k.name == u"num") {
-            numSaved_ = true;
-            savedNum_ = values_.num;
-        }
+    QList<IniFile::Entry> entries;
+    entries.reserve(qsizetype(keyTable.size()));
+    for (const SettingKey &k : keyTable)
+        entries.append({k.name.toString(), k.text(values_)});
+    SaveResult r = ini_.writeStrings(settingsSection(), entries);
+    if (r) {
+        numSaved_ = true;
+        savedNum_ = values_.num;
     }
-    return out;
+    return r;
 }
 
 SaveResult SettingsStore::saveNum()

@@ -53,15 +53,9 @@ public:
     Settings &values() { return values_; }
     const Settings &values() const { return values_; }
 
-    // Writes all twenty keys, in table order. Stops at the first key that cannot be written;
-    // `failedKey` then names it and the keys after it are left as they were in the file.
-    struct SaveAllResult
-    {
-        SaveResult result;
-        QString failedKey;
-        explicit operator bool() const { return bool(result); }
-    };
-    SaveAllResult saveAll();
+    // Writes all twenty keys, in table order, in one replacement of the file: either every key
+    // is written or (on failure) the file stays as it was.
+    SaveResult saveAll();
 
     // Writes the counter `num` (at program end, also when ending on a signal). Calling it again
     // with the counter unchanged writes nothing and succeeds.

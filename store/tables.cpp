@@ -267,8 +267,10 @@ std::optional<QString> Tables::LoadTable(TableId id)
         t.open();
     };
 
-    if (!QFileInfo::exists(path)) {
-        // Nothing to lose: the table starts empty and its first save creates the file.
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        // Nothing to lose: the table starts empty and its first save creates the file. A link
+        // that leads nowhere is not "nothing": it is refused by the loader below and never
+        // written through.
         startEmpty();
         return std::nullopt;
     }
@@ -276,6 +278,11 @@ std::optional<QString> Tables::LoadTable(TableId id)
     if (!r) {
         unreadable_[size_t(idx(id))] = true;
         startEmpty();
+        for (TableId other : kAll)
+            if (!r.otherTable.isEmpty() && table(other).componentName() == r.otherTable)
+                return u"Файл \"%1\" содержит таблицу из файла \"%2\", а не таблицу \"%3\": файлы переименованы или подменены. Таблица не загружена; файл оставлен без изменений."_s
+                           .arg(QDir::toNativeSeparators(path), fileName(other), fileName(id)) +
+                       restoreAdvice();
         return r.error + restoreAdvice();
     }
     const QString reason = checkStructure(id, t);
@@ -374,6 +381,25 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
 QList<TableProblem> Tables::SaveChangedTables(int retentionDays)
 {
     QList<TableProblem> problems;
+    // The data folder itself gone (deleted, renamed, a drive or share no longer there): one
+    // message for all, and nothing is written, so no new folder appears in its place.
+    if (!QFileInfo(baseDir_).isDir()) {
+        QStringList unsaved;
+        std::optional<TableId> first;
+        for (TableId id : kAll) {
+            if (!changed_[size_t(idx(id))])
+                continue;
+            unsaved.append(u'"' + fileName(id) + u'"');
+            if (!first)
+                first = id;
+        }
+        if (first)
+            problems.append(
+                {*first,
+                 u"Папка данных \"%1\" не найдена: она удалена, переименована или недоступна. Изменения не сохранены в таблицах: %2. Верните папку данных на место и сохраните изменения снова."_s
+                     .arg(QDir::toNativeSeparators(QDir::cleanPath(baseDir_)), unsaved.join(u", "_s))});
+        return problems;
+    }
     for (TableId id : kAll) {
         if (!changed_[size_t(idx(id))])
             continue;

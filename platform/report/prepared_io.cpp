@@ -2,6 +2,8 @@
 
 #include "platform/atomic_file.h"
 
+#include "platform/regular_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -193,14 +195,14 @@ bool savePrepared(const PreparedReport &r, const QString &path, QString *error)
 
 std::optional<PreparedReport> loadPrepared(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const FileRead f = readRegularFile(path, maxPreparedFileSize);
+    if (!f.ok()) {
         if (error)
-            *error = u"Не удалось открыть файл \"%1\": %2"_s.arg(QFileInfo(path).fileName(), f.errorString());
+            *error = u"Не удалось открыть подготовленный отчет \"%1\": %2."_s.arg(QFileInfo(path).fileName(), f.reason);
         return std::nullopt;
     }
     QString why;
-    auto r = preparedFromJson(f.readAll(), &why);
+    auto r = preparedFromJson(f.bytes, &why);
     if (!r && error)
         *error = u"Файл \"%1\": %2"_s.arg(QFileInfo(path).fileName(), why);
     return r;

@@ -15,6 +15,9 @@ QByteArray preparedToJson(const PreparedReport &r);
 std::optional<PreparedReport> preparedFromJson(const QByteArray &json, QString *error);
 
 bool savePrepared(const PreparedReport &r, const QString &path, QString *error);
+// Reads only a regular file of at most maxPreparedFileSize bytes: a FIFO, a device or a larger
+// file is refused with the reason, never waited on or read without end.
 std::optional<PreparedReport> loadPrepared(const QString &path, QString *error);
+inline constexpr qint64 maxPreparedFileSize = 256 * 1024 * 1024;
 
 } // namespace trv::report

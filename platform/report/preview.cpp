@@ -310,6 +310,19 @@ void PreviewDialog::print()
         error(why);
 }
 
+QAction *PreviewDialog::addSaveAction(const QString &name, const QString &text, const QString &hint,
+                                      std::function<void()> run)
+{
+    auto *bar = findChild<QToolBar *>(u"previewToolBar"_s);
+    auto *print = findChild<QAction *>(u"actPrint"_s);
+    auto *a = new QAction(text, bar);
+    a->setObjectName(name);
+    a->setToolTip(hint);
+    connect(a, &QAction::triggered, this, std::move(run));
+    bar->insertAction(print, a);
+    return a;
+}
+
 void PreviewDialog::savePdf()
 {
     QString path =

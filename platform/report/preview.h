@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -65,6 +66,8 @@ public:
     void openPrepared();
     void savePrepared();
     void help();
+    // Another way of saving, placed on the bar beside "PDF" (a register's rows to a spreadsheet).
+    QAction *addSaveAction(const QString &name, const QString &text, const QString &hint, std::function<void()> run);
 
     // Test seam: replaces the editor of a double-clicked text (answers the new text, or nothing).
     void setTextEditorForTests(std::function<std::optional<QString>(const QString &)> editor)

@@ -126,6 +126,8 @@ bool Report::show(Messages &messages, QWidget *parent)
         return true;
     }
     PreviewDialog dialog(prepared_, helpContext_, parent);
+    if (extraSave_)
+        dialog.addSaveAction(u"actExtraSave"_s, extraText_, extraHint_, [this, &dialog] { extraSave_(&dialog); });
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized); // a page reads best large
     dialog.exec();
     prepared_ = dialog.report(); // texts the user changed in the preview print as changed

@@ -39,6 +39,14 @@ public:
     // Uses this template instead of the one at the component's path.
     void setTemplate(std::shared_ptr<const Template> t) { template_ = std::move(t); }
 
+    // A further save command of the preview, beside "PDF"; `save` gets the preview as owner.
+    void setExtraSave(QString text, QString hint, std::function<void(QWidget *preview)> save)
+    {
+        extraText_ = std::move(text);
+        extraHint_ = std::move(hint);
+        extraSave_ = std::move(save);
+    }
+
     // Prepares, then opens the modal preview "Предварительный просмотр"; returns when it closes.
     // A failure to prepare goes to `messages`.
     bool show(Messages &messages, QWidget *parent = nullptr);
@@ -61,6 +69,8 @@ private:
     bool showProgress_ = false;
     int helpContext_ = 0;
     PreparedReport prepared_;
+    QString extraText_, extraHint_;
+    std::function<void(QWidget *)> extraSave_;
 };
 
 // Test seams: when set, show hands the prepared report to the hook instead of opening the

@@ -77,6 +77,12 @@ private:
     QXmlStreamReader r_;
     QString error_;
     QSet<QString> seen_;
+    // The sheet and its printable height (between the top and bottom margins), in mm: no
+    // coordinate or size may reach beyond the sheet and no band beyond the printable height,
+    // so that laying out any template ends after a bounded number of pages.
+    QSizeF paper_{210, 297};
+    double printableHeight_ = 277;
+    static constexpr double kMaxLineWidth = 10;
 
     bool fail(const QString &what)
     {
@@ -155,6 +161,27 @@ private:
 
     bool nonNegative(const QString &name, double v) { return v >= 0 ? true : badValue(name); }
 
+    // A coordinate or size of at most `limit` either way: a position on the sheet, or a size
+    // that fits on it.
+    bool onSheet(const QString &name, double v, double limit)
+    {
+        if (std::abs(v) <= limit)
+            return true;
+        return fail(u"значение атрибута \"%1\" у элемента <%2> (%3 мм) больше размера листа (%4 мм)."_s.arg(
+            name, elementName(), QString::number(v), QString::number(limit)));
+    }
+    bool onSheetX(const QString &name, double v) { return onSheet(name, v, paper_.width()); }
+    bool onSheetY(const QString &name, double v) { return onSheet(name, v, paper_.height()); }
+    bool lineWidth(const QString &name, double v)
+    {
+        if (!nonNegative(name, v))
+            return false;
+        if (v <= kMaxLineWidth)
+            return true;
+        return fail(u"толщина линии \"%1\" у элемента <%2> (%3 мм) больше %4 мм."_s.arg(
+            name, elementName(), QString::number(v), QString::number(kMaxLineWidth)));
+    }
+
     bool readDocument(Template &t)
     {
         if (!r_.readNextStartElement()) {
@@ -189,6 +216,8 @@ private:
             }
             t.margins = QMarginsF(m[0], m[1], m[2], m[3]);
         }
+        paper_ = t.paperSize();
+        printableHeight_ = paper_.height() - t.margins.top() - t.margins.bottom();
         while (r_.readNextStartElement()) {
             if (r_.name() != u"page"_s)
                 return fail(u"неизвестный элемент <%1> в <report>."_s.arg(elementName()));
@@ -252,6 +281,9 @@ private:
         b.kind = *k;
         if (!number(u"height"_s, &b.height, false) || !nonNegative(u"height"_s, b.height))
             return false;
+        if (b.height > printableHeight_)
+            return fail(u"высота полосы (%1 мм) больше высоты области печати страницы (%2 мм)."_s.arg(
+                QString::number(b.height), QString::number(printableHeight_)));
         if (!flag(u"stretch"_s, &b.stretch))
             return false;
         if (has(u"dataset"_s)) {
@@ -287,7 +319,8 @@ private:
     {
         double x, y, w, h;
         if (!number(u"x"_s, &x, true) || !number(u"y"_s, &y, true) || !number(u"w"_s, &w, true) ||
-            !number(u"h"_s, &h, true) || !nonNegative(u"w"_s, w) || !nonNegative(u"h"_s, h))
+            !number(u"h"_s, &h, true) || !nonNegative(u"w"_s, w) || !nonNegative(u"h"_s, h) || !onSheetX(u"x"_s, x) ||
+            !onSheetY(u"y"_s, y) || !onSheetX(u"w"_s, w) || !onSheetY(u"h"_s, h))
             return false;
         *rect = QRectF(x, y, w, h);
         return true;
@@ -359,7 +392,7 @@ private:
                 }
             }
         }
-        if (!number(u"frameWidth"_s, &o.frameWidth, false, 0.2) || !nonNegative(u"frameWidth"_s, o.frameWidth))
+        if (!number(u"frameWidth"_s, &o.frameWidth, false, 0.2) || !lineWidth(u"frameWidth"_s, o.frameWidth))
             return false;
         if (has(u"frameStyle"_s) && !lineStyle(u"frameStyle"_s, &o.frameDotted))
             return false;
@@ -423,7 +456,8 @@ private:
         double x1, y1, x2, y2;
         if (!number(u"x1"_s, &x1, true) || !number(u"y1"_s, &y1, true) || !number(u"x2"_s, &x2, true) ||
             !number(u"y2"_s, &y2, true) || !number(u"width"_s, &l.width, false, 0.2) ||
-            !nonNegative(u"width"_s, l.width) || !lineStyle(u"style"_s, &l.dotted))
+            !lineWidth(u"width"_s, l.width) || !lineStyle(u"style"_s, &l.dotted) || !onSheetX(u"x1"_s, x1) ||
+            !onSheetY(u"y1"_s, y1) || !onSheetX(u"x2"_s, x2) || !onSheetY(u"y2"_s, y2))
             return false;
         l.p1 = QPointF(x1, y1);
         l.p2 = QPointF(x2, y2);
@@ -436,7 +470,7 @@ private:
         if (!checkAttributes({u"x"_s, u"y"_s, u"w"_s, u"h"_s, u"width"_s, u"style"_s}))
             return false;
         RectObject o;
-        if (!readRectAttrs(&o.rect) || !number(u"width"_s, &o.width, false, 0.2) || !nonNegative(u"width"_s, o.width) ||
+        if (!readRectAttrs(&o.rect) || !number(u"width"_s, &o.width, false, 0.2) || !lineWidth(u"width"_s, o.width) ||
             !lineStyle(u"style"_s, &o.dotted))
             return false;
         list.rects.append(o);

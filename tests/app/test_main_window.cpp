@@ -291,15 +291,32 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
     };
     const QList<Menu> menus = {
         {u"Командировки"_s,
-         {u"Корректировать"_s, u"Удалить"_s, u"-"_s, u"Выбрать все командировки"_s, u"-"_s,
-          u"Просмотр командировки..."_s, u"Просмотр приказа..."_s, u"-"_s, u"Сформировать служебное задание"_s, u"-"_s,
-          u"Сформировать авансовый отчет..."_s, u"-"_s, u"Печать "_s, u"-"_s, u"Журнал учета командировок..."_s, u"-"_s,
-          u"Расходы по командировке..."_s, u"-"_s, u"Выход"_s}},
+         {u"Корректировать"_s,
+          u"Удалить"_s,
+          u"-"_s,
+          u"Выбрать все командировки"_s,
+          u"Найти командировки..."_s,
+          u"Сохранить список в Excel..."_s,
+          u"-"_s,
+          u"Просмотр командировки..."_s,
+          u"Просмотр приказа..."_s,
+          u"-"_s,
+          u"Сформировать служебное задание"_s,
+          u"-"_s,
+          u"Сформировать авансовый отчет..."_s,
+          u"-"_s,
+          u"Печать "_s,
+          u"-"_s,
+          u"Журнал учета командировок..."_s,
+          u"-"_s,
+          u"Расходы по командировке..."_s,
+          u"-"_s,
+          u"Выход"_s}},
         {u"Отчеты"_s, {u"Сводные данные..."_s, u"Командировки без отчета..."_s}},
         {u"Справочники"_s,
          {u"Сотрудники..."_s, u"Профессии (должности)..."_s, u"Структурные подразделения..."_s,
           u"Пункты назначения..."_s, u"Предприятия и организации..."_s, u"Цели командирования..."_s,
-          u"Учетные темы..."_s}},
+          u"Учетные темы..."_s, u"-"_s, u"Импорт справочника..."_s}},
         {u"Бланки"_s,
          {u"Командировочное удостоверение (форма № 10)"_s, u"Приказ на командирование (форма № 9)"_s,
           u"Приказ на командирование (форма №  9а)"_s, u"Служебное задание (форма № Т-10а)"_s,
@@ -331,12 +348,16 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
                                u"-"_s,
                                u"Печать"_s,
                                u"-"_s,
-                               u"Расходы по командировке..."_s};
+                               u"Расходы по командировке..."_s,
+                               u"-"_s,
+                               u"Сохранить в Excel..."_s};
     EXPECT_EQ(captions(w.popupMenu()->actions()), popup);
 
-    // Shortcuts: only "Печать " and "Выход" have one.
+    // Shortcuts: only "Печать ", "Найти командировки..." and "Выход" have one.
     for (const QAction *a : top[0]->menu()->actions()) {
-        if (a->text() == u"Печать "_s) {
+        if (a->text() == u"Найти командировки..."_s) {
+            EXPECT_EQ(a->shortcut(), QKeySequence(u"Ctrl+F"_s));
+        } else if (a->text() == u"Печать "_s) {
             EXPECT_EQ(a->shortcut(), QKeySequence(u"Ctrl+P"_s));
         } else if (a->text() == u"Выход"_s) {
             EXPECT_EQ(a->shortcut(), QKeySequence(u"Alt+X"_s));
@@ -351,6 +372,7 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
         u"Удаление выделенной командировки"_s,
         u"-"_s,
         u"Выделение всех командировок"_s,
+        u"Поиск командировок\nпо сотруднику, месту, периоду"_s,
         u"-"_s,
         u"Просмотр выделенной командировки"_s,
         u"Просмотр приказа для \nвыделенной командировки"_s,
@@ -399,12 +421,13 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
 TEST_F(MainWindowTest, EveryCommandHasItsHandlerNameAndIcon)
 {
     const QStringList handlers = {
-        u"N_korClick"_s,    u"N_delClick"_s,   u"N_selectallClick"_s, u"N_showkClick"_s, u"N_showpClick"_s,
-        u"N_showszClick"_s, u"N21Click"_s,     u"N_printClick"_s,     u"N_gurClick"_s,   u"N_sumClick"_s,
-        u"N_exitClick"_s,   u"N_svodClick"_s,  u"N_kwithoutClick"_s,  u"N_sotrClick"_s,  u"N_profClick"_s,
-        u"N_otdelClick"_s,  u"N_punktClick"_s, u"N_orgClick"_s,       u"N_celClick"_s,   u"N_temaClick"_s,
-        u"N_bkomClick"_s,   u"N_bprClick"_s,   u"N_bpraClick"_s,      u"N_bszClick"_s,   u"N_baoClick"_s,
-        u"N_paramClick"_s,  u"N_copyClick"_s,  u"N_backupClick"_s,    u"N50Click"_s,     u"N_aboutClick"_s};
+        u"N_korClick"_s,    u"N_delClick"_s,    u"N_selectallClick"_s, u"N_showkClick"_s, u"N_showpClick"_s,
+        u"N_showszClick"_s, u"N21Click"_s,      u"N_printClick"_s,     u"N_gurClick"_s,   u"N_sumClick"_s,
+        u"N_exitClick"_s,   u"N_svodClick"_s,   u"N_kwithoutClick"_s,  u"N_sotrClick"_s,  u"N_profClick"_s,
+        u"N_otdelClick"_s,  u"N_punktClick"_s,  u"N_orgClick"_s,       u"N_celClick"_s,   u"N_temaClick"_s,
+        u"N_bkomClick"_s,   u"N_bprClick"_s,    u"N_bpraClick"_s,      u"N_bszClick"_s,   u"N_baoClick"_s,
+        u"N_paramClick"_s,  u"N_copyClick"_s,   u"N_backupClick"_s,    u"N50Click"_s,     u"N_aboutClick"_s,
+        u"N_findClick"_s,   u"N_exportClick"_s, u"N_importClick"_s};
     ASSERT_EQ(commandTexts().size(), handlers.size());
     for (int i = 0; i < handlers.size(); ++i) {
         const CommandText &t = commandTexts()[i];
@@ -426,10 +449,11 @@ TEST_F(MainWindowTest, OnlyBuiltCommandsAreEnabledEverywhere)
     MessageRecorder messages;
     Program program(messages);
     TF_main &w = program.mainWindow();
-    const QList<Cmd> enabled = {Cmd::selectall, Cmd::exit,     Cmd::bkom, Cmd::bpr,   Cmd::bpra, Cmd::bsz,
-                                Cmd::bao,       Cmd::param,    Cmd::help, Cmd::about, Cmd::sotr, Cmd::prof,
-                                Cmd::otdel,     Cmd::punkt,    Cmd::org,  Cmd::cel,   Cmd::tema, Cmd::gur,
-                                Cmd::svod,      Cmd::kwithout, Cmd::copy, Cmd::backup};
+    const QList<Cmd> enabled = {Cmd::selectall, Cmd::exit,   Cmd::bkom,  Cmd::bpr,        Cmd::bpra,
+                                Cmd::bsz,       Cmd::bao,    Cmd::param, Cmd::help,       Cmd::about,
+                                Cmd::sotr,      Cmd::prof,   Cmd::otdel, Cmd::punkt,      Cmd::org,
+                                Cmd::cel,       Cmd::tema,   Cmd::gur,   Cmd::svod,       Cmd::kwithout,
+                                Cmd::copy,      Cmd::backup, Cmd::find,  Cmd::exportList, Cmd::importRef};
     for (const CommandText &t : commandTexts()) {
         const bool expected = enabled.contains(t.id);
         EXPECT_EQ(w.commands().action(t.id)->isEnabled(), expected) << qPrintable(t.handler);

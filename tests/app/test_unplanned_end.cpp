@@ -9,19 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
 namespace trv::test {
 namespace {
 
-class UnplannedEnd : public AppFolder, public ::testing::WithParamInterface<int>
+// The signal, and whether every save of the child fails.
+class UnplannedEnd : public AppFolder, public ::testing::WithParamInterface<std::tuple<int, bool>>
 {
 };
 
-TEST_P(UnplannedEnd, SignalSavesChangedTableAndCounter)
+TEST_P(UnplannedEnd, SignalSavesChangedTableAndCounterAndTellsAFailureByTheExitCode)
 {
-    const int sig = GetParam();
+    const auto [sig, savesFail] = GetParam();
     // First start creates the files, so the child only changes one of them.
     {
         Tables(root() + u"Base/"_s).CreateMissingTables();
@@ -30,7 +32,8 @@ TEST_P(UnplannedEnd, SignalSavesChangedTableAndCounter)
 
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/unplanned_end_child"_s, {root()});
+    child.start(qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/unplanned_end_child"_s,
+                savesFail ? QStringList{root(), u"--saves-fail"_s} : QStringList{root()});
     ASSERT_TRUE(child.waitForStarted(10000));
     QByteArray out;
     while (!out.contains("ready") && child.waitForReadyRead(20000))
@@ -41,28 +44,36 @@ TEST_P(UnplannedEnd, SignalSavesChangedTableAndCounter)
     ASSERT_TRUE(child.waitForFinished(20000));
     out += child.readAllStandardOutput();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << out.constData() << child.readAllStandardError().constData();
+    // Something that could not be saved makes the exit code 1.
+    EXPECT_EQ(child.exitCode(), savesFail ? 1 : 0) << out.constData() << child.readAllStandardError().constData();
 
     MemTable punkt;
     ASSERT_TRUE(punkt.loadFromFile(tableFile(TableId::Punkt)));
-    EXPECT_EQ(punkt.recordCount(), 1);
+    EXPECT_EQ(punkt.recordCount(), savesFail ? 0 : 1);
     EXPECT_EQ(stamp(TableId::Org), orgBefore);
 
     SettingsStore settings(root() + u"trv.ini"_s);
     ASSERT_TRUE(settings.load());
-    EXPECT_EQ(settings.values().num, 77);
+    EXPECT_EQ(settings.values().num, savesFail ? Settings{}.num : 77);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, UnplannedEnd, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto &info) {
-    switch (info.param) {
+std::string signalName(int sig)
+{
+    switch (sig) {
     case SIGTERM:
-        return std::string("SIGTERM");
+        return "SIGTERM";
     case SIGINT:
-        return std::string("SIGINT");
+        return "SIGINT";
     default:
-        return std::string("SIGHUP");
+        return "SIGHUP";
     }
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, UnplannedEnd,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP), ::testing::Bool()),
+                         [](const auto &info) {
+                             return signalName(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_SavesFail" : "");
+                         });
 
 } // namespace
 } // namespace trv::test

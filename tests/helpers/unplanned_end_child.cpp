@@ -2,10 +2,12 @@
 // data folder FOLDER, changes one table and the settings, prints "ready" once the message loop
 // runs and waits there for the parent's signal.
 //
-//   unplanned_end_child FOLDER    exit code: the program's; 3 when a message was shown
+//   unplanned_end_child FOLDER [--saves-fail]    exit code: the program's; 3 when a message was shown
+//   --saves-fail: every save fails at its rename, as on a full or vanished disk
 #include "app/main_window.h"
 #include "app/program.h"
 #include "platform/app_paths.h"
+#include "platform/atomic_file.h"
 #include "settings/settings_store.h"
 #include "tests/support/message_recorder.h"
 
@@ -23,8 +25,8 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: unplanned_end_child FOLDER\n");
+    if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != u"--saves-fail"_s)) {
+        std::fprintf(stderr, "usage: unplanned_end_child FOLDER [--saves-fail]\n");
         return 2;
     }
     trv::setDataRootForTests(args[1]);
@@ -37,6 +39,8 @@ int main(int argc, char **argv)
         return 4;
     t.MarkTableChanged(trv::TableId::Punkt);
     program.settingsStore().values().num = 77;
+    if (args.size() == 3)
+        trv::setSaveFaultHook([](trv::SaveStep step, int) { return step == trv::SaveStep::Rename; });
     QTimer::singleShot(0, [] {
         std::fputs("ready\n", stdout);
         std::fflush(stdout);

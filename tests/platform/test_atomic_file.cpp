@@ -452,4 +452,21 @@ TEST(ReadOnlyFolder, SaveIsRefusedAndNothingChanges)
     QFile::setPermissions(folder, readOnlyFolder | QFileDevice::WriteOwner);
 }
 
+TEST(AtomicSaveMessage, OnlyAFileThatExistedIsSaidToBeKept)
+{
+    trv::test::TempDir dir;
+    const trv::SaveResult r = trv::saveFileAtomically(dir.file(u"нет/Пункты.dbm"_s), "x");
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(r.error.contains(u"Прежний файл"_s)) << r.error.toStdString();
+
+    const QString old = dir.file(u"Пункты.dbm"_s);
+    ASSERT_TRUE(trv::saveFileAtomically(old, "old"));
+    trv::setSaveFaultHook([](SaveStep step, int) { return step == SaveStep::Rename; });
+    const trv::SaveResult again = trv::saveFileAtomically(old, "new");
+    trv::setSaveFaultHook({});
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(again.error.contains(u"Прежний файл оставлен без изменений"_s)) << again.error.toStdString();
+    EXPECT_EQ(readAll(old), "old");
+}
+
 } // namespace

@@ -377,4 +377,43 @@ TEST(IniDamaged, WrittenKeyIsFoundInAnyDamagedFile)
     }
 }
 
+// Several keys in one write give the file that single writes one after another give, in any
+// damaged file, and cost one save.
+TEST(IniDamaged, OneWriteOfManyKeysEqualsSingleWrites)
+{
+    trv::test::TempDir dir;
+    const QString one = dir.file(u"one.ini"_s);
+    const QString many = dir.file(u"many.ini"_s);
+    static const char alphabet[] = "[]=;\r\n \t\0\xFF\xC0ParmPARM=sokfio1";
+    const QList<IniFile::Entry> entries{
+        {u"srok"_s, u"31"_s}, {u"fio"_s, u"Иванов"_s}, {u"new"_s, u"1"_s}, {u"Srok"_s, u"32"_s}, {u"x"_s, u""_s}};
+    QRandomGenerator rng(11);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        const int n = int(rng.bounded(120));
+        for (int i = 0; i < n; ++i)
+            bytes.append(alphabet[rng.bounded(int(sizeof alphabet - 1))]);
+        const QString section = round % 3 == 0 ? u"Другой"_s : u"Param"_s;
+        writeBytes(one, bytes);
+        writeBytes(many, bytes);
+        IniFile a(one);
+        IniFile b(many);
+        ASSERT_TRUE(a.load());
+        ASSERT_TRUE(b.load());
+        for (const IniFile::Entry &e : entries)
+            ASSERT_TRUE(a.writeString(section, e.key, e.value));
+        int saves = 0;
+        trv::setSaveFaultHook([&](trv::SaveStep step, int) {
+            saves += step == trv::SaveStep::Open;
+            return false;
+        });
+        ASSERT_TRUE(b.writeStrings(section, entries));
+        trv::setSaveFaultHook({});
+        EXPECT_EQ(saves, 1);
+        ASSERT_EQ(readAll(many), readAll(one)) << round << " " << bytes.toHex().constData();
+        EXPECT_EQ(b.toBytes(), readAll(many));
+        EXPECT_EQ(b.readString(section, u"srok", {}), u"32"_s);
+    }
+}
+
 } // namespace

@@ -6,12 +6,14 @@
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <malloc.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace trv;
@@ -293,10 +295,11 @@ protected:
     }
 
     // Offsets in the file of `good`.
-    static constexpr int kHeader = 28;
+    // The fixed header, then the table's name (length and bytes).
+    int header() const { return 28 + 1 + uchar(good[28]); }
     int fieldOffset(int field) const
     {
-        int at = kHeader;
+        int at = header();
         for (int f = 0; f < field; ++f)
             at += 1 + uchar(good[at]) + 4;
         return at;
@@ -332,7 +335,7 @@ TEST_F(DamagedFileTest, WellFormedButWrongContentIsRefused)
         std::function<void(QByteArray &)> patch;
     };
     const Case cases[] = {
-        {"newer format", [](QByteArray &b) { b[4] = 2; }},
+        {"newer format", [](QByteArray &b) { b[4] = 3; }},
         {"unknown field type", [&](QByteArray &b) { b[f0 + 2] = 9; }},
         {"string size 0", [&](QByteArray &b) { b[f0 + 3] = 0; }},
         {"string size 256", [&](QByteArray &b) { b[f0 + 3] = 0, b[f0 + 4] = 1; }},
@@ -365,7 +368,7 @@ TEST_F(DamagedFileTest, WellFormedButWrongContentIsRefused)
     }
     QByteArray b = dup.toBytes();
     ASSERT_TRUE(MemTable().loadFromBytes(b, u"x"_s));
-    const int opt = 28 + 1 + 1 + 4 + 1 + 5;
+    const int opt = 28 + 1 + 1 + 1 + 4 + 1 + 5; // header, empty table name, field "s", index "first"
     ASSERT_EQ(b[opt], char(ixNone));
     b[opt] = char(ixUnique);
     fixCrc(b);
@@ -379,6 +382,129 @@ TEST_F(DamagedFileTest, AnUnreadableOrMissingFileIsReportedByName)
     EXPECT_FALSE(r);
     EXPECT_TRUE(r.error.contains(u"Нет.dbm"_s));
     EXPECT_EQ(loaded.toBytes(), loadedBytes);
+}
+
+// Files past any size a whole-file read could hold in one piece: a sparse file of 300 MiB
+// (header and definitions of `good`, a hole, the end mark) is read to its end and refused on its
+// contents, and one larger than the computer's memory is refused before it is read.
+TEST_F(DamagedFileTest, AFileLargerThanAnyFixedLimitIsReadAndChecked)
+{
+    test::TempDir dir;
+    MemTable empty;
+    defineAllTypes(empty);
+    const QByteArray head = empty.toBytes().chopped(8); // through the definitions, no rows
+    const struct
+    {
+        const char *name;
+        qint64 size;
+        bool rightCrc;
+        QString reason;
+    } cases[] = {
+        {"checksum wrong", qint64(300) << 20, false, u"контрольная сумма не совпадает"_s},
+        {"checksum right", qint64(300) << 20, true, u"лишние данные после записей"_s},
+        {"larger than memory", qint64(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE) * 2, false,
+         u"больше памяти компьютера"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(u"Большая.dbm"_s);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray h = head;
+        qToLittleEndian(quint32(c.size), h.data() + 8);
+        f.write(h);
+        ASSERT_TRUE(f.resize(c.size - 8));
+        quint32 crc = 0;
+        if (c.rightCrc) {
+            crc = quint32(crc32(0L, reinterpret_cast<const Bytef *>(h.constData()), uInt(h.size())));
+            const QByteArray zeros(1 << 20, '\0');
+            qint64 left = c.size - 8 - h.size();
+            for (; left > 0; left -= zeros.size())
+                crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(zeros.constData()),
+                                    uInt(std::min<qint64>(left, zeros.size()))));
+            crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>("TEND"), 4));
+        }
+        ASSERT_TRUE(f.seek(c.size - 8));
+        char tail[8] = {'T', 'E', 'N', 'D'};
+        qToLittleEndian(crc, tail + 4);
+        f.write(tail, 8);
+        f.close();
+        const LoadResult r = loaded.loadFromFile(path);
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(r.error.contains(u"Большая.dbm"_s)) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(c.reason)) << r.error.toStdString();
+        EXPECT_TRUE(r.error.endsWith(u"Таблица не загружена; файл оставлен без изменений."_s));
+        EXPECT_EQ(loaded.toBytes(), loadedBytes);
+        EXPECT_EQ(QFileInfo(path).size(), c.size);
+    }
+}
+
+// A file records the collation its rows were sorted under. Read under that collation the
+// stored order stands; under another the index is sorted again: the same rows, in the order
+// of the locale in use, and a duplicate key is still refused either way.
+TEST(MemTableCollation, AStoredOrderIsRebuiltUnderAnotherLocale)
+{
+    const QLocale was;
+    const auto useLocale = [](const QLocale &l) {
+        QLocale::setDefault(l);
+        resetLocaleCollation();
+    };
+    const QStringList names = {u"Adamov"_s, u"Иванов"_s, u"Ёлкина"_s, u"Zorina"_s, u"Яшкина"_s, u"Ershov"_s};
+    const auto build = [&](MemTable &t) {
+        t.addFieldDef(u"s"_s, FieldType::String, 20);
+        t.addIndexDef(u"first"_s, u"s"_s, ixPrimary | ixUnique);
+        t.createTable();
+        t.setIndexName(u"first"_s);
+        for (const QString &n : names) {
+            t.append();
+            t.setString(u"s", n);
+            ASSERT_TRUE(t.post());
+        }
+    };
+    const auto sortedBy = [&](QStringList l) {
+        std::sort(l.begin(), l.end(), [](const QString &a, const QString &b) { return compareLocale(a, b) < 0; });
+        return l;
+    };
+
+    useLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    MemTable ru;
+    build(ru);
+    const QByteArray file = ru.toBytes();
+    const QStringList ruOrder = sortedBy(names);
+    EXPECT_EQ(column(ru, u"s"_s), ruOrder);
+
+    useLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QStringList enOrder = sortedBy(names);
+    ASSERT_NE(enOrder, ruOrder) << "the two locales must order these names differently";
+    MemTable en;
+    ASSERT_TRUE(en.loadFromBytes(file, u"x"_s));
+    ASSERT_TRUE(en.setIndexName(u"first"_s));
+    EXPECT_EQ(column(en, u"s"_s), enOrder);
+    ASSERT_TRUE(en.findKey({u"Иванов"_s}));
+    EXPECT_EQ(en.asString(u"s"), u"Иванов"_s);
+
+    useLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    MemTable back;
+    ASSERT_TRUE(back.loadFromBytes(file, u"x"_s));
+    ASSERT_TRUE(back.setIndexName(u"first"_s));
+    EXPECT_EQ(column(back, u"s"_s), ruOrder);
+
+    // The same file with its first two rows made equal (and the checksum mended) is refused under
+    // both collations.
+    QByteArray dup = file;
+    const QByteArray a = toCp1251(ruOrder[0]), b = toCp1251(ruOrder[1]);
+    const qsizetype at = dup.indexOf(b);
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(a.size(), b.size()) << "the names are of one length";
+    dup.replace(at, b.size(), a);
+    fixCrc(dup);
+    for (const QLocale &l : {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::English)}) {
+        useLocale(l);
+        const LoadResult r = MemTable().loadFromBytes(dup, u"x"_s);
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(r.error.contains(u"повторяется"_s)) << r.error.toStdString();
+    }
+    useLocale(was);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

@@ -7,10 +7,12 @@
 #include "platform/report/preview.h"
 #include "platform/report/print.h"
 #include "platform/report/report.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinterInfo>
@@ -21,6 +23,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace trv::report;
@@ -175,6 +180,59 @@ TEST_F(Pdf, PrintPreparedGoesToTheTestPdf)
     EXPECT_TRUE(text.contains(u"Щербакова Ё.Ж. 40"_s));
     EXPECT_TRUE(text.contains(u"Лист 2"_s));
 }
+
+// What may stand where a prepared report is opened: each is refused at once with its name.
+struct OddPrepared
+{
+    const char *name;
+    std::function<void(const QString &path)> make;
+    const char16_t *reason;
+};
+
+void PrintTo(const OddPrepared &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PreparedFileOdd : public ::testing::TestWithParam<OddPrepared>
+{
+};
+
+TEST_P(PreparedFileOdd, IsRefusedAtOnceWithItsName)
+{
+    trv::test::TempDir dir;
+    const QString path = dir.file(u"Отчет.trvrep"_s);
+    GetParam().make(path);
+    const auto error = trv::test::callBounded([&] {
+        QString e;
+        return loadPrepared(path, &e) ? u"loaded"_s : e;
+    });
+    ASSERT_TRUE(error.has_value()) << "the reader hung or died";
+    EXPECT_TRUE(error->contains(u"\"Отчет.trvrep\""_s)) << error->toStdString();
+    EXPECT_TRUE(error->contains(QString::fromUtf16(GetParam().reason))) << error->toStdString();
+}
+
+const OddPrepared kOddPrepared[] = {
+    {"fifo", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, u"FIFO"},
+    {"link to dev zero", [](const QString &p) { ASSERT_TRUE(QFile::link(u"/dev/zero"_s, p)); }, u"устройство"},
+    {"folder", [](const QString &p) { ASSERT_TRUE(QDir().mkdir(p)); }, u"папка"},
+    {"dangling link", [](const QString &p) { ASSERT_TRUE(QFile::link(p + u".none"_s, p)); }, u"несуществующий"},
+    {"larger than 256 MiB",
+     [](const QString &p) {
+         QFile f(p);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         ASSERT_TRUE(f.resize(maxPreparedFileSize + 1)); // sparse: no disk used
+     },
+     u"слишком велик"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PreparedFileOdd, ::testing::ValuesIn(kOddPrepared), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &c : n)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+});
 
 TEST(PreparedFile, RoundTripKeepsEveryLine)
 {

@@ -60,6 +60,27 @@ const Refusal kRefusals[] = {
     {"no name", "<report><page/></report>", {u"\"name\""}},
     {"not XML", "<report name=\"r\"><page>", {u"XML"}},
     {"other root", "<form name=\"r\"/>", {u"<form>"}},
+    // Sizes are bounded by the sheet, so that laying out always ends.
+    {"band taller than the printable height",
+     "<report name=\"r\">\n<page>\n<band kind=\"summary\" height=\"1e7\"/></page></report>",
+     {u"строка 3", u"полосы", u"1e+07", u"277"}},
+    {"band taller than the landscape printable height",
+     "<report name=\"r\" orientation=\"landscape\" margins=\"10 20 10 20\"><page>"
+     "<band kind=\"summary\" height=\"171\"/></page></report>",
+     {u"полосы", u"170"}},
+    {"huge band", "<report name=\"r\"><page><band kind=\"title\" height=\"1e300\"/></page></report>", {u"полосы"}},
+    {"object beyond the sheet",
+     "<report name=\"r\"><page><text x=\"1\" y=\"1e7\" w=\"1\" h=\"1\">a</text></page></report>",
+     {u"\"y\"", u"<text>", u"297"}},
+    {"object wider than the sheet",
+     "<report name=\"r\"><page><rect x=\"0\" y=\"0\" w=\"211\" h=\"1\"/></page></report>",
+     {u"\"w\"", u"<rect>", u"210"}},
+    {"line far off",
+     "<report name=\"r\"><page><line x1=\"0\" y1=\"-1e9\" x2=\"1\" y2=\"1\"/></page></report>",
+     {u"\"y1\"", u"<line>"}},
+    {"absurd line width",
+     "<report name=\"r\"><page><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" width=\"500\"/></page></report>",
+     {u"\"width\"", u"<line>"}},
 };
 
 class TemplateRefusal : public ::testing::TestWithParam<Refusal>
@@ -149,6 +170,15 @@ TEST(TemplateLoader, ReadsTheWholeFormat)
     EXPECT_EQ(banded.bands[3].dataset, u"more"_s);
 
     EXPECT_EQ(variableNames(*t), (QStringList{u"Page#"_s, u"год"_s, u"a"_s, u"b"_s}));
+}
+
+TEST(TemplateLoader, SizesUpToTheSheetAreAccepted)
+{
+    const auto t = load(uR"(<report name="r" margins="10 10 10 10"><page>
+    <band kind="masterData" dataset="rows" height="277"><rect x="-210" y="0" w="210" h="297" width="10"/></band>
+    </page></report>)"_s);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->pages[0].bands[0].height, 277);
 }
 
 TEST(TemplateLoader, BracketsWithoutNameStayText)

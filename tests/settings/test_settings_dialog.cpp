@@ -516,7 +516,7 @@ TEST_F(SettingsDialog, FolderButtonTakesTheChosenFolder)
     EXPECT_EQ(store.values().copy_dir, u"/srv/резерв"_s);
 }
 
-TEST_F(SettingsDialog, AKeyThatCannotBeWrittenStopsOkAndKeepsTheDialogOpen)
+TEST_F(SettingsDialog, ASaveThatFailsStopsOkKeepsTheDialogOpenAndTheFileAsItWas)
 {
     const QByteArray before = "[Param]\r\npname=Old\r\nfio=Old\r\nsrok=100\r\n";
     open(before);
@@ -525,7 +525,7 @@ TEST_F(SettingsDialog, AKeyThatCannotBeWrittenStopsOkAndKeepsTheDialogOpen)
     int saves = 0;
     trv::setSaveFaultHook([&](trv::SaveStep step, int) {
         saves += step == trv::SaveStep::Open;
-        return saves == 3 && step == trv::SaveStep::Rename; // the third key, fio
+        return step == trv::SaveStep::Rename;
     });
     clickOk();
     EXPECT_TRUE(dlg->isVisible());
@@ -533,14 +533,15 @@ TEST_F(SettingsDialog, AKeyThatCannotBeWrittenStopsOkAndKeepsTheDialogOpen)
     EXPECT_EQ(messages.last().icon, trv::MessageIcon::Error);
     EXPECT_EQ(messages.last().caption, u"Ошибка"_s);
     EXPECT_EQ(messages.last().text, u"Unable to write to "_s + QDir::toNativeSeparators(path));
-    EXPECT_EQ(saves, 3);
-    EXPECT_EQ(readAll(path), "[Param]\r\npname=New\r\nfio=Old\r\nsrok=100\r\ndolgn=\r\n");
+    EXPECT_EQ(saves, 1); // the twenty keys go in one save
+    EXPECT_EQ(readAll(path), before);
     EXPECT_EQ(store.values().fio, u"New"_s); // taken from the controls all the same
 
     trv::setSaveFaultHook({});
     clickOk();
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(reread().readString(u"Param", u"fio", {}), u"New"_s);
+    EXPECT_EQ(reread().readString(u"Param", u"pname", {}), u"New"_s);
 }
 
 TEST_F(SettingsDialog, AnUnreadableFileIsReportedAndNeverOverwritten)

@@ -131,7 +131,7 @@ TEST_F(SettingsStoreTest, EveryValueSurvivesSaveAndLoad)
     EXPECT_NE(texts(back.values()), texts(Settings{}));
 }
 
-TEST_F(SettingsStoreTest, SaveAllStopsAtTheKeyThatCannotBeWritten)
+TEST_F(SettingsStoreTest, SaveAllWritesTheTwentyKeysInOneReplacement)
 {
     writeBytes(path, "[Param]\r\nsrok=100\r\n");
     SettingsStore store(path);
@@ -139,17 +139,30 @@ TEST_F(SettingsStoreTest, SaveAllStopsAtTheKeyThatCannotBeWritten)
     store.values().pname = u"A"_s;
     store.values().srok = 200;
     int saves = 0;
-    // The fourth save (key srok) fails at its rename.
     trv::setSaveFaultHook([&](trv::SaveStep step, int) {
         if (step == trv::SaveStep::Open)
             ++saves;
-        return saves == 4 && step == trv::SaveStep::Rename;
+        return step == trv::SaveStep::Rename;
     });
-    const auto r = store.saveAll();
-    EXPECT_FALSE(r);
-    EXPECT_EQ(r.failedKey, u"srok"_s);
-    EXPECT_EQ(saves, 4);
-    EXPECT_EQ(readAll(path), "[Param]\r\nsrok=100\r\npname=A\r\ndolgn=\r\nfio=\r\n");
+    EXPECT_FALSE(store.saveAll());
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(readAll(path), "[Param]\r\nsrok=100\r\n"); // nothing of the failed save
+
+    saves = 0;
+    trv::setSaveFaultHook([&](trv::SaveStep step, int) {
+        if (step == trv::SaveStep::Open)
+            ++saves;
+        return false;
+    });
+    ASSERT_TRUE(store.saveAll());
+    trv::setSaveFaultHook({});
+    EXPECT_EQ(saves, 1);
+    SettingsStore back(path);
+    back.load();
+    EXPECT_EQ(back.values().pname, u"A"_s);
+    EXPECT_EQ(back.values().srok, 200);
+    EXPECT_EQ(back.ini().keyNames(u"Param").size(), 20);
+    EXPECT_TRUE(readAll(path).startsWith("[Param]\r\nsrok=200\r\npname=A\r\ndolgn=\r\n"));
 }
 
 TEST_F(SettingsStoreTest, CounterAdvancesAndTheExitWriteIsSafeTwice)

@@ -547,6 +547,31 @@ TEST_F(DataFolderTest, ASaveThatFailsAtAnyStepKeepsTheOldFileAndTheFlag)
     EXPECT_EQ(data.tables().kbm_sotr.recordCount(), 2);
 }
 
+TEST_F(DataFolderTest, AVanishedDataFolderIsToldOnceAndNotCreatedAgain)
+{
+    data.employee(u"Иванов И.И."_s).topic(u"Ремонт"_s, u"12"_s);
+    const QString base = QDir::cleanPath(data.baseDir());
+    const QString away = base + u".away"_s;
+    ASSERT_TRUE(QDir().rename(base, away));
+
+    const QList<TableProblem> problems = data.tables().SaveChangedTables(730);
+    ASSERT_EQ(problems.size(), 1);
+    const QString &m = problems[0].message;
+    EXPECT_TRUE(m.contains(QDir::toNativeSeparators(base))) << m.toStdString();
+    EXPECT_TRUE(m.contains(u"не найдена"_s)) << m.toStdString();
+    EXPECT_TRUE(m.contains(u"\"Сотрудники.dbm\""_s)) << m.toStdString();
+    EXPECT_TRUE(m.contains(u"\"Темы.dbm\""_s)) << m.toStdString();
+    EXPECT_FALSE(m.contains(u"Прежний файл"_s)) << m.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(base));
+    EXPECT_TRUE(data.tables().isChanged(TableId::Sotr));
+
+    // The folder back in its place: the same changes are saved.
+    ASSERT_TRUE(QDir().rename(away, base));
+    EXPECT_TRUE(data.tables().SaveChangedTables(730).isEmpty());
+    data.reload();
+    EXPECT_EQ(data.tables().kbm_sotr.recordCount(), 1);
+}
+
 TEST(TablesFullDisk, ASaveOnAFullDiskKeepsTheOldFile)
 {
     if (::geteuid() != 0)

@@ -1,0 +1,105 @@
+#include "app/exchange_commands.h"
+
+#include "app/commands.h"
+#include "documents/report_host.h"
+#include "exchange/export_dialog.h"
+#include "exchange/find_dialog.h"
+#include "exchange/import_dialog.h"
+#include "exchange/register_export.h"
+#include "platform/messages.h"
+#include "refbooks/ref_apply.h"
+#include "refbooks/ref_ops.h"
+#include "store/trip_list.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+ExchangeCommands::ExchangeCommands(CommandSet &commands, Tables &tables, Messages &messages, QDateEdit *DTP3,
+                                   QTreeWidget *LV2, const MainPickLists &lists, std::function<void()> fillEmployees,
+                                   QWidget *owner)
+    : QObject(owner)
+    , tables_(tables)
+    , messages_(messages)
+    , DTP3_(DTP3)
+    , LV2_(LV2)
+    , lists_(lists)
+    , fillEmployees_(std::move(fillEmployees))
+    , owner_(owner)
+{
+    commands.bind(Cmd::find, [this] { N_findClick(); });
+    commands.bind(Cmd::exportList, [this] { N_exportClick(); });
+    commands.bind(Cmd::importRef, [this] { N_importClick(); });
+    for (Cmd id : {Cmd::find, Cmd::exportList, Cmd::importRef})
+        commands.setAvailable(id, true);
+}
+
+void ExchangeCommands::setReportHost(TF_fr *host, const Registers &registers)
+{
+    if (!host)
+        return;
+    const QString text = u"Excel"_s;
+    const QString hint = u"Сохранить в Excel..."_s;
+    auto save = [this, &registers](ExportTable (*table)(const Registers &), const QString &name) {
+        return [this, &registers, table, name](QWidget *preview) {
+            exportWithDialog(preview, messages_, table(registers), name);
+        };
+    };
+    host->rep_gur.setExtraSave(text, hint, save(journalTable, u"Журнал командировок"_s));
+    host->rep_reestr.setExtraSave(text, hint, save(summaryTable, u"Отчетные данные по командировочным расходам"_s));
+    host->rep_itog.setExtraSave(text, hint, save(summaryTable, u"Сводные данные по командировочным расходам"_s));
+    host->rep_spis.setExtraSave(text, hint, save(unreportedTable, u"Командировки без отчета"_s));
+}
+
+void ExchangeCommands::showTrip(const Tkom &trip)
+{
+    DTP3_->setDate(dateFromDayCount(trip.datn)); // refills the list when the day changes
+    for (int i = 0; i < LV2_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = LV2_->topLevelItem(i);
+        if (item->text(0) == trip.fiokr.str()) {
+            LV2_->clearSelection();
+            LV2_->setCurrentItem(item);
+            item->setSelected(true);
+            LV2_->scrollToItem(item);
+            LV2_->setFocus();
+            return;
+        }
+    }
+}
+
+void ExchangeCommands::N_findClick()
+{
+    TF_find dialog(tables_, messages_, owner_);
+    if (dialog.exec() == QDialog::Accepted && dialog.chosen())
+        showTrip(*dialog.chosen());
+}
+
+void ExchangeCommands::N_exportClick()
+{
+    const QList<Tkom> trips = list_ ? list_->allTrips() : QList<Tkom>();
+    if (trips.isEmpty()) {
+        messages_.information(u"В списке нет командировок."_s);
+        return;
+    }
+    const DayCount day = toDayCount(DTP3_->date());
+    exportWithDialog(owner_, messages_, tripListTable(trips, day),
+                     u"Командировки "_s + DTP3_->date().toString(u"dd.MM.yyyy"_s));
+}
+
+void ExchangeCommands::N_importClick()
+{
+    TF_import dialog(tables_, messages_, lists_.CB3, owner_);
+    dialog.exec();
+    for (int kind : dialog.changedKinds()) {
+        if (kind == int(RefKind::Sotr) && fillEmployees_)
+            fillEmployees_();
+        else
+            refreshAfterReferenceDialog(tables_, RefKind(kind), lists_);
+    }
+}
+
+} // namespace trv

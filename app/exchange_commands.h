@@ -1,0 +1,57 @@
+#pragma once
+// The exchange commands of the main window: "Найти командировки..." (menu "Командировки",
+// Ctrl+F, toolbar), "Сохранить в Excel..." of the trip list (menu and pop-up), "Импорт
+// справочника..." (menu "Справочники"), and the "Excel" save of the registers' previews.
+#include "refbooks/pick_lists.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QDateEdit;
+class QTreeWidget;
+class QWidget;
+
+namespace trv {
+
+class CommandSet;
+class Messages;
+class Registers;
+class TF_fr;
+class Tables;
+class TripListView;
+struct Tkom;
+
+class ExchangeCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // DTP3 and LV2: the list date and the trip list, where a found trip is shown; lists: the
+    // pick-lists refreshed after an import; fillEmployees refills LV1.
+    ExchangeCommands(CommandSet &commands, Tables &tables, Messages &messages, QDateEdit *DTP3, QTreeWidget *LV2,
+                     const MainPickLists &lists, std::function<void()> fillEmployees, QWidget *owner);
+
+    void setTripList(TripListView *list) { list_ = list; }
+    // The registers' previews get their "Excel" save.
+    void setReportHost(TF_fr *host, const Registers &registers);
+
+    // Shows the trip in the main window: the list date set to its day, its row selected.
+    void showTrip(const Tkom &trip);
+
+public Q_SLOTS:
+    void N_findClick();
+    void N_exportClick();
+    void N_importClick();
+
+private:
+    Tables &tables_;
+    Messages &messages_;
+    QDateEdit *DTP3_;
+    QTreeWidget *LV2_;
+    MainPickLists lists_;
+    std::function<void()> fillEmployees_;
+    QWidget *owner_;
+    TripListView *list_ = nullptr;
+};
+
+} // namespace trv

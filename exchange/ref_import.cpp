@@ -1,0 +1,370 @@
+#include "exchange/ref_import.h"
+
+#include "exchange/csv.h"
+#include "platform/text.h"
+#include "refbooks/list_book.h"
+#include "refbooks/ref_apply.h"
+#include "refbooks/ref_ops.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+QList<int> importKinds()
+{
+    return {int(RefKind::Sotr),  int(RefKind::Prof), int(RefKind::Otdel),
+            int(RefKind::Punkt), int(RefKind::Org),  int(RefKind::Cel)};
+}
+
+QString importKindName(int ref_kind)
+{
+    switch (RefKind(ref_kind)) {
+    case RefKind::Sotr:
+        return u"Сотрудники"_s;
+    case RefKind::Punkt:
+        return u"Пункты назначения"_s;
+    case RefKind::Org:
+        return u"Организации"_s;
+    case RefKind::Cel:
+        return u"Цели командирования"_s;
+    case RefKind::Prof:
+        return u"Профессии (должности)"_s;
+    case RefKind::Otdel:
+        return u"Подразделения"_s;
+    case RefKind::Tema:
+        break;
+    }
+    return QString();
+}
+
+std::optional<DecodedCsv> decodeCsv(const QByteArray &bytes, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    QByteArrayView body(bytes);
+    bool bom = false;
+    if (body.startsWith("\xEF\xBB\xBF")) {
+        body = body.sliced(3);
+        bom = true;
+    }
+    for (char c : body) {
+        const auto u = uchar(c);
+        if (u < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            return fail(u"Файл не похож на текстовый файл CSV: в нем есть двоичные данные."_s);
+    }
+    DecodedCsv out;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(body);
+    if (!utf8.hasError()) {
+        out.encoding = u"UTF-8"_s;
+    } else if (bom) {
+        return fail(u"Файл начинается как текст UTF-8, но содержит неверные последовательности байтов."_s);
+    } else {
+        text = fromCp1251(body);
+        out.encoding = u"Windows-1251"_s;
+    }
+
+    // The separator most used outside quotes in the first lines.
+    int counts[3] = {0, 0, 0};
+    const QChar seps[3] = {u';', u',', u'\t'};
+    bool quoted = false;
+    int lines = 0;
+    for (qsizetype i = 0; i < text.size() && lines < 20; ++i) {
+        const QChar c = text[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'\n')
+            ++lines;
+        else if (!quoted)
+            for (int k = 0; k < 3; ++k)
+                counts[k] += c == seps[k];
+    }
+    int best = 0;
+    for (int k = 1; k < 3; ++k)
+        if (counts[k] > counts[best])
+            best = k;
+    out.separator = seps[best];
+    out.records = parseCsv(text, out.separator);
+    return out;
+}
+
+namespace {
+
+// A header cell as compared with the known column names: small letters and digits only.
+QString norm(const QString &s)
+{
+    QString out;
+    for (QChar c : s.toLower())
+        if (c.isLetterOrNumber() || c == u'№')
+            out += c == u'ё' ? u'е' : c;
+    return out;
+}
+
+// The employees' columns: fiokr, fio, tabn, dolgn, otdel.
+constexpr int kSotrColumns = 5;
+constexpr int kSotrWidth[kSotrColumns] = {30, 60, 10, 70, 50};
+
+int sotrColumnOf(const QString &header)
+{
+    static const QHash<QString, int> names = [] {
+        QHash<QString, int> h;
+        const QList<std::pair<int, QStringList>> known = {
+            {0,
+             {u"fiokr"_s, u"фиократко"_s, u"краткоефио"_s, u"фамилияио"_s, u"фамилияинициалы"_s, u"краткоеимя"_s,
+              u"сотрудник"_s}},
+            {1,
+             {u"fio"_s, u"фио"_s, u"фамилияимяотчество"_s, u"полноеимя"_s, u"полноефио"_s, u"фиополностью"_s,
+              u"ф ио"_s}},
+            {2, {u"tabn"_s, u"табельныйномер"_s, u"табномер"_s, u"таб№"_s, u"табельный№"_s, u"табельный"_s, u"таб"_s}},
+            {3, {u"dolgn"_s, u"должность"_s, u"профессия"_s, u"профессиядолжность"_s}},
+            {4, {u"otdel"_s, u"подразделение"_s, u"отдел"_s, u"структурноеподразделение"_s}},
+        };
+        for (const auto &[col, list] : known)
+            for (const QString &n : list)
+                h.insert(norm(n), col);
+        return h;
+    }();
+    return names.value(norm(header), -1);
+}
+
+bool isListHeader(int ref_kind, const QString &cell)
+{
+    const RefListKind *k = refListKind(RefKind(ref_kind));
+    const QString n = norm(cell);
+    static const QSet<QString> common = {u"naim"_s, u"наименование"_s, u"название"_s, u"dolgn"_s, u"otdel"_s};
+    return common.contains(n) || (k && (n == norm(k->label) || n == norm(k->field))) ||
+           n == norm(importKindName(ref_kind)) ||
+           (ref_kind == int(RefKind::Prof) && (n == u"должность"_s || n == u"профессия"_s)) ||
+           (ref_kind == int(RefKind::Otdel) && (n == u"подразделение"_s || n == u"отдел"_s));
+}
+
+bool inTable(MemTable &t, const QString &key)
+{
+    t.setIndexName(u"first"_s);
+    return t.findKey({QVariant(key)});
+}
+
+// What fails in one row: an empty key, a character outside the code page, a text too long.
+QString rowProblem(const QStringList &values, const QStringList &titles, const int *widths)
+{
+    if (values.value(0).trimmed().isEmpty())
+        return u"пустое значение «%1»"_s.arg(titles[0]);
+    for (int i = 0; i < values.size(); ++i) {
+        if (!isCp1251Representable(values[i]))
+            return u"«%1»: символы, которых нет в кодировке Windows-1251: «%2»"_s.arg(titles[i], cp1251Safe(values[i]));
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        if (values[i].size() > widths[i])
+            return u"«%1» длиннее поля (%2 знаков из %3): «%4»"_s.arg(titles[i])
+                .arg(values[i].size())
+                .arg(widths[i])
+                .arg(cutTo(values[i], widths[i]));
+    }
+    return QString();
+}
+
+QString joined(const QStringList &v)
+{
+    return v.join(u"; "_s);
+}
+
+} // namespace
+
+std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteArray &bytes, const QString &fileName,
+                                     QString *error)
+{
+    const RefListKind *list = refListKind(RefKind(ref_kind));
+    if (ref_kind != int(RefKind::Sotr) && !list) {
+        if (error)
+            *error = u"Этот справочник не загружается из файла."_s;
+        return std::nullopt;
+    }
+    QString why;
+    auto decoded = decodeCsv(bytes, &why);
+    if (!decoded) {
+        if (error)
+            *error = u"Файл \"%1\" не прочитан: %2"_s.arg(fileName, why);
+        return std::nullopt;
+    }
+    ImportPlan plan;
+    plan.ref_kind = ref_kind;
+    plan.fileName = fileName;
+    plan.encoding = decoded->encoding;
+    plan.separator = decoded->separator;
+    const QList<QStringList> &records = decoded->records;
+
+    int start = 0;
+    QList<int> map; // the file's column of each book column; -1: not in the file
+    int widths[kSotrColumns];
+    if (ref_kind == int(RefKind::Sotr)) {
+        plan.columns = {u"Фамилия, И.О."_s, u"Ф.И.О. полностью"_s, u"Табельный номер"_s, u"Должность"_s,
+                        u"Подразделение"_s};
+        std::copy(std::begin(kSotrWidth), std::end(kSotrWidth), widths);
+        map = {0, 1, 2, 3, 4};
+        if (!records.isEmpty()) {
+            QList<int> found(kSotrColumns, -1);
+            int known = 0;
+            for (int i = 0; i < records[0].size(); ++i) {
+                const int c = sotrColumnOf(records[0][i]);
+                if (c >= 0 && found[c] < 0) {
+                    found[c] = i;
+                    ++known;
+                }
+            }
+            if (known >= 2 || (known == 1 && records[0].size() == 1)) {
+                if (found[0] < 0) {
+                    if (error)
+                        *error =
+                            u"Файл \"%1\": в строке заголовка нет столбца краткого имени (\"Фамилия, И.О.\")."_s.arg(
+                                fileName);
+                    return std::nullopt;
+                }
+                plan.header = true;
+                start = 1;
+                map = found;
+            }
+        }
+    } else {
+        plan.columns = {list->label};
+        widths[0] = list->width;
+        map = {0};
+        if (!records.isEmpty() && !records[0].isEmpty() && isListHeader(ref_kind, records[0][0])) {
+            plan.header = true;
+            start = 1;
+        }
+    }
+
+    QSet<QString> seen;    // keys of the file, as stored
+    QSet<QString> newProf; // positions and departments the file brings in
+    QSet<QString> newOtdel;
+    for (int r = start; r < records.size(); ++r) {
+        const QStringList &rec = records[r];
+        ImportRow row;
+        row.line = r + 1;
+        bool blank = true;
+        for (const QString &v : rec)
+            blank = blank && v.trimmed().isEmpty();
+        if (blank)
+            continue; // an empty line is no row
+        QStringList raw;
+        for (int c = 0; c < map.size(); ++c)
+            raw.append(map[c] >= 0 ? rec.value(map[c]).trimmed() : QString());
+        for (int c = 0; c < raw.size(); ++c)
+            row.values.append(cutTo(raw[c], widths[c]));
+        const QString problem = rowProblem(raw, plan.columns, widths);
+        if (!problem.isEmpty()) {
+            row.reason = problem;
+            plan.skips.append(row);
+            continue;
+        }
+        const QString key = row.values[0];
+        if (seen.contains(key)) {
+            row.reason = u"повтор в файле: «%1» уже встречалось выше"_s.arg(key);
+            plan.skips.append(row);
+            continue;
+        }
+        seen.insert(key);
+        if (ref_kind == int(RefKind::Sotr)) {
+            Tsotr now;
+            if (find_sotr(tables, now, key)) {
+                const QStringList old{now.fiokr, now.fio, now.tabn, now.dolgn, now.otdel};
+                // A column the file does not have keeps the stored value.
+                for (int c = 0; c < kSotrColumns; ++c)
+                    if (map[c] < 0)
+                        row.values[c] = old[c];
+                if (old == row.values) {
+                    row.reason = u"уже есть в справочнике, без изменений"_s;
+                    plan.skips.append(row);
+                    continue;
+                }
+                row.action = ImportRow::Action::Change;
+                row.before = joined(old);
+                plan.changes.append(row);
+            } else {
+                row.action = ImportRow::Action::Add;
+                plan.adds.append(row);
+            }
+            auto listAdd = [&](int kind, const QString &value, QSet<QString> &planned) {
+                const RefListKind *k = refListKind(RefKind(kind));
+                if (value.isEmpty() || planned.contains(value) || inTable(tables.table(k->table), value))
+                    return;
+                planned.insert(value);
+                ImportRow extra;
+                extra.action = ImportRow::Action::Add;
+                extra.line = row.line;
+                extra.values = {value};
+                extra.refKind = kind;
+                plan.adds.append(extra);
+            };
+            listAdd(int(RefKind::Prof), row.values[3], newProf);
+            listAdd(int(RefKind::Otdel), row.values[4], newOtdel);
+        } else {
+            if (inTable(tables.table(list->table), key)) {
+                row.reason = u"уже есть в справочнике"_s;
+                plan.skips.append(row);
+                continue;
+            }
+            row.action = ImportRow::Action::Add;
+            plan.adds.append(row);
+        }
+    }
+    return plan;
+}
+
+std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QString &path, QString *error)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = u"Файл \"%1\" не прочитан: %2"_s.arg(name, f.errorString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = u"Файл \"%1\" не прочитан: %2"_s.arg(name, f.errorString());
+        return std::nullopt;
+    }
+    return planImport(tables, ref_kind, bytes, name, error);
+}
+
+int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan, QComboBox *CB3)
+{
+    int written = 0;
+    // The lists first, so the employees' positions and departments are there when they come.
+    for (const ImportRow &row : plan.adds) {
+        const int kind = row.refKind ? row.refKind : plan.ref_kind;
+        if (kind == int(RefKind::Sotr))
+            continue;
+        written += ref_apply(tables, messages, RefKind(kind), kRefOpAdd, QString(), row.values[0], CB3);
+    }
+    if (plan.ref_kind != int(RefKind::Sotr))
+        return written;
+    auto sotr = [](const ImportRow &row) {
+        Tsotr s;
+        s.fiokr = row.values[0];
+        s.fio = row.values[1];
+        s.tabn = row.values[2];
+        s.dolgn = row.values[3];
+        s.otdel = row.values[4];
+        return s;
+    };
+    for (const ImportRow &row : plan.adds)
+        if (row.refKind == 0)
+            written += sotr_apply(tables, messages, kRefOpAdd, QString(), sotr(row));
+    for (const ImportRow &row : plan.changes)
+        written += sotr_apply(tables, messages, kRefOpChange, row.values[0], sotr(row));
+    return written;
+}
+
+} // namespace trv

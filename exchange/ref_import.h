@@ -1,0 +1,78 @@
+#pragma once
+// Bringing a reference book in from a CSV file (a payroll system's staff list, a list of
+// destinations): the file's encoding and separator found, its rows read into a plan of what
+// will be added, what changes an existing row and what is skipped and why; then the plan
+// carried out through the reference books' own write routines, all rows in one step.
+#include "refbooks/employee.h"
+#include "refbooks/ref_ops.h"
+#include "store/tables.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QComboBox;
+
+namespace trv {
+
+class Messages;
+
+// The books a file can fill: the employees and the five plain lists, by ref_kind.
+QList<int> importKinds();
+QString importKindName(int ref_kind); // "Сотрудники", "Пункты назначения", ...
+
+struct DecodedCsv
+{
+    QString encoding; // "UTF-8" or "Windows-1251"
+    QChar separator;  // ';', ',' or '\t'
+    QList<QStringList> records;
+};
+
+// UTF-8 (with or without a byte order mark) when the bytes are valid UTF-8, else code page
+// 1251; the separator is the one of ';', ',', tab found most often outside quotes in the first
+// lines (';' when none). A file with NUL bytes or other control characters is not a text: nothing
+// and the reason.
+std::optional<DecodedCsv> decodeCsv(const QByteArray &bytes, QString *error);
+
+struct ImportRow
+{
+    enum class Action { Add, Change, Skip };
+    Action action = Action::Skip;
+    int line = 0;       // in the file, from 1
+    QStringList values; // as they will be stored (cut where too long), in the book's columns
+    QString before;     // a change: the row as it stands now, fields joined by "; "
+    QString reason;     // a skip: why
+    // Rows the file adds to the professions and departments lists (an employee's position
+    // or department that is not in its list yet): the list's ref_kind; 0 for the book's rows.
+    int refKind = 0;
+};
+
+struct ImportPlan
+{
+    int ref_kind = 0;
+    QString fileName;
+    QString encoding;
+    QChar separator;
+    bool header = false; // the first record was a header row and was not imported
+    QStringList columns; // the book's column titles, as values are listed
+    QList<ImportRow> adds;
+    QList<ImportRow> changes;
+    QList<ImportRow> skips;
+    bool hasWork() const { return !adds.isEmpty() || !changes.isEmpty(); }
+};
+
+// The plan for the file's bytes; nothing on an unreadable or empty file, with the reason.
+std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteArray &bytes, const QString &fileName,
+                                     QString *error);
+// Reads the file and plans; the reason names the file when it cannot be read.
+std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QString &path, QString *error);
+
+// Carries out every add and change of the plan through sotr_apply and ref_apply (CB3: the
+// main window's purpose pick-list, refilled for purposes; may be null). Gives how many rows
+// were written.
+int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan, QComboBox *CB3);
+
+} // namespace trv

@@ -1,0 +1,168 @@
+#include "exchange/xlsx_writer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+
+constexpr int kTitleRow = 0;
+constexpr int kHeaderRow = 1;
+constexpr int kFirstDataRow = 2;
+constexpr double kMinWidth = 6;
+constexpr double kMaxWidth = 80;
+
+QString reason(lxw_error e)
+{
+    return QString::fromUtf8(lxw_strerror(e));
+}
+
+} // namespace
+
+QString xlsxSheetName(const QString &name)
+{
+    QString s = name;
+    for (QChar &c : s) {
+        if (QStringView(u"[]:*?/\\").contains(c))
+            c = u'_';
+    }
+    s = s.trimmed();
+    if (s.startsWith(u'\''))
+        s[0] = u'_';
+    s.truncate(31);
+    return s.isEmpty() ? u"Лист1"_s : s;
+}
+
+bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        if (error)
+            *error = u"Не удалось создать временную папку для книги Excel: %1"_s.arg(dir.errorString());
+        return false;
+    }
+    const QByteArray file = QFile::encodeName(dir.filePath(u"book.xlsx"_s));
+    const QByteArray tmp = QFile::encodeName(dir.path());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows go out as they are written: a long journal stays small
+    options.tmpdir = const_cast<char *>(tmp.constData());
+    lxw_workbook *book = workbook_new_opt(file.constData(), &options);
+    if (!book) {
+        if (error)
+            *error = u"Не удалось начать книгу Excel."_s;
+        return false;
+    }
+    const QByteArray sheetName = xlsxSheetName(table.sheetName.isEmpty() ? table.title : table.sheetName).toUtf8();
+    lxw_worksheet *sheet = workbook_add_worksheet(book, sheetName.constData());
+
+    lxw_format *bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format *header = workbook_add_format(book);
+    format_set_bold(header);
+    format_set_text_wrap(header);
+    format_set_align(header, LXW_ALIGN_CENTER);
+    format_set_align(header, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_border(header, LXW_BORDER_THIN);
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "dd.mm.yyyy");
+    lxw_format *money = workbook_add_format(book);
+    format_set_num_format(money, "0.00");
+
+    // Widths first: constant memory mode wants the columns set before any row is written.
+    const int ncol = int(table.columns.size());
+    std::vector<double> width(size_t(ncol), kMinWidth);
+    for (int c = 0; c < ncol; ++c) {
+        const ExportColumn &col = table.columns[c];
+        for (QStringView word : QStringView(col.title).split(u' '))
+            width[size_t(c)] = std::max(width[size_t(c)], double(word.size()) + 2);
+        if (col.kind == CellKind::Date)
+            width[size_t(c)] = std::max(width[size_t(c)], 12.0);
+    }
+    for (const auto &row : table.rows) {
+        for (int c = 0; c < ncol && c < row.size(); ++c) {
+            if (table.columns[c].kind == CellKind::Date)
+                continue;
+            const qsizetype len = cellText(table.columns[c], row[c]).size();
+            width[size_t(c)] = std::max(width[size_t(c)], double(len) + 2);
+        }
+    }
+    for (int c = 0; c < ncol; ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(width[size_t(c)], kMaxWidth), nullptr);
+    worksheet_freeze_panes(sheet, kFirstDataRow, 0);
+
+    lxw_error e = LXW_NO_ERROR;
+    auto keep = [&e](lxw_error r) {
+        if (e == LXW_NO_ERROR)
+            e = r;
+    };
+    keep(worksheet_write_string(sheet, kTitleRow, 0, table.title.toUtf8().constData(), bold));
+    for (int c = 0; c < ncol; ++c)
+        keep(worksheet_write_string(sheet, kHeaderRow, lxw_col_t(c), table.columns[c].title.toUtf8().constData(),
+                                    header));
+    lxw_row_t r = kFirstDataRow;
+    for (const auto &row : table.rows) {
+        for (int c = 0; c < ncol && c < row.size(); ++c) {
+            const QVariant &v = row[c];
+            if (!v.isValid())
+                continue;
+            switch (table.columns[c].kind) {
+            case CellKind::Text: {
+                const QString s = v.toString();
+                if (!s.isEmpty())
+                    keep(worksheet_write_string(sheet, r, lxw_col_t(c), s.toUtf8().constData(), nullptr));
+                break;
+            }
+            case CellKind::Date:
+                // The day count since 30.12.1899 is Excel's own date serial from March 1900 on.
+                if (v.toDouble() != 0)
+                    keep(worksheet_write_number(sheet, r, lxw_col_t(c), wholeDay(v.toDouble()), date));
+                break;
+            case CellKind::Money:
+                keep(worksheet_write_number(sheet, r, lxw_col_t(c), std::round(v.toDouble() * 100) / 100, money));
+                break;
+            case CellKind::Integer:
+                keep(worksheet_write_number(sheet, r, lxw_col_t(c), double(v.toLongLong()), nullptr));
+                break;
+            }
+        }
+        ++r;
+    }
+    const lxw_error closed = workbook_close(book);
+    if (e == LXW_NO_ERROR)
+        e = closed;
+    if (e != LXW_NO_ERROR) {
+        if (error)
+            *error = u"Не удалось составить книгу Excel: %1"_s.arg(reason(e));
+        return false;
+    }
+    QFile f(QFile::decodeName(file));
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = u"Не удалось прочитать составленную книгу Excel: %1"_s.arg(f.errorString());
+        return false;
+    }
+    out = f.readAll();
+    return true;
+}
+
+SaveResult writeXlsx(const ExportTable &table, const QString &path)
+{
+    QByteArray bytes;
+    QString why;
+    if (!xlsxBytes(table, bytes, &why)) {
+        SaveResult r;
+        r.error = why;
+        return r;
+    }
+    return saveFileAtomically(path, bytes);
+}
+
+} // namespace trv

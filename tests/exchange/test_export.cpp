@@ -1,0 +1,196 @@
+// Export to Excel and CSV: the workbook read back with xlsx2csv gives the same rows, dates and
+// sums; CSV round-trips through the reader; a failed write leaves no file; the registers' rows.
+#include "exchange/csv.h"
+#include "exchange/register_export.h"
+#include "exchange/xlsx_writer.h"
+#include "platform/atomic_file.h"
+#include "tests/support/fixture_base.h"
+#include "tests/support/temp_dir.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace trv::test {
+namespace {
+
+ExportTable sample()
+{
+    ExportTable t;
+    t.title = u"Журнал за период с 01.01.2026 по 31.12.2026"_s;
+    t.sheetName = u"Журнал: 2026/1"_s; // characters Excel refuses in a sheet name
+    t.columns = {{u"Фамилия, И.О."_s, CellKind::Text},
+                 {u"Дата начала"_s, CellKind::Date},
+                 {u"Сумма"_s, CellKind::Money},
+                 {u"Дней"_s, CellKind::Integer}};
+    t.rows = {
+        {u"Иванов И.И."_s, toDayCount(QDate(2026, 3, 1)), 1500.5, qint64(3)},
+        {u"ООО \"Рога; и копыта\"\nвторая строка"_s, toDayCount(QDate(2026, 12, 31)), 0.0, qint64(0)},
+        {QVariant(), QVariant(), QVariant(), QVariant()},
+        {u"  с пробелами  "_s, 0.0, 1234567.891, qint64(12)},
+    };
+    return t;
+}
+
+// xlsx2csv writes numbers as the locale has them; the test reads them with a point.
+QString number(const QString &s)
+{
+    bool ok = false;
+    const double v = QString(s).replace(u',', u'.').toDouble(&ok);
+    return ok ? QString::number(v, 'f', 2) : s;
+}
+
+QList<QStringList> xlsxBack(const QString &path)
+{
+    QProcess p;
+    p.start(u"xlsx2csv"_s, {u"-d"_s, u";"_s, u"-f"_s, u"%d.%m.%Y"_s, path});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return parseCsv(QString::fromUtf8(p.readAllStandardOutput()), u';');
+}
+
+TEST(Export, WorkbookReadsBackWithTheSameRowsDatesAndSums)
+{
+    if (QStandardPaths::findExecutable(u"xlsx2csv"_s).isEmpty())
+        GTEST_FAIL() << "xlsx2csv is not installed (scripts/install-deps.sh)";
+    TempDir dir;
+    const QString path = dir.file(u"journal.xlsx"_s);
+    const SaveResult r = writeXlsx(sample(), path);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QList<QStringList> back = xlsxBack(path);
+    ASSERT_GE(back.size(), 6);
+    EXPECT_EQ(back[0].value(0), sample().title);
+    EXPECT_EQ(back[1], (QStringList{u"Фамилия, И.О."_s, u"Дата начала"_s, u"Сумма"_s, u"Дней"_s}));
+    EXPECT_EQ(back[2].mid(0, 2), (QStringList{u"Иванов И.И."_s, u"01.03.2026"_s}));
+    EXPECT_EQ(number(back[2].value(2)), u"1500.50"_s);
+    EXPECT_EQ(back[2].value(3), u"3"_s);
+    EXPECT_EQ(back[3].value(0), u"ООО \"Рога; и копыта\"\nвторая строка"_s);
+    EXPECT_EQ(back[3].value(1), u"31.12.2026"_s);
+    EXPECT_EQ(number(back[3].value(2)), u"0.00"_s);
+    EXPECT_EQ(back[5].value(1), QString()); // the zero date is an empty cell
+    EXPECT_EQ(number(back[5].value(2)), u"1234567.89"_s);
+    EXPECT_EQ(back[5].value(2).size(), 10) << "the sum is stored rounded to kopecks";
+}
+
+TEST(Export, SheetNamesExcelAccepts)
+{
+    EXPECT_EQ(xlsxSheetName(u"Журнал: 2026/1"_s), u"Журнал_ 2026_1"_s);
+    EXPECT_EQ(xlsxSheetName(QString(40, u'я')).size(), 31);
+    EXPECT_EQ(xlsxSheetName(u"  "_s), u"Лист1"_s);
+}
+
+TEST(Export, CsvHasBomSemicolonsAndRoundTrips)
+{
+    const QByteArray bytes = csvBytes(sample());
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    EXPECT_TRUE(text.startsWith(u"\"Фамилия, И.О.\";Дата начала;Сумма;Дней\r\n"_s) ||
+                text.startsWith(u"Фамилия, И.О.;Дата начала;Сумма;Дней\r\n"_s));
+    const QList<QStringList> back = parseCsv(text, u';');
+    ASSERT_EQ(back.size(), 5);
+    EXPECT_EQ(back[1], (QStringList{u"Иванов И.И."_s, u"01.03.2026"_s, u"1500,50"_s, u"3"_s}));
+    EXPECT_EQ(back[2][0], u"ООО \"Рога; и копыта\"\nвторая строка"_s);
+    EXPECT_EQ(back[3], (QStringList{QString(), QString(), QString(), QString()}));
+    EXPECT_EQ(back[4][0], u"  с пробелами  "_s);
+    EXPECT_EQ(back[4][2], u"1234567,89"_s);
+}
+
+TEST(Export, CsvReaderCases)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QChar sep;
+        QList<QStringList> expected;
+    };
+    const QList<Case> cases = {
+        {"plain", u"a;b\r\nc;d\r\n"_s, u';', {{u"a"_s, u"b"_s}, {u"c"_s, u"d"_s}}},
+        {"no final break", u"a,b\nc"_s, u',', {{u"a"_s, u"b"_s}, {u"c"_s}}},
+        {"doubled quotes", u"\"x\"\"y\";z"_s, u';', {{u"x\"y"_s, u"z"_s}}},
+        {"break in quotes", u"\"a\r\nb\";c\n"_s, u';', {{u"a\r\nb"_s, u"c"_s}}},
+        {"empty fields", u";;\n"_s, u';', {{QString(), QString(), QString()}}},
+        {"empty line kept", u"a\n\nb\n"_s, u';', {{u"a"_s}, {}, {u"b"_s}}},
+        {"tab", u"a\tb;c\n"_s, u'\t', {{u"a"_s, u"b;c"_s}}},
+        {"unclosed quote", u"\"abc"_s, u';', {{u"abc"_s}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parseCsv(c.text, c.sep), c.expected) << c.name;
+}
+
+TEST(Export, FailedWriteLeavesNoFileAndKeepsTheOldOne)
+{
+    for (const QString &name : {u"a.xlsx"_s, u"a.csv"_s}) {
+        TempDir dir;
+        const QString path = dir.file(name);
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        setSaveFaultHook([](SaveStep step, int) { return step == SaveStep::Write; });
+        const SaveResult r = exportTable(sample(), path);
+        setSaveFaultHook({});
+        EXPECT_FALSE(r.ok) << name.toStdString();
+        EXPECT_FALSE(r.error.isEmpty());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "a temporary file was left";
+    }
+    // A folder that does not exist: an error, no file.
+    TempDir dir;
+    const SaveResult r = exportTable(sample(), dir.file(u"нет/a.xlsx"_s));
+    EXPECT_FALSE(r.ok);
+}
+
+class RegisterExport : public DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        data.employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s)
+            .employee(u"Петров П.П."_s, u"Петров Петр Петрович"_s, u"5"_s, u"Мастер"_s, u"Цех 1"_s);
+        TripRow a(u"Иванов И.И."_s, QDate(2026, 3, 1), 3);
+        a.otdel = u"ОГТ"_s;
+        a.punktorgp = u"г. Тула"_s;
+        a.nomk = u"12"_s;
+        a.dat_kom = QDate(2026, 2, 27);
+        a.sum = Money::fromDouble(1500.5);
+        a.datot = toDayCount(QDate(2026, 3, 10));
+        data.trip(a);
+        TripRow b(u"Петров П.П."_s, QDate(2026, 3, 2), 2);
+        b.otdel = u"Цех 1"_s;
+        b.punktorgp = u"г. Орел"_s;
+        data.trip(b);
+    }
+};
+
+TEST_F(RegisterExport, JournalAndUnreportedRowsAreTheRegistersRows)
+{
+    Registers r(data.tables());
+    r.params.PeriodFrom = toDayCount(QDate(2026, 1, 1));
+    r.params.PeriodTo = toDayCount(QDate(2026, 12, 31));
+    r.BuildJournal();
+    const ExportTable j = journalTable(r);
+    EXPECT_TRUE(j.title.contains(u"с 01.01.2026 по 31.12.2026"_s));
+    ASSERT_EQ(j.rows.size(), 2);
+    EXPECT_EQ(j.rows[1][0].toLongLong(), 12);
+    EXPECT_EQ(j.rows[1][1].toString(), u"Иванов И.И."_s);
+    EXPECT_EQ(j.rows[1][2].toString(), u"17"_s);
+    EXPECT_EQ(cellText(j.columns[7], j.rows[1][7]), u"01.03.2026"_s);
+    EXPECT_EQ(cellText(j.columns[8], j.rows[1][8]), u"03.03.2026"_s);
+
+    r.BuildUnreported();
+    const ExportTable u = unreportedTable(r);
+    ASSERT_EQ(u.rows.size(), 1);
+    EXPECT_EQ(u.rows[0][2].toString(), u"Петров П.П."_s);
+    EXPECT_EQ(u.rows[0][1].toString(), u"5"_s);
+}
+
+} // namespace
+} // namespace trv::test

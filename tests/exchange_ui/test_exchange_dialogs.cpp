@@ -1,0 +1,205 @@
+// The find dialog, the import preview and the export file choice, driven as a user would.
+#include "exchange/export_dialog.h"
+#include "exchange/find_dialog.h"
+#include "exchange/import_dialog.h"
+#include "platform/messages.h"
+#include "platform/numfmt.h"
+#include "platform/report/preview.h"
+#include "platform/text.h"
+#include "refbooks/ref_ops.h"
+#include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/temp_dir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+
+namespace trv::test {
+namespace {
+
+class ExchangeDialogs : public DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        data.employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s);
+        TripRow a(u"Иванов И.И."_s, QDate(2026, 3, 1), 3);
+        a.punktorgp = u"г. Тула"_s;
+        a.sum = Money::fromDouble(100);
+        data.trip(a);
+        TripRow b(u"Петров П.П."_s, QDate(2026, 4, 2), 2);
+        b.punktorgp = u"г. Орел"_s;
+        data.trip(b);
+        data.save();
+    }
+    MessageRecorder messages;
+};
+
+TEST_F(ExchangeDialogs, FindShowsTripsAndEnterChoosesOne)
+{
+    TF_find dialog(data.tables(), messages);
+    EXPECT_EQ(dialog.windowTitle(), u"Поиск командировок"_s);
+    dialog.findChild<QLineEdit *>(u"Edit_place"_s)->setText(u"ОРЕЛ"_s);
+    dialog.findChild<QPushButton *>(u"Btn_find"_s)->click();
+    ASSERT_EQ(dialog.found().trips().size(), 1);
+    EXPECT_EQ(dialog.findChild<QLabel *>(u"Lab_count"_s)->text(), u"Найдено командировок: 1"_s);
+    auto *view = dialog.findChild<QTableView *>(u"LV_found"_s);
+    EXPECT_EQ(view->model()->index(0, 1).data().toString(), shortDate(QDate(2026, 4, 2)));
+    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), u"Дата начала"_s);
+    EXPECT_TRUE(messages.empty());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(dialog.chosen());
+    EXPECT_EQ(dialog.chosen()->fiokr.str(), u"Петров П.П."_s);
+}
+
+TEST_F(ExchangeDialogs, FindSaysWhenNothingIsFound)
+{
+    TF_find dialog(data.tables(), messages);
+    dialog.findChild<QCheckBox *>(u"CB_from"_s)->setChecked(true);
+    dialog.findChild<QDateEdit *>(u"DTP_from"_s)->setDate(QDate(2026, 4, 3));
+    dialog.search();
+    EXPECT_TRUE(dialog.found().trips().isEmpty());
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, nothingFoundMessage());
+    EXPECT_EQ(messages.last().caption, u"Сообщение"_s);
+    EXPECT_FALSE(dialog.findChild<QPushButton *>(u"Btn_excel"_s)->isEnabled());
+}
+
+TEST_F(ExchangeDialogs, FoundTripsSaveToTheChosenFile)
+{
+    TempDir dir;
+    const QString path = dir.file(u"найденные.csv"_s);
+    setExportPathForTests([&](const QString &suggested) {
+        EXPECT_EQ(suggested, u"Найденные командировки.xlsx"_s);
+        return path;
+    });
+    TF_find dialog(data.tables(), messages);
+    dialog.search();
+    dialog.findChild<QPushButton *>(u"Btn_excel"_s)->click();
+    setExportPathForTests({});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(u"Иванов И.И.;01.03.2026;03.03.2026;г. Тула;100,00;;"_s)) << text.toStdString();
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ExchangeDialogs, ExportFailureIsShownAsAnError)
+{
+    TempDir dir;
+    setExportPathForTests([&](const QString &) { return dir.file(u"нет/файл.xlsx"_s); });
+    const bool ok = exportWithDialog(nullptr, messages, foundTripsTable({}, u"x"_s), u"x"_s);
+    setExportPathForTests({});
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().caption, u"Ошибка"_s);
+    EXPECT_FALSE(QFile::exists(dir.file(u"нет/файл.xlsx"_s)));
+}
+
+TEST(PreviewSave, ExcelStandsBesidePdfAndRuns)
+{
+    report::PreviewDialog preview(report::PreparedReport{}, 0);
+    int runs = 0;
+    preview.addSaveAction(u"actExtraSave"_s, u"Excel"_s, u"Сохранить в Excel..."_s, [&] { ++runs; });
+    QStringList texts;
+    for (QAction *a : preview.findChild<QToolBar *>(u"previewToolBar"_s)->actions())
+        texts.append(a->text());
+    const qsizetype pdf = texts.indexOf(u"PDF"_s);
+    ASSERT_GE(pdf, 0);
+    EXPECT_EQ(texts.value(pdf + 1), u"Excel"_s);
+    EXPECT_EQ(texts.value(pdf + 2), u"Печать"_s);
+    auto *excel = preview.findChild<QAction *>(u"actExtraSave"_s);
+    EXPECT_EQ(excel->toolTip(), u"Сохранить в Excel..."_s);
+    excel->trigger();
+    EXPECT_EQ(runs, 1);
+}
+
+class ImportDialog : public ExchangeDialogs
+{
+protected:
+    QString file(const QByteArray &bytes)
+    {
+        const QString path = dir.file(u"staff.csv"_s);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QStringList names()
+    {
+        QStringList out;
+        MemTable &t = data.tables().kbm_sotr;
+        for (t.first(); !t.eof(); t.next())
+            out.append(t.asString(u"fiokr"));
+        return out;
+    }
+    TempDir dir;
+};
+
+TEST_F(ImportDialog, PreviewThenLoadWritesThePreviewedRows)
+{
+    const QString path = file(toCp1251(u"Фамилия, И.О.;Табельный номер;Должность\r\nСидоров С.С.;8;Инженер\r\n"
+                                       u"Иванов И.И.;18;Инженер\r\n;9;\r\n"_s));
+    TF_import::setOpenPathForTests([&] { return path; });
+    TF_import dialog(data.tables(), messages, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), u"Импорт справочника"_s);
+    dialog.setKind(int(RefKind::Sotr));
+    dialog.findChild<QPushButton *>(u"Btn_browse"_s)->click();
+    TF_import::setOpenPathForTests({});
+    auto *tabs = dialog.findChild<QTabWidget *>(u"tabs"_s);
+    // The new employee, and the position and department not yet in their lists (Иванов's
+    // department comes from his stored row: the file has no such column).
+    EXPECT_EQ(tabs->tabText(0), u"Будут добавлены (3)"_s);
+    EXPECT_EQ(tabs->tabText(1), u"Будут изменены (1)"_s);
+    EXPECT_EQ(tabs->tabText(2), u"Пропущены (1)"_s);
+    auto *skips = dialog.findChild<QTableWidget *>(u"LV_skip"_s);
+    EXPECT_EQ(skips->item(0, 0)->text(), u"4"_s);
+    EXPECT_EQ(skips->horizontalHeaderItem(1)->text(), u"Причина"_s);
+    EXPECT_TRUE(skips->item(0, 1)->text().startsWith(u"пустое значение"_s));
+    EXPECT_TRUE(dialog.findChild<QLabel *>(u"Lab_info"_s)->text().contains(u"Windows-1251"_s));
+    EXPECT_EQ(names(), QStringList{u"Иванов И.И."_s}); // nothing written yet
+    dialog.findChild<QPushButton *>(u"Btn_load"_s)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(names(), (QStringList{u"Иванов И.И."_s, u"Сидоров С.С."_s}));
+    EXPECT_TRUE(dialog.changedKinds().contains(int(RefKind::Sotr)));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ImportDialog, CancelWritesNothingAndABadFileSaysSo)
+{
+    TF_import dialog(data.tables(), messages, nullptr);
+    dialog.setKind(int(RefKind::Sotr));
+    dialog.setFile(file(u"Сидоров С.С.;Сидоров;8;;\n"_s.toUtf8()));
+    EXPECT_TRUE(dialog.findChild<QPushButton *>(u"Btn_load"_s)->isEnabled());
+    dialog.findChild<QPushButton *>(u"Btn_cancel"_s)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(names(), QStringList{u"Иванов И.И."_s});
+    EXPECT_FALSE(data.tables().isChanged(TableId::Sotr));
+
+    dialog.setFile(file(QByteArray("\x00\x01\x02 binary", 10)));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().caption, u"Ошибка"_s);
+    EXPECT_TRUE(messages.last().text.contains(u"staff.csv"_s));
+    EXPECT_FALSE(dialog.findChild<QPushButton *>(u"Btn_load"_s)->isEnabled());
+}
+
+} // namespace
+} // namespace trv::test

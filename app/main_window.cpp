@@ -186,6 +186,7 @@ void TF_main::buildCommands()
     connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
     exchangeCommands_ = new ExchangeCommands(
         *commands_, *tables_, messages_, DTP3, LV2, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }, this);
+    exchangeCommands_->setTripList(LV2);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }

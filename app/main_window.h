@@ -60,6 +60,7 @@ public:
     TripEditor &editor() { return *editor_; }
     ExpenseCommands &expenseCommands() { return *expenseCommands_; }
     DocumentCommands &documentCommands() { return *documentCommands_; }
+    ExchangeCommands &exchangeCommands() { return *exchangeCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     // The editor raises the numbering counter "num" in them.

@@ -3,6 +3,7 @@
 #include "documents/report_host.h"
 #include "documents/trip_documents.h"
 #include "platform/messages.h"
+#include "platform/report/preview.h"
 #include "platform/report/print.h"
 #include "platform/report/report.h"
 #include "tests/support/cups_server.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPrintDialog>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -149,6 +153,33 @@ TEST_F(DocumentPrintQueue, TheServiceAssignmentPrintsLandscape)
     ASSERT_EQ(server->jobFiles().size(), before + 1);
     const QList<Page> pages = pagesOf(server->jobFiles().last());
     ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(pages.first().size, A4Landscape);
+}
+
+TEST_F(DocumentPrintQueue, ABlankFormPrintsFromThePreviewsPrintButton)
+{
+    const qsizetype before = server->jobFiles().size();
+    bool printed = false;
+    // The real preview opens; its print button opens the print dialog on the default queue,
+    // which the user accepts; then the preview is closed.
+    QTimer::singleShot(0, [&] {
+        auto *preview = qobject_cast<report::PreviewDialog *>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        QTimer::singleShot(0, [] {
+            if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+        preview->print();
+        printed = true;
+        preview->reject();
+    });
+    EXPECT_TRUE(host.N_bszClick());
+    ASSERT_TRUE(printed) << "no preview was shown";
+    ASSERT_EQ(server->jobFiles().size(), before + 1);
+    const QList<Page> pages = pagesOf(server->jobFiles().last());
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages.first().what, u"Т-10а "_s);
     EXPECT_EQ(pages.first().size, A4Landscape);
 }
 

@@ -1,4 +1,5 @@
 #include "app/trip_editor.h"
+#include "platform/widgets/cp1251_validator.h"
 
 #include "app/employee_list.h"
 #include "app/trip_list.h"
@@ -25,21 +26,6 @@ using namespace Qt::StringLiterals;
 namespace trv {
 
 namespace {
-
-// Text fields take only what the table files can hold: characters of code page 1251, no
-// control characters. The field's own maximum length holds the width.
-class Cp1251Validator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        for (QChar c : input)
-            if (c.unicode() < 0x20 || cp1251Code(c) < 0)
-                return Invalid;
-        return Acceptable;
-    }
-};
 
 // The days field: at most two digits may be typed, and any such text (or none) is taken; the
 // editor then holds the value to 1..31 and shows the held value.

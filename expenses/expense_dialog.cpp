@@ -1,4 +1,5 @@
 #include "expenses/expense_dialog.h"
+#include "platform/widgets/cp1251_validator.h"
 
 #include "documents/report_host.h"
 #include "expenses/advance_report.h"
@@ -58,14 +59,6 @@ const QString kListMoneyFormat = u"### ##0.00"_s;
 
 // The longest name kbm_rash keeps.
 constexpr int kTypicalNameWidth = 200;
-
-// Refuses characters that code page 1251 cannot hold: the table file could not keep them.
-class Cp1251Validator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override { return isCp1251Representable(input) ? Acceptable : Invalid; }
-};
 
 QFont boldFont(const QWidget *w)
 {

@@ -17,14 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-QValidator::State Cp1251Validator::validate(QString &input, int &) const
-{
-    for (QChar c : input)
-        if (c.unicode() < 0x20 || cp1251Code(c) < 0)
-            return Invalid;
-    return Acceptable;
-}
-
 QLineEdit *refTextField(const QString &name, int maxLength, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);

@@ -1,6 +1,8 @@
 #pragma once
 // Widgets the three reference dialogs share: text fields that take only what the tables can
 // hold, a pick-list that never cuts a long entry silently, and the dialogs' common frame.
+#include "platform/widgets/cp1251_validator.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QValidator>
@@ -9,15 +11,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace trv {
-
-// Characters of code page 1251 only, no control characters: what a table file can hold.
-class Cp1251Validator : public QValidator
-{
-    Q_OBJECT
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &pos) const override;
-};
 
 // A text field named `name` taking at most `maxLength` characters of code page 1251.
 QLineEdit *refTextField(const QString &name, int maxLength, QWidget *parent);

@@ -1,4 +1,5 @@
 #include "settings/settings_dialog.h"
+#include "platform/widgets/cp1251_validator.h"
 
 #include "platform/text.h"
 
@@ -24,21 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 namespace {
-
-// Text fields take only what the settings file can hold: characters of code page 1251, no
-// control characters.
-class Cp1251Validator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        for (QChar c : input)
-            if (c.unicode() < 0x20 || cp1251Code(c) < 0)
-                return Invalid;
-        return Acceptable;
-    }
-};
 
 // A spin edit that holds its value to a range and takes at most `digits` typed digits. Text that
 // is not a number (or is below the range) yields the lower bound when it is taken.

@@ -37,6 +37,19 @@ QString twoDigitMonth(int month)
     return QString::number(month).rightJustified(2, u'0');
 }
 
+// The start and end of the trip as day, month (in the document's wording) and two-digit year.
+void fillPeriod(const Tkom &trip, Tdatkp &d, QString (*month)(int))
+{
+    const QDate start = dateFromDayCount(trip.datn);
+    const QDate end = dateFromDayCount(trip.datk);
+    d.s_d = quint16(start.day());
+    d.s_m = month(start.month());
+    d.s_y = twoDigitYear(start.year());
+    d.po_d = quint16(end.day());
+    d.po_m = month(end.month());
+    d.po_y = twoDigitYear(end.year());
+}
+
 } // namespace
 
 void fill_trip_values(Tables &tables, const Tkom &trip, Tdatkp &d)
@@ -44,14 +57,7 @@ void fill_trip_values(Tables &tables, const Tkom &trip, Tdatkp &d)
     fillCommon(tables, trip, d);
     d.punktorgp = trip.punktorgp;
     d.punktorgk = trip.punktorgk;
-    const QDate start = dateFromDayCount(trip.datn);
-    const QDate end = dateFromDayCount(trip.datk);
-    d.s_d = quint16(start.day());
-    d.s_m = genitiveMonth(start.month());
-    d.s_y = twoDigitYear(start.year());
-    d.po_d = quint16(end.day());
-    d.po_m = genitiveMonth(end.month());
-    d.po_y = twoDigitYear(end.year());
+    fillPeriod(trip, d, genitiveMonth);
 }
 
 void fill_sz_values(Tables &tables, const Tkom &trip, Tdatkp &d)
@@ -59,14 +65,7 @@ void fill_sz_values(Tables &tables, const Tkom &trip, Tdatkp &d)
     fillCommon(tables, trip, d);
     d.punkts = trip.punkts;
     d.orgs = trip.orgs;
-    const QDate start = dateFromDayCount(trip.datn);
-    const QDate end = dateFromDayCount(trip.datk);
-    d.s_d = quint16(start.day());
-    d.s_m = twoDigitMonth(start.month());
-    d.s_y = twoDigitYear(start.year());
-    d.po_d = quint16(end.day());
-    d.po_m = twoDigitMonth(end.month());
-    d.po_y = twoDigitYear(end.year());
+    fillPeriod(trip, d, twoDigitMonth);
 }
 
 } // namespace trv

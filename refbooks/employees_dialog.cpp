@@ -98,18 +98,7 @@ void TF_fio::buildWidgets()
     body->addSpacing(8);
     body->addLayout(fieldsBox);
 
-    Btn_add = button(u"Btn_add"_s, u"Добавить"_s);
-    btn_kor = button(u"btn_kor"_s, u"Изменить"_s);
-    Btn_del = button(u"Btn_del"_s, u"Удалить"_s);
-    Btn_save = button(u"Btn_save"_s, u"Сохранить"_s);
-    Btn_exit = button(u"Btn_exit"_s, u"Выход"_s);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Btn_add);
-    buttons->addWidget(btn_kor);
-    buttons->addWidget(Btn_del);
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_save);
-    buttons->addWidget(Btn_exit);
+    auto *buttons = editButtonRow();
 
     auto *top = new QVBoxLayout(this);
     top->addLayout(body, 1);

@@ -58,11 +58,6 @@ private:
     QLineEdit *Edit_tn = nullptr;
     PickComboBox *CB_prof = nullptr;
     PickComboBox *CB_otdel = nullptr;
-    QPushButton *Btn_add = nullptr;
-    QPushButton *btn_kor = nullptr;
-    QPushButton *Btn_del = nullptr;
-    QPushButton *Btn_save = nullptr;
-    QPushButton *Btn_exit = nullptr;
 };
 
 } // namespace trv

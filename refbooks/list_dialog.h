@@ -49,11 +49,6 @@ private:
     QFrame *Panel1 = nullptr;
     QLabel *lab = nullptr;
     PickComboBox *CB = nullptr;
-    QPushButton *Btn_add = nullptr;
-    QPushButton *btn_kor = nullptr;
-    QPushButton *Btn_del = nullptr;
-    QPushButton *Btn_save = nullptr;
-    QPushButton *Btn_exit = nullptr;
 };
 
 } // namespace trv

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +130,22 @@ QPushButton *RefDialog::button(const QString &name, const QString &text)
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
+}
+
+QHBoxLayout *RefDialog::editButtonRow()
+{
+    Btn_add = button(u"Btn_add"_s, u"Добавить"_s);
+    btn_kor = button(u"btn_kor"_s, u"Изменить"_s);
+    Btn_del = button(u"Btn_del"_s, u"Удалить"_s);
+    Btn_save = button(u"Btn_save"_s, u"Сохранить"_s);
+    Btn_exit = button(u"Btn_exit"_s, u"Выход"_s);
+    auto *row = new QHBoxLayout;
+    for (QPushButton *b : {Btn_add, btn_kor, Btn_del})
+        row->addWidget(b);
+    row->addStretch(1);
+    row->addWidget(Btn_save);
+    row->addWidget(Btn_exit);
+    return row;
 }
 
 void RefDialog::reject()

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QValidator>
 
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -54,6 +55,13 @@ public:
 
     void reject() override;
 
+    // The buttons every reference dialog has, made by editButtonRow().
+    QPushButton *Btn_add = nullptr;
+    QPushButton *btn_kor = nullptr;
+    QPushButton *Btn_del = nullptr;
+    QPushButton *Btn_save = nullptr;
+    QPushButton *Btn_exit = nullptr;
+
 protected:
     // What "Выход" does before the dialog closes.
     virtual void leave() = 0;
@@ -64,6 +72,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
     QPushButton *button(const QString &name, const QString &text);
+    // Makes the five buttons and gives their row: "Добавить", "Изменить", "Удалить" on the
+    // left, "Сохранить" and "Выход" on the right.
+    QHBoxLayout *editButtonRow();
 
 private:
     bool leaving_ = false;

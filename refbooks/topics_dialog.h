@@ -51,11 +51,6 @@ private:
     QLineEdit *Edit1 = nullptr;
     QLineEdit *Edit2 = nullptr;
     QTreeWidget *LV = nullptr;
-    QPushButton *Btn_add = nullptr;
-    QPushButton *btn_kor = nullptr;
-    QPushButton *Btn_del = nullptr;
-    QPushButton *Btn_save = nullptr;
-    QPushButton *Btn_exit = nullptr;
 };
 
 } // namespace trv

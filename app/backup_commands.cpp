@@ -109,8 +109,9 @@ QStringList BackupCommands::reloadTables()
     Tables &tables = main_.tables();
     tables.CloseAllTables();
     const MainPickLists lists{main_.CB1, main_.CB2, main_.CB3, main_.CB4};
-    const TableId order[] = {TableId::Cel,   TableId::Kom,  TableId::Org,  TableId::Otdel, TableId::Prof,
-                             TableId::Punkt, TableId::Sotr, TableId::Tema, TableId::Rash};
+    const TableId order[] = {TableId::Cel,  TableId::Kom,  TableId::Org,   TableId::Otdel,
+                             TableId::Prof, TableId::Punkt, TableId::Sotr, TableId::Tema,
+                             TableId::Rash, TableId::Avans, TableId::Norm, TableId::Kalend};
     QStringList problems;
     for (TableId id : order) {
         if (std::optional<QString> problem = tables.LoadTable(id))

@@ -177,6 +177,9 @@ const QList<CommandText> &commandTexts()
          {},
          QString()},
         {Cmd::importRef, u"N_importClick"_s, u"Импорт справочника..."_s, QString(), QString(), {}, u"import"_s},
+        {Cmd::raschet, u"N_raschetClick"_s, u"Расчет аванса..."_s, u"Расчет аванса..."_s, QString(), {}, QString()},
+        {Cmd::vydacha, u"N_vydachaClick"_s, u"Выдача аванса..."_s, u"Выдача аванса..."_s, QString(), {}, QString()},
+        {Cmd::norm, u"N_normClick"_s, u"Нормы командировочных расходов..."_s, QString(), QString(), {}, QString()},
     };
     return texts;
 }
@@ -220,13 +223,15 @@ const QList<MenuLayout> &mainMenuLayout()
           c(Cmd::gur),
           sep,
           c(Cmd::sum),
+          c(Cmd::raschet),
+          c(Cmd::vydacha),
           sep,
           c(Cmd::exit)}},
         {u"Отчеты"_s, u"N_otch"_s, {c(Cmd::svod), c(Cmd::kwithout)}},
         {u"Справочники"_s,
          u"N_sprav"_s,
-         {c(Cmd::sotr), c(Cmd::prof), c(Cmd::otdel), c(Cmd::punkt), c(Cmd::org), c(Cmd::cel), c(Cmd::tema), sep,
-          c(Cmd::importRef)}},
+         {c(Cmd::sotr), c(Cmd::prof), c(Cmd::otdel), c(Cmd::punkt), c(Cmd::org), c(Cmd::cel), c(Cmd::tema),
+          c(Cmd::norm), sep, c(Cmd::importRef)}},
         {u"Бланки"_s, u"N_blank"_s, {c(Cmd::bkom), c(Cmd::bpr), c(Cmd::bpra), c(Cmd::bsz), c(Cmd::bao)}},
         {u"Сервис"_s, u"N_serv"_s, {c(Cmd::param), sep, c(Cmd::copy), c(Cmd::backup)}},
         {u"Справка"_s, u"N_spr"_s, {c(Cmd::help), sep, c(Cmd::about)}},
@@ -251,6 +256,8 @@ const QList<Slot> &popupLayout()
                                       c(Cmd::print),
                                       sep,
                                       c(Cmd::sum),
+                                      c(Cmd::raschet),
+                                      c(Cmd::vydacha),
                                       sep,
                                       c(Cmd::exportList)};
     return items;

@@ -53,6 +53,9 @@ enum class Cmd {
     find,
     exportList,
     importRef,
+    raschet, // the advance estimate of the selected trip
+    vydacha, // the advance issued for the selected trip
+    norm,    // the per-diem norms
 };
 
 struct CommandText

@@ -28,6 +28,9 @@ const QList<HelpTopic> &helpTopics()
         {36, u"registers.html"_s}, // register parameters: trip journal
         {40, u"find.html"_s},      // finding trips
         {41, u"exchange.html"_s},  // importing a reference book
+        {50, u"advances.html"_s},  // per-diem norms
+        {51, u"advances.html"_s},  // advance estimate
+        {52, u"advances.html"_s},  // advance issued
     };
     return topics;
 }

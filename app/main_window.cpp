@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/advance_commands.h"
 #include "app/backup_commands.h"
 #include "app/command_handlers.h"
 #include "app/commands.h"
@@ -184,6 +185,8 @@ void TF_main::buildCommands()
     expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
     expenseCommands_->setTripList(LV2);
     connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
+    advanceCommands_ = new AdvanceCommands(*commands_, *tables_, messages_, *LV2, this);
+    connect(LV2, &TripList::selectionCountChanged, advanceCommands_, &AdvanceCommands::updateEnabled);
     exchangeCommands_ = new ExchangeCommands(
         *commands_, *tables_, messages_, DTP3, LV2, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }, this);
     exchangeCommands_->setTripList(LV2);
@@ -205,8 +208,9 @@ void TF_main::FormCreate()
 
     QDir().mkpath(tables_->BaseDir());
     reportProblems(tables_->CreateMissingTables());
-    const TableId order[] = {TableId::Sotr, TableId::Kom,  TableId::Org,   TableId::Punkt, TableId::Tema,
-                             TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+    const TableId order[] = {TableId::Sotr, TableId::Kom,  TableId::Org,   TableId::Punkt,
+                             TableId::Tema, TableId::Cel,  TableId::Prof,  TableId::Otdel,
+                             TableId::Rash, TableId::Avans, TableId::Norm, TableId::Kalend};
     for (TableId id : order) {
         if (std::optional<QString> problem = tables_->LoadTable(id))
             messages_.error(*problem);
@@ -267,6 +271,7 @@ void TF_main::setReportHost(TF_fr *host)
     }
     registerCommands_->setReportHost(host);
     expenseCommands_->setReportHost(host);
+    advanceCommands_->setReportHost(host);
     exchangeCommands_->setReportHost(host, registerCommands_->registers());
 }
 
@@ -302,7 +307,7 @@ bool TF_main::FormClose()
     // No keeps the program running so that the save can be repeated once the cause is mended.
     // A table whose file was unreadable at start-up is never saved, so it does not count.
     bool unsaved = false;
-    for (int i = 0; i < kTableCount; ++i)
+    for (int i = 0; i < kAllTableCount; ++i)
         unsaved = unsaved || (tables_->isChanged(TableId(i)) && !tables_->isUnreadable(TableId(i)));
     if (unsaved && !messages_.question(
                        u"Не все изменения удалось сохранить.\nЗакрыть программу, потеряв несохраненные изменения?"_s,
@@ -331,7 +336,7 @@ bool TF_main::saveUnplanned()
     for (const TableProblem &p : tables_->SaveChangedTables(retentionDays()))
         qWarning("%s", qUtf8Printable(p.message));
     bool saved = true;
-    for (int i = 0; i < kTableCount; ++i)
+    for (int i = 0; i < kAllTableCount; ++i)
         saved = saved && !tables_->isChanged(TableId(i));
     tables_->CloseAllTables();
     dataClosed_ = true;

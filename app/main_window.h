@@ -26,6 +26,7 @@ class BackupCommands;
 class BlankCommands;
 class CommandSet;
 class ExchangeCommands;
+class AdvanceCommands;
 class ExpenseCommands;
 class DocumentCommands;
 class HelpCommands;
@@ -119,6 +120,7 @@ private:
     HelpCommands *helpCommands_ = nullptr;
     ExchangeCommands *exchangeCommands_ = nullptr;
     ExpenseCommands *expenseCommands_ = nullptr;
+    AdvanceCommands *advanceCommands_ = nullptr;
 
 public:
     Tsotr cur_sotr; // the current employee of the run (find_sotr fills it)

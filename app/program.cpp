@@ -29,7 +29,7 @@ Program::Program(Messages &messages)
     main_ = std::make_unique<TF_main>(messages_);
     // An error that ends a command drops the row it had begun.
     guard_ = std::make_unique<ErrorGuard>(messages_, [this] {
-        for (int i = 0; i < kTableCount; ++i)
+        for (int i = 0; i < kAllTableCount; ++i)
             main_->tables().table(TableId(i)).cancel();
     });
     main_->commands().setErrorGuard(guard_.get());

@@ -4,6 +4,7 @@
 #include "app/trip_editor.h"
 #include "app/trip_list.h"
 #include "platform/messages.h"
+#include "store/advances.h"
 #include "store/tables.h"
 
 using namespace Qt::StringLiterals;
@@ -72,11 +73,11 @@ void TripListCommands::N_delClick()
     const QList<QTreeWidgetItem *> rows = LV2_.selectedRows();
     if (rows.size() != 1)
         return;
-    if (!messages_.question(u"Удаляется запись. Вы уверены?"_s))
-        return;
     QTreeWidgetItem *row = rows.first();
     const Tkom *trip = LV2_.tripOf(row);
     if (!trip)
+        return;
+    if (!messages_.question(deleteTripQuestion(summarize(tripAdvances(tables_, trip->fiokr, trip->datn)))))
         return;
     LV2_.setCurrent(row);
     const Tkom deleted = *trip;
@@ -89,6 +90,8 @@ void TripListCommands::N_delClick()
     if (t.findKey({QVariant(deleted.datn), QVariant(deleted.fiokr.str())}))
         t.remove();
     tables_.MarkTableChanged(TableId::Kom);
+    // The advance goes with the trip.
+    removeTripAdvances(tables_, deleted.fiokr, deleted.datn);
 }
 
 void TripListCommands::N_selectallClick()

@@ -18,10 +18,10 @@ using namespace Qt::StringLiterals;
 namespace trv {
 namespace {
 
-// The order the files are added to the archive.
-constexpr TableId kArchiveOrder[kTableCount] = {TableId::Sotr, TableId::Kom,   TableId::Punkt,
-                                                TableId::Org,  TableId::Tema,  TableId::Cel,
-                                                TableId::Prof, TableId::Otdel, TableId::Rash};
+// The order the files are added to the archive: the nine tables, then the money side's.
+constexpr TableId kArchiveOrder[kAllTableCount] = {TableId::Sotr, TableId::Kom,   TableId::Punkt, TableId::Org,
+                                                   TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
+                                                   TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
 
 } // namespace
 

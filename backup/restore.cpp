@@ -23,8 +23,11 @@ namespace {
 
 RestoreMoveHook g_moveHook = nullptr;
 
-constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
-                                       TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+constexpr TableId kAll[kAllTableCount] = {TableId::Sotr, TableId::Kom,   TableId::Punkt, TableId::Org,
+                                          TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
+                                          TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
+// The money side's tables, which archives of earlier versions do not hold.
+constexpr TableId kMoneySide[] = {TableId::Avans, TableId::Norm, TableId::Kalend};
 
 QString unchanged()
 {
@@ -168,7 +171,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
     }
 
     // Every entry is judged before anything is written.
-    std::array<int, kTableCount> entryOf;
+    std::array<int, kAllTableCount> entryOf;
     entryOf.fill(-1);
     quint64 total = 0;
     const QList<CabinetEntry> &entries = reader.entries();
@@ -282,11 +285,32 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         }
         restoring.append(id);
     }
+    // An archive with trips but without the money side's tables was made before the program
+    // kept advances: the advances of the trips it brings back are unknown, so those tables
+    // start empty rather than keep rows of trips that are no longer there.
+    if (entryOf[size_t(TableId::Kom)] >= 0) {
+        for (TableId id : kMoneySide) {
+            if (entryOf[size_t(id)] >= 0)
+                continue;
+            MemTable empty;
+            Tables::defineTable(id, empty);
+            empty.createTable();
+            QFile f(scratch.file(scratchName(id)));
+            if (!f.open(QIODevice::WriteOnly) || f.write(empty.toBytes()) < 0 || !f.flush() ||
+                ::fsync(f.handle()) != 0) {
+                r.error = u"Файл \"%1\" не удалось подготовить во временной папке: %2."_s.arg(Tables::fileName(id),
+                                                                                                f.errorString()) +
+                          unchanged();
+                return r;
+            }
+            restoring.append(id);
+        }
+    }
 
     // The current files are kept in the scratch folder (a second name for the same file) so that
     // a move that fails half-way can be undone.
     const QString baseNative = QDir::toNativeSeparators(base);
-    std::array<bool, kTableCount> hadFile{};
+    std::array<bool, kAllTableCount> hadFile{};
     for (TableId id : restoring) {
         const QByteArray current = QFile::encodeName(base + Tables::fileName(id));
         const QByteArray kept = QFile::encodeName(scratch.file(previousName(id)));

@@ -14,12 +14,13 @@ using namespace Qt::StringLiterals;
 namespace trv {
 namespace {
 
-constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
-                                       TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
-// Closing goes trips first, then the reference books.
-constexpr TableId kCloseOrder[kTableCount] = {TableId::Kom,   TableId::Sotr,  TableId::Prof,
-                                              TableId::Otdel, TableId::Punkt, TableId::Org,
-                                              TableId::Cel,   TableId::Tema,  TableId::Rash};
+constexpr TableId kAll[kAllTableCount] = {TableId::Sotr, TableId::Kom,   TableId::Punkt, TableId::Org,
+                                          TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
+                                          TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
+// Closing goes trips first, then the reference books, then the money side's tables.
+constexpr TableId kCloseOrder[kAllTableCount] = {TableId::Kom,   TableId::Sotr,   TableId::Prof,  TableId::Otdel,
+                                                 TableId::Punkt, TableId::Org,    TableId::Cel,   TableId::Tema,
+                                                 TableId::Rash,  TableId::Avans,  TableId::Norm,  TableId::Kalend};
 
 // The shortest retention pruning uses: the settings dialog's lower bound. A shorter one typed
 // into trv.ini by hand would put the cutoff near or past today and delete recent trips.
@@ -122,9 +123,15 @@ const MemTable &Tables::table(TableId id) const
     case TableId::Otdel:
         return kbm_otdel;
     case TableId::Rash:
+        return kbm_rash;
+    case TableId::Avans:
+        return kbm_avans;
+    case TableId::Norm:
+        return kbm_norm;
+    case TableId::Kalend:
         break;
     }
-    return kbm_rash;
+    return kbm_kalend;
 }
 
 const QString &Tables::BaseDir() const
@@ -152,9 +159,15 @@ QString Tables::fileName(TableId id)
     case TableId::Otdel:
         return u"Подразделения.dbm"_s;
     case TableId::Rash:
+        return u"Расходы.dbm"_s;
+    case TableId::Avans:
+        return u"Авансы.dbm"_s;
+    case TableId::Norm:
+        return u"Нормы.dbm"_s;
+    case TableId::Kalend:
         break;
     }
-    return u"Расходы.dbm"_s;
+    return u"Календарь.dbm"_s;
 }
 
 QString Tables::filePath(TableId id) const
@@ -223,6 +236,36 @@ void Tables::defineTable(TableId id, MemTable &t)
         t.addFieldDef(u"sum"_s, FieldType::Currency);
         t.addIndexDef(kFirst, u"naim;sum"_s, ixNone);
         t.addIndexDef(QString(), u"kod"_s, key);
+        break;
+    case TableId::Avans:
+        // One row per payment of a trip (the trip's key and the payment's number): the advance
+        // issued from the cash desk, the remainder paid back, or the overspending paid out.
+        text(u"fiokr"_s, 30);
+        t.addFieldDef(u"datn"_s, FieldType::DateTime);
+        t.addFieldDef(u"npl"_s, FieldType::Smallint);
+        t.addFieldDef(u"vid"_s, FieldType::Smallint);
+        t.addFieldDef(u"sum"_s, FieldType::Currency);
+        t.addFieldDef(u"datv"_s, FieldType::DateTime);
+        text(u"nomko"_s, 10);
+        t.addIndexDef(kFirst, u"fiokr;datn;npl"_s, key);
+        break;
+    case TableId::Norm:
+        // The general norms (an empty destination) within Russia (zagr 0) and abroad (zagr 1),
+        // and the exceptions by destination.
+        text(u"punkt"_s, 100);
+        t.addFieldDef(u"zagr"_s, FieldType::Smallint);
+        t.addFieldDef(u"sut"_s, FieldType::Currency);
+        t.addFieldDef(u"kvart"_s, FieldType::Currency);
+        t.addFieldDef(u"odnodn"_s, FieldType::Smallint);
+        t.addIndexDef(kFirst, u"punkt;zagr"_s, key);
+        break;
+    case TableId::Kalend:
+        // A day whose kind differs from the rule: a day off moved onto a weekday (vid 1) or a
+        // weekend made a working day (vid 0).
+        t.addFieldDef(u"data"_s, FieldType::DateTime);
+        t.addFieldDef(u"vid"_s, FieldType::Smallint);
+        text(u"prim"_s, 100);
+        t.addIndexDef(kFirst, u"data"_s, key);
         break;
     }
 }
@@ -459,6 +502,25 @@ void Tables::PruneOldTrips(DayCount cutoff)
         t.remove();
     t.setIndexName(keep);
     t.first();
+
+    // The advances of the trips that went: every row older than the cutoff (its trip started
+    // before it).
+    MemTable &a = kbm_avans;
+    const int adatn = a.fieldIndex(u"datn");
+    if (adatn < 0 || !a.isOpen())
+        return;
+    bool removed = false;
+    for (a.first(); !a.eof();) {
+        if (a.asDateTime(adatn) < cutoff) {
+            a.remove();
+            removed = true;
+        } else {
+            a.next();
+        }
+    }
+    a.first();
+    if (removed)
+        MarkTableChanged(TableId::Avans);
 }
 
 QString defaultBaseDir()

@@ -14,9 +14,12 @@
 
 namespace trv {
 
-// The fixed list of table files, in this order.
-enum class TableId { Sotr = 0, Kom, Punkt, Org, Tema, Cel, Prof, Otdel, Rash };
-constexpr int kTableCount = 9;
+// The fixed list of table files, in this order: the nine tables of trips and reference books,
+// then the tables of the money side of a trip (advances issued, per-diem norms, the moved days
+// off and working days of the production calendar).
+enum class TableId { Sotr = 0, Kom, Punkt, Org, Tema, Cel, Prof, Otdel, Rash, Avans, Norm, Kalend };
+constexpr int kTableCount = 9;     // the nine tables of trips and reference books
+constexpr int kAllTableCount = 12; // with the money side's tables
 
 struct TableProblem
 {
@@ -39,6 +42,9 @@ public:
     MemTable kbm_prof{QStringLiteral("kbm_prof")};
     MemTable kbm_otdel{QStringLiteral("kbm_otdel")};
     MemTable kbm_rash{QStringLiteral("kbm_rash")};
+    MemTable kbm_avans{QStringLiteral("kbm_avans")};   // advances issued and settled, by trip
+    MemTable kbm_norm{QStringLiteral("kbm_norm")};     // per-diem and lodging norms
+    MemTable kbm_kalend{QStringLiteral("kbm_kalend")}; // moved days off and working days
 
     MemTable &table(TableId id);
     const MemTable &table(TableId id) const;
@@ -87,16 +93,17 @@ public:
     bool isUnreadable(TableId id) const;
 
     // Deletes every trip whose start date is before the cutoff (the trips are in start-date
-    // order through the index "first"); trips starting on the cutoff day are kept.
+    // order through the index "first"); trips starting on the cutoff day are kept. The advances
+    // of the deleted trips go with them (the advances table is marked changed when any went).
     void PruneOldTrips(DayCount cutoff);
 
 private:
     std::optional<QString> saveTable(TableId id, int retentionDays, bool &written);
 
     QString baseDir_;
-    std::array<bool, kTableCount> changed_{};
-    std::array<bool, kTableCount> unreadable_{};
-    std::array<bool, kTableCount> unsavableTold_{};
+    std::array<bool, kAllTableCount> changed_{};
+    std::array<bool, kAllTableCount> unreadable_{};
+    std::array<bool, kAllTableCount> unsavableTold_{};
     UnsavableChangeHandler unsavableChange_;
 };
 

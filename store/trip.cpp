@@ -1,5 +1,7 @@
 #include "store/trip.h"
 
+#include "store/advances.h"
+
 #include "platform/messages.h"
 
 #include <QDate>
@@ -217,6 +219,9 @@ bool WriteTrip(Tables &tables, Messages &messages, int code, Tkom &trip, DayCoun
     if (!postOrReport(t, messages))
         return false;
     tables.MarkTableChanged(TableId::Kom);
+    // The advances are kept by the trip's key: they follow a corrected start date.
+    if (code == kWriteTripUpdate)
+        moveTripAdvances(tables, trip.fiokr, oldDatn, trip.datn);
     return true;
 }
 

@@ -283,7 +283,7 @@ TEST_F(BackupCommandsTest, AutomaticBackupAtClosing)
     ASSERT_EQ(found, QStringList{root() + u"auto/K20240315-1000.cab"_s});
     CabinetReader r;
     ASSERT_TRUE(r.open(found.first()));
-    ASSERT_EQ(r.entries().size(), 9);
+    ASSERT_EQ(r.entries().size(), kAllTableCount);
     const QString out = root() + u"out"_s;
     QDir().mkpath(out);
     ASSERT_TRUE(r.extract(out, {{5, u"cel.dbm"_s}}));

@@ -37,7 +37,7 @@ TEST_F(MainWindowTest, FirstStartInEmptyFolderCreatesTablesAndSetsTomorrow)
 
     for (TableId id : kAllTables)
         EXPECT_TRUE(QFile::exists(tableFile(id))) << qPrintable(Tables::fileName(id));
-    EXPECT_EQ(QDir(root() + u"Base"_s).entryList(QDir::Files).size(), 9);
+    EXPECT_EQ(QDir(root() + u"Base"_s).entryList(QDir::Files).size(), kAllTableCount);
     EXPECT_TRUE(messages.empty());
 
     EXPECT_EQ(w.LV1->topLevelItemCount(), 0);
@@ -310,13 +310,15 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
           u"Журнал учета командировок..."_s,
           u"-"_s,
           u"Расходы по командировке..."_s,
+          u"Расчет аванса..."_s,
+          u"Выдача аванса..."_s,
           u"-"_s,
           u"Выход"_s}},
         {u"Отчеты"_s, {u"Сводные данные..."_s, u"Командировки без отчета..."_s}},
         {u"Справочники"_s,
          {u"Сотрудники..."_s, u"Профессии (должности)..."_s, u"Структурные подразделения..."_s,
           u"Пункты назначения..."_s, u"Предприятия и организации..."_s, u"Цели командирования..."_s,
-          u"Учетные темы..."_s, u"-"_s, u"Импорт справочника..."_s}},
+          u"Учетные темы..."_s, u"Нормы командировочных расходов..."_s, u"-"_s, u"Импорт справочника..."_s}},
         {u"Бланки"_s,
          {u"Командировочное удостоверение (форма № 10)"_s, u"Приказ на командирование (форма № 9)"_s,
           u"Приказ на командирование (форма №  9а)"_s, u"Служебное задание (форма № Т-10а)"_s,
@@ -349,6 +351,8 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
                                u"Печать"_s,
                                u"-"_s,
                                u"Расходы по командировке..."_s,
+                               u"Расчет аванса..."_s,
+                               u"Выдача аванса..."_s,
                                u"-"_s,
                                u"Сохранить в Excel..."_s};
     EXPECT_EQ(captions(w.popupMenu()->actions()), popup);

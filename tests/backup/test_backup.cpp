@@ -26,8 +26,10 @@ using namespace Qt::StringLiterals;
 namespace trv::test {
 namespace {
 
-constexpr TableId kArchiveOrder[] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
-                                     TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+constexpr TableId kArchiveOrder[] = {TableId::Sotr, TableId::Kom,   TableId::Punkt, TableId::Org,
+                                     TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
+                                     TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
+constexpr int kArchived = int(std::size(kArchiveOrder));
 
 TEST(ArchiveName, LocalDateAndTime)
 {
@@ -121,12 +123,13 @@ public:
 };
 
 // The program's archive as other readers see it: cabextract and 7-Zip test it clean and extract
-// the nine files byte-identical under their Cyrillic names, in the order they were added.
+// every table file (the nine and the money side's) byte-identical under their Cyrillic names, in
+// the order they were added.
 TEST_F(BackupTest, ArchivePassesOtherReaders)
 {
-    const qsizetype sizes[] = {0, 32767, 32768, 32769, 3 * 1024 * 1024 + 17, 100, 1, 65536, 40000};
+    const qsizetype sizes[kArchived] = {0, 32767, 32768, 32769, 3 * 1024 * 1024 + 17, 100, 1, 65536, 40000, 5000, 7, 300};
     QRandomGenerator gen(16);
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kArchived; ++i) {
         QByteArray b(sizes[i], Qt::Uninitialized);
         for (qsizetype k = 0; k < b.size(); ++k)
             b[k] = (i % 2) ? char(gen.bounded(256)) : "Иванов Иван "[k % 12];
@@ -138,8 +141,8 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
 
     CabinetReader r;
     ASSERT_TRUE(r.open(w.archivePath));
-    ASSERT_EQ(r.entries().size(), 9);
-    for (int i = 0; i < 9; ++i) {
+    ASSERT_EQ(r.entries().size(), kArchived);
+    for (int i = 0; i < kArchived; ++i) {
         EXPECT_EQ(r.entries()[i].name, Tables::fileName(kArchiveOrder[i]));
         EXPECT_EQ(r.entries()[i].method, int(CabinetMethod::MsZip));
     }
@@ -170,7 +173,11 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
         p.start(exe, args);
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << qPrintable(t.program);
-        EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 9) << qPrintable(t.program);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), kArchived) << qPrintable(t.program);
+        // The listing of each reader names the advances table.
+        p.start(exe, QStringList{t.program == u"7z"_s ? u"l"_s : u"-l"_s, w.archivePath});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(u"Авансы.dbm"_s)) << qPrintable(t.program);
         for (TableId id : kArchiveOrder)
             EXPECT_EQ(readAll(out + u'/' + Tables::fileName(id)), readAll(table(id)))
                 << qPrintable(t.program) << " " << qPrintable(Tables::fileName(id));

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "store/advances.h"
+
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -25,8 +27,8 @@ using namespace Qt::StringLiterals;
 namespace trv::test {
 namespace {
 
-constexpr TableId kAll[] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
-                            TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+constexpr TableId kAll[] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org,   TableId::Tema,  TableId::Cel,
+                            TableId::Prof, TableId::Otdel, TableId::Rash, TableId::Avans, TableId::Norm, TableId::Kalend};
 
 // Every entry under a folder (recursively, symlinks not followed): path → bytes or link target.
 std::map<QString, QByteArray> snapshot(const QString &folder)
@@ -116,17 +118,18 @@ protected:
     QString outside;
 };
 
-TEST_F(RestoreTest, OwnArchiveReplacesAllNineTablesAndNothingElse)
+TEST_F(RestoreTest, OwnArchiveReplacesEveryTableAndNothingElse)
 {
     // What a killed restore left behind is cleared away; a folder of the user's is not.
     QDir().mkpath(data.root() + u"Base.restore-Ab12Cd/sub"_s);
     QDir().mkpath(data.root() + u"Base.restore-mine"_s);
     const RestoreResult r = restoreArchive(archive, data.baseDir());
     ASSERT_TRUE(r) << qPrintable(r.error);
-    EXPECT_EQ(r.restored.size(), 9);
+    EXPECT_EQ(r.restored.size(), kAllTableCount);
     for (TableId id : kAll)
         EXPECT_EQ(readAll(data.path(id)), archived[id]) << qPrintable(Tables::fileName(id));
-    EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 9);
+    EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+              kAllTableCount);
     EXPECT_EQ(QDir(data.root()).entryList({u"*.restore-*"_s}, QDir::AllEntries | QDir::Hidden),
               QStringList{u"Base.restore-mine"_s});
     data.reload();
@@ -153,7 +156,48 @@ TEST_F(RestoreTest, NamesAreMatchedAndStoredUnderTheirOwnSpelling)
     EXPECT_EQ(readAll(data.path(TableId::Org)), otherBefore);
     EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QDir(data.baseDir()).entryList({u"*.dbm"_s}, QDir::Files));
-    EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::Files).size(), 9);
+    EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::Files).size(), kAllTableCount);
+}
+
+// An archive of the nine tables alone (made before advances were kept) restores them, and the
+// advances, norms and production calendar start empty: their rows belonged to the trips replaced.
+TEST_F(RestoreTest, AnArchiveOfTheNineTablesRestoresAndEmptiesTheMoneySide)
+{
+    setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2024, 3, 1)), {Tavans{}});
+    MemTable &norm = data.tables().kbm_norm;
+    norm.append();
+    norm.setCurrency(u"sut", Money::fromRubles(1000));
+    ASSERT_TRUE(norm.post());
+    data.tables().MarkTableChanged(TableId::Norm);
+    MemTable &kalend = data.tables().kbm_kalend;
+    kalend.append();
+    kalend.setDateTime(u"data", toDayCount(QDate(2024, 5, 10)));
+    ASSERT_TRUE(kalend.post());
+    data.tables().MarkTableChanged(TableId::Kalend);
+    data.save();
+    QList<CraftFile> nine;
+    for (TableId id : kAll) {
+        if (int(id) < kTableCount)
+            nine.append({Tables::fileName(id).toUtf8(), archived.at(id)});
+    }
+    const RestoreResult r = restoreArchive(cab(u"K20240101-0000.cab"_s, craftCabinet(nine)), data.baseDir());
+    ASSERT_TRUE(r) << qPrintable(r.error);
+    EXPECT_EQ(r.restored.size(), kAllTableCount);
+    data.reload();
+    EXPECT_EQ(data.tables().kbm_sotr.recordCount(), 1);
+    EXPECT_EQ(data.tables().kbm_avans.recordCount(), 0);
+    EXPECT_EQ(data.tables().kbm_norm.recordCount(), 0);
+    EXPECT_EQ(data.tables().kbm_kalend.recordCount(), 0);
+
+    // An archive of some reference books only leaves the money side alone.
+    setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2024, 3, 1)), {Tavans{}});
+    data.save();
+    const QByteArray advances = readAll(data.path(TableId::Avans));
+    const RestoreResult some = restoreArchive(
+        cab(u"K20240101-0001.cab"_s, craftCabinet({{u"Темы.dbm"_s.toUtf8(), archived.at(TableId::Tema)}})),
+        data.baseDir());
+    ASSERT_TRUE(some) << qPrintable(some.error);
+    EXPECT_EQ(readAll(data.path(TableId::Avans)), advances);
 }
 
 struct HostileCase

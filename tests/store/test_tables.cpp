@@ -73,13 +73,14 @@ TEST(Tables, CreatesTheDataFolderAndNineEmptyTables)
     EXPECT_TRUE(t.CreateMissingTables().isEmpty());
     const QStringList names = {u"Сотрудники.dbm"_s,           u"Командировки.dbm"_s,  u"Пункты.dbm"_s,
                                u"Организации.dbm"_s,          u"Темы.dbm"_s,          u"Цели.dbm"_s,
-                               u"Профессии(должности).dbm"_s, u"Подразделения.dbm"_s, u"Расходы.dbm"_s};
+                               u"Профессии(должности).dbm"_s, u"Подразделения.dbm"_s, u"Расходы.dbm"_s,
+                               u"Авансы.dbm"_s,               u"Нормы.dbm"_s,         u"Календарь.dbm"_s};
     QStringList files = QDir(t.BaseDir()).entryList(QDir::Files);
     files.sort();
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(files, sorted);
-    for (int i = 0; i < kTableCount; ++i) {
+    for (int i = 0; i < kAllTableCount; ++i) {
         const TableId id = TableId(i);
         EXPECT_EQ(Tables::fileName(id), names[i]);
         EXPECT_FALSE(t.LoadTable(id).has_value());
@@ -386,12 +387,12 @@ TEST_F(PruneTest, TablesWithoutChangesAreNotRewrittenAndOldTripsStay)
     data.save();
     data.reload();
     std::vector<Snapshot> before;
-    for (int i = 0; i < kTableCount; ++i)
+    for (int i = 0; i < kAllTableCount; ++i)
         before.emplace_back(data.path(TableId(i)));
     QThread::msleep(20);
     data.tables().MarkTableChanged(TableId::Sotr);
     ASSERT_TRUE(data.tables().SaveChangedTables(730).isEmpty());
-    for (int i = 0; i < kTableCount; ++i)
+    for (int i = 0; i < kAllTableCount; ++i)
         EXPECT_EQ(Snapshot(data.path(TableId(i))) == before[size_t(i)], i != int(TableId::Sotr))
             << Tables::fileName(TableId(i)).toStdString();
     EXPECT_EQ(data.tables().kbm_kom.recordCount(), 1) << "nothing is pruned while trips are unchanged";

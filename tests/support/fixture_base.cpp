@@ -115,7 +115,7 @@ void DataFolder::save()
 void DataFolder::reload()
 {
     tables_ = std::make_unique<Tables>(baseDir());
-    for (int i = 0; i < kTableCount; ++i) {
+    for (int i = 0; i < kAllTableCount; ++i) {
         const auto err = tables_->LoadTable(TableId(i));
         EXPECT_FALSE(err.has_value()) << err.value_or(QString()).toStdString();
     }

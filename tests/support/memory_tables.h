@@ -15,7 +15,7 @@ class MemoryTables : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (int i = 0; i < kTableCount; ++i) {
+        for (int i = 0; i < kAllTableCount; ++i) {
             MemTable &t = tables.table(TableId(i));
             Tables::defineTable(TableId(i), t);
             t.createTable();

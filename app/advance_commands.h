@@ -1,0 +1,44 @@
+#pragma once
+// The money side of a trip in the main window: the advance estimate (N_raschetClick) and the
+// advance issued (N_vydachaClick) of the one selected trip, and the per-diem norms
+// (N_normClick).
+#include <QObject>
+
+class QWidget;
+
+namespace trv {
+
+class CommandSet;
+class Messages;
+class TF_fr;
+class Tables;
+class TripListView;
+
+class AdvanceCommands : public QObject
+{
+    Q_OBJECT
+public:
+    AdvanceCommands(CommandSet &commands, Tables &tables, Messages &messages, TripListView &tripList, QWidget *owner);
+
+    // The report host, once it exists: the estimate prints through it.
+    void setReportHost(TF_fr *host) { host_ = host; }
+
+public Q_SLOTS:
+    // Recomputes the enabled state (after the selection of the trip list changed).
+    void updateEnabled();
+    void N_raschetClick();
+    void N_vydachaClick();
+    void N_normClick();
+
+private:
+    bool oneTripSelected() const;
+
+    CommandSet &commands_;
+    Tables &tables_;
+    Messages &messages_;
+    TripListView &tripList_;
+    QWidget *owner_;
+    TF_fr *host_ = nullptr;
+};
+
+} // namespace trv

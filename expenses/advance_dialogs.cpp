@@ -1,0 +1,582 @@
+#include "expenses/advance_dialogs.h"
+
+#include "documents/report_host.h"
+#include "platform/clock.h"
+#include "platform/daycount.h"
+#include "platform/messages.h"
+#include "platform/numfmt.h"
+#include "platform/widgets/cp1251_validator.h"
+#include "store/tables.h"
+#include "templates/templates.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+namespace {
+
+QString money(Money m)
+{
+    return formatMoney(m, u"### ##0.00");
+}
+
+// An amount field: right-aligned, wide enough for 999 999 999,99.
+QLineEdit *amountField(const QString &name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setAlignment(Qt::AlignRight);
+    e->setMaxLength(20);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(u"999 999 999,99"_s) + 16);
+    return e;
+}
+
+QPushButton *button(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QTreeWidget *list(const QString &name, const QStringList &heads, QWidget *parent)
+{
+    auto *t = new QTreeWidget(parent);
+    t->setObjectName(name);
+    t->setRootIsDecorated(false);
+    t->setHeaderLabels(heads);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setAllColumnsShowFocus(true);
+    t->header()->setStretchLastSection(false);
+    return t;
+}
+
+// Reads an amount field; a refusal is shown and the field gets the focus back.
+std::optional<Money> readAmount(QLineEdit *field, const QString &what, Messages &messages, bool emptyIsZero = true)
+{
+    const ParsedAmount p = parseAmount(field->text(), what, emptyIsZero);
+    if (!p.value) {
+        messages.warning(p.error);
+        field->setFocus();
+        field->selectAll();
+        return std::nullopt;
+    }
+    return p.value;
+}
+
+QString tripLine(const Tkom &trip)
+{
+    const QString place = trip.punktorgk.str().isEmpty() ? trip.punkts : trip.punktorgk.str();
+    return trip.fiokr.str() + u", "_s + formatDate(dateFromDayCount(trip.datn), u"dd.mm.yyyy") + u" – "_s +
+           formatDate(dateFromDayCount(trip.datk), u"dd.mm.yyyy") + u" ("_s + QString::number(trip.srok) + u" дн.)"_s +
+           (place.isEmpty() ? QString() : u", "_s + place);
+}
+
+QLabel *wrapped(const QString &name, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+QHBoxLayout *okCancel(QPushButton *&ok, QPushButton *&cancel, QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    ok = button(u"B_ok"_s, u"OK"_s, parent);
+    cancel = button(u"B_cancel"_s, u"Отмена"_s, parent);
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
+} // namespace
+
+// ---- TF_norm
+
+TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
+    : QDialog(parent)
+    , tables_(tables)
+    , messages_(messages)
+    , norms_(readNorms(tables))
+{
+    setObjectName(u"F_norm"_s);
+    setWindowTitle(u"Нормы командировочных расходов"_s);
+    setProperty("helpContext", helpContext);
+    auto *top = new QVBoxLayout(this);
+
+    auto *general = new QGroupBox(u"Общие нормы, руб."_s, this);
+    auto *g = new QGridLayout(general);
+    Edit_sutr = amountField(u"Edit_sutr"_s, this);
+    Edit_sutz = amountField(u"Edit_sutz"_s, this);
+    Edit_kvr = amountField(u"Edit_kvr"_s, this);
+    Edit_kvz = amountField(u"Edit_kvz"_s, this);
+    g->addWidget(new QLabel(u"по России"_s, this), 0, 1, Qt::AlignCenter);
+    g->addWidget(new QLabel(u"за границей"_s, this), 0, 2, Qt::AlignCenter);
+    g->addWidget(new QLabel(u"Суточные за день"_s, this), 1, 0);
+    g->addWidget(Edit_sutr, 1, 1);
+    g->addWidget(Edit_sutz, 1, 2);
+    g->addWidget(new QLabel(u"Проживание за ночь"_s, this), 2, 0);
+    g->addWidget(Edit_kvr, 2, 1);
+    g->addWidget(Edit_kvz, 2, 2);
+    CB_odnodn = new QCheckBox(u"Выплачивать суточные за однодневную командировку по России"_s, this);
+    CB_odnodn->setObjectName(u"CB_odnodn"_s);
+    g->addWidget(CB_odnodn, 3, 0, 1, 3);
+    auto *limits =
+        new QLabel(u"Не облагаются НДФЛ суточные до 700 руб. в день по России и до 2 500 руб. за границей."_s, this);
+    limits->setWordWrap(true);
+    g->addWidget(limits, 4, 0, 1, 3);
+    top->addWidget(general);
+
+    auto *exc = new QGroupBox(u"Нормы для отдельных пунктов назначения"_s, this);
+    auto *e = new QVBoxLayout(exc);
+    LV_isk = list(u"LV_isk"_s, {u"Пункт назначения"_s, u"Место"_s, u"Суточные"_s, u"Проживание"_s}, this);
+    LV_isk->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    LV_isk->setMinimumHeight(140);
+    e->addWidget(LV_isk);
+    auto *input = new QGridLayout;
+    CB_punkt = new QComboBox(this);
+    CB_punkt->setObjectName(u"CB_punkt"_s);
+    CB_punkt->setMinimumContentsLength(30);
+    CB_punkt->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    MemTable &punkt = tables.kbm_punkt;
+    if (punkt.isOpen()) {
+        if (punkt.indexName() != u"first"_s)
+            punkt.setIndexName(u"first"_s);
+        for (punkt.first(); !punkt.eof(); punkt.next())
+            CB_punkt->addItem(punkt.asString(u"naim"));
+    }
+    CB_zagr = new QComboBox(this);
+    CB_zagr->setObjectName(u"CB_zagr"_s);
+    CB_zagr->addItems({u"по России"_s, u"за границей"_s});
+    Edit_sut = amountField(u"Edit_sut"_s, this);
+    Edit_kv = amountField(u"Edit_kv"_s, this);
+    B_add = button(u"B_add"_s, u"Добавить"_s, this);
+    B_del = button(u"B_del"_s, u"Удалить"_s, this);
+    input->addWidget(new QLabel(u"Пункт назначения"_s, this), 0, 0);
+    input->addWidget(CB_punkt, 0, 1, 1, 3);
+    input->addWidget(new QLabel(u"Место"_s, this), 1, 0);
+    input->addWidget(CB_zagr, 1, 1);
+    input->addWidget(new QLabel(u"Суточные"_s, this), 2, 0);
+    input->addWidget(Edit_sut, 2, 1);
+    input->addWidget(new QLabel(u"Проживание"_s, this), 2, 2);
+    input->addWidget(Edit_kv, 2, 3);
+    auto *ed = new QHBoxLayout;
+    ed->addStretch(1);
+    ed->addWidget(B_add);
+    ed->addWidget(B_del);
+    input->addLayout(ed, 3, 0, 1, 4);
+    e->addLayout(input);
+    top->addWidget(exc, 1);
+    top->addLayout(okCancel(B_ok, B_cancel, this));
+
+    Edit_sutr->setText(money(norms_.dailyRussia));
+    Edit_sutz->setText(money(norms_.dailyAbroad));
+    Edit_kvr->setText(money(norms_.lodgingRussia));
+    Edit_kvz->setText(money(norms_.lodgingAbroad));
+    CB_odnodn->setChecked(norms_.oneDayDaily);
+    showExceptions();
+
+    connect(B_add, &QPushButton::clicked, this, &TF_norm::B_addClick);
+    connect(B_del, &QPushButton::clicked, this, &TF_norm::B_delClick);
+    connect(B_ok, &QPushButton::clicked, this, &TF_norm::B_okClick);
+    connect(B_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(LV_isk, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        const int i = item ? LV_isk->indexOfTopLevelItem(item) : -1;
+        if (i < 0 || i >= norms_.exceptions.size())
+            return;
+        const NormException &x = norms_.exceptions[i];
+        CB_punkt->setCurrentText(x.punkt);
+        CB_zagr->setCurrentIndex(x.abroad ? 1 : 0);
+        Edit_sut->setText(money(x.daily));
+        Edit_kv->setText(money(x.lodging));
+    });
+    resize(qMax(620, sizeHint().width()), qMax(520, sizeHint().height()));
+}
+
+void TF_norm::showExceptions()
+{
+    LV_isk->clear();
+    for (const NormException &x : std::as_const(norms_.exceptions)) {
+        auto *item = new QTreeWidgetItem(
+            LV_isk, {x.punkt, x.abroad ? u"за границей"_s : u"по России"_s, money(x.daily), money(x.lodging)});
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        item->setToolTip(0, x.punkt);
+    }
+    for (int c = 1; c < 4; ++c)
+        LV_isk->resizeColumnToContents(c);
+}
+
+void TF_norm::B_addClick()
+{
+    const QString punkt = CB_punkt->currentText().trimmed();
+    if (punkt.isEmpty()) {
+        messages_.warning(u"Выберите пункт назначения из справочника."_s);
+        return;
+    }
+    const auto daily = readAmount(Edit_sut, u"Суточные"_s, messages_);
+    if (!daily)
+        return;
+    const auto lodging = readAmount(Edit_kv, u"Проживание"_s, messages_);
+    if (!lodging)
+        return;
+    const NormException x{punkt, CB_zagr->currentIndex() == 1, *daily, *lodging};
+    bool replaced = false;
+    for (NormException &old : norms_.exceptions) {
+        if (old.punkt == punkt) {
+            old = x;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        norms_.exceptions.append(x);
+    showExceptions();
+}
+
+void TF_norm::B_delClick()
+{
+    const int i = LV_isk->indexOfTopLevelItem(LV_isk->currentItem());
+    if (i < 0 || i >= norms_.exceptions.size())
+        return;
+    norms_.exceptions.removeAt(i);
+    showExceptions();
+}
+
+void TF_norm::B_okClick()
+{
+    const auto sutr = readAmount(Edit_sutr, u"Суточные по России"_s, messages_);
+    if (!sutr)
+        return;
+    const auto sutz = readAmount(Edit_sutz, u"Суточные за границей"_s, messages_);
+    if (!sutz)
+        return;
+    const auto kvr = readAmount(Edit_kvr, u"Проживание по России"_s, messages_);
+    if (!kvr)
+        return;
+    const auto kvz = readAmount(Edit_kvz, u"Проживание за границей"_s, messages_);
+    if (!kvz)
+        return;
+    norms_.dailyRussia = *sutr;
+    norms_.dailyAbroad = *sutz;
+    norms_.lodgingRussia = *kvr;
+    norms_.lodgingAbroad = *kvz;
+    norms_.oneDayDaily = CB_odnodn->isChecked();
+    writeNorms(tables_, norms_);
+    accept();
+}
+
+// ---- TF_vydacha
+
+TF_vydacha::TF_vydacha(Tables &tables, Messages &messages, const Tkom &trip, Money proposed, QWidget *parent)
+    : QDialog(parent)
+    , tables_(tables)
+    , messages_(messages)
+    , trip_(trip)
+    , payments_(tripAdvances(tables, trip.fiokr, trip.datn))
+{
+    setObjectName(u"F_vydacha"_s);
+    setWindowTitle(u"Выдача аванса"_s);
+    setProperty("helpContext", helpContext);
+    auto *top = new QVBoxLayout(this);
+    L_trip = wrapped(u"L_trip"_s, this);
+    L_trip->setText(tripLine(trip));
+    QFont bold = L_trip->font();
+    bold.setBold(true);
+    L_trip->setFont(bold);
+    top->addWidget(L_trip);
+
+    LV_pl = list(u"LV_pl"_s, {u"№"_s, u"Вид"_s, u"Дата"_s, u"Кассовый ордер"_s, u"Сумма, руб."_s}, this);
+    LV_pl->setMinimumHeight(130);
+    top->addWidget(LV_pl, 1);
+
+    auto *input = new QGridLayout;
+    CB_vid = new QComboBox(this);
+    CB_vid->setObjectName(u"CB_vid"_s);
+    for (AdvanceKind k : {AdvanceKind::Issued, AdvanceKind::Returned, AdvanceKind::PaidOut})
+        CB_vid->addItem(advanceKindName(k), int(k));
+    DTP_pl = new QDateEdit(today(), this);
+    DTP_pl->setObjectName(u"DTP_pl"_s);
+    DTP_pl->setCalendarPopup(true);
+    Edit_nomko = new QLineEdit(this);
+    Edit_nomko->setObjectName(u"Edit_nomko"_s);
+    Edit_nomko->setMaxLength(10);
+    Edit_nomko->setValidator(new Cp1251Validator(Edit_nomko));
+    Edit_sum = amountField(u"Edit_sum"_s, this);
+    if (!proposed.isZero())
+        Edit_sum->setText(money(proposed));
+    B_add = button(u"B_add"_s, u"Добавить"_s, this);
+    B_del = button(u"B_del"_s, u"Удалить"_s, this);
+    input->addWidget(new QLabel(u"Вид"_s, this), 0, 0);
+    input->addWidget(CB_vid, 0, 1);
+    input->addWidget(new QLabel(u"Дата"_s, this), 0, 2);
+    input->addWidget(DTP_pl, 0, 3);
+    input->addWidget(new QLabel(u"Кассовый ордер №"_s, this), 1, 0);
+    input->addWidget(Edit_nomko, 1, 1);
+    input->addWidget(new QLabel(u"Сумма, руб."_s, this), 1, 2);
+    input->addWidget(Edit_sum, 1, 3);
+    auto *ed = new QHBoxLayout;
+    ed->addStretch(1);
+    ed->addWidget(B_add);
+    ed->addWidget(B_del);
+    input->addLayout(ed, 2, 0, 1, 4);
+    top->addLayout(input);
+    L_itog = wrapped(u"L_itog"_s, this);
+    top->addWidget(L_itog);
+    top->addLayout(okCancel(B_ok, B_cancel, this));
+
+    connect(B_add, &QPushButton::clicked, this, &TF_vydacha::B_addClick);
+    connect(B_del, &QPushButton::clicked, this, &TF_vydacha::B_delClick);
+    connect(B_ok, &QPushButton::clicked, this, &TF_vydacha::B_okClick);
+    connect(B_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    showPayments();
+    resize(qMax(560, sizeHint().width()), qMax(400, sizeHint().height()));
+}
+
+void TF_vydacha::showPayments()
+{
+    LV_pl->clear();
+    for (qsizetype i = 0; i < payments_.size(); ++i) {
+        const Tavans &a = payments_[i];
+        auto *item =
+            new QTreeWidgetItem(LV_pl, {QString::number(i + 1), advanceKindName(a.vid),
+                                        a.datv != 0 ? formatDate(dateFromDayCount(a.datv), u"dd.mm.yyyy") : QString(),
+                                        a.nomko.str(), money(a.sum)});
+        item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    for (int c = 0; c < 5; ++c)
+        LV_pl->resizeColumnToContents(c);
+    const TripAdvance sum = summarize(payments_);
+    const Money balance = tripBalance(sum, trip_.sum);
+    QString text = u"Выдано: %1 руб."_s.arg(money(sum.issued));
+    if (!trip_.sum.isZero() || trip_.datot != 0) {
+        text += u"  Израсходовано по отчету: %1 руб."_s.arg(money(trip_.sum));
+        if (balance.units > 0)
+            text += u"  Остаток к возврату: %1 руб."_s.arg(money(balance));
+        else if (balance.units < 0)
+            text += u"  Перерасход к выдаче: %1 руб."_s.arg(money(Money() - balance));
+        else
+            text += u"  Расчет закрыт."_s;
+    }
+    L_itog->setText(text);
+}
+
+void TF_vydacha::B_addClick()
+{
+    const auto sum = readAmount(Edit_sum, u"Сумма"_s, messages_, false);
+    if (!sum)
+        return;
+    if (sum->isZero()) {
+        messages_.warning(u"Сумма: укажите сумму больше нуля."_s);
+        Edit_sum->setFocus();
+        return;
+    }
+    Tavans a;
+    a.vid = AdvanceKind(CB_vid->currentData().toInt());
+    a.datv = toDayCount(DTP_pl->date());
+    a.nomko = Edit_nomko->text().trimmed();
+    a.sum = *sum;
+    payments_.append(a);
+    Edit_sum->clear();
+    Edit_nomko->clear();
+    showPayments();
+}
+
+void TF_vydacha::B_delClick()
+{
+    const int i = LV_pl->indexOfTopLevelItem(LV_pl->currentItem());
+    if (i < 0 || i >= payments_.size())
+        return;
+    payments_.removeAt(i);
+    showPayments();
+}
+
+void TF_vydacha::B_okClick()
+{
+    setTripAdvances(tables_, trip_.fiokr, trip_.datn, payments_);
+    accept();
+}
+
+// ---- TF_raschet
+
+TF_raschet::TF_raschet(Tables &tables, Messages &messages, const Tkom &trip, TF_fr *host, QWidget *parent)
+    : QDialog(parent)
+    , tables_(tables)
+    , messages_(messages)
+    , trip_(trip)
+    , host_(host)
+    , norms_(readNorms(tables))
+    , estimate_(estimateAdvance(norms_, trip))
+    , rep_raschet_(std::make_unique<report::Report>(u"rep_raschet"_s, templates::resourcePath(u"rep_raschet"_s)))
+{
+    setObjectName(u"F_raschet"_s);
+    setWindowTitle(u"Расчет аванса"_s);
+    setProperty("helpContext", helpContext);
+    auto *top = new QVBoxLayout(this);
+    L_trip = wrapped(u"L_trip"_s, this);
+    L_trip->setText(tripLine(trip));
+    QFont bold = L_trip->font();
+    bold.setBold(true);
+    L_trip->setFont(bold);
+    top->addWidget(L_trip);
+
+    auto *place = new QHBoxLayout;
+    CB_mesto = new QComboBox(this);
+    CB_mesto->setObjectName(u"CB_mesto"_s);
+    CB_mesto->addItems({u"по России"_s, u"за границей"_s});
+    CB_mesto->setCurrentIndex(estimate_.norm.abroad ? 1 : 0);
+    // A destination with its own norm decides the place.
+    CB_mesto->setEnabled(estimate_.norm.punkt.isEmpty());
+    place->addWidget(new QLabel(u"Командировка"_s, this));
+    place->addWidget(CB_mesto);
+    if (!estimate_.norm.punkt.isEmpty())
+        place->addWidget(new QLabel(u"норма для пункта «%1»"_s.arg(estimate_.norm.punkt), this), 1);
+    place->addStretch(1);
+    top->addLayout(place);
+
+    auto *grid = new QGridLayout;
+    Edit_sut = amountField(u"Edit_sut"_s, this);
+    Edit_kv = amountField(u"Edit_kv"_s, this);
+    Edit_pr = amountField(u"Edit_pr"_s, this);
+    Edit_dr = amountField(u"Edit_dr"_s, this);
+    L_sut = wrapped(u"L_sut"_s, this);
+    L_kv = wrapped(u"L_kv"_s, this);
+    grid->addWidget(new QLabel(u"Статья"_s, this), 0, 0);
+    grid->addWidget(new QLabel(u"Расчет"_s, this), 0, 1);
+    grid->addWidget(new QLabel(u"Сумма, руб."_s, this), 0, 2);
+    grid->addWidget(new QLabel(u"Суточные"_s, this), 1, 0);
+    grid->addWidget(L_sut, 1, 1);
+    grid->addWidget(Edit_sut, 1, 2);
+    grid->addWidget(new QLabel(u"Проживание"_s, this), 2, 0);
+    grid->addWidget(L_kv, 2, 1);
+    grid->addWidget(Edit_kv, 2, 2);
+    grid->addWidget(new QLabel(u"Проезд"_s, this), 3, 0);
+    grid->addWidget(new QLabel(u"по билетам (указывается)"_s, this), 3, 1);
+    grid->addWidget(Edit_pr, 3, 2);
+    grid->addWidget(new QLabel(u"Прочие расходы"_s, this), 4, 0);
+    grid->addWidget(new QLabel(u"указываются"_s, this), 4, 1);
+    grid->addWidget(Edit_dr, 4, 2);
+    grid->setColumnStretch(1, 1);
+    top->addLayout(grid);
+    L_itog = wrapped(u"L_itog"_s, this);
+    L_itog->setFont(bold);
+    top->addWidget(L_itog);
+
+    auto *buttons = new QHBoxLayout;
+    B_print = button(u"B_print"_s, u"Печать..."_s, this);
+    B_vyd = button(u"B_vyd"_s, u"Выдать аванс..."_s, this);
+    B_close = button(u"B_close"_s, u"Закрыть"_s, this);
+    B_print->setEnabled(host_ != nullptr);
+    buttons->addWidget(B_print);
+    buttons->addWidget(B_vyd);
+    buttons->addStretch(1);
+    buttons->addWidget(B_close);
+    top->addLayout(buttons);
+
+    showLines();
+    connect(CB_mesto, &QComboBox::currentIndexChanged, this, &TF_raschet::CB_mestoChange);
+    for (QLineEdit *e : {Edit_sut, Edit_kv, Edit_pr, Edit_dr})
+        connect(e, &QLineEdit::textEdited, this, &TF_raschet::showTotal);
+    connect(B_print, &QPushButton::clicked, this, &TF_raschet::B_printClick);
+    connect(B_vyd, &QPushButton::clicked, this, &TF_raschet::B_vydClick);
+    connect(B_close, &QPushButton::clicked, this, &QDialog::accept);
+    resize(qMax(620, sizeHint().width()), sizeHint().height());
+}
+
+void TF_raschet::showLines()
+{
+    const AdvanceEstimate &e = estimate_;
+    if (e.days == 0 && trip_.srok == 1)
+        L_sut->setText(u"однодневная командировка по России: суточные не выплачиваются"_s);
+    else
+        L_sut->setText(u"%1 руб. × %2 дн."_s.arg(money(e.norm.daily)).arg(e.days) +
+                       (e.taxableDaily().isZero()
+                            ? QString()
+                            : u"; сверх необлагаемого размера %1 руб."_s.arg(money(e.taxableDaily()))));
+    L_kv->setText(e.norm.lodging.isZero() ? u"норма не задана; %1 ноч."_s.arg(e.nights)
+                                          : u"%1 руб. × %2 ноч."_s.arg(money(e.norm.lodging)).arg(e.nights));
+    Edit_sut->setText(money(e.daily));
+    Edit_kv->setText(money(e.lodging));
+    Edit_pr->setText(money(e.travel));
+    Edit_dr->setText(money(e.other));
+    showTotal();
+}
+
+void TF_raschet::showTotal()
+{
+    Money total;
+    bool ok = true;
+    for (QLineEdit *f : {Edit_sut, Edit_kv, Edit_pr, Edit_dr}) {
+        const ParsedAmount p = parseAmount(f->text(), QString());
+        ok = ok && p.value.has_value();
+        if (p.value)
+            total += *p.value;
+    }
+    L_itog->setText(ok ? u"Итого аванс к выдаче: %1 руб. (%2)"_s.arg(money(total), amountInWordsWithKopecks(total))
+                       : u"Итого аванс к выдаче: исправьте суммы."_s);
+}
+
+bool TF_raschet::readEstimate()
+{
+    const auto sut = readAmount(Edit_sut, u"Суточные"_s, messages_);
+    if (!sut)
+        return false;
+    const auto kv = readAmount(Edit_kv, u"Проживание"_s, messages_);
+    if (!kv)
+        return false;
+    const auto pr = readAmount(Edit_pr, u"Проезд"_s, messages_);
+    if (!pr)
+        return false;
+    const auto dr = readAmount(Edit_dr, u"Прочие расходы"_s, messages_);
+    if (!dr)
+        return false;
+    estimate_.daily = *sut;
+    estimate_.lodging = *kv;
+    estimate_.travel = *pr;
+    estimate_.other = *dr;
+    return true;
+}
+
+void TF_raschet::CB_mestoChange()
+{
+    const auto pr = parseAmount(Edit_pr->text(), QString()).value;
+    const auto dr = parseAmount(Edit_dr->text(), QString()).value;
+    estimate_ = estimateAdvance(norms_, trip_, CB_mesto->currentIndex() == 1);
+    estimate_.travel = pr.value_or(Money());
+    estimate_.other = dr.value_or(Money());
+    showLines();
+}
+
+void TF_raschet::B_printClick()
+{
+    if (!host_ || !readEstimate())
+        return;
+    AdvanceEstimateReport values(estimate_, trip_, tables_, host_->settings());
+    rep_raschet_->setValueProvider(values.valueProvider());
+    rep_raschet_->show(messages_, this);
+    rep_raschet_->setValueProvider({});
+}
+
+void TF_raschet::B_vydClick()
+{
+    if (!readEstimate())
+        return;
+    TF_vydacha dialog(tables_, messages_, trip_, estimate_.total(), this);
+    dialog.exec();
+}
+
+} // namespace trv

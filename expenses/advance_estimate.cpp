@@ -1,0 +1,198 @@
+#include "expenses/advance_estimate.h"
+
+#include "expenses/advance_report.h"
+#include "platform/clock.h"
+#include "platform/daycount.h"
+#include "platform/numfmt.h"
+#include "refbooks/employee.h"
+#include "store/advances.h"
+#include "store/tables.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+namespace {
+
+using report::Value;
+using Getter = std::function<Value(const AdvanceEstimateReport &)>;
+
+QString countText(int n, const QString &one, const QString &few, const QString &many)
+{
+    const int m100 = n % 100, m10 = n % 10;
+    const QString &w = (m100 >= 11 && m100 <= 19) ? many : (m10 == 1 ? one : (m10 >= 2 && m10 <= 4 ? few : many));
+    return QString::number(n) + u' ' + w;
+}
+
+QString basis(Money rate, int count, const QString &one, const QString &few, const QString &many)
+{
+    if (rate.isZero() && count == 0)
+        return QString();
+    return estimateAmountText(rate) + u" руб. × "_s + countText(count, one, few, many);
+}
+
+QString dailyBasis(const AdvanceEstimateReport &r)
+{
+    const AdvanceEstimate &e = r.estimate();
+    if (e.days == 0 && r.trip().srok == 1)
+        return u"однодневная командировка по России"_s;
+    QString s = basis(e.norm.daily, e.days, u"день"_s, u"дня"_s, u"дней"_s);
+    if (!e.taxableDaily().isZero())
+        s += u"; сверх необлагаемого размера "_s + estimateAmountText(e.taxableDaily()) + u" руб."_s;
+    return s;
+}
+
+QString place(const AdvanceEstimateReport &r)
+{
+    const AdvanceEstimate &e = r.estimate();
+    QString s = e.norm.abroad ? u"за границей"_s : u"по России"_s;
+    if (!e.norm.punkt.isEmpty())
+        s += u" (норма для: "_s + e.norm.punkt + u')';
+    return s;
+}
+
+Value date(DayCount d)
+{
+    return d != 0 ? Value(formatDate(dateFromDayCount(d), u"dd.mm.yyyy")) : Value(QString());
+}
+
+const QHash<QString, Getter> &getters()
+{
+    static const QHash<QString, Getter> table = {
+        {u"naim_org"_s, [](const AdvanceEstimateReport &r) { return Value(r.settings().pname); }},
+        {u"ruk_dol"_s, [](const AdvanceEstimateReport &r) { return Value(r.settings().dolgn); }},
+        {u"ruk_fio"_s, [](const AdvanceEstimateReport &r) { return Value(r.settings().fio); }},
+        {u"fio_kr"_s, [](const AdvanceEstimateReport &r) { return Value(r.trip().fiokr.str()); }},
+        {u"fio"_s,
+         [](const AdvanceEstimateReport &r) { return Value(r.fio().isEmpty() ? r.trip().fiokr.str() : r.fio()); }},
+        {u"tabn"_s, [](const AdvanceEstimateReport &r) { return Value(r.tabn()); }},
+        {u"dolgn"_s, [](const AdvanceEstimateReport &r) { return Value(r.dolgn()); }},
+        {u"podr"_s, [](const AdvanceEstimateReport &r) { return Value(r.trip().otdel.str()); }},
+        {u"punkt"_s,
+         [](const AdvanceEstimateReport &r) {
+             const QString k = r.trip().punktorgk.str();
+             return Value(k.isEmpty() ? r.trip().punkts : k);
+         }},
+        {u"cel"_s, [](const AdvanceEstimateReport &r) { return Value(r.trip().cel.str()); }},
+        {u"datn"_s, [](const AdvanceEstimateReport &r) { return date(r.trip().datn); }},
+        {u"datk"_s, [](const AdvanceEstimateReport &r) { return date(r.trip().datk); }},
+        {u"srok"_s,
+         [](const AdvanceEstimateReport &r) {
+             return Value(countText(r.trip().srok, u"день"_s, u"дня"_s, u"дней"_s));
+         }},
+        {u"mesto"_s, [](const AdvanceEstimateReport &r) { return Value(place(r)); }},
+        {u"sut_osn"_s, [](const AdvanceEstimateReport &r) { return Value(dailyBasis(r)); }},
+        {u"sut_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().daily)); }},
+        {u"kv_osn"_s,
+         [](const AdvanceEstimateReport &r) {
+             const AdvanceEstimate &e = r.estimate();
+             return Value(basis(e.norm.lodging, e.nights, u"ночь"_s, u"ночи"_s, u"ночей"_s));
+         }},
+        {u"kv_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().lodging)); }},
+        {u"pr_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().travel)); }},
+        {u"dr_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().other)); }},
+        {u"itogo"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().total())); }},
+        {u"itogo_prop"_s,
+         [](const AdvanceEstimateReport &r) { return Value(amountInWordsWithKopecks(r.estimate().total())); }},
+        {u"data_rasch"_s, [](const AdvanceEstimateReport &) { return Value(formatDate(today(), u"dd.mm.yyyy")); }},
+    };
+    return table;
+}
+
+} // namespace
+
+Money AdvanceEstimate::taxableDaily() const
+{
+    const Money limit = norm.abroad ? kTaxFreeDailyAbroad : kTaxFreeDailyRussia;
+    if (days <= 0 || norm.daily <= limit)
+        return Money();
+    return timesCount(norm.daily - limit, days);
+}
+
+Money timesCount(Money rate, int count)
+{
+    if (count <= 0 || rate.units <= 0)
+        return Money();
+    // Both are bounded (an amount up to 999 999 999,99, at most 255 days): no overflow.
+    const qint64 u = rate.units * qint64(count);
+    return Money::fromUnits(std::min(u, kMaxAdvanceAmount.units));
+}
+
+void recompute(AdvanceEstimate &e, const Norms &norms, const Tkom &trip)
+{
+    const int srok = trip.srok;
+    e.days = srok;
+    if (srok == 1 && !e.norm.abroad && !norms.oneDayDaily)
+        e.days = 0;
+    e.nights = std::max(srok - 1, 0);
+    e.daily = timesCount(e.norm.daily, e.days);
+    e.lodging = timesCount(e.norm.lodging, e.nights);
+}
+
+AdvanceEstimate estimateAdvance(const Norms &norms, const Tkom &trip)
+{
+    AdvanceEstimate e;
+    e.norm = normFor(norms, trip);
+    recompute(e, norms, trip);
+    return e;
+}
+
+AdvanceEstimate estimateAdvance(const Norms &norms, const Tkom &trip, bool abroad)
+{
+    AdvanceEstimate e;
+    e.norm = generalNorm(norms, abroad);
+    recompute(e, norms, trip);
+    return e;
+}
+
+QString estimateAmountText(Money m)
+{
+    return formatMoney(m, u"### ##0.00");
+}
+
+QString amountInWordsWithKopecks(Money m)
+{
+    // To whole kopecks first, so that 0,995 never prints as 0 rubles 100 kopecks.
+    const qint64 kop = (m.units + 50) / 100;
+    const Money whole = Money::fromUnits(kop * 100);
+    return capitalisedAmountInWords(whole) + u" руб. "_s + formatInteger(kop % 100, u"00") + u" коп."_s;
+}
+
+AdvanceEstimateReport::AdvanceEstimateReport(const AdvanceEstimate &estimate, const Tkom &trip, Tables &tables,
+                                             const Settings &settings)
+    : estimate_(estimate)
+    , trip_(trip)
+    , settings_(settings)
+{
+    Tsotr found;
+    if (find_sotr(tables, found, trip.fiokr)) {
+        fio_ = found.fio;
+        tabn_ = found.tabn;
+        dolgn_ = found.dolgn;
+    }
+}
+
+std::optional<report::Value> AdvanceEstimateReport::rep_raschetGetValue(const QString &name) const
+{
+    const auto &table = getters();
+    const auto it = table.constFind(name);
+    if (it == table.constEnd())
+        return std::nullopt;
+    return (*it)(*this);
+}
+
+QStringList AdvanceEstimateReport::valueNames()
+{
+    return getters().keys();
+}
+
+report::ValueProvider AdvanceEstimateReport::valueProvider()
+{
+    return [this](const QString &name) { return rep_raschetGetValue(name); };
+}
+
+} // namespace trv

@@ -1,0 +1,99 @@
+#include "expenses/advance_norms.h"
+
+#include "store/tables.h"
+#include "store/trip.h"
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+Norms readNorms(Tables &tables)
+{
+    Norms n;
+    MemTable &t = tables.kbm_norm;
+    if (!t.isOpen())
+        return n;
+    if (t.indexName() != u"first"_s)
+        t.setIndexName(u"first"_s);
+    const int punkt = t.fieldIndex(u"punkt"), zagr = t.fieldIndex(u"zagr"), sut = t.fieldIndex(u"sut"),
+              kvart = t.fieldIndex(u"kvart"), odnodn = t.fieldIndex(u"odnodn");
+    for (t.first(); !t.eof(); t.next()) {
+        const bool abroad = t.asInteger(zagr) != 0;
+        const QString p = t.asString(punkt);
+        if (p.isEmpty()) {
+            (abroad ? n.dailyAbroad : n.dailyRussia) = t.asCurrency(sut);
+            (abroad ? n.lodgingAbroad : n.lodgingRussia) = t.asCurrency(kvart);
+            if (!abroad)
+                n.oneDayDaily = t.asInteger(odnodn) != 0;
+        } else {
+            n.exceptions.append({p, abroad, t.asCurrency(sut), t.asCurrency(kvart)});
+        }
+    }
+    return n;
+}
+
+bool writeNorms(Tables &tables, const Norms &norms)
+{
+    MemTable &t = tables.kbm_norm;
+    if (!t.isOpen())
+        return false;
+    // The table always holds both general rows once written, so a stored default is told
+    // apart from a table never set up only by the rows, not by the values.
+    const bool hasRows = t.recordCount() > 0;
+    if (hasRows && readNorms(tables) == norms)
+        return false;
+    t.emptyTable();
+    const int punkt = t.fieldIndex(u"punkt"), zagr = t.fieldIndex(u"zagr"), sut = t.fieldIndex(u"sut"),
+              kvart = t.fieldIndex(u"kvart"), odnodn = t.fieldIndex(u"odnodn");
+    auto put = [&](const QString &p, bool abroad, Money daily, Money lodging, bool oneDay) {
+        t.append();
+        t.setString(punkt, p);
+        t.setInteger(zagr, abroad ? 1 : 0);
+        t.setCurrency(sut, daily);
+        t.setCurrency(kvart, lodging);
+        t.setInteger(odnodn, oneDay ? 1 : 0);
+        if (!t.post())
+            t.cancel(); // the same destination twice: the first one stays
+    };
+    put(QString(), false, norms.dailyRussia, norms.lodgingRussia, norms.oneDayDaily);
+    put(QString(), true, norms.dailyAbroad, norms.lodgingAbroad, false);
+    for (const NormException &e : norms.exceptions) {
+        if (!e.punkt.trimmed().isEmpty())
+            put(e.punkt.trimmed(), e.abroad, e.daily, e.lodging, false);
+    }
+    tables.MarkTableChanged(TableId::Norm);
+    return true;
+}
+
+bool tripGoesTo(const QString &punkts, const QString &punkt)
+{
+    if (punkt.isEmpty())
+        return false;
+    if (punkts == punkt)
+        return true;
+    const QString sep = u", "_s;
+    return punkts.startsWith(punkt + sep) || punkts.endsWith(sep + punkt) || punkts.contains(sep + punkt + sep);
+}
+
+AppliedNorm generalNorm(const Norms &norms, bool abroad)
+{
+    AppliedNorm a;
+    a.abroad = abroad;
+    a.daily = abroad ? norms.dailyAbroad : norms.dailyRussia;
+    a.lodging = abroad ? norms.lodgingAbroad : norms.lodgingRussia;
+    return a;
+}
+
+AppliedNorm normFor(const Norms &norms, const Tkom &trip)
+{
+    const NormException *best = nullptr;
+    for (const NormException &e : norms.exceptions) {
+        if (tripGoesTo(trip.punkts, e.punkt) && (!best || e.daily > best->daily))
+            best = &e;
+    }
+    if (!best)
+        return generalNorm(norms, false);
+    return {best->abroad, best->daily, best->lodging, best->punkt};
+}
+
+} // namespace trv

@@ -1,0 +1,326 @@
+#include "store/advances.h"
+
+#include "platform/numfmt.h"
+#include "store/tables.h"
+
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+namespace {
+
+const QString kFirst = u"first"_s;
+
+void useFirst(MemTable &t)
+{
+    if (t.indexName() != kFirst)
+        t.setIndexName(kFirst);
+}
+
+struct Fields
+{
+    int fiokr, datn, npl, vid, sum, datv, nomko;
+    explicit Fields(const MemTable &t)
+        : fiokr(t.fieldIndex(u"fiokr"))
+        , datn(t.fieldIndex(u"datn"))
+        , npl(t.fieldIndex(u"npl"))
+        , vid(t.fieldIndex(u"vid"))
+        , sum(t.fieldIndex(u"sum"))
+        , datv(t.fieldIndex(u"datv"))
+        , nomko(t.fieldIndex(u"nomko"))
+    {
+    }
+};
+
+AdvanceKind kindOf(qint64 v)
+{
+    switch (v) {
+    case 1:
+        return AdvanceKind::Returned;
+    case 2:
+        return AdvanceKind::PaidOut;
+    default:
+        return AdvanceKind::Issued;
+    }
+}
+
+Tavans rowOf(const MemTable &t, const Fields &f)
+{
+    Tavans a;
+    a.fiokr = t.asString(f.fiokr);
+    a.datn = t.asDateTime(f.datn);
+    a.npl = quint16(t.asInteger(f.npl));
+    a.vid = kindOf(t.asInteger(f.vid));
+    a.sum = t.asCurrency(f.sum);
+    a.datv = t.asDateTime(f.datv);
+    a.nomko = t.asString(f.nomko);
+    return a;
+}
+
+// Positions the table on the first payment of the trip; false when it has none.
+bool seekTrip(MemTable &t, const Fields &f, const QString &fiokr, DayCount datn)
+{
+    useFirst(t);
+    if (!t.findNearest({QVariant(fiokr), QVariant(datn)}))
+        return false;
+    return !t.eof() && t.asString(f.fiokr) == fiokr && t.asDateTime(f.datn) == datn;
+}
+
+bool onTrip(const MemTable &t, const Fields &f, const QString &fiokr, DayCount datn)
+{
+    return !t.eof() && t.asString(f.fiokr) == fiokr && t.asDateTime(f.datn) == datn;
+}
+
+qint64 dayKey(DayCount d)
+{
+    return qint64(wholeDay(d));
+}
+
+} // namespace
+
+QString advanceKindName(AdvanceKind kind)
+{
+    switch (kind) {
+    case AdvanceKind::Returned:
+        return u"Остаток внесен"_s;
+    case AdvanceKind::PaidOut:
+        return u"Перерасход выдан"_s;
+    case AdvanceKind::Issued:
+        break;
+    }
+    return u"Выдан аванс"_s;
+}
+
+ParsedAmount parseAmount(const QString &text, const QString &what, bool emptyIsZero)
+{
+    ParsedAmount r;
+    QString t = text.trimmed();
+    t.remove(u' ');
+    t.remove(QChar(0x00a0));
+    t.remove(QChar(0x202f));
+    auto refuse = [&](const QString &why) {
+        r.error = what + u": «"_s + text.trimmed() + u"» — "_s + why;
+        return r;
+    };
+    if (t.isEmpty()) {
+        if (emptyIsZero) {
+            r.value = Money();
+            return r;
+        }
+        r.error = what + u": сумма не указана."_s;
+        return r;
+    }
+    if (t.startsWith(u'-'))
+        return refuse(u"сумма не может быть отрицательной."_s);
+    qsizetype mark = -1;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u',' || c == u'.') {
+            if (mark >= 0)
+                return refuse(u"не число."_s);
+            mark = i;
+        } else if (c < u'0' || c > u'9') {
+            return refuse(u"не число."_s);
+        }
+    }
+    const QString whole = mark < 0 ? t : t.left(mark);
+    const QString frac = mark < 0 ? QString() : t.mid(mark + 1);
+    if (whole.isEmpty() && frac.isEmpty())
+        return refuse(u"не число."_s);
+    if (frac.size() > 2)
+        return refuse(u"больше двух знаков после запятой; укажите сумму в рублях и копейках."_s);
+    QString digits = whole;
+    while (digits.size() > 1 && digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    if (digits.size() > 9)
+        return refuse(u"слишком большая сумма, наибольшая 999 999 999,99."_s);
+    const qint64 rubles = digits.isEmpty() ? 0 : digits.toLongLong();
+    const qint64 kopecks = frac.isEmpty() ? 0 : (frac.size() == 1 ? frac.toLongLong() * 10 : frac.toLongLong());
+    r.value = Money::fromUnits(rubles * Money::kScale + kopecks * 100);
+    return r;
+}
+
+QList<Tavans> tripAdvances(Tables &tables, const QString &fiokr, DayCount datn)
+{
+    QList<Tavans> out;
+    MemTable &t = tables.kbm_avans;
+    if (!t.isOpen())
+        return out;
+    const Fields f(t);
+    if (!seekTrip(t, f, fiokr, datn))
+        return out;
+    for (; onTrip(t, f, fiokr, datn); t.next())
+        out.append(rowOf(t, f));
+    return out;
+}
+
+int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn)
+{
+    MemTable &t = tables.kbm_avans;
+    if (!t.isOpen())
+        return 0;
+    const Fields f(t);
+    int n = 0;
+    if (seekTrip(t, f, fiokr, datn)) {
+        while (onTrip(t, f, fiokr, datn)) {
+            t.remove();
+            ++n;
+        }
+    }
+    if (n > 0)
+        tables.MarkTableChanged(TableId::Avans);
+    return n;
+}
+
+void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments)
+{
+    QList<Tavans> wanted;
+    for (qsizetype i = 0; i < payments.size(); ++i) {
+        Tavans a = payments[i];
+        a.fiokr = fiokr;
+        a.datn = datn;
+        a.npl = quint16(i + 1);
+        wanted.append(a);
+    }
+    if (tripAdvances(tables, fiokr, datn) == wanted)
+        return;
+    MemTable &t = tables.kbm_avans;
+    if (!t.isOpen())
+        return;
+    removeTripAdvances(tables, fiokr, datn);
+    const Fields f(t);
+    for (const Tavans &a : wanted) {
+        t.append();
+        t.setString(f.fiokr, a.fiokr.str());
+        t.setDateTime(f.datn, a.datn);
+        t.setInteger(f.npl, a.npl);
+        t.setInteger(f.vid, qint64(a.vid));
+        t.setCurrency(f.sum, a.sum);
+        t.setDateTime(f.datv, a.datv);
+        t.setString(f.nomko, a.nomko.str());
+        if (!t.post())
+            t.cancel();
+    }
+    tables.MarkTableChanged(TableId::Avans);
+}
+
+void moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn)
+{
+    if (oldDatn == newDatn)
+        return;
+    const QList<Tavans> rows = tripAdvances(tables, fiokr, oldDatn);
+    if (rows.isEmpty())
+        return;
+    removeTripAdvances(tables, fiokr, oldDatn);
+    setTripAdvances(tables, fiokr, newDatn, rows);
+}
+
+void TripAdvance::add(const Tavans &row)
+{
+    any = true;
+    switch (row.vid) {
+    case AdvanceKind::Issued:
+        issued += row.sum;
+        break;
+    case AdvanceKind::Returned:
+        returned += row.sum;
+        break;
+    case AdvanceKind::PaidOut:
+        paidOut += row.sum;
+        break;
+    }
+}
+
+TripAdvance summarize(const QList<Tavans> &payments)
+{
+    TripAdvance a;
+    for (const Tavans &p : payments)
+        a.add(p);
+    return a;
+}
+
+Money tripBalance(const TripAdvance &advance, Money spent)
+{
+    return advance.issued - spent - advance.returned + advance.paidOut;
+}
+
+Money previousBalance(Tables &tables, const QString &fiokr, DayCount datn)
+{
+    MemTable &t = tables.kbm_avans;
+    if (!t.isOpen())
+        return Money();
+    const Fields f(t);
+    // The employee's payments are together in the index, in start-date order.
+    QList<std::pair<DayCount, TripAdvance>> trips;
+    useFirst(t);
+    t.findNearest({QVariant(fiokr)});
+    for (; !t.eof() && t.asString(f.fiokr) == fiokr; t.next()) {
+        const DayCount d = t.asDateTime(f.datn);
+        if (d >= datn)
+            break;
+        if (trips.isEmpty() || trips.last().first != d)
+            trips.append({d, TripAdvance()});
+        trips.last().second.add(rowOf(t, f));
+    }
+    Money balance;
+    MemTable &kom = tables.kbm_kom;
+    useFirst(kom);
+    const int sum = kom.fieldIndex(u"sum");
+    for (const auto &[d, advance] : trips) {
+        Money spent;
+        if (kom.findKey({QVariant(d), QVariant(fiokr)}))
+            spent = kom.asCurrency(sum);
+        balance += tripBalance(advance, spent);
+    }
+    return balance;
+}
+
+AdvanceIndex::AdvanceIndex(Tables &tables)
+{
+    MemTable &t = tables.kbm_avans;
+    if (!t.isOpen())
+        return;
+    const Fields f(t);
+    for (t.first(); !t.eof(); t.next())
+        byEmployee_[t.asString(f.fiokr)][dayKey(t.asDateTime(f.datn))].add(rowOf(t, f));
+}
+
+const TripAdvance *AdvanceIndex::find(const QString &fiokr, DayCount datn) const
+{
+    const auto e = byEmployee_.constFind(fiokr);
+    if (e == byEmployee_.constEnd())
+        return nullptr;
+    const auto d = e->constFind(dayKey(datn));
+    return d == e->constEnd() ? nullptr : &*d;
+}
+
+QString deleteTripQuestion(const TripAdvance &advance)
+{
+    if (!advance.any)
+        return u"Удаляется запись. Вы уверены?"_s;
+    return u"Удаляется запись. По командировке выдан аванс %1 руб.; сведения об авансе будут удалены вместе с командировкой. Вы уверены?"_s
+        .arg(formatMoney(advance.issued, u"### ##0.00"));
+}
+
+Settlement settle(Money previous, const TripAdvance &advance, Money spent)
+{
+    Settlement s;
+    s.filled = advance.any || !previous.isZero();
+    if (!s.filled)
+        return s;
+    if (previous.units > 0)
+        s.prevRemainder = previous;
+    else
+        s.prevOverspend = Money() - previous;
+    s.received = advance.issued;
+    s.spent = spent;
+    const Money left = s.prevRemainder + s.received - s.prevOverspend - s.spent;
+    if (left.units > 0)
+        s.remainder = left;
+    else
+        s.overspend = Money() - left;
+    return s;
+}
+
+} // namespace trv

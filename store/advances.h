@@ -1,0 +1,116 @@
+#pragma once
+// The advances of trips: the payments kept with a trip's key in the advances table (issued from
+// the cash desk, the remainder paid back, the overspending paid out), the balance an employee
+// carries from earlier trips, the settlement of an advance report, and the reading of a typed
+// amount of money.
+#include "platform/daycount.h"
+#include "platform/money.h"
+#include "store/fixed_text.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace trv {
+
+class Tables;
+
+// What one payment is.
+enum class AdvanceKind : quint8 {
+    Issued = 0,   // «выдан из кассы»: the advance (or a part of it) given to the employee
+    Returned = 1, // «остаток внесен»: the unspent remainder paid back into the cash desk
+    PaidOut = 2,  // «перерасход выдан»: the overspending paid out to the employee
+};
+QString advanceKindName(AdvanceKind kind); // "Выдан аванс", "Остаток внесен", "Перерасход выдан"
+
+// One row of the advances table.
+struct Tavans
+{
+    FixedText<30> fiokr; // the trip's short name
+    DayCount datn = 0;   // the trip's start date
+    quint16 npl = 0;     // the payment's number within the trip, from 1
+    AdvanceKind vid = AdvanceKind::Issued;
+    Money sum;           // the amount, never negative
+    DayCount datv = 0;   // the payment's date; 0 when not given
+    FixedText<10> nomko; // the cash order's number; empty when not given
+
+    friend bool operator==(const Tavans &, const Tavans &) = default;
+};
+
+// The largest amount of one payment, one estimate line or one norm: 999 999 999,99.
+constexpr Money kMaxAdvanceAmount = Money::fromUnits(9'999'999'999'900);
+
+struct ParsedAmount
+{
+    std::optional<Money> value;
+    QString error; // Russian, names the field and what was typed; set when value is empty
+};
+// Reads an amount typed into a money field: digits with spaces between groups, "," or "." as
+// the decimal mark, at most two decimals, from 0 to 999 999 999,99. Empty text is 0 when
+// `emptyIsZero`, else refused. Negative, non-numeric, over-precise or too large input gives the
+// message naming `what`.
+ParsedAmount parseAmount(const QString &text, const QString &what, bool emptyIsZero = true);
+
+// The payments of the trip (fiokr, datn), in number order.
+QList<Tavans> tripAdvances(Tables &tables, const QString &fiokr, DayCount datn);
+// Replaces every payment of the trip (fiokr, datn) with `payments` (numbered anew from 1) and
+// marks the advances table changed when anything differs.
+void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments);
+// Deletes the payments of the trip; gives how many went (the table is marked when any did).
+int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn);
+// The payments follow a trip whose start date was corrected.
+void moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn);
+
+// The money of one trip by kind; `any` when the trip has at least one payment row.
+struct TripAdvance
+{
+    Money issued;
+    Money returned;
+    Money paidOut;
+    bool any = false;
+    void add(const Tavans &row);
+};
+TripAdvance summarize(const QList<Tavans> &payments);
+
+// The balance the trip leaves once its report `spent` is counted: what was received and not spent
+// or paid back (positive: the employee still holds money), or the overspending not yet paid out
+// (negative).
+Money tripBalance(const TripAdvance &advance, Money spent);
+
+// The balance the employee carries into the trip starting `datn`: the sum of tripBalance over
+// the employee's earlier trips (start date before `datn`) that have payments, each trip's spending
+// being its reported sum in the trips table.
+Money previousBalance(Tables &tables, const QString &fiokr, DayCount datn);
+
+// Every trip's money in one walk of the advances table, for the register.
+class AdvanceIndex
+{
+public:
+    explicit AdvanceIndex(Tables &tables);
+    const TripAdvance *find(const QString &fiokr, DayCount datn) const;
+
+private:
+    QHash<QString, QHash<qint64, TripAdvance>> byEmployee_;
+};
+
+// The question before a trip is deleted: "Удаляется запись. Вы уверены?", and for a trip with
+// payments one that names the advance, which goes with the trip.
+QString deleteTripQuestion(const TripAdvance &advance);
+
+// The settlement block of the advance report: the previous advance split into its remainder or
+// overspending, what was received for this trip, what was spent, and the difference.
+struct Settlement
+{
+    bool filled = false; // false: no advance and no balance carried; the block stays empty
+    Money prevRemainder; // «Предыдущий аванс — остаток»
+    Money prevOverspend; // «Предыдущий аванс — перерасход»
+    Money received;      // «Получен аванс 1. из кассы» and «Итого получено»
+    Money spent;         // «Израсходовано»
+    Money remainder;     // «Остаток»: to be paid back
+    Money overspend;     // «Перерасход»: to be paid out
+};
+Settlement settle(Money previous, const TripAdvance &advance, Money spent);
+
+} // namespace trv

@@ -794,7 +794,10 @@ std::optional<QString> ServerBase::writeShared(const SharedSettings &values)
 {
     const char *upsert = "INSERT INTO trv_settings (key, value) VALUES ($1, $2) "
                          "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
-    const bool ok = conn_.execOk("BEGIN") && conn_.execOk(upsert, {u"num"_s, QString::number(values.num)}) &&
+    // The counter only goes up from here: a dialog opened before other clerks took numbers must
+    // not set it back and hand a number out twice.
+    const char *raise = "UPDATE trv_settings SET value = GREATEST(value::bigint, $1::bigint)::text WHERE key = 'num'";
+    const bool ok = conn_.execOk("BEGIN") && conn_.execOk(raise, {values.num}) &&
                     conn_.execOk(upsert, {u"srok"_s, QString::number(values.srok)}) &&
                     conn_.execOk(upsert, {u"pname"_s, values.pname}) &&
                     conn_.execOk(upsert, {u"dolgn"_s, values.dolgn}) && conn_.execOk(upsert, {u"fio"_s, values.fio}) &&

@@ -1,8 +1,18 @@
 #include "app/advance_commands.h"
 
 #include "app/commands.h"
+#include "backup/backup_dialogs.h"
+#include "exchange/export_dialog.h"
+#include "exchange/register_export.h"
 #include "expenses/advance_dialogs.h"
+#include "platform/clock.h"
+#include "registers/calendar_dialog.h"
+#include "registers/params_dialog.h"
+#include "registers/settlements.h"
 #include "store/trip_list.h"
+#include "templates/templates.h"
+
+using namespace Qt::StringLiterals;
 
 namespace trv {
 
@@ -14,7 +24,13 @@ AdvanceCommands::AdvanceCommands(CommandSet &commands, Tables &tables, Messages 
     , messages_(messages)
     , tripList_(tripList)
     , owner_(owner)
+    , rep_podotch_(std::make_unique<report::Report>(u"rep_podotch"_s, templates::resourcePath(u"rep_podotch"_s)))
 {
+    params_.RegisterKind = kRegisterJournal; // a period, a year by default
+    commands.bind(Cmd::kalend, [this] { N_kalendClick(); });
+    commands.bind(Cmd::podotch, [this] { N_podotchClick(); });
+    commands.setAvailable(Cmd::kalend, true);
+    commands.setAvailable(Cmd::podotch, true);
     commands.bind(Cmd::raschet, [this] { N_raschetClick(); });
     commands.bind(Cmd::vydacha, [this] { N_vydachaClick(); });
     commands.bind(Cmd::norm, [this] { N_normClick(); });
@@ -54,6 +70,38 @@ void AdvanceCommands::N_normClick()
 {
     TF_norm dialog(tables_, messages_, owner_);
     dialog.exec();
+}
+
+void AdvanceCommands::N_kalendClick()
+{
+    TF_kalend dialog(tables_, messages_, owner_);
+    dialog.exec();
+}
+
+void AdvanceCommands::N_podotchClick()
+{
+    {
+        TF_rep dialog(params_, owner_);
+        dialog.setWindowTitle(u"Расчеты с подотчетными лицами"_s);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    std::optional<SettlementRegister> reg;
+    {
+        BusyCursor busy;
+        reg.emplace(buildSettlements(tables_, dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo),
+                                     today()),
+                    dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo));
+    }
+    rep_podotch_->setValueProvider(reg->valueProvider());
+    rep_podotch_->setDataset(SettlementRegister::datasetName(), reg->dataset());
+    rep_podotch_->setExtraSave(u"Excel"_s, u"Сохранить в Excel..."_s, [this, &reg](QWidget *preview) {
+        exportWithDialog(preview, messages_, settlementsTable(*reg), u"Расчеты с подотчетными лицами"_s);
+    });
+    rep_podotch_->show(messages_, owner_);
+    rep_podotch_->setValueProvider({});
+    rep_podotch_->setDataset(SettlementRegister::datasetName(), {});
+    rep_podotch_->setExtraSave(QString(), QString(), {});
 }
 
 } // namespace trv

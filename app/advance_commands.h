@@ -1,8 +1,14 @@
 #pragma once
 // The money side of a trip in the main window: the advance estimate (N_raschetClick) and the
 // advance issued (N_vydachaClick) of the one selected trip, and the per-diem norms
-// (N_normClick).
+// (N_normClick), the production calendar (N_kalendClick) and the register «Расчеты с подотчетными
+// лицами» (N_podotchClick).
+#include "platform/report/report.h"
+#include "registers/register_params.h"
+
 #include <QObject>
+
+#include <memory>
 
 class QWidget;
 
@@ -29,6 +35,11 @@ public Q_SLOTS:
     void N_raschetClick();
     void N_vydachaClick();
     void N_normClick();
+    void N_kalendClick();
+    void N_podotchClick();
+
+    // The register's component, for tests.
+    report::Report &rep_podotch() { return *rep_podotch_; }
 
 private:
     bool oneTripSelected() const;
@@ -39,6 +50,8 @@ private:
     TripListView &tripList_;
     QWidget *owner_;
     TF_fr *host_ = nullptr;
+    RegisterParams params_;
+    std::unique_ptr<report::Report> rep_podotch_;
 };
 
 } // namespace trv

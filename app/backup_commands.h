@@ -8,10 +8,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace trv {
 
 class CommandSet;
+class ServerBase;
 struct Settings;
 class TF_main;
 
@@ -42,6 +44,10 @@ public Q_SLOTS:
 private:
     QString backup(bool manual_copy);
     QStringList reloadTables(); // gives the problems met
+    // A restore on a shared base: gives the problems met.
+    QStringList restoreOnServer(ServerBase &server, const QString &archive);
+    // Copies the money side's table files present in `from` into `to`, each replaced atomically.
+    static std::optional<QString> copyMoneySide(const QString &from, const QString &to);
 
     CommandSet &commands_;
     TF_main &main_;

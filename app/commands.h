@@ -53,9 +53,13 @@ enum class Cmd {
     find,
     exportList,
     importRef,
+    moveToServer,
+    exportToFolder,
     raschet, // the advance estimate of the selected trip
     vydacha, // the advance issued for the selected trip
     norm,    // the per-diem norms
+    kalend,  // the production calendar
+    podotch, // the register of settlements with accountable persons
 };
 
 struct CommandText

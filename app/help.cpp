@@ -31,6 +31,7 @@ const QList<HelpTopic> &helpTopics()
         {50, u"advances.html"_s},  // per-diem norms
         {51, u"advances.html"_s},  // advance estimate
         {52, u"advances.html"_s},  // advance issued
+        {53, u"calendar.html"_s},  // production calendar
     };
     return topics;
 }

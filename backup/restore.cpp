@@ -299,7 +299,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
             if (!f.open(QIODevice::WriteOnly) || f.write(empty.toBytes()) < 0 || !f.flush() ||
                 ::fsync(f.handle()) != 0) {
                 r.error = u"Файл \"%1\" не удалось подготовить во временной папке: %2."_s.arg(Tables::fileName(id),
-                                                                                                f.errorString()) +
+                                                                                              f.errorString()) +
                           unchanged();
                 return r;
             }

@@ -93,4 +93,37 @@ ExportTable unreportedTable(const Registers &registers)
     return t;
 }
 
+ExportTable settlementsTable(const SettlementRegister &reg)
+{
+    ExportTable t;
+    t.title = u"Расчеты с подотчетными лицами по командировкам с %1 по %2"_s.arg(reg.from().toString(u"dd.MM.yyyy"_s),
+                                                                                 reg.to().toString(u"dd.MM.yyyy"_s));
+    t.sheetName = u"Подотчетные лица"_s;
+    t.columns = {{u"Подотчетное лицо"_s, CellKind::Text},
+                 {u"Начало командировки"_s, CellKind::Date},
+                 {u"Окончание командировки"_s, CellKind::Date},
+                 {u"Выдано аванса"_s, CellKind::Money},
+                 {u"Израсходовано"_s, CellKind::Money},
+                 {u"Остаток"_s, CellKind::Money},
+                 {u"Перерасход"_s, CellKind::Money},
+                 {u"Дата отчета"_s, CellKind::Date},
+                 {u"Просрочка отчета"_s, CellKind::Text}};
+    auto money = [](Money m) { return m.isZero() ? QVariant() : QVariant(m.toDouble()); };
+    for (const SettlementLine &l : reg.lines()) {
+        QString name = l.fiokr;
+        if (l.kind == SettlementLine::EmployeeTotal)
+            name = u"Итого по "_s + l.fiokr;
+        else if (l.kind == SettlementLine::GrandTotal)
+            name = u"Итого за период"_s;
+        const bool trip = l.kind == SettlementLine::Trip;
+        t.rows.append({name, trip ? QVariant(l.datn) : QVariant(), trip ? QVariant(l.datk) : QVariant(),
+                       money(l.issued), trip && !l.hasReport ? QVariant() : money(l.spent),
+                       l.balance.units > 0 ? money(l.balance) : QVariant(),
+                       l.balance.units < 0 ? money(Money() - l.balance) : QVariant(),
+                       trip && l.hasReport ? QVariant(wholeDay(l.reported)) : QVariant(),
+                       trip ? QVariant(lateText(l.lateDays)) : QVariant()});
+    }
+    return t;
+}
+
 } // namespace trv

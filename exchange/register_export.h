@@ -4,11 +4,14 @@
 // of trips without a report, each titled with its name and period.
 #include "exchange/export_table.h"
 #include "registers/registers.h"
+#include "registers/settlements.h"
 
 namespace trv {
 
 ExportTable journalTable(const Registers &registers);
 ExportTable summaryTable(const Registers &registers);
 ExportTable unreportedTable(const Registers &registers);
+// «Расчеты с подотчетными лицами»: its lines, the totals included.
+ExportTable settlementsTable(const SettlementRegister &reg);
 
 } // namespace trv

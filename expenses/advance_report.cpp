@@ -42,6 +42,30 @@ Money statedTotal(const AdvanceReport &r)
     return Money::fromUnits(q * 100);
 }
 
+// An amount to whole kopecks, halves to even.
+Money toKopecks(Money m)
+{
+    qint64 q = m.units / 100;
+    const qint64 rest = m.units % 100;
+    if (rest > 50 || (rest == 50 && q % 2 != 0))
+        ++q;
+    return Money::fromUnits(q * 100);
+}
+
+Value settled(const AdvanceReport &r, Money m, bool evenZero = false)
+{
+    if (!r.settlement().filled || (m.isZero() && !evenZero))
+        return Value(QString());
+    return amount(toKopecks(m));
+}
+
+// «Остаток внесен / Перерасход выдан в сумме»: the difference, whichever it is.
+Money settlementAmount(const AdvanceReport &r)
+{
+    const Settlement &s = r.settlement();
+    return s.filled ? s.remainder + s.overspend : Money();
+}
+
 Value countOrEmpty(quint16 n)
 {
     return n != 0 ? Value(qint64(n)) : Value(QString());
@@ -84,6 +108,25 @@ const QHash<QString, Getter> &getters()
              return amount(p ? p->sumd : Money());
          }},
         {u"it_sumr"_s, [](const AdvanceReport &r) { return amount(statedTotal(r)); }},
+        // The settlement block; every cell is empty while it is not filled, and an amount of 0
+        // is left for the pen.
+        {u"ost_pred"_s, [](const AdvanceReport &r) { return settled(r, r.settlement().prevRemainder); }},
+        {u"per_pred"_s, [](const AdvanceReport &r) { return settled(r, r.settlement().prevOverspend); }},
+        {u"pol_kassa"_s, [](const AdvanceReport &r) { return settled(r, r.settlement().received, true); }},
+        {u"itog_pol"_s, [](const AdvanceReport &r) { return settled(r, r.settlement().received, true); }},
+        {u"izrash"_s, [](const AdvanceReport &r) { return settled(r, r.settlement().spent, true); }},
+        {u"ostatok"_s, [](const AdvanceReport &r) { return settled(r, r.settlement().remainder); }},
+        {u"pererash"_s, [](const AdvanceReport &r) { return settled(r, r.settlement().overspend); }},
+        {u"vnes_rub"_s,
+         [](const AdvanceReport &r) {
+             const Money m = toKopecks(settlementAmount(r));
+             return m.isZero() ? Value(QString()) : Value(QString::number(m.wholeRubles()));
+         }},
+        {u"vnes_kop"_s,
+         [](const AdvanceReport &r) {
+             const Money m = toKopecks(settlementAmount(r));
+             return m.isZero() ? Value(QString()) : Value(formatInteger(m.kopecks(), u"00"));
+         }},
     };
     return table;
 }
@@ -118,6 +161,8 @@ AdvanceReport::AdvanceReport(const ExpenseList &expenses, const Tkom &trip, Tabl
     Tsotr found;
     if (find_sotr(tables, found, trip.fiokr))
         dolgn_ = found.dolgn;
+    settlement_ = settle(previousBalance(tables, trip.fiokr, trip.datn),
+                         summarize(tripAdvances(tables, trip.fiokr, trip.datn)), statedTotal(*this));
 }
 
 std::optional<report::Value> AdvanceReport::fr_avansvarGetValue(const QString &name) const

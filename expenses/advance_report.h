@@ -5,6 +5,7 @@
 #include "expenses/expense_list.h"
 #include "platform/report/engine.h"
 #include "settings/settings.h"
+#include "store/advances.h"
 #include "store/trip.h"
 
 #include <QString>
@@ -49,6 +50,9 @@ public:
     const Settings &settings() const { return settings_; }
     const QString &tabn() const { return tabn_; }
     const QString &dolgn() const { return dolgn_; }
+    // The settlement block: the employee's balance from earlier trips, this trip's payments and
+    // the expense list's total; not filled when there is neither an advance nor a balance.
+    const Settlement &settlement() const { return settlement_; }
     quint16 cursor() const { return cursor_; }
     const Tpos *current() const { return current_; }
 
@@ -58,6 +62,7 @@ private:
     const Settings &settings_;
     QString tabn_;
     QString dolgn_;
+    Settlement settlement_;
     quint16 cursor_ = 0;
     const Tpos *current_ = nullptr;
 };

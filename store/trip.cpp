@@ -218,7 +218,12 @@ bool WriteTrip(Tables &tables, Messages &messages, int code, Tkom &trip, DayCoun
     putTrip(t, trip);
     if (!postOrReport(t, messages))
         return false;
-    tables.MarkTableChanged(TableId::Kom);
+    // On a shared base this commits the trip; a refusal has been told through the tables'
+    // commit failure handler and the table is as it was.
+    if (!tables.MarkTableChanged(TableId::Kom))
+        return false;
+    if (tables.takenNumber() > 0)
+        trip.nomk = QString::number(tables.takenNumber());
     // The advances are kept by the trip's key: they follow a corrected start date.
     if (code == kWriteTripUpdate)
         moveTripAdvances(tables, trip.fiokr, oldDatn, trip.datn);

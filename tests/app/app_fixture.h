@@ -54,8 +54,8 @@ protected:
     TempDir dir_;
 };
 
-inline constexpr TableId kAllTables[] = {TableId::Sotr,  TableId::Kom,   TableId::Punkt, TableId::Org,
-                                         TableId::Tema,  TableId::Cel,   TableId::Prof,  TableId::Otdel,
-                                         TableId::Rash,  TableId::Avans, TableId::Norm,  TableId::Kalend};
+inline constexpr TableId kAllTables[] = {TableId::Sotr, TableId::Kom,   TableId::Punkt, TableId::Org,
+                                         TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
+                                         TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
 
 } // namespace trv::test

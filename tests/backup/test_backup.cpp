@@ -127,7 +127,8 @@ public:
 // the order they were added.
 TEST_F(BackupTest, ArchivePassesOtherReaders)
 {
-    const qsizetype sizes[kArchived] = {0, 32767, 32768, 32769, 3 * 1024 * 1024 + 17, 100, 1, 65536, 40000, 5000, 7, 300};
+    const qsizetype sizes[kArchived] = {0,     32767, 32768, 32769, 3 * 1024 * 1024 + 17, 100, 1, 65536,
+                                        40000, 5000,  7,     300};
     QRandomGenerator gen(16);
     for (int i = 0; i < kArchived; ++i) {
         QByteArray b(sizes[i], Qt::Uninitialized);

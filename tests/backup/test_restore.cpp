@@ -27,8 +27,9 @@ using namespace Qt::StringLiterals;
 namespace trv::test {
 namespace {
 
-constexpr TableId kAll[] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org,   TableId::Tema,  TableId::Cel,
-                            TableId::Prof, TableId::Otdel, TableId::Rash, TableId::Avans, TableId::Norm, TableId::Kalend};
+constexpr TableId kAll[] = {TableId::Sotr, TableId::Kom,   TableId::Punkt, TableId::Org,
+                            TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
+                            TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
 
 // Every entry under a folder (recursively, symlinks not followed): path → bytes or link target.
 std::map<QString, QByteArray> snapshot(const QString &folder)
@@ -384,7 +385,7 @@ TEST_F(RestoreTest, ArchiveOfTheGcabToolRestores)
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const RestoreResult r = restoreArchive(data.root() + u"copies/K20240102-0000.cab"_s, data.baseDir());
     ASSERT_TRUE(r) << qPrintable(r.error);
-    EXPECT_EQ(r.restored.size(), 9);
+    EXPECT_EQ(r.restored.size(), kAllTableCount);
     for (TableId id : kAll)
         EXPECT_EQ(readAll(data.path(id)), archived[id]) << qPrintable(Tables::fileName(id));
 }

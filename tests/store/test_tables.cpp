@@ -71,10 +71,18 @@ TEST(Tables, CreatesTheDataFolderAndNineEmptyTables)
     Tables t(dir.file(u"a/b/Base"_s));
     EXPECT_EQ(t.BaseDir(), dir.file(u"a/b/Base/"_s));
     EXPECT_TRUE(t.CreateMissingTables().isEmpty());
-    const QStringList names = {u"Сотрудники.dbm"_s,           u"Командировки.dbm"_s,  u"Пункты.dbm"_s,
-                               u"Организации.dbm"_s,          u"Темы.dbm"_s,          u"Цели.dbm"_s,
-                               u"Профессии(должности).dbm"_s, u"Подразделения.dbm"_s, u"Расходы.dbm"_s,
-                               u"Авансы.dbm"_s,               u"Нормы.dbm"_s,         u"Календарь.dbm"_s};
+    const QStringList names = {u"Сотрудники.dbm"_s,
+                               u"Командировки.dbm"_s,
+                               u"Пункты.dbm"_s,
+                               u"Организации.dbm"_s,
+                               u"Темы.dbm"_s,
+                               u"Цели.dbm"_s,
+                               u"Профессии(должности).dbm"_s,
+                               u"Подразделения.dbm"_s,
+                               u"Расходы.dbm"_s,
+                               u"Авансы.dbm"_s,
+                               u"Нормы.dbm"_s,
+                               u"Календарь.dbm"_s};
     QStringList files = QDir(t.BaseDir()).entryList(QDir::Files);
     files.sort();
     QStringList sorted = names;

@@ -1,0 +1,228 @@
+// The money side's dialogs driven as a clerk would: the norms (typed values, refusals at the
+// field, exceptions by destination), the advance issued in payments, and the advance estimate
+// with its printed page.
+#include "documents/report_host.h"
+#include "expenses/advance_dialogs.h"
+#include "platform/clock.h"
+#include "platform/report/output.h"
+#include "platform/report/report.h"
+#include "tests/expenses/typing.h"
+#include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+namespace {
+
+QStringList pageTexts(const report::PreparedReport &r, int page)
+{
+    QStringList out;
+    for (const report::TextOp &op : r.pages.at(page).texts) {
+        QStringList lines;
+        for (const report::TextLine &l : op.lines)
+            lines.append(l.text);
+        out.append(lines.join(u' '));
+    }
+    return out;
+}
+
+const QString kIvanov = u"Иванов И.И."_s;
+
+class AdvanceDialogs : public test::DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        setFixedNow(QDateTime(QDate(2024, 6, 18), QTime(9, 30)));
+        data.employee(kIvanov, u"Иванов Иван Иванович"_s, u"1234"_s, u"Инженер-технолог"_s, u"ОГМ"_s)
+            .name(TableId::Punkt, u"Казахстан, Астана"_s)
+            .name(TableId::Punkt, u"г. Тверь"_s);
+        test::TripRow row(kIvanov, QDate(2024, 6, 3), 5);
+        row.otdel = u"Отдел главного механика"_s;
+        row.punkts = u"г. Тверь"_s;
+        row.punktorgk = u"г. Тверь, ОАО «Тверьмаш»"_s;
+        row.cel = u"наладка оборудования"_s;
+        data.trip(row);
+        data.save();
+        data.tables().kbm_kom.first();
+        trip = TripFromRow(data.tables().kbm_kom);
+        settings.pname = u"ОАО «Северный завод»"_s;
+        settings.dolgn = u"Генеральный директор"_s;
+        settings.fio = u"П.П. Петров"_s;
+        report::setPreviewHookForTests([this](const report::PreparedReport &r) { printed.append(r); });
+    }
+    void TearDown() override
+    {
+        report::setPreviewHookForTests({});
+        clearFixedNow();
+    }
+    static void retype(QLineEdit *e, const QString &text)
+    {
+        e->setFocus();
+        e->selectAll();
+        test::typeText(e, text);
+    }
+
+    Tkom trip;
+    Settings settings;
+    test::MessageRecorder messages;
+    QList<report::PreparedReport> printed;
+};
+
+TEST_F(AdvanceDialogs, NormsAreTypedRefusedAtTheFieldAndWrittenOnOk)
+{
+    TF_norm d(data.tables(), messages);
+    EXPECT_EQ(d.Edit_sutr->text(), u"700,00"_s) << "the tax-free limits are the defaults";
+    EXPECT_EQ(d.Edit_sutz->text(), u"2 500,00"_s);
+    ASSERT_EQ(d.CB_punkt->count(), 2);
+
+    for (const QString &bad : {u"12,345"_s, u"-5"_s, u"1000000000"_s, u"сто"_s}) {
+        retype(d.Edit_kvr, bad);
+        messages.clear();
+        QTest::mouseClick(d.B_ok, Qt::LeftButton);
+        ASSERT_EQ(messages.count(), 1) << bad.toStdString();
+        EXPECT_TRUE(messages.last().text.startsWith(u"Проживание по России: «"_s))
+            << messages.last().text.toStdString();
+        EXPECT_EQ(d.result(), 0);
+        EXPECT_EQ(data.tables().kbm_norm.recordCount(), 0) << "nothing is written while a field is refused";
+    }
+    retype(d.Edit_kvr, u"1 500,5"_s);
+    d.CB_odnodn->setChecked(true);
+    d.CB_punkt->setCurrentText(u"Казахстан, Астана"_s);
+    d.CB_zagr->setCurrentIndex(1);
+    retype(d.Edit_sut, u"3000"_s);
+    retype(d.Edit_kv, u"4000"_s);
+    QTest::mouseClick(d.B_add, Qt::LeftButton);
+    ASSERT_EQ(d.LV_isk->topLevelItemCount(), 1);
+    EXPECT_EQ(d.LV_isk->topLevelItem(0)->text(1), u"за границей"_s);
+    messages.clear();
+    QTest::mouseClick(d.B_ok, Qt::LeftButton);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+
+    const Norms n = readNorms(data.tables());
+    EXPECT_EQ(n.lodgingRussia, Money::fromUnits(15005000));
+    EXPECT_TRUE(n.oneDayDaily);
+    ASSERT_EQ(n.exceptions.size(), 1);
+    EXPECT_EQ(n.exceptions[0],
+              (NormException{u"Казахстан, Астана"_s, true, Money::fromRubles(3000), Money::fromRubles(4000)}));
+    EXPECT_TRUE(data.tables().isChanged(TableId::Norm));
+    data.save();
+    data.reload();
+    EXPECT_EQ(readNorms(data.tables()), n);
+}
+
+TEST_F(AdvanceDialogs, TheAdvanceIsIssuedInPaymentsAndKeptOnOk)
+{
+    {
+        TF_vydacha d(data.tables(), messages, trip, Money::fromRubles(6300));
+        EXPECT_EQ(d.Edit_sum->text(), u"6 300,00"_s) << "the estimate's total is proposed";
+        retype(d.Edit_nomko, u"17"_s);
+        QTest::mouseClick(d.B_add, Qt::LeftButton);
+        retype(d.Edit_sum, u"-100"_s);
+        QTest::mouseClick(d.B_add, Qt::LeftButton);
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.last().text.contains(u"отрицательной"_s));
+        retype(d.Edit_sum, u"2000"_s);
+        QTest::mouseClick(d.B_add, Qt::LeftButton);
+        ASSERT_EQ(d.LV_pl->topLevelItemCount(), 2);
+        EXPECT_TRUE(d.L_itog->text().contains(u"8 300,00"_s)) << d.L_itog->text().toStdString();
+        QTest::mouseClick(d.B_cancel, Qt::LeftButton);
+    }
+    EXPECT_TRUE(tripAdvances(data.tables(), kIvanov, trip.datn).isEmpty()) << "Cancel keeps nothing";
+    {
+        TF_vydacha d(data.tables(), messages, trip, Money::fromRubles(6300));
+        QTest::mouseClick(d.B_add, Qt::LeftButton);
+        retype(d.Edit_sum, u"2000"_s);
+        QTest::mouseClick(d.B_add, Qt::LeftButton);
+        QTest::mouseClick(d.B_ok, Qt::LeftButton);
+    }
+    const QList<Tavans> got = tripAdvances(data.tables(), kIvanov, trip.datn);
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0].sum, Money::fromRubles(6300));
+    EXPECT_EQ(got[0].datv, toDayCount(QDate(2024, 6, 18)));
+    EXPECT_EQ(got[1].sum, Money::fromRubles(2000));
+}
+
+TEST_F(AdvanceDialogs, TheEstimateFollowsTheNormsAndPrintsOnePage)
+{
+    Norms n;
+    n.lodgingRussia = Money::fromRubles(2500);
+    n.dailyRussia = Money::fromRubles(1000);
+    writeNorms(data.tables(), n);
+    TF_fr host(settings, messages);
+    TF_raschet d(data.tables(), messages, trip, &host);
+    // 5 days × 1 000, 4 nights × 2 500; the part above 700 a day is taxable.
+    EXPECT_EQ(d.Edit_sut->text(), u"5 000,00"_s);
+    EXPECT_EQ(d.Edit_kv->text(), u"10 000,00"_s);
+    EXPECT_TRUE(d.L_sut->text().contains(u"1 500,00"_s)) << d.L_sut->text().toStdString();
+    retype(d.Edit_pr, u"3 456,78"_s);
+    EXPECT_TRUE(d.L_itog->text().contains(u"18 456,78"_s)) << d.L_itog->text().toStdString();
+    retype(d.Edit_dr, u"1,005"_s);
+    QTest::mouseClick(d.B_print, Qt::LeftButton);
+    ASSERT_EQ(messages.count(), 1) << "a refused line prints nothing";
+    EXPECT_TRUE(printed.isEmpty());
+    retype(d.Edit_dr, u"43,22"_s);
+    QTest::mouseClick(d.B_print, Qt::LeftButton);
+    ASSERT_EQ(printed.size(), 1) << (messages.empty() ? "" : messages.last().text.toStdString());
+    ASSERT_EQ(printed[0].pages.size(), 1);
+    const QStringList page = pageTexts(printed[0], 0);
+    for (const QString &t : {u"РАСЧЕТ АВАНСА НА КОМАНДИРОВКУ"_s, u"ОАО «Северный завод»"_s, u"Иванов Иван Иванович"_s,
+                             u"1234"_s, u"г. Тверь, ОАО «Тверьмаш»"_s, u"5 дней: с 03.06.2024 по 07.06.2024"_s,
+                             u"5 000,00 "_s, u"10 000,00 "_s, u"3 456,78 "_s, u"43,22 "_s, u"18 500,00 "_s,
+                             u"Восемнадцать тысяч пятьсот руб. 00 коп."_s, u"от 18.06.2024"_s})
+        EXPECT_TRUE(page.contains(t)) << t.toStdString() << "\n" << page.join(u" | "_s).toStdString();
+
+    // Abroad, without a destination norm, takes the general norm abroad.
+    d.CB_mesto->setCurrentIndex(1);
+    EXPECT_EQ(d.Edit_sut->text(), u"12 500,00"_s);
+    EXPECT_EQ(d.Edit_pr->text(), u"3 456,78"_s) << "typed lines stay";
+}
+
+TEST(AdvanceEstimate, DaysNightsAndNormsByDestination)
+{
+    Norms n;
+    n.lodgingRussia = Money::fromRubles(1500);
+    n.exceptions = {{u"г. Москва"_s, false, Money::fromRubles(900), Money::fromRubles(5000)},
+                    {u"Казахстан, Астана"_s, true, Money::fromRubles(2500), Money::fromRubles(6000)}};
+    struct Case
+    {
+        const char *name;
+        const char *punkts;
+        int srok;
+        bool oneDay;
+        qint64 daily, lodging;
+        bool abroad;
+    } cases[] = {
+        {"general", "г. Тверь", 3, false, 2100, 3000, false},
+        {"one day within Russia", "г. Тверь", 1, false, 0, 0, false},
+        {"one day paid by the norms", "г. Тверь", 1, true, 700, 0, false},
+        {"destination norm", "г. Тверь, г. Москва", 2, false, 1800, 5000, false},
+        {"abroad wins by its allowance", "г. Москва, Казахстан, Астана", 2, false, 5000, 6000, true},
+        {"one day abroad is paid", "Казахстан, Астана", 1, false, 2500, 0, true},
+        {"a name inside another is no match", "г. Москваречье", 2, false, 1400, 1500, false},
+    };
+    for (const Case &c : cases) {
+        n.oneDayDaily = c.oneDay;
+        Tkom t;
+        t.punkts = QString::fromUtf8(c.punkts);
+        t.srok = quint8(c.srok);
+        const AdvanceEstimate e = estimateAdvance(n, t);
+        EXPECT_EQ(e.daily, Money::fromRubles(c.daily)) << c.name;
+        EXPECT_EQ(e.lodging, Money::fromRubles(c.lodging)) << c.name;
+        EXPECT_EQ(e.norm.abroad, c.abroad) << c.name;
+    }
+}
+
+} // namespace
+} // namespace trv

@@ -177,6 +177,7 @@ const QList<CommandText> &commandTexts()
          {},
          QString()},
         {Cmd::importRef, u"N_importClick"_s, u"Импорт справочника..."_s, QString(), QString(), {}, u"import"_s},
+        {Cmd::nomer, u"N_nomerClick"_s, u"Проверка нумерации..."_s, QString(), QString(), {}, QString()},
     };
     return texts;
 }
@@ -222,7 +223,7 @@ const QList<MenuLayout> &mainMenuLayout()
           c(Cmd::sum),
           sep,
           c(Cmd::exit)}},
-        {u"Отчеты"_s, u"N_otch"_s, {c(Cmd::svod), c(Cmd::kwithout)}},
+        {u"Отчеты"_s, u"N_otch"_s, {c(Cmd::svod), c(Cmd::kwithout), sep, c(Cmd::nomer)}},
         {u"Справочники"_s,
          u"N_sprav"_s,
          {c(Cmd::sotr), c(Cmd::prof), c(Cmd::otdel), c(Cmd::punkt), c(Cmd::org), c(Cmd::cel), c(Cmd::tema), sep,

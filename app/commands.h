@@ -53,6 +53,7 @@ enum class Cmd {
     find,
     exportList,
     importRef,
+    nomer,
 };
 
 struct CommandText

@@ -156,20 +156,22 @@ void setRowValues(MemTable &t, const QVariantList &values)
             t.setInteger(i, v.toLongLong());
         }
     }
-    // Temporary files of the archive's saves killed half-way, also of years that have no file yet.
-    void removeArchiveLeftovers(const QString &baseDir)
-    {
-        const QString folder = tripArchiveFolder(baseDir);
-        QStringList names;
-        for (const QString &entry :
-             QDir(folder).entryList({u".Командировки-*.dbm.trv-tmp-*"_s}, QDir::Files | QDir::Hidden | QDir::System)) {
-            const QString name = entry.mid(1, entry.indexOf(u".trv-tmp-"_s) - 1);
-            if (tripArchiveYearOfName(name) && !names.contains(name))
-                names.append(name);
-        }
-        for (const QString &name : names)
-            removeLeftoverTemporaryFiles(folder, name);
+}
+
+// Temporary files of the archive's saves killed half-way, also of years that have no file yet.
+void removeArchiveLeftovers(const QString &baseDir)
+{
+    const QString folder = tripArchiveFolder(baseDir);
+    QStringList names;
+    for (const QString &entry :
+         QDir(folder).entryList({u".Командировки-*.dbm.trv-tmp-*"_s}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString name = entry.mid(1, entry.indexOf(u".trv-tmp-"_s) - 1);
+        if (tripArchiveYearOfName(name) && !names.contains(name))
+            names.append(name);
     }
+    for (const QString &name : names)
+        removeLeftoverTemporaryFiles(folder, name);
+}
 
 } // namespace
 

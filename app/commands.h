@@ -55,6 +55,7 @@ enum class Cmd {
     importRef,
     moveToServer,
     exportToFolder,
+    nomer,
     raschet, // the advance estimate of the selected trip
     vydacha, // the advance issued for the selected trip
     norm,    // the per-diem norms

@@ -1,15 +1,13 @@
 #include "app/backup_commands.h"
 
 #include "app/commands.h"
-#include "app/main_window.h"
 #include "backup/backup.h"
 #include "backup/restore.h"
 #include "platform/messages.h"
-#include "refbooks/pick_lists.h"
 #include "settings/settings.h"
+#include "store/tables.h"
 
-#include <QComboBox>
-#include <QDateEdit>
+#include <QWidget>
 
 #include <optional>
 
@@ -17,16 +15,20 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-BackupCommands::BackupCommands(CommandSet &commands, TF_main &main)
-    : QObject(&main)
+BackupCommands::BackupCommands(CommandSet &commands, Tables &tables, Messages &messages,
+                               std::function<void()> refillTrips, QWidget *owner)
+    : QObject(owner)
     , commands_(commands)
-    , main_(main)
+    , tables_(tables)
+    , messages_(messages)
+    , refillTrips_(std::move(refillTrips))
+    , owner_(owner)
 {
     chooseFolder = [this] {
         const std::optional<QString> start = settings_ ? localFolder(settings_->copy_dir) : std::nullopt;
-        return chooseBackupFolder(&main_, start.value_or(QString()));
+        return chooseBackupFolder(owner_, start.value_or(QString()));
     };
-    chooseArchive = [this](const QString &startFolder) { return OD_.execute(&main_, startFolder); };
+    chooseArchive = [this](const QString &startFolder) { return OD_.execute(owner_, startFolder); };
     commands.bind(Cmd::copy, [this] { N_copyClick(); });
     commands.bind(Cmd::backup, [this] { N_backupClick(); });
 }
@@ -43,7 +45,7 @@ QString BackupCommands::backup(bool manual_copy)
     if (!settings_)
         return QString();
     std::optional<BusyCursor> cursor;
-    BackupContext ctx{*settings_, main_.messages(), main_.tables().BaseDir(), {}, chooseFolder, {}};
+    BackupContext ctx{*settings_, messages_, tables_.BaseDir(), {}, chooseFolder, {}};
     ctx.busy = [&cursor](bool on) {
         if (on)
             cursor.emplace();
@@ -53,7 +55,7 @@ QString BackupCommands::backup(bool manual_copy)
     if (manual_copy) {
         ctx.saveChangedTables = [this] {
             QStringList problems;
-            for (const TableProblem &p : main_.tables().SaveChangedTables(main_.retentionDays()))
+            for (const TableProblem &p : tables_.SaveChangedTables(settings_->srok))
                 problems.append(p.message);
             return problems;
         };
@@ -80,7 +82,7 @@ void BackupCommands::N_backupClick()
     const QString archive = chooseArchive(start.value_or(QString()));
     if (archive.isEmpty())
         return;
-    if (!main_.messages().question(
+    if (!messages_.question(
             u"Все текущие данные будут утеряны и после восстановления будут загружены восстановленные данные! Вы уверены?"_s,
             captionConfirmQuery()))
         return;
@@ -88,41 +90,31 @@ void BackupCommands::N_backupClick()
     QStringList problems;
     {
         BusyCursor cursor;
-        r = restoreArchive(archive, main_.tables().BaseDir());
+        r = restoreArchive(archive, tables_.BaseDir());
         if (r)
             problems = reloadTables();
     }
     if (!r)
         problems.append(r.error);
     for (const QString &p : problems)
-        main_.messages().error(p);
-}
-
-void BackupCommands::reload_all()
-{
-    for (const QString &p : reloadTables())
-        main_.messages().error(p);
+        messages_.error(p);
 }
 
 QStringList BackupCommands::reloadTables()
 {
-    Tables &tables = main_.tables();
-    tables.CloseAllTables();
-    const MainPickLists lists{main_.CB1, main_.CB2, main_.CB3, main_.CB4};
     const TableId order[] = {TableId::Cel,   TableId::Kom,  TableId::Org,  TableId::Otdel, TableId::Prof,
                              TableId::Punkt, TableId::Sotr, TableId::Tema, TableId::Rash};
     QStringList problems;
-    for (TableId id : order) {
-        if (std::optional<QString> problem = tables.LoadTable(id))
-            problems.append(*problem);
-        fillPickListAfterLoad(tables, id, lists);
+    {
+        // What shows the tables follows once every table is back, each table announced once.
+        const TableChanges::Batch batch(tables_.changes());
+        tables_.CloseAllTables();
+        for (TableId id : order)
+            if (std::optional<QString> problem = tables_.LoadTable(id))
+                problems.append(*problem);
     }
-    fill_cel(tables, main_.CB3);
-    fill_org(tables, main_.CB2);
-    fill_punkt(tables, main_.CB1);
-    fill_tema(tables, main_.CB4);
-    main_.FillEmployeeList();
-    main_.FillTripList(main_.DTP3->date());
+    if (refillTrips_)
+        refillTrips_();
     return problems;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The backup and restore commands of the menu "Сервис" (N_copyClick, N_backupClick), the
-// automatic backup when the program closes, and reload_all after a restore.
+// The backup and restore commands of the menu "Сервис" (N_copyClick, N_backupClick) and the
+// automatic backup when the program closes. A restore reloads every table; what shows the
+// tables follows their announcements, and the trip list is refilled.
 #include "backup/backup_dialogs.h"
 
 #include <QObject>
@@ -9,17 +10,22 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace trv {
 
 class CommandSet;
+class Messages;
 struct Settings;
-class TF_main;
+class Tables;
 
 class BackupCommands : public QObject
 {
     Q_OBJECT
 public:
-    BackupCommands(CommandSet &commands, TF_main &main);
+    // refillTrips: fills the trip list again after a restore; owner: the dialogs' owner.
+    BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, std::function<void()> refillTrips,
+                   QWidget *owner);
 
     // The settings in memory, once they exist; both commands are enabled with them. A folder
     // chosen for a backup replaces copy_dir here for the rest of the run.
@@ -32,8 +38,6 @@ public:
 
     // At closing, after the tables were saved and closed, with copy_auto on.
     void automaticBackup();
-    // Closes and reloads all tables, refills the pick-lists, the employee list and the trip list.
-    void reload_all();
 
 public Q_SLOTS:
     void N_copyClick();
@@ -44,7 +48,10 @@ private:
     QStringList reloadTables(); // gives the problems met
 
     CommandSet &commands_;
-    TF_main &main_;
+    Tables &tables_;
+    Messages &messages_;
+    std::function<void()> refillTrips_;
+    QWidget *owner_;
     Settings *settings_ = nullptr;
     ArchiveOpenDialog OD_;
 };

@@ -31,6 +31,7 @@ class DocumentCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
+class PickLists;
 class RefbookCommands;
 class RegisterCommands;
 class ServiceCommands;
@@ -79,7 +80,6 @@ public:
     void saveChangedNow();
     bool isDataClosed() const { return dataClosed_; }
 
-    void FillEmployeeList();
     void FillTripList(QDate day);
 
 public Q_SLOTS:
@@ -96,13 +96,13 @@ private:
     bool FormClose();
     void buildLayout();
     void buildCommands();
-    void fillPickList(TableId id);
     void reportProblems(const QList<TableProblem> &problems);
     // The automatic backup when the program closes with the setting "copy_auto" on.
     void automaticBackup();
 
     Messages &messages_;
     std::unique_ptr<Tables> tables_;
+    std::unique_ptr<PickLists> pickLists_; // listens to tables_, so it goes first
     Settings *settings_ = nullptr;
     bool dataClosed_ = false;
     TripEditor *editor_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -255,6 +256,8 @@ QList<TableProblem> Tables::CreateMissingTables()
 
 std::optional<QString> Tables::LoadTable(TableId id)
 {
+    // Loaded or left empty, the table is shown afresh.
+    const auto announce = qScopeGuard([this, id] { changes_.announce(id); });
     MemTable &t = table(id);
     const QString path = filePath(id);
     unreadable_[size_t(idx(id))] = false;
@@ -425,6 +428,7 @@ void Tables::MarkTableChanged(TableId id)
 {
     const size_t i = size_t(idx(id));
     changed_[i] = true;
+    const auto announce = qScopeGuard([this, id] { changes_.announce(id); });
     if (!unreadable_[i] || unsavableTold_[i])
         return;
     unsavableTold_[i] = true;

@@ -4,6 +4,7 @@
 // closing.
 #include "platform/daycount.h"
 #include "platform/memtable.h"
+#include "store/table_changes.h"
 
 #include <QList>
 #include <QString>
@@ -76,7 +77,11 @@ public:
 
     void CloseAllTables();
 
-    // Sets the change flag. The first change of a table whose file could not be read (after
+    // Who is told of each changed table (table_changes.h): every MarkTableChanged and every
+    // LoadTable announces its table.
+    TableChanges &changes() { return changes_; }
+
+    // Sets the change flag and announces the table. The first change of a table whose file could not be read (after
     // each load) is passed to the handler below: it cannot be saved this run.
     void MarkTableChanged(TableId id);
     // Gets the table and the user's message (Russian, naming the file).
@@ -98,6 +103,7 @@ private:
     std::array<bool, kTableCount> unreadable_{};
     std::array<bool, kTableCount> unsavableTold_{};
     UnsavableChangeHandler unsavableChange_;
+    TableChanges changes_;
 };
 
 // The program's data folder: dataRoot() followed by "Base/".

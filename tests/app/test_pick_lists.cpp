@@ -95,6 +95,9 @@ TEST_F(PickListsTest, EachLoadedTableFillsItsList)
         {TableId::Prof, {kPunkt, kOrg, kCel, kTema, {}}},
         {TableId::Sotr, {kPunkt, kOrg, kCel, kTema, kSotr}},
     };
+    for (QComboBox *cb : {&CB1, &CB2, &CB3, &CB4})
+        cb->clear();
+    LV1.clear();
     for (const Case &c : cases) {
         ASSERT_FALSE(data.tables().LoadTable(c.id).has_value());
         EXPECT_EQ(shown(), c.shown) << int(c.id);

@@ -5,8 +5,10 @@
 #include "backup/restore.h"
 #include "platform/messages.h"
 #include "settings/settings.h"
+#include "store/server_base.h"
 #include "store/tables.h"
 
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <optional>
@@ -15,8 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-BackupCommands::BackupCommands(CommandSet &commands, Tables &tables, Messages &messages,
-                               std::function<void()> refillTrips, QWidget *owner)
+BackupCommands::BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, RefillTrips refillTrips,
+                               QWidget *owner)
     : QObject(owner)
     , commands_(commands)
     , tables_(tables)
@@ -45,14 +47,33 @@ QString BackupCommands::backup(bool manual_copy)
     if (!settings_)
         return QString();
     std::optional<BusyCursor> cursor;
-    BackupContext ctx{*settings_, messages_, tables_.BaseDir(), {}, chooseFolder, {}};
+    // On a shared base the archive is made from one snapshot of the server, written as the nine
+    // table files into a private folder first: the same archive as the file mode makes.
+    std::optional<QTemporaryDir> snapshot;
+    QString baseDir = tables_.BaseDir();
+    if (ServerBase *server = tables_.server()) {
+        snapshot.emplace();
+        const QString folder = snapshot->path() + u"/Base/"_s;
+        std::optional<QString> e = snapshot->isValid() ? std::nullopt : std::optional(u"нет временной папки"_s);
+        {
+            BusyCursor busy;
+            if (!e)
+                e = exportBaseToFolder(*server, folder);
+        }
+        if (e) {
+            messages_.error(u"Резервное копирование не может быть выполнено!\r"_s + *e);
+            return QString();
+        }
+        baseDir = folder;
+    }
+    BackupContext ctx{*settings_, messages_, baseDir, {}, chooseFolder, {}};
     ctx.busy = [&cursor](bool on) {
         if (on)
             cursor.emplace();
         else
             cursor.reset();
     };
-    if (manual_copy) {
+    if (manual_copy && !tables_.isShared()) {
         ctx.saveChangedTables = [this] {
             QStringList problems;
             for (const TableProblem &p : tables_.SaveChangedTables(settings_->srok))
@@ -88,16 +109,54 @@ void BackupCommands::N_backupClick()
         return;
     RestoreResult r;
     QStringList problems;
-    {
+    if (ServerBase *server = tables_.server()) {
+        BusyCursor cursor;
+        problems = restoreOnServer(*server, archive);
+    } else {
         BusyCursor cursor;
         r = restoreArchive(archive, tables_.BaseDir());
         if (r)
             problems = reloadTables();
     }
+    if (tables_.isShared()) {
+        for (const QString &p : problems)
+            messages_.error(p);
+        return;
+    }
     if (!r)
         problems.append(r.error);
     for (const QString &p : problems)
         messages_.error(p);
+}
+
+QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &archive)
+{
+    // The current snapshot first, so that tables the archive lacks keep what the server holds;
+    // then the archive over it (checked whole before a file is moved), and the nine tables go to
+    // the server in one transaction. Every running copy reads them again.
+    QTemporaryDir work;
+    if (!work.isValid())
+        return {u"Восстановление не выполнено: нет временной папки."_s};
+    const QString folder = work.path() + u"/Base/"_s;
+    if (std::optional<QString> e = exportBaseToFolder(server, folder))
+        return {*e};
+    const RestoreResult r = restoreArchive(archive, folder);
+    if (!r)
+        return {r.error};
+    Tables source(folder);
+    for (int i = 0; i < kTableCount; ++i)
+        if (std::optional<QString> e = source.LoadTable(TableId(i)))
+            return {*e};
+    if (std::optional<QString> e = server.replaceAll(source))
+        return {*e};
+    // Reading the base again announces every table; a trip being corrected stays so if it is
+    // still there.
+    QStringList problems;
+    if (std::optional<QString> e = tables_.loadFromServer())
+        problems << *e;
+    if (refillTrips_)
+        refillTrips_(true);
+    return problems;
 }
 
 QStringList BackupCommands::reloadTables()
@@ -114,7 +173,7 @@ QStringList BackupCommands::reloadTables()
                 problems.append(*problem);
     }
     if (refillTrips_)
-        refillTrips_();
+        refillTrips_(false);
     return problems;
 }
 

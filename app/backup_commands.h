@@ -16,6 +16,7 @@ namespace trv {
 
 class CommandSet;
 class Messages;
+class ServerBase;
 struct Settings;
 class Tables;
 
@@ -23,9 +24,11 @@ class BackupCommands : public QObject
 {
     Q_OBJECT
 public:
-    // refillTrips: fills the trip list again after a restore; owner: the dialogs' owner.
-    BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, std::function<void()> refillTrips,
-                   QWidget *owner);
+    // Fills the trip list again after a restore; keepCorrection: a trip being corrected stays
+    // so when it is still there (a restore on a shared base), otherwise the correction ends.
+    using RefillTrips = std::function<void(bool keepCorrection)>;
+    // owner: the dialogs' owner.
+    BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, RefillTrips refillTrips, QWidget *owner);
 
     // The settings in memory, once they exist; both commands are enabled with them. A folder
     // chosen for a backup replaces copy_dir here for the rest of the run.
@@ -46,11 +49,13 @@ public Q_SLOTS:
 private:
     QString backup(bool manual_copy);
     QStringList reloadTables(); // gives the problems met
+    // A restore on a shared base: gives the problems met.
+    QStringList restoreOnServer(ServerBase &server, const QString &archive);
 
     CommandSet &commands_;
     Tables &tables_;
     Messages &messages_;
-    std::function<void()> refillTrips_;
+    RefillTrips refillTrips_;
     QWidget *owner_;
     Settings *settings_ = nullptr;
     ArchiveOpenDialog OD_;

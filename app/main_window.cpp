@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/base_move_commands.h"
 
 #include "app/backup_commands.h"
 #include "app/command_handlers.h"
@@ -41,10 +42,11 @@ constexpr int kDefaultRetentionDays = 730;
 
 } // namespace
 
-TF_main::TF_main(Messages &messages, QWidget *parent)
+TF_main::TF_main(Messages &messages, QWidget *parent, ServerBase *server)
     : QMainWindow(parent)
     , messages_(messages)
     , tables_(std::make_unique<Tables>(defaultBaseDir()))
+    , server_(server)
 {
     setObjectName(u"F_main"_s);
     setWindowTitle(u"Ведение данных о командировках"_s);
@@ -180,13 +182,14 @@ void TF_main::buildCommands()
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
     backupCommands_ = new BackupCommands(
-        *commands_, *tables_, messages_, [this] { FillTripList(DTP3->date()); }, this);
+        *commands_, *tables_, messages_, [this](bool keepCorrection) { refillTrips(keepCorrection); }, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
     expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
     expenseCommands_->setTripList(LV2);
     connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
     exchangeCommands_ = new ExchangeCommands(*commands_, *tables_, messages_, DTP3, LV2, *pickLists_, this);
     exchangeCommands_->setTripList(LV2);
+    baseMoveCommands_ = new BaseMoveCommands(*commands_, messages_, this);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }
@@ -203,15 +206,22 @@ void TF_main::FormCreate()
     DTP2->setEnabled(true);
     SE1->setEnabled(true);
 
-    QDir().mkpath(tables_->BaseDir());
-    reportProblems(tables_->CreateMissingTables());
     const TableId order[] = {TableId::Sotr, TableId::Kom,  TableId::Org,   TableId::Punkt, TableId::Tema,
                              TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
     // Each pick-list is filled as its table loads, and the employee list with the employees
     // (PickLists hears the loads).
-    for (TableId id : order)
-        if (std::optional<QString> problem = tables_->LoadTable(id))
+    if (server_) {
+        // The shared base: the nine tables from one snapshot of the server; Base/ is not used.
+        tables_->attachServer(server_);
+        if (std::optional<QString> problem = tables_->loadFromServer())
             messages_.error(*problem);
+    } else {
+        QDir().mkpath(tables_->BaseDir());
+        reportProblems(tables_->CreateMissingTables());
+        for (TableId id : order)
+            if (std::optional<QString> problem = tables_->LoadTable(id))
+                messages_.error(*problem);
+    }
     FillTripList(DTP3->date());
     connect(DTP3, &QDateEdit::dateChanged, this, &TF_main::DTP3Change);
 }
@@ -219,6 +229,20 @@ void TF_main::FormCreate()
 void TF_main::FillTripList(QDate day)
 {
     LV2->FillTripList(day);
+}
+
+void TF_main::refreshTables(const QList<TableId> &changed)
+{
+    if (changed.contains(TableId::Kom))
+        refillTrips(true);
+}
+
+void TF_main::refillTrips(bool keepCorrection)
+{
+    if (keepCorrection)
+        editor_->keepCorrectionAcrossRefill([this] { FillTripList(DTP3->date()); });
+    else
+        FillTripList(DTP3->date());
 }
 
 void TF_main::DTP3Change()

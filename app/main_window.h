@@ -23,6 +23,7 @@ class QToolButton;
 namespace trv {
 
 class BackupCommands;
+class BaseMoveCommands;
 class BlankCommands;
 class CommandSet;
 class ExchangeCommands;
@@ -34,6 +35,7 @@ class Messages;
 class PickLists;
 class RefbookCommands;
 class RegisterCommands;
+class ServerBase;
 class ServiceCommands;
 struct Settings;
 class TF_fr;
@@ -45,8 +47,9 @@ class TF_main : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Creating the window runs FormCreate: the data folder, the tables, the lists.
-    explicit TF_main(Messages &messages, QWidget *parent = nullptr);
+    // Creating the window runs FormCreate: the data folder, the tables, the lists. With a
+    // server, the tables come from the shared base on it instead of Base/.
+    explicit TF_main(Messages &messages, QWidget *parent = nullptr, ServerBase *server = nullptr);
     ~TF_main() override;
 
     Tables &tables() { return *tables_; }
@@ -62,6 +65,7 @@ public:
     ExpenseCommands &expenseCommands() { return *expenseCommands_; }
     DocumentCommands &documentCommands() { return *documentCommands_; }
     ExchangeCommands &exchangeCommands() { return *exchangeCommands_; }
+    BaseMoveCommands &baseMoveCommands() { return *baseMoveCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     // The editor raises the numbering counter "num" in them.
@@ -81,6 +85,9 @@ public:
     bool isDataClosed() const { return dataClosed_; }
 
     void FillTripList(QDate day);
+    // Shows afresh what the tables' announcements do not reach when these tables changed
+    // elsewhere or were put back: the trip list, keeping a correction whose trip is still there.
+    void refreshTables(const QList<TableId> &changed);
 
 public Q_SLOTS:
     void N_exitClick();
@@ -96,6 +103,7 @@ private:
     bool FormClose();
     void buildLayout();
     void buildCommands();
+    void refillTrips(bool keepCorrection);
     void reportProblems(const QList<TableProblem> &problems);
     // The automatic backup when the program closes with the setting "copy_auto" on.
     void automaticBackup();
@@ -103,6 +111,7 @@ private:
     Messages &messages_;
     std::unique_ptr<Tables> tables_;
     std::unique_ptr<PickLists> pickLists_; // listens to tables_, so it goes first
+    ServerBase *server_ = nullptr;
     Settings *settings_ = nullptr;
     bool dataClosed_ = false;
     TripEditor *editor_ = nullptr;
@@ -119,6 +128,7 @@ private:
     HelpCommands *helpCommands_ = nullptr;
     ExchangeCommands *exchangeCommands_ = nullptr;
     ExpenseCommands *expenseCommands_ = nullptr;
+    BaseMoveCommands *baseMoveCommands_ = nullptr;
 
 public:
     Tsotr cur_sotr; // the current employee of the run (find_sotr fills it)

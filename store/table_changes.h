@@ -1,9 +1,11 @@
 #pragma once
 // Telling whatever shows a table that the table changed. `Tables` announces a table after every
-// write (MarkTableChanged) and every load (LoadTable, also the reload after a restore); code that
-// changes a memory table by other means (changes arriving from another clerk's copy) announces
-// it itself with announce(). A listener rereads the table and shows it afresh; it does not need
-// to know who changed it, nor does an announcement set a change flag or save anything.
+// write (MarkTableChanged, also when a shared base's commit was refused and the rows were put
+// back), every load (LoadTable, loadFromServer, the reload after a restore) and every change
+// of another clerk's copy (applyRemoteChanges); code that changes a memory table by other means
+// announces it itself with announce(). A listener rereads the table and shows it afresh; it
+// does not need to know who changed it, nor does an announcement set a change flag or save
+// anything.
 //
 //     class MyView : public TableListener {
 //         void tableChanged(TableId id) override { if (id == TableId::Punkt) refill(); }

@@ -190,7 +190,7 @@ TEST_F(PickListsTest, RestoreIsFollowedByEveryList)
     Settings settings;
     int tripListRefills = 0;
     BackupCommands backup(
-        commands, data.tables(), messages, [&] { ++tripListRefills; }, &owner);
+        commands, data.tables(), messages, [&](bool) { ++tripListRefills; }, &owner);
     backup.setSettings(&settings);
     backup.chooseFolder = [&] { return folder; };
     backup.N_copyClick();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <malloc.h>
 #include <map>
+#include <tuple>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -283,8 +284,10 @@ TEST(MemTableIndexes, ManyEditsKeepEveryIndexInOrder)
             const Row r{qint64(rnd(7)), name(rnd(1000000))};
             t.setInteger(u"g", r.g);
             t.setString(u"s", r.s);
-            if (!t.post())
-                continue; // a duplicate name, refused
+            if (!t.post()) { // a duplicate name, refused
+                t.cancel();
+                continue;
+            }
             ASSERT_EQ(t.asString(u"s"), r.s) << "the cursor stands on the new row";
             live[t.asInteger(u"a")] = r;
         } else if (op < 9) { // edit: a new group, a new name, or both
@@ -315,16 +318,21 @@ TEST(MemTableIndexes, ManyEditsKeepEveryIndexInOrder)
     }
     ASSERT_EQ(t.recordCount(), int(live.size()));
 
-    auto expectOrders = [&](MemTable &m, const char *what) {
+    // Equal keys stand in the order rows were added; in a loaded table, in the file's order
+    // (which is the order of "first").
+    auto expectOrders = [&](MemTable &m, const char *what, bool loaded) {
         SCOPED_TRACE(what);
         std::vector<std::pair<QString, qint64>> byName;
-        std::vector<std::pair<qint64, qint64>> byGroup;
-        for (const auto &[a, r] : live) {
+        for (const auto &[a, r] : live)
             byName.emplace_back(r.s, a);
-            byGroup.emplace_back(r.g, a);
-        }
         std::sort(byName.begin(), byName.end(),
                   [](const auto &x, const auto &y) { return compareLocale(x.first, y.first) < 0; });
+        std::map<qint64, qint64> place; // automatic number -> tie rank
+        for (size_t k = 0; k < byName.size(); ++k)
+            place[byName[k].second] = loaded ? qint64(k) : byName[k].second;
+        std::vector<std::tuple<qint64, qint64, qint64>> byGroup; // group, tie rank, number
+        for (const auto &[a, r] : live)
+            byGroup.emplace_back(r.g, place[a], a);
         std::sort(byGroup.begin(), byGroup.end());
         m.setIndexName(u"first"_s);
         size_t i = 0;
@@ -333,7 +341,7 @@ TEST(MemTableIndexes, ManyEditsKeepEveryIndexInOrder)
         m.setIndexName(u"group"_s);
         i = 0;
         for (m.first(); !m.eof(); m.next(), ++i)
-            ASSERT_EQ(m.asInteger(u"a"), byGroup[i].second) << "row " << i << " of index group";
+            ASSERT_EQ(m.asInteger(u"a"), std::get<2>(byGroup[i])) << "row " << i << " of index group";
         ASSERT_EQ(i, live.size());
         m.setIndexName(u"first"_s);
         for (size_t k = 0; k < byName.size(); k += 97) {
@@ -341,12 +349,12 @@ TEST(MemTableIndexes, ManyEditsKeepEveryIndexInOrder)
             ASSERT_EQ(m.recNo(), int(k + 1));
         }
     };
-    expectOrders(t, "edited");
+    expectOrders(t, "edited", false);
     t.pack();
-    expectOrders(t, "packed");
+    expectOrders(t, "packed", false);
     MemTable back{u"kbm_test"_s};
     ASSERT_TRUE(back.loadFromBytes(t.toBytes(), u"x"_s));
-    expectOrders(back, "loaded");
+    expectOrders(back, "loaded", true);
     EXPECT_EQ(back.toBytes(), t.toBytes());
 }
 

@@ -41,7 +41,7 @@ struct Fields
 
 // A part of a text looked for in the stored code page 1251 bytes, both sides folded to small
 // letters by one table, so no row is decoded. Texts that lie back to back in the row are
-// scanned in one pass for the first letter in either case (16 bytes at a time), and only at
+// scanned in one pass for the first letters in either case (16 places at a time), and only at
 // those places is the rest compared, inside the text the place belongs to.
 class Needle
 {
@@ -57,16 +57,18 @@ public:
         possible_ = isCp1251Representable(part);
         for (char c : toCp1251(part))
             bytes_.append(char(fold_[quint8(c)]));
-        if (!bytes_.isEmpty()) {
-            QByteArray firsts;
+        // The forms of the first letters (up to three) for the scan. Every letter of code
+        // page 1251 has at most two forms; a byte with more ends the scanned head.
+        for (qsizetype k = 0; k < std::min<qsizetype>(bytes_.size(), kHead); ++k) {
+            QByteArray forms;
             for (int b = 0; b < 256; ++b)
-                if (fold_[b] == quint8(bytes_[0]))
-                    firsts.append(char(b));
-            // Every letter of code page 1251 has at most two forms; anything else is scanned
-            // byte by byte through the table.
-            simd_ = firsts.size() <= 2;
-            firstA_ = firsts.isEmpty() ? '\0' : firsts.front();
-            firstB_ = firsts.isEmpty() ? '\0' : firsts.back();
+                if (fold_[b] == quint8(bytes_[k]))
+                    forms.append(char(b));
+            if (forms.isEmpty() || forms.size() > 2)
+                break;
+            formA_[head_] = forms.front();
+            formB_[head_] = forms.back();
+            ++head_;
         }
     }
     bool empty() const { return bytes_.isEmpty(); }
@@ -123,12 +125,20 @@ private:
         };
         const char *p = begin;
 #if defined(__SSE2__)
-        if (simd_) {
-            const __m128i a = _mm_set1_epi8(firstA_);
-            const __m128i b = _mm_set1_epi8(firstB_);
-            for (; end - p >= 16; p += 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-                unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b))));
+        // The first `head_` letters compared at 16 places at once; only where all of them
+        // match is the rest compared.
+        if (head_ > 0) {
+            __m128i a[kHead], b[kHead];
+            for (int k = 0; k < head_; ++k) {
+                a[k] = _mm_set1_epi8(formA_[k]);
+                b[k] = _mm_set1_epi8(formB_[k]);
+            }
+            for (; end - p >= 16 + head_ - 1; p += 16) {
+                unsigned mask = 0xFFFF;
+                for (int k = 0; k < head_ && mask; ++k) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+                    mask &= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a[k]), _mm_cmpeq_epi8(v, b[k]))));
+                }
                 while (mask) {
                     const char *at = p + __builtin_ctz(mask);
                     if (matchAt(at, fieldEnd(at)))
@@ -148,8 +158,9 @@ private:
     quint8 fold_[256];
     QByteArray bytes_;
     bool possible_ = true;
-    bool simd_ = false;
-    char firstA_ = 0, firstB_ = 0; // the first letter's forms
+    static constexpr int kHead = 3;
+    int head_ = 0;                               // how many leading letters the scan compares
+    char formA_[kHead] = {}, formB_[kHead] = {}; // their forms
 };
 
 } // namespace

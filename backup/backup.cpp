@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "store/tables.h"
+#include "store/trip_archive.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,11 @@ constexpr TableId kArchiveOrder[kTableCount] = {TableId::Sotr, TableId::Kom,   T
                                                 TableId::Prof, TableId::Otdel, TableId::Rash};
 
 } // namespace
+
+QString backupNameOfArchiveYear(int year)
+{
+    return tripArchiveFolderName() + u'\\' + tripArchiveFileName(year);
+}
 
 QString archive_name()
 {
@@ -136,6 +142,19 @@ BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyG
             return w;
         }
         files.append({Tables::fileName(id), f.get(), f->size(), f->fileTime(QFileDevice::FileModificationTime)});
+        open.push_back(std::move(f));
+    }
+    // The archive of old trips follows, each year under the folder name of the archive.
+    for (int year : tripArchiveYears(baseDir)) {
+        auto f = std::make_unique<QFile>(tripArchivePath(baseDir, year));
+        if (!f->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            w.outcome = BackupWrite::MissingTable;
+            w.detail = u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f->fileName()),
+                                                                      f->errorString());
+            return w;
+        }
+        files.append(
+            {backupNameOfArchiveYear(year), f.get(), f->size(), f->fileTime(QFileDevice::FileModificationTime)});
         open.push_back(std::move(f));
     }
     if (!QDir().mkpath(folder)) {

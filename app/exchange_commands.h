@@ -2,7 +2,10 @@
 // The exchange commands of the main window: "Найти командировки..." (menu "Командировки",
 // Ctrl+F, toolbar), "Сохранить в Excel..." of the trip list (menu and pop-up), "Импорт
 // справочника..." (menu "Справочники"), and the "Excel" save of the registers' previews.
+#include <QList>
 #include <QObject>
+
+#include <functional>
 
 class QDateEdit;
 class QTreeWidget;
@@ -34,6 +37,11 @@ public:
 
     // Shows the trip in the main window: the list date set to its day, its row selected.
     void showTrip(const Tkom &trip);
+    // The documents of one trip (certificate, order, service assignment) for a found trip of
+    // the archive, which is shown read-only in TF_archkom instead of in the trip list.
+    using PrintTrips = std::function<void(const QList<Tkom> &trips)>;
+    void setArchivedTripPrinting(PrintTrips certificate, PrintTrips order, PrintTrips assignment);
+    void showArchivedTrip(const Tkom &trip);
 
 public Q_SLOTS:
     void N_findClick();
@@ -48,6 +56,7 @@ private:
     PickLists &pickLists_;
     QWidget *owner_;
     TripListView *list_ = nullptr;
+    PrintTrips certificate_, order_, assignment_;
 };
 
 } // namespace trv

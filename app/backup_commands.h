@@ -1,7 +1,8 @@
 #pragma once
-// The backup and restore commands of the menu "Сервис" (N_copyClick, N_backupClick) and the
-// automatic backup when the program closes. A restore reloads every table; what shows the
-// tables follows their announcements, and the trip list is refilled.
+// The backup and restore commands of the menu "Сервис" (N_copyClick, N_backupClick with the
+// comparison of the archive with the base before it, N_checkcopyClick) and the automatic backup
+// when the program closes. A restore reloads every table; what shows the tables follows their
+// announcements, and the trip list is refilled.
 #include "backup/backup_dialogs.h"
 
 #include <QObject>
@@ -45,6 +46,9 @@ public:
 public Q_SLOTS:
     void N_copyClick();
     void N_backupClick();
+    // "Проверить резервную копию...": the archive checked as the restore would check it, and
+    // what it holds shown per table; the data folder is not touched.
+    void N_checkcopyClick();
 
 private:
     QString backup(bool manual_copy);

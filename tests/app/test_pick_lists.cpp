@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/employee_list.h"
 #include "app/pick_lists.h"
+#include "backup/check_dialogs.h"
 #include "exchange/ref_import.h"
 #include "refbooks/ref_apply.h"
 #include "refbooks/ref_ops.h"
@@ -11,8 +12,11 @@
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +207,15 @@ TEST_F(PickListsTest, RestoreIsFollowedByEveryList)
     typeIntoAll();
     backup.chooseArchive = [&](const QString &) { return folder + archives.first(); };
     messages.answer(true);
+    // The comparison of the archive with the base comes first: «Продолжить».
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        if (auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            d->Btn_go->click();
+        }
+    });
+    poll.start(10);
     backup.N_backupClick();
     EXPECT_EQ(messages.count(), 1) << "only the question";
     EXPECT_EQ(shown(), (QList<QStringList>{kPunkt, kOrg, kCel, kTema, kSotr}));

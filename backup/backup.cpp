@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "store/tables.h"
+#include "store/trip_archive.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,11 @@ constexpr TableId kArchiveOrder[kTableCount] = {TableId::Sotr, TableId::Kom,   T
                                                 TableId::Prof, TableId::Otdel, TableId::Rash};
 
 } // namespace
+
+QString backupNameOfArchiveYear(int year)
+{
+    return tripArchiveFolderName() + u'\\' + tripArchiveFileName(year);
+}
 
 QString archive_name()
 {
@@ -135,6 +141,20 @@ BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyG
             return w;
         }
         files.append({Tables::fileName(id), bytes});
+    }
+    // The archive of old trips follows, each year under the folder name of the archive.
+    for (int year : tripArchiveYears(baseDir)) {
+        QFile f(tripArchivePath(baseDir, year));
+        QByteArray bytes;
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+        if (!f.isOpen() || f.error() != QFileDevice::NoError) {
+            w.outcome = BackupWrite::MissingTable;
+            w.detail =
+                u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f.fileName()), f.errorString());
+            return w;
+        }
+        files.append({backupNameOfArchiveYear(year), bytes});
     }
     const CabinetBuild cab = buildCabinet(files);
     if (!cab) {

@@ -2,6 +2,7 @@
 
 #include "platform/money.h"
 #include "platform/text.h"
+#include "store/trip_archive.h"
 
 #include <QDate>
 
@@ -136,6 +137,41 @@ QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter)
         kbm_kom.setRecNo(oldRec);
     else
         kbm_kom.first();
+    return found;
+}
+
+QList<Tkom> findArchivedTrips(MemTable &kbm_kom, const QString &baseDir, const TripFilter &filter,
+                              QStringList *problems)
+{
+    QList<Tkom> found;
+    const int fromYear = filter.from != 0 ? dateFromDayCount(filter.from).year() : 0;
+    const int toYear = filter.to != 0 ? dateFromDayCount(filter.to).year() : 9999;
+    const QString oldIndex = kbm_kom.indexName();
+    const int oldRec = kbm_kom.recNo();
+    const bool table = kbm_kom.isOpen() && kbm_kom.setIndexName(u"first"_s);
+    for (int year : tripArchiveYears(baseDir)) {
+        if (year < fromYear || year > toYear)
+            continue;
+        MemTable arch(u"kbm_kom"_s);
+        if (std::optional<QString> problem = loadTripArchive(baseDir, year, arch)) {
+            if (problems)
+                problems->append(*problem);
+            continue;
+        }
+        for (Tkom &t : findTrips(arch, filter)) {
+            // A trip left in both by an interrupted save: the table's version is the one.
+            if (table && kbm_kom.findKey({t.datn, t.fiokr.str()}))
+                continue;
+            found.append(std::move(t));
+        }
+    }
+    if (table) {
+        kbm_kom.setIndexName(oldIndex);
+        if (oldRec > 0)
+            kbm_kom.setRecNo(oldRec);
+        else
+            kbm_kom.first();
+    }
     return found;
 }
 

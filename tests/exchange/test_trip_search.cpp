@@ -1,5 +1,6 @@
 // Finding trips of any day: each filter alone and combined, over a small base.
 #include "exchange/trip_search.h"
+#include "platform/clock.h"
 #include "tests/support/fixture_base.h"
 
 #include <QDate>
@@ -212,4 +213,42 @@ TEST_F(TripSearch, ExportTableHasTheListsColumnsAndTheStartDate)
 }
 
 } // namespace
+} // namespace trv::test
+
+namespace trv::test {
+
+// «включая архив»: the archived trips that pass the filters, only those of the period's years,
+// and none that the trips table holds too (left in both by an interrupted save).
+TEST(TripSearchArchive, FindsArchivedTripsOfThePeriod)
+{
+    setFixedNow(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
+    DataFolder data;
+    int n = 0;
+    for (QDate d(2022, 6, 20); d <= QDate(2025, 6, 15); d = d.addDays(10))
+        data.trip(u"Сотрудник %1"_s.arg(++n % 5), d);
+    ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
+    const int inTable = data.tables().kbm_kom.recordCount();
+    TripFilter all;
+    const QList<Tkom> archived = findArchivedTrips(data.tables().kbm_kom, data.baseDir(), all);
+    EXPECT_EQ(int(archived.size()) + inTable, n);
+    for (qsizetype i = 1; i < archived.size(); ++i)
+        EXPECT_LE(archived[i - 1].datn, archived[i].datn);
+
+    TripFilter f;
+    f.employee = u"сотрудник 3"_s;
+    f.from = toDayCount(QDate(2023, 1, 1));
+    f.to = toDayCount(QDate(2023, 12, 31));
+    const QList<Tkom> found = findArchivedTrips(data.tables().kbm_kom, data.baseDir(), f);
+    ASSERT_FALSE(found.isEmpty());
+    for (const Tkom &t : found) {
+        EXPECT_EQ(t.fiokr.str(), u"Сотрудник 3"_s);
+        EXPECT_EQ(dateFromDayCount(t.datn).year(), 2023);
+    }
+
+    // A trip in both is found once, from the table.
+    data.trip(found.first().fiokr.str(), dateFromDayCount(found.first().datn));
+    EXPECT_EQ(findArchivedTrips(data.tables().kbm_kom, data.baseDir(), f).size(), found.size() - 1);
+    clearFixedNow();
+}
+
 } // namespace trv::test

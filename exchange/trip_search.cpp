@@ -175,6 +175,7 @@ QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter)
     const int oldRec = kbm_kom.recNo();
     kbm_kom.setIndexName(u"first"_s);
     const Fields f(kbm_kom);
+    const int textFields[5] = {f.fiokr, f.punktorgp, f.punktorgk, f.punkts, f.orgs};
     const QString nomk = filter.nomk.trimmed();
     const QByteArray nomkBytes = toCp1251(nomk);
     const bool nomkPossible = isCp1251Representable(nomk);
@@ -198,12 +199,13 @@ QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter)
         }
         if (!nomk.isEmpty() && (!nomkPossible || kbm_kom.rawText(f.nomk).trimmed() != nomkBytes))
             continue;
-        if (!employee.empty() && !employee.in(kbm_kom.rawText(f.fiokr)))
-            continue;
-        if (!place.empty()) {
-            const QByteArrayView texts[] = {kbm_kom.rawText(f.punktorgp), kbm_kom.rawText(f.punktorgk),
-                                            kbm_kom.rawText(f.punkts), kbm_kom.rawText(f.orgs)};
-            if (!place.inAny(texts, 4))
+        if (!employee.empty() || !place.empty()) {
+            // The name and the four place texts of the row in one lookup.
+            QByteArrayView texts[5];
+            kbm_kom.rawTexts(textFields, 5, texts);
+            if (!employee.empty() && !employee.in(texts[0]))
+                continue;
+            if (!place.empty() && !place.inAny(texts + 1, 4))
                 continue;
         }
         found.append(TripFromRow(kbm_kom));

@@ -134,12 +134,27 @@ private:
                 a[k] = _mm_set1_epi8(formA_[k]);
                 b[k] = _mm_set1_epi8(formB_[k]);
             }
-            for (; end - p >= 16 + head_ - 1; p += 16) {
-                unsigned mask = 0xFFFF;
-                for (int k = 0; k < head_ && mask; ++k) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
-                    mask &= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a[k]), _mm_cmpeq_epi8(v, b[k]))));
+            // Without a branch per letter (a frequent first letter would make every block a
+            // guess the processor loses), 32 places a round where the text is long enough.
+            auto places = [&](const char *q) {
+                __m128i all = _mm_set1_epi8(char(0xFF));
+                for (int k = 0; k < head_; ++k) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + k));
+                    all = _mm_and_si128(all, _mm_or_si128(_mm_cmpeq_epi8(v, a[k]), _mm_cmpeq_epi8(v, b[k])));
                 }
+                return unsigned(_mm_movemask_epi8(all));
+            };
+            for (; end - p >= 32 + head_ - 1; p += 32) {
+                quint64 mask = places(p) | (quint64(places(p + 16)) << 16);
+                while (mask) {
+                    const char *at = p + __builtin_ctzll(mask);
+                    if (matchAt(at, fieldEnd(at)))
+                        return true;
+                    mask &= mask - 1;
+                }
+            }
+            for (; end - p >= 16 + head_ - 1; p += 16) {
+                unsigned mask = places(p);
                 while (mask) {
                     const char *at = p + __builtin_ctz(mask);
                     if (matchAt(at, fieldEnd(at)))

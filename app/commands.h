@@ -56,6 +56,7 @@ enum class Cmd {
     moveToServer,
     exportToFolder,
     nomer,
+    checkcopy,
     raschet, // the advance estimate of the selected trip
     vydacha, // the advance issued for the selected trip
     norm,    // the per-diem norms

@@ -55,9 +55,10 @@ struct BackupWrite
     bool notDurable = false;
 };
 
-// Reads the nine table files of `baseDir` and the files of its trips archive, builds the archive in memory and saves it
-// atomically as folder + archive_name(moment), creating the folder when needed. Any failure leaves no partial archive
-// and deletes nothing; on success the old archives beyond `copyGen` are pruned.
+// Opens the nine table files of `baseDir` and the files of its trips archive and streams them
+// into an archive saved atomically as folder + archive_name(moment), creating the folder when
+// needed. Any failure leaves no partial archive and deletes nothing; on success the old
+// archives beyond `copyGen` are pruned.
 BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyGen, const QDateTime &moment);
 
 // What backup_data needs from the program around it.

@@ -444,11 +444,13 @@ int main(int argc, char **argv)
         }
     }
 
-    // Trips: `days` days from 1 January 2025, the same number every day (the rest on the first days).
+    // Trips: `days` days, the same number every day (the rest on the first days), starting at
+    // most 700 days before the day the base is made: inside the default retention of 730 days,
+    // so that closing prunes nothing, and the work stays the same whenever the base is made.
     {
         MemTable &t = tables.kbm_kom;
         start(TableId::Kom, t);
-        const double day0 = trv::toDayCount(QDate(2025, 1, 1));
+        const double day0 = trv::toDayCount(QDate::currentDate()) - std::min(days - 1, 700);
         int number = 1;
         std::vector<int> order(size_t(people.size()));
         for (int d = 0; d < days; ++d) {

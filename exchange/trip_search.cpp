@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace trv {
@@ -37,7 +41,9 @@ struct Fields
 };
 
 // A part of a text looked for in the stored code page 1251 bytes, both sides folded to small
-// letters by one table, so no row is decoded.
+// letters by one table, so no row is decoded. Texts that lie back to back in the row are
+// scanned in one pass for the first letters in either case (16 places at a time), and only at
+// those places is the rest compared, inside the text the place belongs to.
 class Needle
 {
 public:
@@ -52,43 +58,125 @@ public:
         possible_ = isCp1251Representable(part);
         for (char c : toCp1251(part))
             bytes_.append(char(fold_[quint8(c)]));
-        if (!bytes_.isEmpty())
+        // The forms of the first letters (up to three) for the scan. Every letter of code
+        // page 1251 has at most two forms; a byte with more ends the scanned head.
+        for (qsizetype k = 0; k < std::min<qsizetype>(bytes_.size(), kHead); ++k) {
+            QByteArray forms;
             for (int b = 0; b < 256; ++b)
-                if (fold_[b] == quint8(bytes_[0]))
-                    firsts_.append(char(b));
+                if (fold_[b] == quint8(bytes_[k]))
+                    forms.append(char(b));
+            if (forms.isEmpty() || forms.size() > 2)
+                break;
+            formA_[head_] = forms.front();
+            formB_[head_] = forms.back();
+            ++head_;
+        }
     }
     bool empty() const { return bytes_.isEmpty(); }
-    bool in(QByteArrayView text) const
+
+    // Whether one of `texts` (views into one row, in row order) holds the part.
+    bool inAny(const QByteArrayView *texts, int count) const
     {
         if (!possible_)
             return false;
-        const qsizetype n = bytes_.size();
-        if (n > text.size())
-            return false;
-        // The first letter in either case is found with memchr; only there is the rest compared.
-        const char *begin = text.data();
-        const char *last = begin + (text.size() - n); // the last place a match can start
-        for (char first : firsts_) {
-            for (const char *p = begin; p <= last;) {
-                p = static_cast<const char *>(std::memchr(p, first, size_t(last - p + 1)));
-                if (!p)
-                    break;
-                qsizetype k = 1;
-                while (k < n && char(fold_[quint8(p[k])]) == bytes_[k])
-                    ++k;
-                if (k == n)
-                    return true;
-                ++p;
+        for (int i = 0; i < count;) {
+            if (texts[i].isEmpty()) {
+                ++i;
+                continue;
             }
+            // The run of texts that follow each other in memory: scanned as one.
+            int j = i + 1;
+            while (j < count && (texts[j].isEmpty() || texts[j].data() == texts[j - 1].data() + texts[j - 1].size()))
+                ++j;
+            if (scanRun(texts + i, j - i))
+                return true;
+            i = j;
         }
         return false;
     }
 
+    bool in(QByteArrayView text) const { return inAny(&text, 1); }
+
 private:
+    bool matchAt(const char *p, const char *fieldEnd) const
+    {
+        const qsizetype n = bytes_.size();
+        if (fieldEnd - p < n)
+            return false;
+        for (qsizetype k = 0; k < n; ++k)
+            if (char(fold_[quint8(p[k])]) != bytes_[k])
+                return false;
+        return true;
+    }
+
+    // The texts of the run are back to back (empty ones aside): from the first one's start to
+    // the last one's end.
+    bool scanRun(const QByteArrayView *texts, int count) const
+    {
+        int last = count - 1;
+        while (texts[last].isEmpty())
+            --last;
+        const char *begin = texts[0].data();
+        const char *end = texts[last].data() + texts[last].size();
+        int field = 0;
+        auto fieldEnd = [&](const char *p) {
+            while (texts[field].isEmpty() || p >= texts[field].data() + texts[field].size())
+                ++field;
+            return texts[field].data() + texts[field].size();
+        };
+        const char *p = begin;
+#if defined(__SSE2__)
+        // The first `head_` letters compared at 16 places at once; only where all of them
+        // match is the rest compared.
+        if (head_ > 0) {
+            __m128i a[kHead], b[kHead];
+            for (int k = 0; k < head_; ++k) {
+                a[k] = _mm_set1_epi8(formA_[k]);
+                b[k] = _mm_set1_epi8(formB_[k]);
+            }
+            // Without a branch per letter (a frequent first letter would make every block a
+            // guess the processor loses), 32 places a round where the text is long enough.
+            auto places = [&](const char *q) {
+                __m128i all = _mm_set1_epi8(char(0xFF));
+                for (int k = 0; k < head_; ++k) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + k));
+                    all = _mm_and_si128(all, _mm_or_si128(_mm_cmpeq_epi8(v, a[k]), _mm_cmpeq_epi8(v, b[k])));
+                }
+                return unsigned(_mm_movemask_epi8(all));
+            };
+            for (; end - p >= 32 + head_ - 1; p += 32) {
+                quint64 mask = places(p) | (quint64(places(p + 16)) << 16);
+                while (mask) {
+                    const char *at = p + __builtin_ctzll(mask);
+                    if (matchAt(at, fieldEnd(at)))
+                        return true;
+                    mask &= mask - 1;
+                }
+            }
+            for (; end - p >= 16 + head_ - 1; p += 16) {
+                unsigned mask = places(p);
+                while (mask) {
+                    const char *at = p + __builtin_ctz(mask);
+                    if (matchAt(at, fieldEnd(at)))
+                        return true;
+                    mask &= mask - 1;
+                }
+            }
+        }
+#endif
+        const quint8 first = quint8(bytes_[0]);
+        for (; p < end; ++p)
+            if (fold_[quint8(*p)] == first && matchAt(p, fieldEnd(p)))
+                return true;
+        return false;
+    }
+
     quint8 fold_[256];
     QByteArray bytes_;
-    QByteArray firsts_; // every byte that folds to the first one
     bool possible_ = true;
+    static constexpr int kHead = 3;
+    int head_ = 0;                               // how many leading letters the scan compares
+    char formA_[kHead] = {}, formB_[kHead] = {}; // their forms
 };
 
 } // namespace
@@ -102,6 +190,7 @@ QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter)
     const int oldRec = kbm_kom.recNo();
     kbm_kom.setIndexName(u"first"_s);
     const Fields f(kbm_kom);
+    const int textFields[5] = {f.fiokr, f.punktorgp, f.punktorgk, f.punkts, f.orgs};
     const QString nomk = filter.nomk.trimmed();
     const QByteArray nomkBytes = toCp1251(nomk);
     const bool nomkPossible = isCp1251Representable(nomk);
@@ -125,11 +214,15 @@ QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter)
         }
         if (!nomk.isEmpty() && (!nomkPossible || kbm_kom.rawText(f.nomk).trimmed() != nomkBytes))
             continue;
-        if (!employee.empty() && !employee.in(kbm_kom.rawText(f.fiokr)))
-            continue;
-        if (!place.empty() && !place.in(kbm_kom.rawText(f.punktorgp)) && !place.in(kbm_kom.rawText(f.punktorgk)) &&
-            !place.in(kbm_kom.rawText(f.punkts)) && !place.in(kbm_kom.rawText(f.orgs)))
-            continue;
+        if (!employee.empty() || !place.empty()) {
+            // The name and the four place texts of the row in one lookup.
+            QByteArrayView texts[5];
+            kbm_kom.rawTexts(textFields, 5, texts);
+            if (!employee.empty() && !employee.in(texts[0]))
+                continue;
+            if (!place.empty() && !place.inAny(texts + 1, 4))
+                continue;
+        }
         found.append(TripFromRow(kbm_kom));
     }
     kbm_kom.setIndexName(oldIndex);

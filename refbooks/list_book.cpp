@@ -53,11 +53,10 @@ void cb_replace(ComboState &cb, int changed)
     cb.editable = false;
 }
 
-RefListBook::RefListBook(Tables &tables, Messages &messages, const RefListKind &kind, QComboBox *CB3)
+RefListBook::RefListBook(Tables &tables, Messages &messages, const RefListKind &kind)
     : tables_(tables)
     , messages_(messages)
     , kind_(kind)
-    , CB3_(CB3)
 {
 }
 
@@ -68,9 +67,7 @@ void RefListBook::load()
     MemTable &t = tables_.table(kind_.table);
     if (!t.isOpen())
         return;
-    const QString first = u"first"_s;
-    if (t.indexName() != first)
-        t.setIndexName(first);
+    t.setIndexName(u"first"_s);
     const int f = t.fieldIndex(kind_.field);
     cb_.items.reserve(t.recordCount());
     for (t.first(); !t.eof(); t.next())
@@ -158,15 +155,13 @@ void RefListBook::leave()
 bool RefListBook::storedInTable(const QString &text)
 {
     MemTable &t = tables_.table(kind_.table);
-    const QString first = u"first"_s;
-    if (t.indexName() != first)
-        t.setIndexName(first);
+    t.setIndexName(u"first"_s);
     return t.isOpen() && t.findKey({QVariant(cutTo(text, kind_.width))});
 }
 
 bool RefListBook::write(int ref_op, const QString &key, const QString &value)
 {
-    return ref_apply(tables_, messages_, kind_.ref_kind, ref_op, key, value, CB3_);
+    return ref_apply(tables_, messages_, kind_.ref_kind, ref_op, key, value);
 }
 
 } // namespace trv

@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
-
 namespace trv {
 
 class Messages;
@@ -52,14 +50,12 @@ void cb_replace(ComboState &cb, int changed);
 class RefListBook
 {
 public:
-    // CB3: the main window's purpose pick-list, refilled by every write of a purpose.
-    RefListBook(Tables &tables, Messages &messages, const RefListKind &kind, QComboBox *CB3);
+    RefListBook(Tables &tables, Messages &messages, const RefListKind &kind);
 
     const RefListKind &kind() const { return kind_; }
     ComboState &combo() { return cb_; }
     const ComboState &combo() const { return cb_; }
     EditMode editMode() const { return edit_mode_; }
-    const QString &oldText() const { return oldText_; }
 
     // Fills the list from the kind's table; nothing chosen, nothing pending.
     void load();
@@ -87,7 +83,6 @@ private:
     Tables &tables_;
     Messages &messages_;
     RefListKind kind_;
-    QComboBox *CB3_;
     ComboState cb_;
     EditMode edit_mode_ = EditMode::None;
     QString oldText_;

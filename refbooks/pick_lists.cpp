@@ -17,9 +17,7 @@ void fillComboFromTable(MemTable &table, QStringView field, QComboBox *cb)
     cb->clear();
     if (cb->isEditable())
         cb->clearEditText();
-    const QString first = u"first"_s;
-    if (table.indexName() != first)
-        table.setIndexName(first);
+    table.setIndexName(u"first"_s);
     const int f = table.fieldIndex(field);
     if (f >= 0 && table.isOpen()) {
         QStringList items;
@@ -57,34 +55,6 @@ void fill_prof(Tables &tables, QComboBox *cb)
 void fill_otdel(Tables &tables, QComboBox *cb)
 {
     fillComboFromTable(tables.kbm_otdel, u"otdel", cb);
-}
-
-void fillPickListAfterLoad(Tables &tables, TableId id, const MainPickLists &lists)
-{
-    switch (id) {
-    case TableId::Punkt:
-        fill_punkt(tables, lists.CB1);
-        break;
-    case TableId::Org:
-        fill_org(tables, lists.CB2);
-        break;
-    case TableId::Cel:
-        fill_cel(tables, lists.CB3);
-        break;
-    case TableId::Tema:
-        fill_tema(tables, lists.CB4);
-        break;
-    default:
-        break;
-    }
-}
-
-void fillMainPickLists(Tables &tables, const MainPickLists &lists)
-{
-    fill_org(tables, lists.CB2);
-    fill_punkt(tables, lists.CB1);
-    fill_tema(tables, lists.CB4);
-    fill_cel(tables, lists.CB3);
 }
 
 } // namespace trv

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -403,6 +404,8 @@ QList<TableProblem> Tables::CreateMissingTables(const QList<TableId> &ids)
 
 std::optional<QString> Tables::LoadTable(TableId id)
 {
+    // Loaded or left empty, the table is shown afresh.
+    const auto announce = qScopeGuard([this, id] { changes_.announce(id); });
     MemTable &t = table(id);
     const QString path = filePath(id);
     unreadable_[size_t(idx(id))] = false;
@@ -583,6 +586,10 @@ void Tables::CloseAllTables()
 
 bool Tables::MarkTableChanged(TableId id)
 {
+    // Written, or put back after a refused commit: the table (and any other put back) is shown
+    // afresh once.
+    const TableChanges::Batch batch(changes_);
+    changes_.announce(id);
     if (server_ && idx(id) < kTableCount) {
         QList<RowChange> changes;
         std::swap(changes, *pending_);
@@ -614,6 +621,8 @@ bool Tables::MarkTableChanged(TableId id)
             return true;
         }
         undo(changes);
+        for (TableId undone : lastUndone_)
+            changes_.announce(undone);
         lastCommitError_ = r.message;
         if (commitFailure_)
             commitFailure_(id, r.message, r.lost);
@@ -660,12 +669,14 @@ std::optional<QString> Tables::loadFromServer()
 {
     if (!server_)
         return u"Сервер базы данных не задан."_s;
+    const TableChanges::Batch batch(changes_);
     recordChanges(false);
     const std::optional<QString> e = server_->loadAll(*this);
     pending_->clear();
     for (TableId id : kNine) {
         changed_[size_t(idx(id))] = false;
         unreadable_[size_t(idx(id))] = false;
+        changes_.announce(id);
     }
     recordChanges(true);
     return e;
@@ -702,6 +713,8 @@ QList<TableId> Tables::applyRemoteChanges(std::optional<QString> *problem)
     QList<TableId> touched;
     if (!server_)
         return touched;
+    // The other copies' changes come through the same announcements as this copy's own.
+    const TableChanges::Batch batch(changes_);
     QList<RemoteChange> changes;
     if (auto e = server_->fetchChanges(changes)) {
         if (problem)
@@ -746,6 +759,8 @@ QList<TableId> Tables::applyRemoteChanges(std::optional<QString> *problem)
             *problem = e;
         touched = QList<TableId>(std::begin(kNine), std::end(kNine));
     }
+    for (TableId id : touched)
+        changes_.announce(id);
     return touched;
 }
 

@@ -2,11 +2,13 @@
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "backup/backup.h"
+#include "backup/check_dialogs.h"
 #include "platform/cabinet.h"
 #include "platform/messages.h"
 #include "refbooks/pick_lists.h"
 #include "settings/settings.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/main_controls.h"
 #include "tests/backup/cab_craft.h"
 #include "tests/support/files.h"
 #include "tests/support/message_recorder.h"
@@ -15,7 +17,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -118,7 +123,28 @@ protected:
             }
         });
         messages.answer(yes);
+        continueIfCompared();
         w->commands().action(Cmd::backup)->trigger();
+    }
+
+    // The comparison shown before a restore of a sound archive: «Продолжить».
+    void continueIfCompared(bool go = true)
+    {
+        // Owned by the window: a refused archive shows no comparison, and the timer goes with it.
+        auto *timer = new QTimer(w.get());
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [=] {
+            auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget());
+            if (d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                (go ? d->Btn_go : d->Btn_cancel)->click();
+            } else if (++*tries > 300) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        });
+        timer->start(10);
     }
 
     QStringList items(QComboBox *cb) const
@@ -161,11 +187,11 @@ TEST_F(BackupCommandsTest, BackupThenRestoreBringsBackTheSavedState)
     EXPECT_FALSE(w->tables().isChanged(TableId::Punkt)) << "pending changes are saved before packing";
 
     addName(TableId::Punkt, u"Омск"_s);
-    fill_punkt(w->tables(), w->CB1);
-    w->CB1->setCurrentIndex(1);
-    w->CB3->setCurrentIndex(0);
-    w->CB4->lineEdit()->setText(u"набрано вручную"_s);
-    ASSERT_EQ(items(w->CB1), (QStringList{u"Новосибирск"_s, u"Омск"_s}));
+    fill_punkt(w->tables(), controls(*w).CB1);
+    controls(*w).CB1->setCurrentIndex(1);
+    controls(*w).CB3->setCurrentIndex(0);
+    controls(*w).CB4->lineEdit()->setText(u"набрано вручную"_s);
+    ASSERT_EQ(items(controls(*w).CB1), (QStringList{u"Новосибирск"_s, u"Омск"_s}));
 
     QString startedIn;
     restoreFromMenu(archive, true, &startedIn);
@@ -178,11 +204,11 @@ TEST_F(BackupCommandsTest, BackupThenRestoreBringsBackTheSavedState)
         u"Все текущие данные будут утеряны и после восстановления будут загружены восстановленные данные! Вы уверены?"_s);
 
     EXPECT_EQ(w->tables().kbm_punkt.recordCount(), 1);
-    EXPECT_EQ(items(w->CB1), QStringList{u"Новосибирск"_s});
-    EXPECT_EQ(items(w->CB2), QStringList{u"ООО \"Вектор\""_s});
-    EXPECT_EQ(items(w->CB3), QStringList{u"Наладка оборудования"_s});
-    EXPECT_EQ(items(w->CB4), QStringList{u"Ремонт"_s});
-    for (QComboBox *cb : {w->CB1, w->CB2, w->CB3, w->CB4}) {
+    EXPECT_EQ(items(controls(*w).CB1), QStringList{u"Новосибирск"_s});
+    EXPECT_EQ(items(controls(*w).CB2), QStringList{u"ООО \"Вектор\""_s});
+    EXPECT_EQ(items(controls(*w).CB3), QStringList{u"Наладка оборудования"_s});
+    EXPECT_EQ(items(controls(*w).CB4), QStringList{u"Ремонт"_s});
+    for (QComboBox *cb : {controls(*w).CB1, controls(*w).CB2, controls(*w).CB3, controls(*w).CB4}) {
         EXPECT_EQ(cb->currentIndex(), -1) << qPrintable(cb->objectName());
         EXPECT_TRUE(cb->currentText().isEmpty()) << qPrintable(cb->objectName());
     }
@@ -200,13 +226,76 @@ TEST_F(BackupCommandsTest, NoToTheQuestionChangesNothing)
     EXPECT_EQ(stamp(TableId::Punkt), before);
 }
 
+// «Проверить резервную копию...» names each table of the archive with its rows; the comparison
+// before a restore shows rows now and after, and «Отмена» there restores nothing.
+TEST_F(BackupCommandsTest, CheckTheCopyAndCompareBeforeARestore)
+{
+    addName(TableId::Punkt, u"Новосибирск"_s);
+    const QString archive = backupFromMenu();
+    ASSERT_FALSE(archive.isEmpty());
+    addName(TableId::Punkt, u"Омск"_s);
+    addName(TableId::Punkt, u"Томск"_s);
+    EXPECT_TRUE(w->commands().isAvailable(Cmd::checkcopy));
+
+    QStringList rows;
+    QString verdict;
+    onFileDialog(u"OD"_s, [=](QFileDialog *d) {
+        d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(archive);
+        static_cast<QDialog *>(d)->accept();
+    });
+    auto *timer = new QTimer(w.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+        auto *d = qobject_cast<TF_checkcopy *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        verdict = d->Lab_result->text();
+        for (int r = 0; r < d->LV_tables->rowCount(); ++r)
+            rows << d->LV_tables->item(r, 0)->text() + u": "_s + d->LV_tables->item(r, 1)->text();
+        d->Btn_close->click();
+    });
+    timer->start(10);
+    w->commands().action(Cmd::checkcopy)->trigger();
+    EXPECT_TRUE(verdict.contains(u"исправна"_s)) << qPrintable(verdict);
+    ASSERT_EQ(rows.size(), 9);
+    EXPECT_EQ(rows[2], u"Пункты.dbm: 1 запись"_s);
+    EXPECT_TRUE(messages.empty());
+
+    const Stamp before = stamp(TableId::Punkt);
+    QString tripsLine, punktRow;
+    onFileDialog(u"OD"_s, [=](QFileDialog *d) {
+        d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(archive);
+        static_cast<QDialog *>(d)->accept();
+    });
+    auto *compare = new QTimer(w.get());
+    QObject::connect(compare, &QTimer::timeout, compare, [&, compare] {
+        auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        compare->stop();
+        compare->deleteLater();
+        tripsLine = d->Lab_trips->text();
+        punktRow = d->LV_compare->item(2, 0)->text() + u' ' + d->LV_compare->item(2, 1)->text() + u" → "_s +
+                   d->LV_compare->item(2, 2)->text();
+        d->Btn_cancel->click();
+    });
+    compare->start(10);
+    w->commands().action(Cmd::backup)->trigger();
+    EXPECT_EQ(punktRow, u"Пункты.dbm 3 → 1"_s);
+    EXPECT_EQ(tripsLine, u"Командировок сейчас 0, после восстановления 0: добавится 0, исчезнет 0, изменится 0."_s);
+    EXPECT_TRUE(messages.empty()) << "no question after «Отмена»";
+    EXPECT_EQ(w->tables().kbm_punkt.recordCount(), 3);
+    EXPECT_EQ(stamp(TableId::Punkt), before);
+}
+
 // A hostile archive: a Russian message; the files and the tables in memory stay as they were.
 TEST_F(BackupCommandsTest, RefusedArchiveKeepsFilesAndMemory)
 {
     addName(TableId::Punkt, u"Новосибирск"_s);
     const QString archive = backupFromMenu();
     addName(TableId::Punkt, u"Омск"_s);
-    fill_punkt(w->tables(), w->CB1);
+    fill_punkt(w->tables(), controls(*w).CB1);
     std::map<TableId, Stamp> before;
     for (TableId id : kAllTables)
         before[id] = stamp(id);
@@ -227,7 +316,7 @@ TEST_F(BackupCommandsTest, RefusedArchiveKeepsFilesAndMemory)
         EXPECT_EQ(stamp(id), before[id]) << qPrintable(Tables::fileName(id));
     EXPECT_EQ(w->tables().kbm_punkt.recordCount(), 2);
     EXPECT_TRUE(w->tables().isChanged(TableId::Punkt));
-    EXPECT_EQ(items(w->CB1), (QStringList{u"Новосибирск"_s, u"Омск"_s}));
+    EXPECT_EQ(items(controls(*w).CB1), (QStringList{u"Новосибирск"_s, u"Омск"_s}));
     EXPECT_FALSE(QFileInfo::exists(root() + u"evil.txt"_s));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     Q_UNUSED(archive);

@@ -9,6 +9,7 @@
 #include "tests/backup/cab_craft.h"
 #include "tests/support/files.h"
 #include "tests/support/message_recorder.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -122,12 +123,13 @@ public:
     int asked = 0;
 };
 
-// The program's archive as other readers see it: cabextract and 7-Zip test it clean and extract
-// every table file (the nine and the money side's) byte-identical under their Cyrillic names, in
-// the order they were added.
+// The program's archive as other readers see it: cabextract and 7-Zip test it clean, and they
+// and gcab extract every table file (the nine and the money side's) byte-identical under their
+// Cyrillic names, in the order they were added. The sizes cross block and round boundaries; odd
+// files are incompressible.
 TEST_F(BackupTest, ArchivePassesOtherReaders)
 {
-    const qsizetype sizes[kArchived] = {0,     32767, 32768, 32769, 3 * 1024 * 1024 + 17, 100, 1, 65536,
+    const qsizetype sizes[kArchived] = {0,     32767, 32768, 32769, 9 * 1024 * 1024 + 17, 100, 1, 65536,
                                         40000, 5000,  7,     300};
     QRandomGenerator gen(16);
     for (int i = 0; i < kArchived; ++i) {
@@ -154,7 +156,9 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
         QStringList test;
         QStringList extract; // the output folder is appended
     };
-    const Tool tools[] = {{u"cabextract"_s, {u"-t"_s}, {u"-q"_s, u"-d"_s}}, {u"7z"_s, {u"t"_s}, {u"x"_s, u"-y"_s}}};
+    const Tool tools[] = {{u"cabextract"_s, {u"-t"_s}, {u"-q"_s, u"-d"_s}},
+                          {u"7z"_s, {u"t"_s}, {u"x"_s, u"-y"_s}},
+                          {u"gcab"_s, {}, {u"-x"_s, u"-C"_s}}};
     int ran = 0;
     for (const Tool &t : tools) {
         const QString exe = QStandardPaths::findExecutable(t.program);
@@ -162,10 +166,13 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
             continue;
         ++ran;
         QProcess p;
-        p.start(exe, t.test + QStringList{w.archivePath});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 0) << qPrintable(t.program) << p.readAllStandardOutput().toStdString();
+        if (!t.test.isEmpty()) {
+            p.start(exe, t.test + QStringList{w.archivePath});
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitCode(), 0) << qPrintable(t.program) << p.readAllStandardOutput().toStdString();
+        }
         const QString out = dir.file(t.program + u"-out"_s);
+        QDir().mkpath(out);
         QStringList args = t.extract;
         if (t.program == u"7z"_s)
             args << u"-o"_s + out << w.archivePath;
@@ -175,16 +182,19 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << qPrintable(t.program);
         EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), kArchived) << qPrintable(t.program);
-        // The listing of each reader names the advances table.
-        p.start(exe, QStringList{t.program == u"7z"_s ? u"l"_s : u"-l"_s, w.archivePath});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(u"Авансы.dbm"_s)) << qPrintable(t.program);
+        // The listings of cabextract and 7-Zip name the advances table.
+        if (t.program != u"gcab"_s) {
+            p.start(exe, QStringList{t.program == u"7z"_s ? u"l"_s : u"-l"_s, w.archivePath});
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(u"Авансы.dbm"_s))
+                << qPrintable(t.program);
+        }
         for (TableId id : kArchiveOrder)
             EXPECT_EQ(readAll(out + u'/' + Tables::fileName(id)), readAll(table(id)))
                 << qPrintable(t.program) << " " << qPrintable(Tables::fileName(id));
     }
-    if (ran < 2)
-        GTEST_SKIP() << "cabextract or 7z is not installed";
+    if (ran < 3)
+        GTEST_SKIP() << "cabextract, 7z or gcab is not installed";
 }
 
 TEST_F(BackupTest, PruningKeepsTheNewestGenerations)
@@ -293,15 +303,10 @@ TEST_F(BackupTest, FailuresLeaveTheBackupFolderAsItWas)
 // allowed).
 TEST_F(BackupTest, FullOrWriteProtectedMediumGivesTheMediumMessage)
 {
-    const QString mnt = dir.file(u"small"_s);
-    QDir().mkpath(mnt);
-    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount
-    {
-        QByteArray path;
-        ~Unmount() { ::umount(path.constData()); }
-    } unmount{QFile::encodeName(mnt)};
+    const test::SmallDisk disk(dir.file(u"small"_s));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString &mnt = disk.path();
     ASSERT_TRUE(writeBytes(mnt + u"/K20240101-1000.cab"_s, QByteArray(20000, 'o')));
     QRandomGenerator gen(8);
     QByteArray noise(200000, Qt::Uninitialized);

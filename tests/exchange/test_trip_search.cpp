@@ -184,6 +184,46 @@ TEST_F(TripSearch, FiltersAloneAndCombined)
         EXPECT_EQ(names(c.filter), c.expected) << c.name;
 }
 
+// Long place texts, as real orders carry them: a part is found at any place in any of the four
+// texts and in any case, also in the last bytes of a text, but never across the end of one
+// text and the start of the next, which lie side by side in the stored row.
+TEST(TripSearchLongTexts, APartIsFoundInsideOneTextOnly)
+{
+    DataFolder data;
+    const QString filler = u"Россия, Кировская обл., г. Слободской, ПАО «Прибор-Волга»; "_s;
+    TripRow a(u"Иванов И.И."_s, QDate(2026, 3, 1), 3);
+    a.punktorgp = QString(filler.repeated(3) + u"г. Нижний Тагил"_s).left(250); // ends the text
+    a.punktorgk = filler.repeated(2) + u"АО «Уралвагонзавод»"_s;
+    a.punkts = u"г. Нижний Тагил"_s;
+    a.orgs = u"АО «Уралвагонзавод»"_s;
+    data.trip(a);
+    TripRow b(u"Петров П.П."_s, QDate(2026, 3, 2), 2);
+    b.punktorgp = filler.repeated(2) + u"г. Ниж"_s; // "Ниж" + "ний" only across two texts
+    b.punktorgk = u"ний Тагил, "_s + filler;
+    b.punkts = filler.left(90);
+    b.orgs = filler.left(120);
+    data.trip(b);
+    struct Case
+    {
+        QString place;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {u"нижний тагил"_s, {u"Иванов И.И."_s}}, {u"НИЖНИЙ ТАГИЛ"_s, {u"Иванов И.И."_s}},
+        {u"Уралвагон"_s, {u"Иванов И.И."_s}},    {u"слободской, пао"_s, {u"Иванов И.И."_s, u"Петров П.П."_s}},
+        {u"г. нижний"_s, {u"Иванов И.И."_s}},    {u"Ниж"_s, {u"Иванов И.И."_s, u"Петров П.П."_s}},
+        {u"ижн"_s, {u"Иванов И.И."_s}},          {u"Нет такого"_s, {}},
+    };
+    for (const Case &c : cases) {
+        TripFilter f;
+        f.place = c.place;
+        QStringList got;
+        for (const Tkom &t : findTrips(data.tables().kbm_kom, f))
+            got.append(t.fiokr.str());
+        EXPECT_EQ(got, c.expected) << qPrintable(c.place);
+    }
+}
+
 TEST_F(TripSearch, KeepsTheTableCursorAndGivesWholeRecords)
 {
     MemTable &t = data.tables().kbm_kom;

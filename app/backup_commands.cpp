@@ -5,11 +5,13 @@
 #include "backup/backup.h"
 #include "backup/restore.h"
 #include "platform/messages.h"
+#include "platform/numfmt.h"
 #include "refbooks/pick_lists.h"
 #include "settings/settings.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -64,7 +66,10 @@ QString BackupCommands::backup(bool manual_copy)
 
 void BackupCommands::N_copyClick()
 {
-    backup(true);
+    const QString archive = backup(true);
+    if (!archive.isEmpty())
+        main_.say(u"Резервная копия записана: %1, %2"_s.arg(QFileInfo(archive).fileName(),
+                                                            fileSizeText(QFileInfo(archive).size())));
 }
 
 void BackupCommands::automaticBackup()
@@ -96,6 +101,9 @@ void BackupCommands::N_backupClick()
         problems.append(r.error);
     for (const QString &p : problems)
         main_.messages().error(p);
+    if (r)
+        main_.say(u"Восстановлено из %1: %2"_s.arg(
+            QFileInfo(archive).fileName(), countText(r.restored.size(), u"таблица"_s, u"таблицы"_s, u"таблиц"_s)));
 }
 
 void BackupCommands::reload_all()

@@ -1,5 +1,6 @@
 #include "app/employee_list.h"
 
+#include "platform/widgets/empty_hint.h"
 #include "store/tables.h"
 
 #include <QHeaderView>
@@ -95,6 +96,20 @@ void EmployeeList::mousePressEvent(QMouseEvent *event)
     QTreeWidget::mousePressEvent(event);
     if (!quiet_)
         Q_EMIT chosen(selectedName());
+}
+
+QString EmployeeList::emptyHint() const
+{
+    if (topLevelItemCount() > 0)
+        return QString();
+    return u"Сотрудников пока нет.\n\nСначала заполните справочники «Профессии (должности)» и «Структурные "
+           u"подразделения», затем внесите сотрудников: меню «Справочники» → «Сотрудники...»."_s;
+}
+
+void EmployeeList::paintEvent(QPaintEvent *event)
+{
+    QTreeWidget::paintEvent(event);
+    paintEmptyHint(this, emptyHint());
 }
 
 void EmployeeList::LV1Change()

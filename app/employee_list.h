@@ -25,6 +25,9 @@ public:
     // has that text. Gives whether a row was found.
     bool selectQuietly(const QString &fiokr);
 
+    // The advice the empty list shows while there is no employee at all; empty otherwise.
+    QString emptyHint() const;
+
 Q_SIGNALS:
     // The user chose an employee (LV1Change, LV1MouseDown); `fiokr` is empty when the choice
     // left no row selected.
@@ -32,6 +35,7 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void LV1Change();

@@ -94,6 +94,8 @@ void ExchangeCommands::N_importClick()
 {
     TF_import dialog(tables_, messages_, lists_.CB3, owner_);
     dialog.exec();
+    if (dialog.result() == QDialog::Accepted && dialog.plan() && say)
+        say(importDoneText(*dialog.plan(), dialog.written()));
     for (int kind : dialog.changedKinds()) {
         if (kind == int(RefKind::Sotr) && fillEmployees_)
             fillEmployees_();

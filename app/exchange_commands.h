@@ -38,6 +38,9 @@ public:
     // Shows the trip in the main window: the list date set to its day, its row selected.
     void showTrip(const Tkom &trip);
 
+    // Where what an import loaded is said (the main window's status bar).
+    std::function<void(const QString &)> say;
+
 public Q_SLOTS:
     void N_findClick();
     void N_exportClick();

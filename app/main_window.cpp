@@ -131,6 +131,8 @@ void TF_main::buildLayout()
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     setCentralWidget(splitter_);
+    statusBar()->setObjectName(u"StatusBar1"_s);
+    statusBar()->setSizeGripEnabled(true);
 }
 
 void TF_main::buildCommands()
@@ -187,6 +189,7 @@ void TF_main::buildCommands()
     exchangeCommands_ = new ExchangeCommands(
         *commands_, *tables_, messages_, DTP3, LV2, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }, this);
     exchangeCommands_->setTripList(LV2);
+    exchangeCommands_->say = [this](const QString &text) { say(text); };
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }
@@ -221,6 +224,11 @@ void TF_main::FormCreate()
 void TF_main::fillPickList(TableId id)
 {
     fillPickListAfterLoad(*tables_, id, MainPickLists{CB1, CB2, CB3, CB4});
+}
+
+void TF_main::say(const QString &text)
+{
+    statusBar()->showMessage(text);
 }
 
 void TF_main::FillEmployeeList()

@@ -82,6 +82,10 @@ public:
     void FillEmployeeList();
     void FillTripList(QDate day);
 
+    // Says in the status bar what a command has done (a backup written, a restore, an import):
+    // no box to close, and the line stays until the next one.
+    void say(const QString &text);
+
 public Q_SLOTS:
     void N_exitClick();
     void DTP3Change();

@@ -4,7 +4,11 @@
 #include "documents/report_host.h"
 #include "registers/params_dialog.h"
 
+#include "platform/messages.h"
+
 #include <QApplication>
+
+using namespace Qt::StringLiterals;
 
 namespace trv {
 
@@ -21,6 +25,13 @@ public:
 };
 
 } // namespace
+
+bool RegisterCommands::sayIfEmpty(int registerKind, bool empty)
+{
+    if (empty)
+        host_->messages().information(emptyRegisterMessage(registerKind, registers_.params));
+    return empty;
+}
 
 RegisterCommands::RegisterCommands(CommandSet &commands, Tables &tables, QWidget *owner)
     : QObject(owner)
@@ -57,6 +68,8 @@ void RegisterCommands::N_gurClick()
         BusyCursor busy;
         registers_.BuildJournal();
     }
+    if (sayIfEmpty(kRegisterJournal, registers_.journalRows().isEmpty()))
+        return;
     host_->rep_gur.show(host_->messages(), owner_);
 }
 
@@ -68,6 +81,8 @@ void RegisterCommands::N_svodClick()
         BusyCursor busy;
         registers_.BuildSummary();
     }
+    if (sayIfEmpty(kRegisterSummary, registers_.reestrRows().isEmpty()))
+        return;
     if (registers_.params.OnlyTotals)
         host_->rep_itog.show(host_->messages(), owner_);
     else
@@ -82,6 +97,8 @@ void RegisterCommands::N_kwithoutClick()
         BusyCursor busy;
         registers_.BuildUnreported();
     }
+    if (sayIfEmpty(kRegisterUnreported, registers_.spisRows().isEmpty()))
+        return;
     host_->rep_spis.show(host_->messages(), owner_);
 }
 

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QValidator>
@@ -154,6 +155,12 @@ TripEditor::TripEditor(Tables &tables, Messages &messages, Tsotr &cur_sotr, Empl
     connect(SpeedButton25, &QToolButton::clicked, this, &TripEditor::SpeedButton25Click);
     connect(SpeedButton30, &QToolButton::clicked, this, &TripEditor::SpeedButton30Click);
     connect(SpeedButton17, &QToolButton::clicked, this, &TripEditor::SpeedButton17Click);
+    // Ctrl+Enter stores from anywhere in the window, as the store button does.
+    for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *store = new QShortcut(keys, this);
+        store->setContext(Qt::WindowShortcut);
+        connect(store, &QShortcut::activated, SpeedButton17, &QToolButton::click);
+    }
     // Typing changes the field's text, the arrows and setValue() its value.
     connect(SE1->findChild<QLineEdit *>(), &QLineEdit::textChanged, this, &TripEditor::SE1Change);
     connect(SE1, &QSpinBox::valueChanged, this, &TripEditor::SE1Change);
@@ -203,7 +210,7 @@ void TripEditor::buildLayout()
     CB3 = makePickList(u"CB3"_s, this, true, decltype(Tkom::cel)::capacity);
     CB4 = makePickList(u"CB4"_s, this, true, decltype(Tkom::tema)::capacity);
     SpeedButton17 = makeButton(u"SpeedButton17"_s, {}, u"store"_s,
-                               u"Занесение новой или \nскорректированной\nкомандировки в список"_s, this);
+                               u"Занесение новой или \nскорректированной\nкомандировки в список (Ctrl+Enter)"_s, this);
     SpeedButton17->setFixedSize(34, 28);
     SpeedButton17->setIconSize(QSize(24, 24));
 

@@ -367,4 +367,19 @@ int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan, QCom
     return written;
 }
 
+QString importDoneText(const ImportPlan &plan, int written)
+{
+    const qsizetype planned = plan.adds.size() + plan.changes.size();
+    if (written != planned)
+        return u"Загружено записей: %1 из %2"_s.arg(written).arg(planned);
+    qsizetype added = 0;
+    qsizetype listed = 0;
+    for (const ImportRow &row : plan.adds)
+        ++(row.refKind ? listed : added);
+    QString text = u"Загружено: добавлено %1, изменено %2"_s.arg(added).arg(plan.changes.size());
+    if (listed > 0)
+        text += u"; в списки должностей и подразделений добавлено %1"_s.arg(listed);
+    return text;
+}
+
 } // namespace trv

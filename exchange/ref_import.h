@@ -75,4 +75,9 @@ std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QSt
 // were written.
 int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan, QComboBox *CB3);
 
+// What the clerk is told once the plan was carried out and `written` rows went in:
+// "Загружено: добавлено 5, изменено 1", with the positions and departments the file added to
+// their lists; "Загружено записей: 4 из 6" when some could not be written.
+QString importDoneText(const ImportPlan &plan, int written);
+
 } // namespace trv

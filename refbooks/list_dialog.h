@@ -17,8 +17,6 @@ class TF_kor : public RefDialog
     Q_OBJECT
 public:
     static constexpr int helpContext = 10;
-    // The most characters typed into the combo box.
-    static constexpr int maxTyped = 255;
 
     // kind: the list of ref_kind (refListKind); CB3: the main window's purposes pick-list,
     // refilled by every write of a purpose (may be null).

@@ -1,0 +1,162 @@
+// The main window's two lists as a clerk meets them: the trip list sorted by a clicked column,
+// and the advice an empty base shows in both lists.
+#include "app/employee_list.h"
+#include "app/main_window.h"
+#include "app/trip_list.h"
+#include "platform/clock.h"
+#include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
+
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace trv::test {
+namespace {
+
+const QDate kToday(2024, 3, 15);
+const QDate kTomorrow(2024, 3, 16);
+
+class MainLists : public ::testing::Test
+{
+protected:
+    void SetUp() override { setFixedNow(QDateTime(kToday, QTime(10, 0))); }
+    void TearDown() override
+    {
+        if (w)
+            w->close();
+        clearFixedNow();
+    }
+    TF_main &open()
+    {
+        data.save();
+        w = std::make_unique<TF_main>(messages);
+        w->resize(1100, 760);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return *w;
+    }
+    template<class W> W *control(const char *name) const
+    {
+        W *found = w->findChild<W *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    TripList *trips() const { return control<TripList>("LV2"); }
+    EmployeeList *employees() const { return control<EmployeeList>("LV1"); }
+    void clickHead(int column)
+    {
+        QHeaderView *h = trips()->header();
+        const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (int i = 0; i < trips()->topLevelItemCount(); ++i)
+            out << trips()->topLevelItem(i)->text(0);
+        return out;
+    }
+
+    DataFolder data;
+    MessageRecorder messages;
+    std::unique_ptr<TF_main> w;
+};
+
+TripRow trip(const QString &fiokr, int days, qint64 rubles, const QString &nomk, const QString &place)
+{
+    TripRow r(fiokr, kTomorrow, days);
+    r.sum = Money::fromRubles(rubles);
+    if (rubles)
+        r.datot = toDayCount(kToday);
+    r.nomk = nomk;
+    r.punktorgp = place;
+    return r;
+}
+
+// Sums, dates and numbers sort by value, not as texts: 50 before 300 before 1000, number 9
+// before 10; a second click turns the order round; the next day is in the trip order again.
+TEST_F(MainLists, AClickedColumnHeadSortsTheTripsByItsValues)
+{
+    data.trip(trip(u"Петров П.П."_s, 3, 1000, u"10"_s, u"г. Казань"_s))
+        .trip(trip(u"Иванов И.И."_s, 1, 50, u"9"_s, u"г. Омск"_s))
+        .trip(trip(u"Сидоров С.С."_s, 2, 300, QString(), u"г. Архангельск"_s))
+        .trip(trip(u"Белов Б.Б."_s, 5, 0, u"11"_s, u"г. Тверь"_s));
+    open();
+    const QStringList tripOrder = {u"Белов Б.Б."_s, u"Иванов И.И."_s, u"Петров П.П."_s, u"Сидоров С.С."_s};
+    ASSERT_EQ(names(), tripOrder);
+
+    struct Sorted
+    {
+        int column;
+        QStringList ascending;
+    };
+    const Sorted cases[] = {
+        {TripList::ColDatk, {u"Иванов И.И."_s, u"Сидоров С.С."_s, u"Петров П.П."_s, u"Белов Б.Б."_s}},
+        {TripList::ColPlace, {u"Сидоров С.С."_s, u"Петров П.П."_s, u"Иванов И.И."_s, u"Белов Б.Б."_s}},
+        {TripList::ColSum, {u"Белов Б.Б."_s, u"Иванов И.И."_s, u"Сидоров С.С."_s, u"Петров П.П."_s}},
+        {TripList::ColNomk, {u"Иванов И.И."_s, u"Петров П.П."_s, u"Белов Б.Б."_s, u"Сидоров С.С."_s}},
+        {TripList::ColFiokr, tripOrder},
+    };
+    for (const Sorted &c : cases) {
+        SCOPED_TRACE(c.column);
+        clickHead(c.column);
+        EXPECT_EQ(names(), c.ascending);
+        EXPECT_EQ(trips()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        clickHead(c.column);
+        QStringList descending = c.ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(names(), descending);
+        EXPECT_EQ(trips()->sortOrder(), Qt::DescendingOrder);
+    }
+
+    clickHead(TripList::ColSum);
+    QDateEdit *DTP3 = control<QDateEdit>("DTP3");
+    DTP3->setDate(kToday);
+    DTP3->setDate(kTomorrow);
+    EXPECT_EQ(names(), tripOrder);
+    EXPECT_EQ(trips()->sortedBy(), -1);
+    EXPECT_FALSE(trips()->header()->isSortIndicatorShown());
+}
+
+// An empty base says in both lists where to begin; the advice goes with the first data.
+TEST_F(MainLists, AnEmptyBaseSaysWhereToBeginInsideTheLists)
+{
+    open();
+    EXPECT_TRUE(employees()->emptyHint().contains(u"«Справочники» → «Сотрудники...»"_s));
+    EXPECT_TRUE(employees()->emptyHint().contains(u"«Профессии (должности)»"_s));
+    EXPECT_TRUE(trips()->emptyHint().contains(u"«Пункты назначения»"_s));
+    EXPECT_TRUE(trips()->emptyHint().contains(u"Ctrl+Enter"_s));
+    // The advice is drawn in the list: its empty area is no longer blank.
+    auto inked = [](QWidget *viewport) {
+        const QImage img = viewport->grab().toImage();
+        const QRgb bg = img.pixel(img.width() - 2, img.height() - 2);
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixel(x, y) != bg;
+        return n;
+    };
+    EXPECT_GT(inked(employees()->viewport()), 200);
+    EXPECT_GT(inked(trips()->viewport()), 200);
+    w->close();
+    w.reset();
+
+    data.employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s);
+    data.trip(u"Иванов И.И."_s, QDate(2024, 1, 10));
+    open();
+    EXPECT_TRUE(employees()->emptyHint().isEmpty());
+    // No trip on the list's day, but the base has trips: an empty list, without advice.
+    EXPECT_EQ(trips()->topLevelItemCount(), 0);
+    EXPECT_TRUE(trips()->emptyHint().isEmpty());
+    EXPECT_EQ(inked(trips()->viewport()), 0);
+}
+
+} // namespace
+} // namespace trv::test

@@ -1,5 +1,6 @@
 #include "app/trip_editor.h"
 #include "platform/widgets/cp1251_validator.h"
+#include "platform/widgets/search_combo.h"
 
 #include "app/employee_list.h"
 #include "app/trip_list.h"
@@ -111,7 +112,8 @@ QDateEdit *makeDate(const QString &name, QWidget *parent)
 
 QComboBox *makePickList(const QString &name, QWidget *parent, bool editable, int maxLength)
 {
-    auto *cb = new QComboBox(parent);
+    // A pick-only list finds its entries by any part of their text as the clerk types.
+    QComboBox *cb = editable ? new QComboBox(parent) : new SearchComboBox(parent);
     cb->setObjectName(name);
     cb->setEditable(editable);
     if (editable) {

@@ -221,10 +221,12 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
                 }
             }
             if (known >= 2 || (known == 1 && records[0].size() == 1)) {
-                if (found[0] < 0) {
+                // A payroll export has the full name only: the short names are made from it.
+                plan.builtShortNames = found[0] < 0 && found[1] >= 0;
+                if (found[0] < 0 && !plan.builtShortNames) {
                     if (error)
                         *error =
-                            u"Файл \"%1\": в строке заголовка нет столбца краткого имени (\"Фамилия, И.О.\")."_s.arg(
+                            u"Файл \"%1\": в строке заголовка нет ни столбца краткого имени (\"Фамилия, И.О.\"), ни столбца полного ФИО."_s.arg(
                                 fileName);
                     return std::nullopt;
                 }
@@ -258,6 +260,8 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
         QStringList raw;
         for (int c = 0; c < map.size(); ++c)
             raw.append(map[c] >= 0 ? rec.value(map[c]).trimmed() : QString());
+        if (plan.builtShortNames)
+            raw[0] = shortNameFromFull(raw[1]);
         for (int c = 0; c < raw.size(); ++c)
             row.values.append(cutTo(raw[c], widths[c]));
         const QString problem = rowProblem(raw, plan.columns, widths);

@@ -57,6 +57,8 @@ struct ImportPlan
     QString encoding;
     QChar separator;
     bool header = false; // the first record was a header row and was not imported
+    // The file has no short-name column: each short name was made from the full name.
+    bool builtShortNames = false;
     QStringList columns; // the book's column titles, as values are listed
     QList<ImportRow> adds;
     QList<ImportRow> changes;

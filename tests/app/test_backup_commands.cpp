@@ -4,6 +4,7 @@
 #include "backup/backup.h"
 #include "platform/cabinet.h"
 #include "platform/messages.h"
+#include "platform/numfmt.h"
 #include "refbooks/pick_lists.h"
 #include "settings/settings.h"
 #include "tests/app/app_fixture.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -187,6 +189,30 @@ TEST_F(BackupCommandsTest, BackupThenRestoreBringsBackTheSavedState)
         EXPECT_TRUE(cb->currentText().isEmpty()) << qPrintable(cb->objectName());
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Both commands say in the status bar what they have done, without a box to close.
+TEST_F(BackupCommandsTest, BackupAndRestoreSayWhatTheyDidInTheStatusBar)
+{
+    addName(TableId::Punkt, u"Новосибирск"_s);
+    const QString archive = backupFromMenu();
+    ASSERT_FALSE(archive.isEmpty());
+    EXPECT_TRUE(messages.empty());
+    const QString name = QFileInfo(archive).fileName();
+    EXPECT_EQ(w->statusBar()->currentMessage(),
+              u"Резервная копия записана: "_s + name + u", "_s + fileSizeText(QFileInfo(archive).size()));
+    EXPECT_TRUE(w->statusBar()->currentMessage().endsWith(u" КБ"_s)) << qPrintable(w->statusBar()->currentMessage());
+
+    restoreFromMenu(archive, true);
+    EXPECT_EQ(w->statusBar()->currentMessage(), u"Восстановлено из "_s + name + u": 9 таблиц"_s);
+
+    // A refused archive is reported by its box, and no success is said.
+    w->statusBar()->clearMessage();
+    const QString bad = folder + u"K20240101-0000.cab"_s;
+    ASSERT_TRUE(writeBytes(bad, "not a cabinet"));
+    restoreFromMenu(bad, true);
+    EXPECT_EQ(messages.last().icon, MessageIcon::Error);
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(BackupCommandsTest, NoToTheQuestionChangesNothing)

@@ -7,7 +7,10 @@
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QTest>
 
@@ -156,6 +159,60 @@ TEST_F(MainLists, AnEmptyBaseSaysWhereToBeginInsideTheLists)
     EXPECT_EQ(trips()->topLevelItemCount(), 0);
     EXPECT_TRUE(trips()->emptyHint().isEmpty());
     EXPECT_EQ(inked(trips()->viewport()), 0);
+}
+
+// Typing in a pick-list finds an entry by any part of it, the space included; Down goes on to
+// the next entry found; Alt+Down and F4 open the list. The employee list finds by typing too.
+TEST_F(MainLists, PickListsAndTheEmployeeListFindByAnyPartAsTheClerkTypes)
+{
+    data.name(TableId::Punkt, u"г. Великий Новгород"_s)
+        .name(TableId::Punkt, u"г. Нижний Новгород"_s)
+        .name(TableId::Punkt, u"г. Пермь"_s)
+        .name(TableId::Punkt, u"пос. Берёзовка"_s)
+        .name(TableId::Org, u"АО «Прибор»"_s)
+        .name(TableId::Org, u"ООО «Северный завод»"_s)
+        .employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s)
+        .employee(u"Петров П.П."_s, u"Петров Петр Петрович"_s, u"18"_s, u"Техник"_s, u"ОГТ"_s)
+        .employee(u"Петрова А.С."_s, u"Петрова Анна Сергеевна"_s, u"19"_s, u"Техник"_s, u"ОГТ"_s);
+    open();
+    auto typeKeys = [](QWidget *target, const QString &text) {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    QComboBox *CB1 = control<QComboBox>("CB1");
+    CB1->setFocus();
+    typeKeys(CB1, u"ний нов"_s);
+    EXPECT_EQ(CB1->currentText(), u"г. Нижний Новгород"_s);
+    EXPECT_FALSE(CB1->view()->isVisible()) << "the space is part of the search, it opens nothing";
+    QTest::keyClick(CB1, Qt::Key_Escape);
+    typeKeys(CB1, u"НОВГОРОД"_s);
+    EXPECT_EQ(CB1->currentText(), u"г. Нижний Новгород"_s) << "the shown entry stays while it matches";
+    QTest::keyClick(CB1, Qt::Key_Down);
+    EXPECT_EQ(CB1->currentText(), u"г. Великий Новгород"_s);
+    QTest::keyClick(CB1, Qt::Key_Escape);
+    typeKeys(CB1, u"березов"_s);
+    EXPECT_EQ(CB1->currentText(), u"пос. Берёзовка"_s);
+    QTest::keyClick(CB1, Qt::Key_Escape);
+
+    QComboBox *CB2 = control<QComboBox>("CB2");
+    CB2->setFocus();
+    typeKeys(CB2, u"северный"_s);
+    EXPECT_EQ(CB2->currentText(), u"ООО «Северный завод»"_s);
+    for (auto [key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
+        QTest::keyClick(CB2, Qt::Key_Escape); // ends the search
+        QTest::keyClick(CB2, key, mods);
+        EXPECT_TRUE(CB2->view()->isVisible()) << key;
+        CB2->hidePopup();
+    }
+
+    EmployeeList *LV1 = employees();
+    LV1->setFocus();
+    typeKeys(LV1, u"петрова"_s);
+    EXPECT_EQ(LV1->selectedName(), u"Петрова А.С."_s);
+    EXPECT_EQ(control<QLineEdit>("Edit_sotr")->text(), u"Петрова Анна Сергеевна"_s) << "found is chosen";
+    QTest::keyClick(LV1, Qt::Key_Escape);
+    typeKeys(LV1, u"п.п"_s);
+    EXPECT_EQ(LV1->selectedName(), u"Петров П.П."_s);
 }
 
 } // namespace

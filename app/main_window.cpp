@@ -67,6 +67,7 @@ TF_main::~TF_main()
 void TF_main::buildLayout()
 {
     auto *top = new QSplitter(Qt::Horizontal, this);
+    splitterTop_ = top;
     top->setObjectName(u"SplitterTop"_s);
     top->setChildrenCollapsible(false);
 
@@ -82,12 +83,14 @@ void TF_main::buildLayout()
     tf.setBold(true);
     title->setFont(tf);
     LV1 = new EmployeeList(*tables_, left);
+    LV1->setAccessibleName(u"Список сотрудников"_s);
     title->setBuddy(LV1);
     leftLayout->addWidget(title);
     leftLayout->addWidget(LV1, 1);
     left->setMinimumWidth(220);
 
     LV2 = new TripList(*tables_, this);
+    LV2->setAccessibleName(u"Список командировок"_s);
     LV2->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1_ = new QMenu(this);
     PopupMenu1_->setObjectName(u"PopupMenu1"_s);
@@ -165,6 +168,7 @@ void TF_main::buildCommands()
     df.setBold(true);
     DTP3->setFont(df);
     DTP3->setToolTip(u"Для получения списка командировок\nс заданной здесь датой начала"_s);
+    DTP3->setAccessibleName(u"Дата начала командировок в списке"_s);
     DTP3->setMinimumWidth(
         QFontMetrics(df).horizontalAdvance(QLocale().toString(QDate(2000, 9, 30), QLocale::LongFormat)) + 48);
     bar->addWidget(DTP3);
@@ -224,6 +228,26 @@ void TF_main::FormCreate()
 void TF_main::fillPickList(TableId id)
 {
     fillPickListAfterLoad(*tables_, id, MainPickLists{CB1, CB2, CB3, CB4});
+}
+
+WindowState TF_main::layoutState() const
+{
+    WindowState s;
+    s.geometry = saveGeometry();
+    s.splitter = splitter_->saveState();
+    s.splitterTop = splitterTop_->saveState();
+    s.tripColumns = LV2->columnWidths();
+    return s;
+}
+
+bool TF_main::restoreLayout(const WindowState &state)
+{
+    if (!state.splitter.isEmpty())
+        splitter_->restoreState(state.splitter);
+    if (!state.splitterTop.isEmpty())
+        splitterTop_->restoreState(state.splitterTop);
+    LV2->setColumnWidths(state.tripColumns);
+    return !state.geometry.isEmpty() && restoreGeometry(state.geometry);
 }
 
 void TF_main::say(const QString &text)
@@ -300,6 +324,8 @@ void TF_main::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (!layoutAtClose_)
+        layoutAtClose_ = layoutState();
     event->accept();
 }
 

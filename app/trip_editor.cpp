@@ -66,6 +66,8 @@ QLineEdit *makeEdit(const QString &name, QWidget *parent, bool readOnly, int max
         QPalette p = e->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Window));
         e->setPalette(p);
+        // Shown, not typed into: Tab passes them by, a click still selects their text.
+        e->setFocusPolicy(Qt::ClickFocus);
     } else {
         e->setValidator(new Cp1251Validator(e));
     }
@@ -260,6 +262,34 @@ void TripEditor::buildLayout()
     g->addWidget(SpeedButton17, row++, 3, Qt::AlignCenter);
     g->setColumnStretch(1, 1);
     g->setRowStretch(row, 1);
+
+    // Names a screen reader says, distinct where two controls look alike.
+    const std::pair<QWidget *, QString> names[] = {
+        {SpeedButton25, u"Очистить поле «В приказ»"_s},
+        {SpeedButton30, u"Очистить поле «В командировку»"_s},
+        {CB1, u"Пункты назначения"_s},
+        {SpeedButton3, u"П — пункт назначения в приказ"_s},
+        {SB10, u"К — пункт назначения в командировку"_s},
+        {CB2, u"Наименование организации"_s},
+        {SpeedButton19, u"П — организация в приказ"_s},
+        {SB12, u"К — организация в командировку"_s},
+        {SE1, u"Срок командировки, дней"_s},
+        {DTP1, u"Дата начала командировки"_s},
+        {DTP2, u"Дата окончания командировки"_s},
+        {CB3, u"Цель командировки"_s},
+        {CB4, u"Расходы отнести на тему"_s},
+        {SpeedButton17, u"Занести командировку в список (Ctrl+Enter)"_s},
+    };
+    for (const auto &[w, name] : names)
+        w->setAccessibleName(name);
+
+    // Top to bottom, each list's "П" and "К" right after it.
+    const QList<QWidget *> order = {Edit_pr, SpeedButton25, Edit_kom, SpeedButton30, CB1, SpeedButton3, SB10, CB2,
+                                    SpeedButton19, SB12, SE1, DTP1, DTP2, CB3, CB4, SpeedButton17};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QToolButton *b : {SpeedButton25, SpeedButton30, SpeedButton3, SB10, SpeedButton19, SB12, SpeedButton17})
+        b->setFocusPolicy(Qt::StrongFocus);
 }
 
 // ---- places

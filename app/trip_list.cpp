@@ -180,6 +180,23 @@ void TripList::sortByColumn(int column)
         scrollToItem(item);
 }
 
+QList<int> TripList::columnWidths() const
+{
+    QList<int> out;
+    for (int i = 0; i < ColumnCount; ++i)
+        out.append(header()->sectionResizeMode(i) == QHeaderView::Stretch ? 0 : columnWidth(i));
+    return out;
+}
+
+void TripList::setColumnWidths(const QList<int> &widths)
+{
+    if (widths.size() != ColumnCount)
+        return;
+    for (int i = 0; i < ColumnCount; ++i)
+        if (widths[i] > 0 && header()->sectionResizeMode(i) != QHeaderView::Stretch)
+            setColumnWidth(i, widths[i]);
+}
+
 void TripList::resetSorting()
 {
     sortedBy_ = -1;

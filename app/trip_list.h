@@ -48,6 +48,11 @@ public:
     int sortedBy() const { return sortedBy_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }
 
+    // The widths of the columns as the clerk left them (0 for the column that fills the rest),
+    // and putting them back; a list of another length is ignored.
+    QList<int> columnWidths() const;
+    void setColumnWidths(const QList<int> &widths);
+
     // CurrentTrip and CurrentTripItem: the trip and row being worked on.
     Tkom *CurrentTrip() const { return current_; }
     QTreeWidgetItem *CurrentTripItem() const { return currentItem_; }

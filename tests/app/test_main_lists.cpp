@@ -4,6 +4,10 @@
 #include "app/main_window.h"
 #include "app/trip_list.h"
 #include "platform/clock.h"
+#include "platform/ini.h"
+#include "platform/text.h"
+#include "settings/window_state.h"
+#include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
@@ -11,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QHeaderView>
 #include <QTest>
 
@@ -213,6 +218,61 @@ TEST_F(MainLists, PickListsAndTheEmployeeListFindByAnyPartAsTheClerkTypes)
     QTest::keyClick(LV1, Qt::Key_Escape);
     typeKeys(LV1, u"п.п"_s);
     EXPECT_EQ(LV1->selectedName(), u"Петров П.П."_s);
+}
+
+// The window opens as the clerk left it: place and size, both splitters, the trip list's column
+// widths, kept in trv.ini beside the settings and whatever else the file holds.
+TEST_F(MainLists, TheWindowsLayoutIsRememberedInItsOwnSectionOfTrvIni)
+{
+    const QString iniPath = data.root() + u"trv.ini"_s;
+    ASSERT_TRUE(writeBytes(iniPath, toCp1251(u"[Param]\r\nsrok=400\r\n; заметка\r\n[Чужое]\r\nключ=значение\r\n"_s)));
+    open();
+    w->showNormal();
+    w->setGeometry(40, 30, 930, 660);
+    QSplitter *splitter = control<QSplitter>("Splitter1");
+    QSplitter *top = control<QSplitter>("SplitterTop");
+    splitter->setSizes({250, 350});
+    top->setSizes({300, 600});
+    trips()->setColumnWidth(TripList::ColFiokr, 231);
+    QCoreApplication::processEvents();
+    const QList<int> splitterSizes = splitter->sizes();
+    const QList<int> topSizes = top->sizes();
+    const QSize size = w->size();
+    w->close();
+    ASSERT_TRUE(w->layoutAtClose());
+    {
+        IniFile ini(iniPath);
+        ASSERT_TRUE(ini.load());
+        ASSERT_TRUE(writeWindowState(ini, *w->layoutAtClose()));
+    }
+    w.reset();
+
+    IniFile ini(iniPath);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readString(u"Param", u"srok", QString()), u"400"_s);
+    EXPECT_EQ(ini.readString(u"Чужое", u"ключ", QString()), u"значение"_s);
+    EXPECT_TRUE(fromCp1251(readAll(iniPath)).contains(u"; заметка"_s));
+
+    w = std::make_unique<TF_main>(messages);
+    EXPECT_TRUE(w->restoreLayout(readWindowState(ini)));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_EQ(w->size(), size);
+    EXPECT_EQ(control<QSplitter>("Splitter1")->sizes(), splitterSizes);
+    EXPECT_EQ(control<QSplitter>("SplitterTop")->sizes(), topSizes);
+    EXPECT_EQ(trips()->columnWidth(TripList::ColFiokr), 231);
+    w->close();
+    w.reset();
+
+    // A hand-edited section that does not read: the window opens as on a first start.
+    ASSERT_TRUE(writeBytes(iniPath, "[Window]\r\ngeometry=***\r\nsplitter=%%\r\ntrip_columns=150,x,3\r\n"));
+    IniFile edited(iniPath);
+    ASSERT_TRUE(edited.load());
+    const WindowState bad = readWindowState(edited);
+    EXPECT_TRUE(bad.isEmpty());
+    w = std::make_unique<TF_main>(messages);
+    EXPECT_FALSE(w->restoreLayout(bad));
+    EXPECT_EQ(trips()->columnWidth(TripList::ColFiokr), 150);
 }
 
 } // namespace

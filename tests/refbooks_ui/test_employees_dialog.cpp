@@ -184,19 +184,19 @@ Tsotr with(Tsotr s, const std::function<void(Tsotr &)> &edit)
 
 INSTANTIATE_TEST_SUITE_P(
     StateTable, EmployeesAdd,
-    ::testing::Values(AddCase{"New", kNew, true, false},
+    ::testing::Values(AddCase{"New", kNew, true, false, {}},
                       AddCase{"ExactDuplicateIsSaid", with(kNew, [](Tsotr &s) { s.fiokr = u"Петров П.П."_s; }),
                               false, false, u"Сотрудник «Петров П.П.» уже есть в справочнике."_s},
                       AddCase{"OtherCapitalsAreAnotherEmployee",
-                              with(kNew, [](Tsotr &s) { s.fiokr = u"петров П.П."_s; }), true, false},
+                              with(kNew, [](Tsotr &s) { s.fiokr = u"петров П.П."_s; }), true, false, {}},
                       AddCase{"BlanksAroundTheShortNameKept",
-                              with(kNew, [](Tsotr &s) { s.fiokr = u"  Кузнецов К.К. "_s; }), true, false},
-                      AddCase{"LeadingZerosKept", with(kNew, [](Tsotr &s) { s.tabn = u"007"_s; }), true, false},
-                      AddCase{"NoShortName", with(kNew, [](Tsotr &s) { s.fiokr = u"   "_s; }), false, true},
-                      AddCase{"NoFullName", with(kNew, [](Tsotr &s) { s.fio.clear(); }), false, true},
-                      AddCase{"NoNumber", with(kNew, [](Tsotr &s) { s.tabn.clear(); }), false, true},
-                      AddCase{"NoProfession", with(kNew, [](Tsotr &s) { s.dolgn.clear(); }), false, true},
-                      AddCase{"NoDepartment", with(kNew, [](Tsotr &s) { s.otdel.clear(); }), false, true}),
+                              with(kNew, [](Tsotr &s) { s.fiokr = u"  Кузнецов К.К. "_s; }), true, false, {}},
+                      AddCase{"LeadingZerosKept", with(kNew, [](Tsotr &s) { s.tabn = u"007"_s; }), true, false, {}},
+                      AddCase{"NoShortName", with(kNew, [](Tsotr &s) { s.fiokr = u"   "_s; }), false, true, {}},
+                      AddCase{"NoFullName", with(kNew, [](Tsotr &s) { s.fio.clear(); }), false, true, {}},
+                      AddCase{"NoNumber", with(kNew, [](Tsotr &s) { s.tabn.clear(); }), false, true, {}},
+                      AddCase{"NoProfession", with(kNew, [](Tsotr &s) { s.dolgn.clear(); }), false, true, {}},
+                      AddCase{"NoDepartment", with(kNew, [](Tsotr &s) { s.otdel.clear(); }), false, true, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EmployeesDialog, ChangeRenamesInPlaceOrSkipsANameAnotherHas)

@@ -284,8 +284,9 @@ void TripEditor::buildLayout()
         w->setAccessibleName(name);
 
     // Top to bottom, each list's "П" and "К" right after it.
-    const QList<QWidget *> order = {Edit_pr, SpeedButton25, Edit_kom, SpeedButton30, CB1, SpeedButton3, SB10, CB2,
-                                    SpeedButton19, SB12, SE1, DTP1, DTP2, CB3, CB4, SpeedButton17};
+    const QList<QWidget *> order = {Edit_pr, SpeedButton25, Edit_kom,      SpeedButton30, CB1, SpeedButton3,
+                                    SB10,    CB2,           SpeedButton19, SB12,          SE1, DTP1,
+                                    DTP2,    CB3,           CB4,           SpeedButton17};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     for (QToolButton *b : {SpeedButton25, SpeedButton30, SpeedButton3, SB10, SpeedButton19, SB12, SpeedButton17})

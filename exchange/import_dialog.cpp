@@ -212,15 +212,16 @@ void TF_import::replan()
         return;
     }
     const ImportPlan &p = *plan_;
-    Lab_info_->setText(u"Кодировка: %1; разделитель: %2; %3. Добавляется: %4, изменяется: %5, пропускается: %6."_s
-                           .arg(p.encoding, separatorName(p.separator),
-                                p.header ? u"первая строка — заголовок"_s : u"без строки заголовка"_s)
-                           .arg(p.adds.size())
-                           .arg(p.changes.size())
-                           .arg(p.skips.size()) +
-                       (p.builtShortNames
-                            ? u" В файле нет столбца «Фамилия, И.О.»: краткие имена составлены из полного ФИО — проверьте их на вкладках ниже."_s
-                            : QString()));
+    Lab_info_->setText(
+        u"Кодировка: %1; разделитель: %2; %3. Добавляется: %4, изменяется: %5, пропускается: %6."_s
+            .arg(p.encoding, separatorName(p.separator),
+                 p.header ? u"первая строка — заголовок"_s : u"без строки заголовка"_s)
+            .arg(p.adds.size())
+            .arg(p.changes.size())
+            .arg(p.skips.size()) +
+        (p.builtShortNames
+             ? u" В файле нет столбца «Фамилия, И.О.»: краткие имена составлены из полного ФИО — проверьте их на вкладках ниже."_s
+             : QString()));
     fillTable(LV_add_, p.adds, 0);
     fillTable(LV_change_, p.changes, 1);
     fillTable(LV_skip_, p.skips, 2);

@@ -226,8 +226,8 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
                 if (found[0] < 0 && !plan.builtShortNames) {
                     if (error)
                         *error =
-                            u"Файл \"%1\": в строке заголовка нет ни столбца краткого имени (\"Фамилия, И.О.\"), ни столбца полного ФИО."_s.arg(
-                                fileName);
+                            u"Файл \"%1\": в строке заголовка нет ни столбца краткого имени (\"Фамилия, И.О.\"), ни столбца полного ФИО."_s
+                                .arg(fileName);
                     return std::nullopt;
                 }
                 plan.header = true;

@@ -68,9 +68,9 @@ QString monthText(int month)
 QString emptyRegisterMessage(int registerKind, const RegisterParams &params)
 {
     const QLocale locale;
-    const QString period = u"За период с %1 по %2 "_s.arg(
-        locale.toString(dateFromDayCount(params.PeriodFrom), QLocale::ShortFormat),
-        locale.toString(dateFromDayCount(params.PeriodTo), QLocale::ShortFormat));
+    const QString period =
+        u"За период с %1 по %2 "_s.arg(locale.toString(dateFromDayCount(params.PeriodFrom), QLocale::ShortFormat),
+                                       locale.toString(dateFromDayCount(params.PeriodTo), QLocale::ShortFormat));
     switch (registerKind) {
     case kRegisterJournal:
         return period + u"командировок нет"_s;

@@ -18,7 +18,10 @@ struct WindowState
     QByteArray splitter;    // the splitter between the upper part and the trip list
     QByteArray splitterTop; // the splitter between the employee list and the editor
     QList<int> tripColumns; // the trip list's column widths (0: a column that fills the rest)
-    bool isEmpty() const { return geometry.isEmpty() && splitter.isEmpty() && splitterTop.isEmpty() && tripColumns.isEmpty(); }
+    bool isEmpty() const
+    {
+        return geometry.isEmpty() && splitter.isEmpty() && splitterTop.isEmpty() && tripColumns.isEmpty();
+    }
     friend bool operator==(const WindowState &, const WindowState &) = default;
 };
 

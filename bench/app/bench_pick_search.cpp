@@ -19,9 +19,9 @@ QStringList places()
     QStringList out;
     out.reserve(kEntries);
     for (int i = 0; i < kEntries; ++i)
-        out.append(u"Российская Федерация, Область № %1, г. Населенный пункт %2, ул. Заводская, %3"_s.arg(i % 89)
-                       .arg(i)
-                       .arg(i % 120));
+        out.append(
+            u"Российская Федерация, Область № %1, г. Населенный пункт %2, ул. Заводская, %3"_s.arg(i % 89).arg(i).arg(
+                i % 120));
     return out;
 }
 
@@ -47,7 +47,7 @@ void pickListKey(benchmark::State &state)
         QApplication::sendEvent(&cb, &esc);
     }
     state.counters["seconds_per_key"] = benchmark::Counter(double(state.iterations()) * double(typed.size()),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(std::to_string(cb.count()) + " entries, found: " + cb.currentText().right(30).toStdString());
 }
 

@@ -14,9 +14,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSplitter>
-#include <QHeaderView>
 #include <QTest>
 
 #include <gtest/gtest.h>

@@ -156,7 +156,7 @@ TEST_P(EmployeesAdd, AddsOrSkips)
     fill(c.typed);
     click("Btn_save");
 
-    EXPECT_EQ(texts(), c.message         ? QStringList{u"Не все данные введены! Сохранение не будет выполнено."_s}
+    EXPECT_EQ(texts(), c.message ? QStringList{u"Не все данные введены! Сохранение не будет выполнено."_s}
                        : c.said.isEmpty() ? QStringList{}
                                           : QStringList{c.said});
     EXPECT_EQ(dlg->editMode(), c.message ? EditMode::Add : EditMode::None);
@@ -185,12 +185,18 @@ Tsotr with(Tsotr s, const std::function<void(Tsotr &)> &edit)
 INSTANTIATE_TEST_SUITE_P(
     StateTable, EmployeesAdd,
     ::testing::Values(AddCase{"New", kNew, true, false, {}},
-                      AddCase{"ExactDuplicateIsSaid", with(kNew, [](Tsotr &s) { s.fiokr = u"Петров П.П."_s; }),
-                              false, false, u"Сотрудник «Петров П.П.» уже есть в справочнике."_s},
+                      AddCase{"ExactDuplicateIsSaid", with(kNew, [](Tsotr &s) { s.fiokr = u"Петров П.П."_s; }), false,
+                              false, u"Сотрудник «Петров П.П.» уже есть в справочнике."_s},
                       AddCase{"OtherCapitalsAreAnotherEmployee",
-                              with(kNew, [](Tsotr &s) { s.fiokr = u"петров П.П."_s; }), true, false, {}},
+                              with(kNew, [](Tsotr &s) { s.fiokr = u"петров П.П."_s; }),
+                              true,
+                              false,
+                              {}},
                       AddCase{"BlanksAroundTheShortNameKept",
-                              with(kNew, [](Tsotr &s) { s.fiokr = u"  Кузнецов К.К. "_s; }), true, false, {}},
+                              with(kNew, [](Tsotr &s) { s.fiokr = u"  Кузнецов К.К. "_s; }),
+                              true,
+                              false,
+                              {}},
                       AddCase{"LeadingZerosKept", with(kNew, [](Tsotr &s) { s.tabn = u"007"_s; }), true, false, {}},
                       AddCase{"NoShortName", with(kNew, [](Tsotr &s) { s.fiokr = u"   "_s; }), false, true, {}},
                       AddCase{"NoFullName", with(kNew, [](Tsotr &s) { s.fio.clear(); }), false, true, {}},

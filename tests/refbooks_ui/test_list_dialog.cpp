@@ -335,8 +335,9 @@ TEST_F(ListDialog, AMissingRowIsReportedAndItsEntryStillRemovedOrChanged)
     click("btn_kor");
     typeIntoCombo(u"Слесарь-ремонтник"_s);
     click("Btn_save");
-    EXPECT_EQ(texts(), (QStringList{u"Удаляется запись. Вы уверены?\n«Инженер»"_s, u"Отсутствует удаляемая запись Инженер"_s,
-                                    u"Отсутствует корректируемая запись Слесарь"_s}));
+    EXPECT_EQ(texts(),
+              (QStringList{u"Удаляется запись. Вы уверены?\n«Инженер»"_s, u"Отсутствует удаляемая запись Инженер"_s,
+                           u"Отсутствует корректируемая запись Слесарь"_s}));
     EXPECT_EQ(messages.last().caption, u"Ошибка"_s);
     EXPECT_EQ(entries(), (QStringList{u"Слесарь-ремонтник"_s, u"Токарь"_s}));
     EXPECT_EQ(stored(), QStringList{u"Токарь"_s});

@@ -181,8 +181,10 @@ void TF_avans::buildWidgets()
     DTP_check = new QCheckBox(this);
     DTP_check->setObjectName(u"DTP_check"_s);
     DTP_check->setToolTip(u"Без отметки документ не имеет даты"_s);
+    DTP_check->setAccessibleName(u"Документ с датой"_s);
     DTP = new QDateEdit(this);
     DTP->setObjectName(u"DTP"_s);
+    DTP->setAccessibleName(u"Дата документа"_s);
     DTP->setCalendarPopup(true);
     DTP->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat).remove(u"dddd, "_s));
     DTP->setFont(boldFont(DTP));

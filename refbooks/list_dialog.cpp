@@ -64,6 +64,7 @@ void TF_kor::buildWidgets()
 void TF_kor::FormShow()
 {
     lab->setText(book_.kind().label);
+    CB->setAccessibleName(book_.kind().label);
     book_.load();
     showCombo();
     Btn_add->setFocus();

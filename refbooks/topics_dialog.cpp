@@ -50,6 +50,7 @@ void TF_tema::buildWidgets()
 
     LV = new QTreeWidget(this);
     LV->setObjectName(u"LV"_s);
+    LV->setAccessibleName(u"Список учетных тем"_s);
     LV->setColumnCount(2);
     LV->setHeaderLabels({u"Код темы"_s, u"Название темы"_s});
     LV->setRootIsDecorated(false);

@@ -130,6 +130,7 @@ PreviewDialog::PreviewDialog(PreparedReport report, int helpContext, QWidget *pa
     add(
         u"actPrev"_s, u"<"_s, [this] { showPage(page_ - 1); }, QKeySequence(Qt::Key_PageUp));
     pageBox_ = new QSpinBox(this);
+    pageBox_->setAccessibleName(u"Номер страницы"_s);
     pageBox_->setObjectName(u"pageBox"_s);
     pageBox_->setRange(1, std::max<int>(1, int(report_.pages.size())));
     bar->addWidget(pageBox_);

@@ -159,6 +159,7 @@ TF_find::TF_find(Tables &tables, Messages &messages, QWidget *parent)
 
     LV_found_ = new QTableView(this);
     LV_found_->setObjectName(u"LV_found"_s);
+    LV_found_->setAccessibleName(u"Найденные командировки"_s);
     LV_found_->setModel(&model_);
     LV_found_->setSelectionBehavior(QAbstractItemView::SelectRows);
     LV_found_->setSelectionMode(QAbstractItemView::SingleSelection);

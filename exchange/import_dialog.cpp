@@ -72,6 +72,7 @@ TF_import::TF_import(Tables &tables, Messages &messages, QComboBox *CB3, QWidget
     for (int k : importKinds())
         CB_kind_->addItem(importKindName(k), k);
     Edit_file_ = new QLineEdit(this);
+    Edit_file_->setAccessibleName(u"Файл CSV"_s);
     Edit_file_->setObjectName(u"Edit_file"_s);
     Edit_file_->setReadOnly(true);
     auto *browseButton = new QPushButton(u"Выбрать файл..."_s, this);
@@ -88,10 +89,14 @@ TF_import::TF_import(Tables &tables, Messages &messages, QComboBox *CB3, QWidget
     Lab_info_->setObjectName(u"Lab_info"_s);
     Lab_info_->setWordWrap(true);
     tabs_ = new QTabWidget(this);
+    tabs_->setAccessibleName(u"Что сделает загрузка"_s);
     tabs_->setObjectName(u"tabs"_s);
     LV_add_ = makeTable(u"LV_add"_s, this);
     LV_change_ = makeTable(u"LV_change"_s, this);
     LV_skip_ = makeTable(u"LV_skip"_s, this);
+    LV_add_->setAccessibleName(u"Строки, которые будут добавлены"_s);
+    LV_change_->setAccessibleName(u"Строки, которые будут изменены"_s);
+    LV_skip_->setAccessibleName(u"Пропущенные строки"_s);
     tabs_->addTab(LV_add_, QString());
     tabs_->addTab(LV_change_, QString());
     tabs_->addTab(LV_skip_, QString());

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 

@@ -2,7 +2,12 @@
 
 #include "app/commands.h"
 #include "documents/report_host.h"
+#include "exchange/export_dialog.h"
+#include "exchange/register_export.h"
+#include "platform/messages.h"
+#include "registers/numbering_dialog.h"
 #include "registers/params_dialog.h"
+#include "store/trip_archive.h"
 
 #include "platform/messages.h"
 
@@ -38,10 +43,12 @@ RegisterCommands::RegisterCommands(CommandSet &commands, Tables &tables, QWidget
     , commands_(commands)
     , owner_(owner)
     , registers_(tables)
+    , tables_(tables)
 {
     commands.bind(Cmd::gur, [this] { N_gurClick(); });
     commands.bind(Cmd::svod, [this] { N_svodClick(); });
     commands.bind(Cmd::kwithout, [this] { N_kwithoutClick(); });
+    commands.bind(Cmd::nomer, [this] { N_nomerClick(); });
 }
 
 void RegisterCommands::setReportHost(TF_fr *host)
@@ -49,15 +56,31 @@ void RegisterCommands::setReportHost(TF_fr *host)
     host_ = host;
     if (host)
         registers_.attach(*host);
-    for (Cmd id : {Cmd::gur, Cmd::svod, Cmd::kwithout})
+    for (Cmd id : {Cmd::gur, Cmd::svod, Cmd::kwithout, Cmd::nomer})
         commands_.setAvailable(id, host != nullptr);
+    if (host)
+        numbering_.rep_nomer.setExtraSave(u"Excel"_s, u"Сохранить в Excel..."_s, [this](QWidget *preview) {
+            exportWithDialog(preview, host_->messages(), numberingTable(numbering_.check()),
+                             u"Нумерация удостоверений %1"_s.arg(numbering_.check().year));
+        });
 }
 
 bool RegisterCommands::askParams(int registerKind)
 {
     registers_.params.RegisterKind = registerKind;
+    registers_.params.ArchiveYears = tripArchiveYears(tables_.BaseDir());
+    registers_.params.ArchiveProblems.clear();
     TF_rep dialog(registers_.params, owner_);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void RegisterCommands::reportArchiveProblems()
+{
+    if (!host_)
+        return;
+    for (const QString &p : std::as_const(registers_.params.ArchiveProblems))
+        host_->messages().warning(p);
+    registers_.params.ArchiveProblems.clear();
 }
 
 void RegisterCommands::N_gurClick()
@@ -68,6 +91,7 @@ void RegisterCommands::N_gurClick()
         BusyCursor busy;
         registers_.BuildJournal();
     }
+    reportArchiveProblems();
     if (sayIfEmpty(kRegisterJournal, registers_.journalRows().isEmpty()))
         return;
     host_->rep_gur.show(host_->messages(), owner_);
@@ -81,6 +105,7 @@ void RegisterCommands::N_svodClick()
         BusyCursor busy;
         registers_.BuildSummary();
     }
+    reportArchiveProblems();
     if (sayIfEmpty(kRegisterSummary, registers_.reestrRows().isEmpty()))
         return;
     if (registers_.params.OnlyTotals)
@@ -97,9 +122,24 @@ void RegisterCommands::N_kwithoutClick()
         BusyCursor busy;
         registers_.BuildUnreported();
     }
+    reportArchiveProblems();
     if (sayIfEmpty(kRegisterUnreported, registers_.spisRows().isEmpty()))
         return;
     host_->rep_spis.show(host_->messages(), owner_);
+}
+
+void RegisterCommands::N_nomerClick()
+{
+    if (!host_)
+        return;
+    TF_nomer dialog(owner_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    {
+        BusyCursor busy;
+        numbering_.setCheck(checkNumbering(tables_, dialog.year()));
+    }
+    numbering_.rep_nomer.show(host_->messages(), owner_);
 }
 
 } // namespace trv

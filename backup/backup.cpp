@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "store/tables.h"
+#include "store/trip_archive.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +27,11 @@ constexpr TableId kArchiveOrder[kTableCount] = {TableId::Sotr, TableId::Kom,   T
                                                 TableId::Prof, TableId::Otdel, TableId::Rash};
 
 } // namespace
+
+QString backupNameOfArchiveYear(int year)
+{
+    return tripArchiveFolderName() + u'\\' + tripArchiveFileName(year);
+}
 
 QString archive_name()
 {
@@ -120,27 +128,34 @@ void prune_archives(const QString &folder, int copyGen, const QString &keep)
 BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyGen, const QDateTime &moment)
 {
     BackupWrite w;
-    QList<CabinetFile> files;
+    // Every table is opened first, so a missing or unreadable one stops the backup before
+    // anything is written. The open files are read while the archive is written: a table
+    // replaced meanwhile (saves rename a new file over the old) is read as it was when opened.
+    std::vector<std::unique_ptr<QFile>> open;
+    QList<CabinetSource> files;
     for (TableId id : kArchiveOrder) {
-        // The whole file is read now, so a missing or unreadable table stops the backup before
-        // anything is written.
-        QFile f(QDir(baseDir).filePath(Tables::fileName(id)));
-        QByteArray bytes;
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
-        if (!f.isOpen() || f.error() != QFileDevice::NoError) {
+        auto f = std::make_unique<QFile>(QDir(baseDir).filePath(Tables::fileName(id)));
+        if (!f->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             w.outcome = BackupWrite::MissingTable;
-            w.detail =
-                u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f.fileName()), f.errorString());
+            w.detail = u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f->fileName()),
+                                                                      f->errorString());
             return w;
         }
-        files.append({Tables::fileName(id), bytes});
+        files.append({Tables::fileName(id), f.get(), f->size(), f->fileTime(QFileDevice::FileModificationTime)});
+        open.push_back(std::move(f));
     }
-    const CabinetBuild cab = buildCabinet(files);
-    if (!cab) {
-        w.outcome = BackupWrite::WriteFailed;
-        w.detail = cab.error;
-        return w;
+    // The archive of old trips follows, each year under the folder name of the archive.
+    for (int year : tripArchiveYears(baseDir)) {
+        auto f = std::make_unique<QFile>(tripArchivePath(baseDir, year));
+        if (!f->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            w.outcome = BackupWrite::MissingTable;
+            w.detail = u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f->fileName()),
+                                                                      f->errorString());
+            return w;
+        }
+        files.append(
+            {backupNameOfArchiveYear(year), f.get(), f->size(), f->fileTime(QFileDevice::FileModificationTime)});
+        open.push_back(std::move(f));
     }
     if (!QDir().mkpath(folder)) {
         w.outcome = BackupWrite::FolderFailed;
@@ -149,9 +164,12 @@ BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyG
         return w;
     }
     w.archivePath = QDir(folder).filePath(archive_name(moment));
-    const SaveResult saved = saveFileAtomically(w.archivePath, cab.bytes);
+    const SaveResult saved = writeCabinet(w.archivePath, files);
     if (!saved) {
-        w.outcome = BackupWrite::WriteFailed;
+        // A table that could not be read to its end is a missing table, not a failed medium.
+        const bool readFailed =
+            std::any_of(open.begin(), open.end(), [](const auto &f) { return f->error() != QFileDevice::NoError; });
+        w.outcome = readFailed ? BackupWrite::MissingTable : BackupWrite::WriteFailed;
         w.detail = saved.error;
         return w;
     }

@@ -19,6 +19,9 @@ class Messages;
 QString archive_name();
 QString archive_name(const QDateTime &moment);
 
+// The name a year of the trips archive is stored under in a backup: "Архив\Командировки-2024.dbm".
+QString backupNameOfArchiveYear(int year);
+
 // The message of a missing or unreadable table file, and of an archive that could not be written.
 QString backupMissingTableMessage();
 QString backupWriteFailedMessage();
@@ -52,9 +55,10 @@ struct BackupWrite
     bool notDurable = false;
 };
 
-// Reads the nine table files of `baseDir`, builds the archive in memory and saves it atomically
-// as folder + archive_name(moment), creating the folder when needed. Any failure leaves no
-// partial archive and deletes nothing; on success the old archives beyond `copyGen` are pruned.
+// Opens the nine table files of `baseDir` and the files of its trips archive and streams them
+// into an archive saved atomically as folder + archive_name(moment), creating the folder when
+// needed. Any failure leaves no partial archive and deletes nothing; on success the old
+// archives beyond `copyGen` are pruned.
 BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyGen, const QDateTime &moment);
 
 // What backup_data needs from the program around it.

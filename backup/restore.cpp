@@ -1,6 +1,7 @@
 #include "backup/restore.h"
 
 #include "platform/cabinet.h"
+#include "store/trip_archive.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,16 @@ std::optional<TableId> tableOfName(const QString &name)
             return id;
     }
     return std::nullopt;
+}
+
+// A year of the trips archive as a backup stores it: "Архив\Командировки-2024.dbm" (either
+// separator; the folder name in any case).
+std::optional<int> archiveYearOfName(const QString &name)
+{
+    const qsizetype sep = std::max(name.indexOf(u'\\'), name.indexOf(u'/'));
+    if (sep < 0 || name.left(sep).compare(tripArchiveFolderName(), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return tripArchiveYearOfName(name.mid(sep + 1));
 }
 
 bool syncPath(const QString &path, bool directory)
@@ -146,6 +157,16 @@ QString previousName(TableId id)
     return u"prev%1.dbm"_s.arg(int(id));
 }
 
+// One year of the trips archive being restored.
+struct ArchiveYear
+{
+    int year = 0;
+    int entry = -1;
+    bool hadFile = false;
+    QString scratch() const { return u"a%1.dbm"_s.arg(year); }
+    QString previous() const { return u"preva%1.dbm"_s.arg(year); }
+};
+
 } // namespace
 
 void setRestoreMoveHook(RestoreMoveHook hook)
@@ -172,8 +193,37 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
     entryOf.fill(-1);
     quint64 total = 0;
     const QList<CabinetEntry> &entries = reader.entries();
+    QList<ArchiveYear> years;
     for (int i = 0; i < int(entries.size()); ++i) {
         const CabinetEntry &e = entries[i];
+        if (const std::optional<int> year = archiveYearOfName(e.name)) {
+            for (const ArchiveYear &y : std::as_const(years)) {
+                if (y.year == *year) {
+                    r.error =
+                        u"Архив \"%1\" содержит файл \"%2\" более одного раза."_s.arg(shownArchive, shownName(e.name)) +
+                        unchanged();
+                    return r;
+                }
+            }
+            if (e.method != int(CabinetMethod::None) && e.method != int(CabinetMethod::MsZip)) {
+                r.error =
+                    u"Файл \"%1\" в архиве \"%2\" сжат неподдерживаемым способом (%3)."_s.arg(e.name, shownArchive)
+                        .arg(e.method) +
+                    unchanged();
+                return r;
+            }
+            if (e.size > kRestoreMaxTableSize) {
+                r.error =
+                    u"Архив \"%1\" поврежден: размер файла \"%2\" указан как %3 байт, что невозможно для таблицы."_s
+                        .arg(shownArchive, e.name)
+                        .arg(e.size) +
+                    unchanged();
+                return r;
+            }
+            years.append({*year, i, false});
+            total += e.size;
+            continue;
+        }
         if (!isPlainName(e.name)) {
             r.error =
                 u"Архив \"%1\" содержит файл с недопустимым именем \"%2\": имя указывает на папку или диск. Такой архив не является резервной копией этой программы."_s
@@ -213,6 +263,8 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         if (entryOf[size_t(id)] >= 0)
             targets.insert(entryOf[size_t(id)], scratchName(id));
     }
+    for (const ArchiveYear &y : std::as_const(years))
+        targets.insert(y.entry, y.scratch());
     if (targets.isEmpty()) {
         r.error = u"В архиве \"%1\" нет ни одной таблицы базы данных."_s.arg(shownArchive) + unchanged();
         return r;
@@ -253,6 +305,8 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         if (entryOf[size_t(id)] >= 0)
             startWriteback(scratch.file(scratchName(id)));
     }
+    for (const ArchiveYear &y : std::as_const(years))
+        startWriteback(scratch.file(y.scratch()));
 
     // Each table is read back as the program will load it, and made durable before it moves.
     QList<TableId> restoring;
@@ -282,6 +336,28 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         }
         restoring.append(id);
     }
+    // The archive's years are trips tables too, read back the same way.
+    for (const ArchiveYear &y : std::as_const(years)) {
+        const QString stored = tripArchiveFolderName() + u'\\' + tripArchiveFileName(y.year);
+        QFile f(scratch.file(y.scratch()));
+        QByteArray bytes;
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+        if (!f.isOpen() || f.error() != QFileDevice::NoError || quint64(bytes.size()) != entries[y.entry].size) {
+            r.error =
+                u"Файл \"%1\" из архива \"%2\" распакован не полностью."_s.arg(stored, shownArchive) + unchanged();
+            return r;
+        }
+        if (std::optional<QString> problem = Tables::checkTableBytes(TableId::Kom, bytes, stored)) {
+            r.error = u"Архив \"%1\": %2"_s.arg(shownArchive, *problem) + unchanged();
+            return r;
+        }
+        if (::fsync(f.handle()) != 0) {
+            r.error = u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(stored, systemError(errno)) +
+                      unchanged();
+            return r;
+        }
+    }
 
     // The current files are kept in the scratch folder (a second name for the same file) so that
     // a move that fails half-way can be undone.
@@ -308,8 +384,83 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         }
         hadFile[size_t(id)] = true;
     }
+    // The archive folder is made only now that everything has been checked; an undo takes it
+    // away again.
+    const QString archiveFolder = tripArchiveFolder(base);
+    const bool madeArchiveFolder = !years.isEmpty() && !QFileInfo(archiveFolder).isDir();
+    if (madeArchiveFolder && !QDir().mkpath(archiveFolder)) {
+        r.error =
+            u"Не удалось создать папку архива \"%1\"."_s.arg(QDir::toNativeSeparators(archiveFolder)) + unchanged();
+        return r;
+    }
+    struct MadeFolder
+    {
+        QString path;
+        ~MadeFolder()
+        {
+            if (!path.isEmpty())
+                QDir().rmdir(path);
+        }
+    } madeFolder{madeArchiveFolder ? archiveFolder : QString()};
+    for (ArchiveYear &y : years) {
+        const QByteArray current = QFile::encodeName(tripArchivePath(base, y.year));
+        const QByteArray kept = QFile::encodeName(scratch.file(y.previous()));
+        struct stat st = {};
+        if (::lstat(current.constData(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            r.error = u"Файл \"%1\" в папке архива \"%2\" недоступен: %3."_s.arg(
+                          tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
+                      unchanged();
+            return r;
+        }
+        if (::link(current.constData(), kept.constData()) != 0 &&
+            !QFile::copy(QFile::decodeName(current), QFile::decodeName(kept))) {
+            r.error = u"Файл \"%1\" в папке архива \"%2\" не удалось сохранить на время восстановления: %3."_s.arg(
+                          tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
+                      unchanged();
+            return r;
+        }
+        y.hadFile = true;
+    }
 
     QList<TableId> moved;
+    QList<const ArchiveYear *> movedYears;
+    auto undo = [&] {
+        for (TableId back : moved) {
+            const QByteArray target = QFile::encodeName(base + Tables::fileName(back));
+            if (hadFile[size_t(back)])
+                ::rename(QFile::encodeName(scratch.file(previousName(back))).constData(), target.constData());
+            else
+                ::unlink(target.constData());
+        }
+        for (const ArchiveYear *back : movedYears) {
+            const QByteArray target = QFile::encodeName(tripArchivePath(base, back->year));
+            if (back->hadFile)
+                ::rename(QFile::encodeName(scratch.file(back->previous())).constData(), target.constData());
+            else
+                ::unlink(target.constData());
+        }
+        syncPath(archiveFolder, true);
+        syncPath(base, true);
+    };
+    // The archive's years first: a trip the restored table no longer holds is then already there.
+    for (const ArchiveYear &y : std::as_const(years)) {
+        const QByteArray from = QFile::encodeName(scratch.file(y.scratch()));
+        const QByteArray to = QFile::encodeName(tripArchivePath(base, y.year));
+        if (::rename(from.constData(), to.constData()) == 0) {
+            movedYears.append(&y);
+            continue;
+        }
+        const int err = errno;
+        undo();
+        r.error = u"Файл \"%1\" не удалось записать в папку архива \"%2\": %3."_s.arg(
+                      tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(err)) +
+                  unchanged();
+        return r;
+    }
+    if (!years.isEmpty())
+        syncPath(archiveFolder, true);
     for (TableId id : restoring) {
         const QByteArray from = QFile::encodeName(scratch.file(scratchName(id)));
         const QByteArray to = QFile::encodeName(base + Tables::fileName(id));
@@ -323,21 +474,17 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
             continue;
         }
         // Undo: the files moved so far go back to what they were.
-        for (TableId back : moved) {
-            const QByteArray target = QFile::encodeName(base + Tables::fileName(back));
-            if (hadFile[size_t(back)])
-                ::rename(QFile::encodeName(scratch.file(previousName(back))).constData(), target.constData());
-            else
-                ::unlink(target.constData());
-        }
-        syncPath(base, true);
+        undo();
         r.error = u"Файл \"%1\" не удалось записать в папку данных \"%2\": %3."_s.arg(Tables::fileName(id), baseNative,
                                                                                       systemError(err)) +
                   unchanged();
         return r;
     }
     syncPath(base, true);
+    madeFolder.path.clear();
     r.restored = moved;
+    for (const ArchiveYear &y : std::as_const(years))
+        r.restoredArchiveYears.append(y.year);
     r.ok = true;
     return r;
 }

@@ -2,7 +2,9 @@
 // Restoring the table files of the data folder from a backup archive, guarded: the whole archive
 // is checked and extracted into a private folder beside the data folder first, every table read
 // back with the program's own reader, and only then the files are moved into place one by one.
-// Any failure leaves the data folder exactly as it was, and no temporary folder behind.
+// Any failure leaves the data folder exactly as it was, and no temporary folder behind. The years
+// of the trips archive in the backup ("Архив\Командировки-<год>.dbm") come back into the archive
+// folder; archive years the backup does not hold are left alone.
 #include "store/tables.h"
 
 #include <QList>
@@ -17,9 +19,10 @@ constexpr quint32 kRestoreMaxTableSize = 1024u * 1024u * 1024u;
 struct RestoreResult
 {
     bool ok = false;
-    QString error;           // Russian: why nothing was restored
-    QList<TableId> restored; // the tables whose files were replaced, in file-list order
-    QStringList skipped;     // names of entries that are not table files (not written)
+    QString error;                   // Russian: why nothing was restored
+    QList<TableId> restored;         // the tables whose files were replaced, in file-list order
+    QList<int> restoredArchiveYears; // the years of the trips archive brought back
+    QStringList skipped;             // names of entries that are not table files (not written)
     explicit operator bool() const { return ok; }
 };
 

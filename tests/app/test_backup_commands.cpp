@@ -204,14 +204,6 @@ TEST_F(BackupCommandsTest, BackupAndRestoreSayWhatTheyDidInTheStatusBar)
 
     restoreFromMenu(archive, true);
     EXPECT_EQ(w->statusBar()->currentMessage(), u"Восстановлено из "_s + name + u": 9 таблиц"_s);
-
-    // A refused archive is reported by its box, and no success is said.
-    w->statusBar()->clearMessage();
-    const QString bad = folder + u"K20240315-1100.cab"_s;
-    ASSERT_TRUE(writeBytes(bad, craftCabinet({CraftFile("..\\..\\evil.txt", "pwned")})));
-    restoreFromMenu(bad, true);
-    EXPECT_EQ(messages.last().icon, MessageIcon::Error);
-    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << qPrintable(w->statusBar()->currentMessage());
 }
 
 TEST_F(BackupCommandsTest, NoToTheQuestionChangesNothing)

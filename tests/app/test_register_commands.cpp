@@ -156,7 +156,10 @@ TEST_F(RegisterCommandsTest, AnEmptyRegisterIsSaidInsteadOfABlankPreview)
                                  u"За период с 01.01.2024 по 31.12.2024 командировок нет"_s,
                                  u"За период с 01.01.2024 по 31.12.2024 отчетов по командировкам нет"_s}));
     // With something to list the preview opens as before, and nothing is said.
-    trigger(Cmd::kwithout, period2025);
+    trigger(Cmd::kwithout, [](TF_rep &d) {
+        period2025(d);
+        d.Button1->click();
+    });
     EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(messages.count(), 3);
 }

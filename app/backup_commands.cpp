@@ -1,5 +1,7 @@
 #include "app/backup_commands.h"
 
+#include "backup/check_dialogs.h"
+
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "backup/backup.h"
@@ -33,6 +35,7 @@ BackupCommands::BackupCommands(CommandSet &commands, TF_main &main)
     chooseArchive = [this](const QString &startFolder) { return OD_.execute(&main_, startFolder); };
     commands.bind(Cmd::copy, [this] { N_copyClick(); });
     commands.bind(Cmd::backup, [this] { N_backupClick(); });
+    commands.bind(Cmd::checkcopy, [this] { N_checkcopyClick(); });
 }
 
 void BackupCommands::setSettings(Settings *settings)
@@ -40,6 +43,7 @@ void BackupCommands::setSettings(Settings *settings)
     settings_ = settings;
     commands_.setAvailable(Cmd::copy, settings != nullptr);
     commands_.setAvailable(Cmd::backup, settings != nullptr);
+    commands_.setAvailable(Cmd::checkcopy, settings != nullptr);
 }
 
 QString BackupCommands::backup(bool manual_copy)
@@ -106,6 +110,23 @@ void BackupCommands::N_backupClick()
     const QString archive = chooseArchive(start.value_or(QString()));
     if (archive.isEmpty())
         return;
+    // A sound archive is compared with the base first, so that a wrong one is seen before
+    // anything happens; one the restore would refuse goes on to its refusal as before.
+    BackupCheck check;
+    {
+        BusyCursor cursor;
+        check = checkBackup(archive);
+    }
+    if (check) {
+        BaseComparison comparison;
+        {
+            BusyCursor cursor;
+            comparison = compareWithBase(check.entries, main_.tables());
+        }
+        TF_compare dialog(archive, comparison, &main_);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
     if (!main_.messages().question(
             u"Все текущие данные будут утеряны и после восстановления будут загружены восстановленные данные! Вы уверены?"_s,
             captionConfirmQuery()))
@@ -135,6 +156,23 @@ void BackupCommands::N_backupClick()
     if (r)
         main_.say(u"Восстановлено из %1: %2"_s.arg(
             QFileInfo(archive).fileName(), countText(r.restored.size(), u"таблица"_s, u"таблицы"_s, u"таблиц"_s)));
+}
+
+void BackupCommands::N_checkcopyClick()
+{
+    if (!settings_)
+        return;
+    const std::optional<QString> start = localFolder(settings_->copy_dir);
+    const QString archive = chooseArchive(start.value_or(QString()));
+    if (archive.isEmpty())
+        return;
+    BackupCheck check;
+    {
+        BusyCursor cursor;
+        check = checkBackup(archive);
+    }
+    TF_checkcopy dialog(archive, check, &main_);
+    dialog.exec();
 }
 
 QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &archive)

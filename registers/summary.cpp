@@ -97,6 +97,9 @@ void BuildSummary(Tables &tables, Tsotr &lookup, const RegisterParams &params, O
         if (reported == 0 || reported < from || reported > to)
             return;
         Treestr r;
+        // A trip of an employee no longer in the employees table keeps its own short name, as
+        // the journal and the documents show it: a cost row must say whose it is.
+        r.fio = trip.fiokr;
         if (const Tsotr *e = employees.find(trip.fiokr)) {
             r.tabn = e->tabn;
             r.fio = e->fiokr;

@@ -222,8 +222,10 @@ Measured measureUncached(const TextOp &op)
         m.lineBottoms.append(kPadY + top + line.height() / kPxPerMm);
         m.maxWidth = std::max(m.maxWidth, w);
         const int end = line.textStart() + line.textLength();
+        // A word broken inside, or a line that would start with the hyphen of a compound
+        // name ("Римский" / "-Корсаков").
         if (op.wrap && end > 0 && end < text.size() && text.at(end - 1).isLetterOrNumber() &&
-            text.at(end).isLetterOrNumber())
+            (text.at(end).isLetterOrNumber() || text.at(end) == u'-'))
             m.brokeWord = true;
         y += line.height();
     }

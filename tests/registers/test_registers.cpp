@@ -195,7 +195,7 @@ TEST_F(RegistersTest, JournalPrintsTheConfirmedYearAndEmptyZeroes)
     reg.BuildJournal();
     ASSERT_TRUE(host.rep_gur.prepare());
     EXPECT_TRUE(host.rep_gur.prepared().pages.at(0).allTexts().contains(
-        u"Журнал\nучета работников, выбывающих в командировки\nза  2024–2025  год"_s));
+        u"Журнал\nучета работников, выбывающих в командировки\nза  2024–2025  годы"_s));
 }
 
 // ---- summary
@@ -262,9 +262,10 @@ TEST_F(RegistersTest, SummaryCountsTripsByTheirReportDay)
         .trip(reported(u"Аверин А.А."_s, QDate(2025, 4, 30), u"ОГМ"_s, u"Т1"_s, 16, day(2025, 4, 30)));
     period(day(2025, 5, 1), day(2025, 5, 31));
     reg.BuildSummary();
-    // By personnel number as text: the missing employee first, then 10 before 9.
+    // By personnel number as text: the missing employee first (no number, the trip's own
+    // short name), then 10 before 9.
     EXPECT_EQ(detailRows(reg.registerList),
-              (QStringList{u"||8.00"_s, u"10|Борисов Б.Б.|4.00"_s, u"9|Аверин А.А.|1.00"_s}));
+              (QStringList{u"|Гусев Г.Г.|8.00"_s, u"10|Борисов Б.Б.|4.00"_s, u"9|Аверин А.А.|1.00"_s}));
     EXPECT_EQ(host.host_list.item<Tit>(0)->sum, 13.0);
 }
 

@@ -24,12 +24,14 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -121,6 +123,9 @@ void TF_main::buildLayout()
     SE1 = editor_->SE1;
     DTP1 = editor_->DTP1;
     DTP2 = editor_->DTP2;
+    // The employee list, the editor top to bottom, then the trip list.
+    setTabOrder(LV1, editor_->Edit_pr);
+    setTabOrder(editor_->SpeedButton17, LV2);
     connect(LV1, &EmployeeList::chosen, editor_, &TripEditor::employeeChosen);
     connect(LV2, &TripList::refilled, editor_, &TripEditor::endCorrection);
 

@@ -103,9 +103,20 @@ QLabel *makeLabel(const QString &text, QWidget *buddy, QWidget *parent)
     return l;
 }
 
+// A date field that is one Tab stop: Tab leaves it instead of walking its day, month and year.
+// Its parts are still reached with the arrow keys, and typed digits go on to the next part.
+class DateField : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QDateEdit *makeDate(const QString &name, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateField(parent);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));

@@ -20,8 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>

@@ -12,12 +12,14 @@
 #include "tests/support/message_recorder.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +275,50 @@ TEST_F(MainLists, TheWindowsLayoutIsRememberedInItsOwnSectionOfTrvIni)
     w = std::make_unique<TF_main>(messages);
     EXPECT_FALSE(w->restoreLayout(bad));
     EXPECT_EQ(trips()->columnWidth(TripList::ColFiokr), 150);
+}
+
+// The keyboard path through the editor: Tab passes the four read-only fields by, each list's
+// "П" and "К" come right after it, each date is one stop; Ctrl+Enter stores the trip.
+TEST_F(MainLists, TabWalksTheEditorInWorkingOrderAndCtrlEnterStores)
+{
+    data.employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s)
+        .name(TableId::Punkt, u"г. Киров"_s)
+        .name(TableId::Org, u"АО «Прибор»"_s)
+        .name(TableId::Cel, u"Наладка оборудования"_s)
+        .topic(u"Ремонт"_s, u"12"_s);
+    open();
+    EmployeeList *LV1 = employees();
+    LV1->setFocus();
+    for (QChar c : u"ив"_s) // found by typing, and so chosen
+        QTest::sendKeyEvent(QTest::Click, LV1, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    ASSERT_EQ(LV1->selectedName(), u"Иванов И.И."_s);
+    QStringList stops;
+    for (int i = 0; i < 16; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(stops, (QStringList{u"Edit_pr"_s, u"SpeedButton25"_s, u"Edit_kom"_s, u"SpeedButton30"_s, u"CB1"_s,
+                                  u"SpeedButton3"_s, u"SB10"_s, u"CB2"_s, u"SpeedButton19"_s, u"SB12"_s, u"SE1"_s,
+                                  u"DTP1"_s, u"DTP2"_s, u"CB3"_s, u"CB4"_s, u"SpeedButton17"_s}));
+
+    // From the keyboard: an entry of each list, "П" and "К" by Space, then Ctrl+Enter.
+    control<QComboBox>("CB1")->setFocus();
+    for (int i = 0; i < 6; ++i) {
+        QWidget *f = QApplication::focusWidget();
+        if (qobject_cast<QToolButton *>(f))
+            QTest::keyClick(f, Qt::Key_Space);
+        else if (qobject_cast<QComboBox *>(f))
+            QTest::keyClick(f, Qt::Key_Down); // the first entry
+        QTest::keyClick(f, Qt::Key_Tab);
+    }
+    control<QComboBox>("CB3")->setCurrentIndex(0);
+    control<QComboBox>("CB4")->setCurrentIndex(0);
+    EXPECT_EQ(control<QLineEdit>("Edit_pr")->text(), u"г. Киров, АО «Прибор»"_s);
+    EXPECT_EQ(control<QLineEdit>("Edit_kom")->text(), u"г. Киров, АО «Прибор»"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(messages.empty()) << qPrintable(messages.empty() ? QString() : messages.last().text);
+    EXPECT_EQ(trips()->topLevelItemCount(), 1);
+    EXPECT_TRUE(control<QToolButton>("SpeedButton17")->toolTip().contains(u"Ctrl+Enter"_s));
 }
 
 } // namespace

@@ -18,9 +18,8 @@ class TF_kor : public RefDialog
 public:
     static constexpr int helpContext = 10;
 
-    // kind: the list of ref_kind (refListKind); CB3: the main window's purposes pick-list,
-    // refilled by every write of a purpose (may be null).
-    TF_kor(Tables &tables, Messages &messages, const RefListKind &kind, QComboBox *CB3, QWidget *parent = nullptr);
+    // kind: the list of ref_kind (refListKind).
+    TF_kor(Tables &tables, Messages &messages, const RefListKind &kind, QWidget *parent = nullptr);
 
     EditMode editMode() const { return book_.editMode(); }
 

@@ -132,7 +132,8 @@ protected:
     // The comparison shown before a restore of a sound archive: «Продолжить».
     void continueIfCompared(bool go = true)
     {
-        auto *timer = new QTimer;
+        // Owned by the window: a refused archive shows no comparison, and the timer goes with it.
+        auto *timer = new QTimer(w.get());
         auto tries = std::make_shared<int>(0);
         QObject::connect(timer, &QTimer::timeout, timer, [=] {
             auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget());
@@ -259,7 +260,7 @@ TEST_F(BackupCommandsTest, CheckTheCopyAndCompareBeforeARestore)
         d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(archive);
         static_cast<QDialog *>(d)->accept();
     });
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(w.get());
     QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
         auto *d = qobject_cast<TF_checkcopy *>(QApplication::activeModalWidget());
         if (!d)
@@ -284,7 +285,7 @@ TEST_F(BackupCommandsTest, CheckTheCopyAndCompareBeforeARestore)
         d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(archive);
         static_cast<QDialog *>(d)->accept();
     });
-    auto *compare = new QTimer;
+    auto *compare = new QTimer(w.get());
     QObject::connect(compare, &QTimer::timeout, compare, [&, compare] {
         auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget());
         if (!d)

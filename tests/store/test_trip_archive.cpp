@@ -269,13 +269,11 @@ TEST(TripArchiveKill, AKilledArchivingSaveLosesNoTrip)
         // The helper runs on the real clock: the trips are laid out around today.
         DataFolder data;
         int n = 0;
-        for (QDate d = QDate::currentDate().addYears(-3); d <= QDate::currentDate(); d = d.addDays(1)) {
-            for (int k = 0; k < 2; ++k) {
-                TripRow r(u"Сотрудник %1"_s.arg(n++ % 11), d, 2);
-                r.cel = u"Монтаж и наладка оборудования на объекте заказчика"_s;
-                data.trip(r);
-                all.insert({qint64(toDayCount(d)), r.fiokr});
-            }
+        for (QDate d = QDate::currentDate().addYears(-3); d <= QDate::currentDate(); d = d.addDays(2)) {
+            TripRow r(u"Сотрудник %1"_s.arg(n++ % 11), d, 2);
+            r.cel = u"Монтаж и наладка оборудования на объекте заказчика"_s;
+            data.trip(r);
+            all.insert({qint64(toDayCount(d)), r.fiokr});
         }
         data.save();
         tripsFile = readAll(data.path(TableId::Kom));

@@ -7,12 +7,14 @@
 #include "backup/restore.h"
 #include "platform/atomic_file.h"
 #include "platform/messages.h"
+#include "platform/numfmt.h"
 #include "settings/settings.h"
 #include "store/server_base.h"
 #include "store/tables.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -100,7 +102,10 @@ QString BackupCommands::backup(bool manual_copy)
 
 void BackupCommands::N_copyClick()
 {
-    backup(true);
+    const QString archive = backup(true);
+    if (!archive.isEmpty() && say)
+        say(u"Резервная копия записана: %1, %2"_s.arg(QFileInfo(archive).fileName(),
+                                                      fileSizeText(QFileInfo(archive).size())));
 }
 
 void BackupCommands::automaticBackup()
@@ -151,12 +156,17 @@ void BackupCommands::N_backupClick()
     if (tables_.isShared()) {
         for (const QString &p : problems)
             messages_.error(p);
+        if (problems.isEmpty() && say)
+            say(u"Восстановлено из %1"_s.arg(QFileInfo(archive).fileName()));
         return;
     }
     if (!r)
         problems.append(r.error);
     for (const QString &p : problems)
         messages_.error(p);
+    if (r && say)
+        say(u"Восстановлено из %1: %2"_s.arg(QFileInfo(archive).fileName(),
+                                             countText(r.restored.size(), u"таблица"_s, u"таблицы"_s, u"таблиц"_s)));
 }
 
 void BackupCommands::N_checkcopyClick()

@@ -84,6 +84,14 @@ QString tripLine(const Tkom &trip)
            (place.isEmpty() ? QString() : u", "_s + place);
 }
 
+// A caption that names the field it stands before.
+QLabel *buddyLabel(const QString &text, QWidget *field, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setBuddy(field);
+    return l;
+}
+
 QLabel *wrapped(const QString &name, QWidget *parent)
 {
     auto *l = new QLabel(parent);
@@ -167,9 +175,9 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
     Edit_kv = amountField(u"Edit_kv"_s, this);
     B_add = button(u"B_add"_s, u"Добавить"_s, this);
     B_del = button(u"B_del"_s, u"Удалить"_s, this);
-    input->addWidget(new QLabel(u"Пункт назначения"_s, this), 0, 0);
+    input->addWidget(buddyLabel(u"Пункт назначения"_s, CB_punkt, this), 0, 0);
     input->addWidget(CB_punkt, 0, 1, 1, 3);
-    input->addWidget(new QLabel(u"Место"_s, this), 1, 0);
+    input->addWidget(buddyLabel(u"Место"_s, CB_zagr, this), 1, 0);
     input->addWidget(CB_zagr, 1, 1);
     input->addWidget(new QLabel(u"Суточные"_s, this), 2, 0);
     input->addWidget(Edit_sut, 2, 1);
@@ -190,6 +198,17 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
     Edit_kvz->setText(money(norms_.lodgingAbroad));
     CB_odnodn->setChecked(norms_.oneDayDaily);
     showExceptions();
+    const std::pair<QWidget *, QString> names[] = {{Edit_sutr, u"Суточные за день по России"_s},
+                                                   {Edit_sutz, u"Суточные за день за границей"_s},
+                                                   {Edit_kvr, u"Проживание за ночь по России"_s},
+                                                   {Edit_kvz, u"Проживание за ночь за границей"_s},
+                                                   {LV_isk, u"Нормы для отдельных пунктов назначения"_s},
+                                                   {CB_punkt, u"Пункт назначения"_s},
+                                                   {CB_zagr, u"Место"_s},
+                                                   {Edit_sut, u"Суточные пункта назначения"_s},
+                                                   {Edit_kv, u"Проживание пункта назначения"_s}};
+    for (const auto &[w, name] : names)
+        w->setAccessibleName(name);
 
     connect(B_add, &QPushButton::clicked, this, &TF_norm::B_addClick);
     connect(B_del, &QPushButton::clicked, this, &TF_norm::B_delClick);
@@ -321,7 +340,7 @@ TF_vydacha::TF_vydacha(Tables &tables, Messages &messages, const Tkom &trip, Mon
         Edit_sum->setText(money(proposed));
     B_add = button(u"B_add"_s, u"Добавить"_s, this);
     B_del = button(u"B_del"_s, u"Удалить"_s, this);
-    input->addWidget(new QLabel(u"Вид"_s, this), 0, 0);
+    input->addWidget(buddyLabel(u"Вид"_s, CB_vid, this), 0, 0);
     input->addWidget(CB_vid, 0, 1);
     input->addWidget(new QLabel(u"Дата"_s, this), 0, 2);
     input->addWidget(DTP_pl, 0, 3);
@@ -340,6 +359,11 @@ TF_vydacha::TF_vydacha(Tables &tables, Messages &messages, const Tkom &trip, Mon
     top->addLayout(okCancel(B_ok, B_cancel, this));
 
     connect(B_add, &QPushButton::clicked, this, &TF_vydacha::B_addClick);
+    LV_pl->setAccessibleName(u"Выплаты по командировке"_s);
+    CB_vid->setAccessibleName(u"Вид выплаты"_s);
+    DTP_pl->setAccessibleName(u"Дата выплаты"_s);
+    Edit_nomko->setAccessibleName(u"Кассовый ордер №"_s);
+    Edit_sum->setAccessibleName(u"Сумма, руб."_s);
     connect(B_del, &QPushButton::clicked, this, &TF_vydacha::B_delClick);
     connect(B_ok, &QPushButton::clicked, this, &TF_vydacha::B_okClick);
     connect(B_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -441,7 +465,7 @@ TF_raschet::TF_raschet(Tables &tables, Messages &messages, const Tkom &trip, TF_
     CB_mesto->setCurrentIndex(estimate_.norm.abroad ? 1 : 0);
     // A destination with its own norm decides the place.
     CB_mesto->setEnabled(estimate_.norm.punkt.isEmpty());
-    place->addWidget(new QLabel(u"Командировка"_s, this));
+    place->addWidget(buddyLabel(u"Командировка"_s, CB_mesto, this));
     place->addWidget(CB_mesto);
     if (!estimate_.norm.punkt.isEmpty())
         place->addWidget(new QLabel(u"норма для пункта «%1»"_s.arg(estimate_.norm.punkt), this), 1);
@@ -488,6 +512,11 @@ TF_raschet::TF_raschet(Tables &tables, Messages &messages, const Tkom &trip, TF_
     top->addLayout(buttons);
 
     showLines();
+    CB_mesto->setAccessibleName(u"Командировка по России или за границей"_s);
+    Edit_sut->setAccessibleName(u"Суточные, руб."_s);
+    Edit_kv->setAccessibleName(u"Проживание, руб."_s);
+    Edit_pr->setAccessibleName(u"Проезд, руб."_s);
+    Edit_dr->setAccessibleName(u"Прочие расходы, руб."_s);
     connect(CB_mesto, &QComboBox::currentIndexChanged, this, &TF_raschet::CB_mestoChange);
     for (QLineEdit *e : {Edit_sut, Edit_kv, Edit_pr, Edit_dr})
         connect(e, &QLineEdit::textEdited, this, &TF_raschet::showTotal);

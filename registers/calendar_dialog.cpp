@@ -76,7 +76,9 @@ TF_kalend::TF_kalend(Tables &tables, Messages &messages, QWidget *parent)
     B_del = button(u"B_del"_s, u"Удалить"_s, this);
     input->addWidget(new QLabel(u"Дата"_s, this), 0, 0);
     input->addWidget(DTP_day, 0, 1);
-    input->addWidget(new QLabel(u"Вид дня"_s, this), 0, 2);
+    auto *kindLabel = new QLabel(u"Вид дня"_s, this);
+    kindLabel->setBuddy(CB_vid);
+    input->addWidget(kindLabel, 0, 2);
     input->addWidget(CB_vid, 0, 3);
     input->addWidget(new QLabel(u"Примечание"_s, this), 1, 0);
     input->addWidget(Edit_prim, 1, 1, 1, 3);
@@ -94,6 +96,10 @@ TF_kalend::TF_kalend(Tables &tables, Messages &messages, QWidget *parent)
     buttons->addWidget(B_cancel);
     top->addLayout(buttons);
 
+    LV_days->setAccessibleName(u"Перенесенные дни"_s);
+    DTP_day->setAccessibleName(u"Дата"_s);
+    CB_vid->setAccessibleName(u"Вид дня"_s);
+    Edit_prim->setAccessibleName(u"Примечание"_s);
     connect(B_add, &QPushButton::clicked, this, &TF_kalend::B_addClick);
     connect(B_del, &QPushButton::clicked, this, &TF_kalend::B_delClick);
     connect(B_ok, &QPushButton::clicked, this, &TF_kalend::B_okClick);

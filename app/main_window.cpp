@@ -297,6 +297,8 @@ void TF_main::closeEvent(QCloseEvent *event)
 
 bool TF_main::FormClose()
 {
+    if (counterSaver_)
+        counterSaver_(true);
     reportProblems(tables_->SaveChangedTables(retentionDays()));
     // A change that could not be written would be lost with the window: the user decides, and
     // No keeps the program running so that the save can be repeated once the cause is mended.
@@ -327,6 +329,8 @@ bool TF_main::saveUnplanned()
 {
     if (dataClosed_)
         return true;
+    if (counterSaver_)
+        counterSaver_(false);
     // Nobody is there to answer a message box; the problems go to the error output.
     for (const TableProblem &p : tables_->SaveChangedTables(retentionDays()))
         qWarning("%s", qUtf8Printable(p.message));
@@ -342,6 +346,8 @@ void TF_main::saveChangedNow()
 {
     if (dataClosed_)
         return;
+    if (counterSaver_)
+        counterSaver_(false);
     for (const TableProblem &p : tables_->SaveChangedTables(retentionDays()))
         qWarning("%s", qUtf8Printable(p.message));
 }

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -70,6 +71,10 @@ public:
     void setReportHost(TF_fr *host);
     // Days a trip is kept: the setting "srok", or its default while no settings are attached.
     int retentionDays() const;
+    // Writes the numbering counter; run before every save of the tables, so that a crash
+    // between the two leaves a gap in the numbers, never a number given twice. `interactive`:
+    // a failure may be shown to the user.
+    void setCounterSaver(std::function<void(bool interactive)> saver) { counterSaver_ = std::move(saver); }
 
     // Saves the changed tables and closes them without asking anything: for a termination
     // signal or the end of the desktop session. Does nothing once the data is closed. False when
@@ -104,6 +109,7 @@ private:
     Messages &messages_;
     std::unique_ptr<Tables> tables_;
     Settings *settings_ = nullptr;
+    std::function<void(bool interactive)> counterSaver_;
     bool dataClosed_ = false;
     TripEditor *editor_ = nullptr;
 

@@ -5,6 +5,7 @@
 #include "app/help.h"
 #include "app/main_window.h"
 #include "app/signal_watcher.h"
+#include "backup/restore_journal.h"
 #include "documents/report_host.h"
 #include "platform/messages.h"
 #include "platform/report/fonts.h"
@@ -26,6 +27,14 @@ Program::Program(Messages &messages)
         messages_.warning(*refusal);
         return;
     }
+    // A restore cut off by the end of the program is finished before any table is loaded.
+    const RestoreRecovery recovery = recoverInterruptedRestore(defaultBaseDir());
+    if (recovery.outcome == RestoreRecovery::Outcome::Failed) {
+        messages_.error(recovery.message);
+        return;
+    }
+    if (recovery.outcome != RestoreRecovery::Outcome::Nothing)
+        messages_.information(recovery.message);
     main_ = std::make_unique<TF_main>(messages_);
     // An error that ends a command drops the row it had begun.
     guard_ = std::make_unique<ErrorGuard>(messages_, [this] {
@@ -61,6 +70,7 @@ void Program::createSettingsDialog()
     nastr_->hide();
     main_->setSettings(&store_->values());
     main_->setSettingsDialog(nastr_);
+    main_->setCounterSaver([this](bool interactive) { saveCounter(interactive && !endedBySignal_); });
 }
 
 void Program::createReportHost()
@@ -106,9 +116,8 @@ void Program::endOnSignal(int)
 
 void Program::onCommitData()
 {
-    // The session may still be cancelled: save, but keep the tables open.
+    // The session may still be cancelled: save, but keep the tables open (the counter first).
     main_->saveChangedNow();
-    saveCounter(false);
 }
 
 void Program::onAboutToQuit()

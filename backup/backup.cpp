@@ -1,9 +1,11 @@
 #include "backup/backup.h"
 
+#include "backup/restore.h"
 #include "platform/atomic_file.h"
 #include "platform/cabinet.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/regular_file.h"
 #include "store/tables.h"
 
 #include <QDir>
@@ -16,14 +18,14 @@
 using namespace Qt::StringLiterals;
 
 namespace trv {
-namespace {
 
-// The order the files are added to the archive.
-constexpr TableId kArchiveOrder[kTableCount] = {TableId::Sotr, TableId::Kom,   TableId::Punkt,
-                                                TableId::Org,  TableId::Tema,  TableId::Cel,
-                                                TableId::Prof, TableId::Otdel, TableId::Rash};
-
-} // namespace
+QStringList backupFileNames()
+{
+    QStringList out;
+    for (int i = 0; i < kTableCount; ++i)
+        out.append(Tables::fileName(TableId(i)));
+    return out;
+}
 
 QString archive_name()
 {
@@ -121,20 +123,18 @@ BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyG
 {
     BackupWrite w;
     QList<CabinetFile> files;
-    for (TableId id : kArchiveOrder) {
+    for (const QString &name : backupFileNames()) {
         // The whole file is read now, so a missing or unreadable table stops the backup before
-        // anything is written.
-        QFile f(QDir(baseDir).filePath(Tables::fileName(id)));
-        QByteArray bytes;
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
-        if (!f.isOpen() || f.error() != QFileDevice::NoError) {
+        // anything is written. Only a regular file is read: a FIFO or a device in its place
+        // is refused at once, never waited on or read without end.
+        const QString path = QDir(baseDir).filePath(name);
+        const FileRead read = readRegularFile(path, kRestoreMaxTableSize);
+        if (!read.ok()) {
             w.outcome = BackupWrite::MissingTable;
-            w.detail =
-                u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f.fileName()), f.errorString());
+            w.detail = u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(path), read.reason);
             return w;
         }
-        files.append({Tables::fileName(id), bytes});
+        files.append({name, read.bytes, QFileInfo(path).lastModified()});
     }
     const CabinetBuild cab = buildCabinet(files);
     if (!cab) {

@@ -52,7 +52,10 @@ struct BackupWrite
     bool notDurable = false;
 };
 
-// Reads the nine table files of `baseDir`, builds the archive in memory and saves it atomically
+// The files of the data folder a backup holds, relative to it, in the order they are added.
+QStringList backupFileNames();
+
+// Reads the table files of `baseDir`, builds the archive in memory and saves it atomically
 // as folder + archive_name(moment), creating the folder when needed. Any failure leaves no
 // partial archive and deletes nothing; on success the old archives beyond `copyGen` are pruned.
 BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyGen, const QDateTime &moment);

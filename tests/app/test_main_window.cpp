@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, CounterIsSavedBeforeTheTables)
         MemTable &t = w.tables().kbm_kom;
         t.append();
         t.setString(u"fiokr", u"Иванов И.И."_s);
-        t.setDateTime(u"datn", toDayCount(QDate(2024, 3, 16)));
+        t.setDateTime(u"datn", toDayCount(QDate(2024, 3, unplanned ? 17 : 16)));
         ASSERT_TRUE(t.post());
         w.tables().MarkTableChanged(TableId::Kom);
         QTest::qWait(5);

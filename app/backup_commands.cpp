@@ -7,9 +7,11 @@
 #include "platform/messages.h"
 #include "refbooks/pick_lists.h"
 #include "settings/settings.h"
+#include "store/server_base.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -43,14 +45,33 @@ QString BackupCommands::backup(bool manual_copy)
     if (!settings_)
         return QString();
     std::optional<BusyCursor> cursor;
-    BackupContext ctx{*settings_, main_.messages(), main_.tables().BaseDir(), {}, chooseFolder, {}};
+    // On a shared base the archive is made from one snapshot of the server, written as the nine
+    // table files into a private folder first: the same archive as the file mode makes.
+    std::optional<QTemporaryDir> snapshot;
+    QString baseDir = main_.tables().BaseDir();
+    if (ServerBase *server = main_.tables().server()) {
+        snapshot.emplace();
+        const QString folder = snapshot->path() + u"/Base/"_s;
+        std::optional<QString> e = snapshot->isValid() ? std::nullopt : std::optional(u"нет временной папки"_s);
+        {
+            BusyCursor busy;
+            if (!e)
+                e = exportBaseToFolder(*server, folder);
+        }
+        if (e) {
+            main_.messages().error(u"Резервное копирование не может быть выполнено!\r"_s + *e);
+            return QString();
+        }
+        baseDir = folder;
+    }
+    BackupContext ctx{*settings_, main_.messages(), baseDir, {}, chooseFolder, {}};
     ctx.busy = [&cursor](bool on) {
         if (on)
             cursor.emplace();
         else
             cursor.reset();
     };
-    if (manual_copy) {
+    if (manual_copy && !main_.tables().isShared()) {
         ctx.saveChangedTables = [this] {
             QStringList problems;
             for (const TableProblem &p : main_.tables().SaveChangedTables(main_.retentionDays()))
@@ -86,16 +107,54 @@ void BackupCommands::N_backupClick()
         return;
     RestoreResult r;
     QStringList problems;
-    {
+    if (ServerBase *server = main_.tables().server()) {
+        BusyCursor cursor;
+        problems = restoreOnServer(*server, archive);
+    } else {
         BusyCursor cursor;
         r = restoreArchive(archive, main_.tables().BaseDir());
         if (r)
             problems = reloadTables();
     }
+    if (main_.tables().isShared()) {
+        for (const QString &p : problems)
+            main_.messages().error(p);
+        return;
+    }
     if (!r)
         problems.append(r.error);
     for (const QString &p : problems)
         main_.messages().error(p);
+}
+
+QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &archive)
+{
+    // The current snapshot first, so that tables the archive lacks keep what the server holds;
+    // then the archive over it (checked whole before a file is moved), and the nine tables go to
+    // the server in one transaction. Every running copy reads them again.
+    QTemporaryDir work;
+    if (!work.isValid())
+        return {u"Восстановление не выполнено: нет временной папки."_s};
+    const QString folder = work.path() + u"/Base/"_s;
+    if (std::optional<QString> e = exportBaseToFolder(server, folder))
+        return {*e};
+    const RestoreResult r = restoreArchive(archive, folder);
+    if (!r)
+        return {r.error};
+    Tables source(folder);
+    for (int i = 0; i < kTableCount; ++i)
+        if (std::optional<QString> e = source.LoadTable(TableId(i)))
+            return {*e};
+    if (std::optional<QString> e = server.replaceAll(source))
+        return {*e};
+    QStringList problems;
+    if (std::optional<QString> e = main_.tables().loadFromServer())
+        problems << *e;
+    QList<TableId> all;
+    for (int i = 0; i < kTableCount; ++i)
+        all << TableId(i);
+    main_.refreshTables(all);
+    return problems;
 }
 
 void BackupCommands::reload_all()

@@ -12,6 +12,7 @@
 namespace trv {
 
 class CommandSet;
+class ServerBase;
 struct Settings;
 class TF_main;
 
@@ -42,6 +43,8 @@ public Q_SLOTS:
 private:
     QString backup(bool manual_copy);
     QStringList reloadTables(); // gives the problems met
+    // A restore on a shared base: gives the problems met.
+    QStringList restoreOnServer(ServerBase &server, const QString &archive);
 
     CommandSet &commands_;
     TF_main &main_;

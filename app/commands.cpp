@@ -177,6 +177,20 @@ const QList<CommandText> &commandTexts()
          {},
          QString()},
         {Cmd::importRef, u"N_importClick"_s, u"Импорт справочника..."_s, QString(), QString(), {}, u"import"_s},
+        {Cmd::moveToServer,
+         u"N_toserverClick"_s,
+         u"Перенести базу на сервер..."_s,
+         QString(),
+         QString(),
+         {},
+         QString()},
+        {Cmd::exportToFolder,
+         u"N_tofolderClick"_s,
+         u"Выгрузить базу в папку..."_s,
+         QString(),
+         QString(),
+         {},
+         QString()},
     };
     return texts;
 }
@@ -228,7 +242,9 @@ const QList<MenuLayout> &mainMenuLayout()
          {c(Cmd::sotr), c(Cmd::prof), c(Cmd::otdel), c(Cmd::punkt), c(Cmd::org), c(Cmd::cel), c(Cmd::tema), sep,
           c(Cmd::importRef)}},
         {u"Бланки"_s, u"N_blank"_s, {c(Cmd::bkom), c(Cmd::bpr), c(Cmd::bpra), c(Cmd::bsz), c(Cmd::bao)}},
-        {u"Сервис"_s, u"N_serv"_s, {c(Cmd::param), sep, c(Cmd::copy), c(Cmd::backup)}},
+        {u"Сервис"_s,
+         u"N_serv"_s,
+         {c(Cmd::param), sep, c(Cmd::copy), c(Cmd::backup), sep, c(Cmd::moveToServer), c(Cmd::exportToFolder)}},
         {u"Справка"_s, u"N_spr"_s, {c(Cmd::help), sep, c(Cmd::about)}},
     };
     return menus;

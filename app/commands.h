@@ -53,6 +53,8 @@ enum class Cmd {
     find,
     exportList,
     importRef,
+    moveToServer,
+    exportToFolder,
 };
 
 struct CommandText

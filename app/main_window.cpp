@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/base_move_commands.h"
 
 #include "app/backup_commands.h"
 #include "app/command_handlers.h"
@@ -41,10 +42,11 @@ constexpr int kDefaultRetentionDays = 730;
 
 } // namespace
 
-TF_main::TF_main(Messages &messages, QWidget *parent)
+TF_main::TF_main(Messages &messages, QWidget *parent, ServerBase *server)
     : QMainWindow(parent)
     , messages_(messages)
     , tables_(std::make_unique<Tables>(defaultBaseDir()))
+    , server_(server)
 {
     setObjectName(u"F_main"_s);
     setWindowTitle(u"Ведение данных о командировках"_s);
@@ -187,6 +189,7 @@ void TF_main::buildCommands()
     exchangeCommands_ = new ExchangeCommands(
         *commands_, *tables_, messages_, DTP3, LV2, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }, this);
     exchangeCommands_->setTripList(LV2);
+    baseMoveCommands_ = new BaseMoveCommands(*commands_, messages_, this);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }
@@ -203,14 +206,23 @@ void TF_main::FormCreate()
     DTP2->setEnabled(true);
     SE1->setEnabled(true);
 
-    QDir().mkpath(tables_->BaseDir());
-    reportProblems(tables_->CreateMissingTables());
     const TableId order[] = {TableId::Sotr, TableId::Kom,  TableId::Org,   TableId::Punkt, TableId::Tema,
                              TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
-    for (TableId id : order) {
-        if (std::optional<QString> problem = tables_->LoadTable(id))
+    if (server_) {
+        // The shared base: the nine tables from one snapshot of the server; Base/ is not used.
+        tables_->attachServer(server_);
+        if (std::optional<QString> problem = tables_->loadFromServer())
             messages_.error(*problem);
-        fillPickList(id);
+        for (TableId id : order)
+            fillPickList(id);
+    } else {
+        QDir().mkpath(tables_->BaseDir());
+        reportProblems(tables_->CreateMissingTables());
+        for (TableId id : order) {
+            if (std::optional<QString> problem = tables_->LoadTable(id))
+                messages_.error(*problem);
+            fillPickList(id);
+        }
     }
 
     FillEmployeeList();
@@ -231,6 +243,18 @@ void TF_main::FillEmployeeList()
 void TF_main::FillTripList(QDate day)
 {
     LV2->FillTripList(day);
+}
+
+void TF_main::refreshTables(const QList<TableId> &changed)
+{
+    for (TableId id : changed) {
+        if (id == TableId::Sotr)
+            FillEmployeeList();
+        else if (id == TableId::Kom)
+            editor_->keepCorrectionAcrossRefill([this] { FillTripList(DTP3->date()); });
+        else
+            fillPickList(id);
+    }
 }
 
 void TF_main::DTP3Change()

@@ -24,6 +24,7 @@ class QToolButton;
 namespace trv {
 
 class BackupCommands;
+class BaseMoveCommands;
 class BlankCommands;
 class CommandSet;
 class ExchangeCommands;
@@ -34,6 +35,7 @@ class HelpService;
 class Messages;
 class RefbookCommands;
 class RegisterCommands;
+class ServerBase;
 class ServiceCommands;
 struct Settings;
 class TF_fr;
@@ -45,8 +47,9 @@ class TF_main : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Creating the window runs FormCreate: the data folder, the tables, the lists.
-    explicit TF_main(Messages &messages, QWidget *parent = nullptr);
+    // Creating the window runs FormCreate: the data folder, the tables, the lists. With a
+    // server, the tables come from the shared base on it instead of Base/.
+    explicit TF_main(Messages &messages, QWidget *parent = nullptr, ServerBase *server = nullptr);
     ~TF_main() override;
 
     Tables &tables() { return *tables_; }
@@ -62,6 +65,7 @@ public:
     ExpenseCommands &expenseCommands() { return *expenseCommands_; }
     DocumentCommands &documentCommands() { return *documentCommands_; }
     ExchangeCommands &exchangeCommands() { return *exchangeCommands_; }
+    BaseMoveCommands &baseMoveCommands() { return *baseMoveCommands_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     // The editor raises the numbering counter "num" in them.
@@ -86,6 +90,8 @@ public:
 
     void FillEmployeeList();
     void FillTripList(QDate day);
+    // Refills what shows these tables (their rows changed elsewhere, or were put back).
+    void refreshTables(const QList<TableId> &changed);
 
 public Q_SLOTS:
     void N_exitClick();
@@ -108,6 +114,7 @@ private:
 
     Messages &messages_;
     std::unique_ptr<Tables> tables_;
+    ServerBase *server_ = nullptr;
     Settings *settings_ = nullptr;
     std::function<void(bool interactive)> counterSaver_;
     bool dataClosed_ = false;
@@ -125,6 +132,7 @@ private:
     HelpCommands *helpCommands_ = nullptr;
     ExchangeCommands *exchangeCommands_ = nullptr;
     ExpenseCommands *expenseCommands_ = nullptr;
+    BaseMoveCommands *baseMoveCommands_ = nullptr;
 
 public:
     Tsotr cur_sotr; // the current employee of the run (find_sotr fills it)

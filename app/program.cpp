@@ -1,41 +1,54 @@
 #include "app/program.h"
 
+#include "app/base_move_commands.h"
 #include "app/commands.h"
 #include "app/error_guard.h"
 #include "app/help.h"
 #include "app/main_window.h"
+#include "app/shared_base.h"
 #include "app/signal_watcher.h"
 #include "backup/restore_journal.h"
 #include "documents/report_host.h"
 #include "platform/messages.h"
 #include "platform/report/fonts.h"
 #include "platform/report/report.h"
+#include "settings/base_location.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_store.h"
 #include "store/base_lock.h"
+#include "store/server_base.h"
 
 #include <QApplication>
 #include <QSessionManager>
+
+using namespace Qt::StringLiterals;
 
 namespace trv {
 
 Program::Program(Messages &messages)
     : messages_(messages)
-    , lock_(std::make_unique<BaseLock>(defaultBaseDir()))
 {
-    if (const std::optional<QString> refusal = lock_->acquire()) {
-        messages_.warning(*refusal);
+    if (!connectSharedBase())
         return;
+    if (!server_) {
+        // One copy at a time on a Base/ folder; a shared base has no such lock.
+        lock_ = std::make_unique<BaseLock>(defaultBaseDir());
+        if (const std::optional<QString> refusal = lock_->acquire()) {
+            messages_.warning(*refusal);
+            return;
+        }
     }
-    // A restore cut off by the end of the program is finished before any table is loaded.
-    const RestoreRecovery recovery = recoverInterruptedRestore(defaultBaseDir());
-    if (recovery.outcome == RestoreRecovery::Outcome::Failed) {
-        messages_.error(recovery.message);
-        return;
+    if (!server_) {
+        // A restore cut off by the end of the program is finished before any table is loaded.
+        const RestoreRecovery recovery = recoverInterruptedRestore(defaultBaseDir());
+        if (recovery.outcome == RestoreRecovery::Outcome::Failed) {
+            messages_.error(recovery.message);
+            return;
+        }
+        if (recovery.outcome != RestoreRecovery::Outcome::Nothing)
+            messages_.information(recovery.message);
     }
-    if (recovery.outcome != RestoreRecovery::Outcome::Nothing)
-        messages_.information(recovery.message);
-    main_ = std::make_unique<TF_main>(messages_);
+    main_ = std::make_unique<TF_main>(messages_, nullptr, server_.get());
     // An error that ends a command drops the row it had begun.
     guard_ = std::make_unique<ErrorGuard>(messages_, [this] {
         for (int i = 0; i < kTableCount; ++i)
@@ -54,6 +67,8 @@ Program::Program(Messages &messages)
 
 Program::~Program()
 {
+    delete shared_;
+    shared_ = nullptr;
     report::setHelpHandler({});
     // The report host and the settings dialog refer to the settings; they go first.
     fr_.reset();
@@ -71,6 +86,46 @@ void Program::createSettingsDialog()
     main_->setSettings(&store_->values());
     main_->setSettingsDialog(nastr_);
     main_->setCounterSaver([this](bool interactive) { saveCounter(interactive && !endedBySignal_); });
+    main_->baseMoveCommands().setLocation([this] { return readBaseLocation(store_->ini()); });
+    if (!server_)
+        return;
+    main_->baseMoveCommands().setRunningServer(server_.get());
+    // The counter, the retention and the organisation's data are the server's.
+    SharedSettings shared;
+    if (const std::optional<QString> e = server_->readShared(shared)) {
+        messages_.error(*e);
+    } else {
+        Settings &v = store_->values();
+        v.num = shared.num;
+        v.srok = shared.srok;
+        v.pname = shared.pname;
+        v.dolgn = shared.dolgn;
+        v.fio = shared.fio;
+        nastr_->refill();
+    }
+    nastr_->setSharedWriter([this](const Settings &v) -> std::optional<QString> {
+        return server_->writeShared(SharedSettings{v.num, v.srok, v.pname, v.dolgn, v.fio});
+    });
+    shared_ = new SharedBase(*server_, main_->tables(), messages_, this);
+    shared_->setRefresh([this](const QList<TableId> &changed) { main_->refreshTables(changed); });
+}
+
+bool Program::connectSharedBase()
+{
+    IniFile ini(SettingsStore::defaultPath());
+    ini.load();
+    const BaseLocation where = readBaseLocation(ini);
+    if (!where.onServer)
+        return true;
+    server_ = std::make_unique<ServerBase>(where.params());
+    if (const std::optional<QString> e = openWithPassword(*server_, nullptr, askPassword)) {
+        messages_.error(
+            *e +
+            u"\nПрограмма не может начать работу: база данных находится на сервере (\"Сервис\" → \"Настройка параметров...\", раздел \"База данных\" в файле trv.ini)."_s);
+        server_.reset();
+        return false;
+    }
+    return true;
 }
 
 void Program::createReportHost()
@@ -88,6 +143,8 @@ void Program::checkReportFonts()
 
 bool Program::saveCounter(bool interactive)
 {
+    if (server_)
+        return true; // the counter is the server's, taken in each trip's own transaction
     const SaveResult r = store_->saveNum();
     if (r)
         return true;

@@ -11,6 +11,8 @@ namespace trv {
 class BaseLock;
 class ErrorGuard;
 class Messages;
+class ServerBase;
+class SharedBase;
 class SettingsStore;
 class SignalWatcher;
 class TF_fr;
@@ -48,12 +50,17 @@ public:
 
 private:
     void createSettingsDialog();
+    // Connects to the server of the settings' section "Server" when it names one; false (after
+    // telling why) when the base is on a server that cannot be reached.
+    bool connectSharedBase();
     void createReportHost();
     void checkReportFonts();
     void onCommitData();
     void onAboutToQuit();
 
     Messages &messages_;
+    std::unique_ptr<ServerBase> server_; // the shared base, when the settings put it on a server
+    SharedBase *shared_ = nullptr;
     std::unique_ptr<BaseLock> lock_;
     std::unique_ptr<ErrorGuard> guard_;
     std::unique_ptr<TF_main> main_;

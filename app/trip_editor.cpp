@@ -427,11 +427,14 @@ void TripEditor::addTrip()
     int next = settings_ ? settings_->num : 0;
     const Numbering numbering{settings_ && settings_->autoNum, &next, settings_ && settings_->cur_date, today()};
     Tkom trip = newTrip(v, cur_sotr_, TopicCode(tables_, v.tema), numbering);
+    // On a shared base the number comes from the server's counter, in the insert's transaction.
+    if (numbering.autoNum && tables_.isShared())
+        tables_.takeNumberInNextCommit();
     // The table first: a trip the table refused is neither listed nor numbered.
     if (!WriteTrip(tables_, messages_, kWriteTripAppend, trip, trip.datn))
         return;
     if (settings_)
-        settings_->num = next;
+        settings_->num = tables_.takenNumber() > 0 ? int(tables_.takenNumber() + 1) : next;
     trips_.addTrip(trip);
 }
 
@@ -465,6 +468,27 @@ void TripEditor::endCorrection()
 {
     correcting_ = false;
     loadedItem_ = nullptr;
+}
+
+void TripEditor::keepCorrectionAcrossRefill(const std::function<void()> &refill)
+{
+    if (!correcting_) {
+        refill();
+        return;
+    }
+    const Tkom *loaded = trips_.tripOf(loadedItem_);
+    const QString fiokr = loaded ? loaded->fiokr.str() : QString();
+    loadedItem_ = nullptr;
+    refill();
+    for (int i = 0; i < trips_.topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = trips_.topLevelItem(i);
+        const Tkom *t = trips_.tripOf(row);
+        if (t && t->fiokr == fiokr && t->datn == oldDatn_) {
+            loadedItem_ = row;
+            return;
+        }
+    }
+    endCorrection();
 }
 
 void TripEditor::rowDeleted(QTreeWidgetItem *row)

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -37,6 +39,10 @@ public:
     // Correction mode: on while a trip loaded by "Корректировать" waits to be stored.
     bool isCorrecting() const { return correcting_; }
     void endCorrection();
+    // The trip list is filled again by `refill` (changes from elsewhere). The trip being
+    // corrected is found again by its key among the new rows and the correction goes on with
+    // it; when it is no longer there, the correction ends. The typed values stay either way.
+    void keepCorrectionAcrossRefill(const std::function<void()> &refill);
     // The row of the trip loaded for correction (null when none).
     QTreeWidgetItem *loadedRow() const { return correcting_ ? loadedItem_ : nullptr; }
     // Loads the trip of `row` for correction (N_korClick, steps 2 to 10).

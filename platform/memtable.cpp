@@ -282,6 +282,38 @@ bool MemTable::findNearest(const QVariantList &key)
 
 // ---- editing
 
+namespace {
+
+// The values of a stored row, as value() gives them.
+QVariantList rowValues(const QByteArray &row, const QList<FieldDef> &fields)
+{
+    QVariantList out;
+    out.reserve(fields.size());
+    for (int i = 0; i < fields.size(); ++i) {
+        const Span s = fieldSpan(row, i);
+        if (s.isNull()) {
+            out.append(QVariant());
+            continue;
+        }
+        switch (fields[i].type) {
+        case FieldType::String:
+            out.append(decodeText(s));
+            break;
+        case FieldType::DateTime:
+            out.append(spanDouble(s));
+            break;
+        case FieldType::Currency:
+            out.append(QVariant::fromValue(Money::fromUnits(spanNum(s))));
+            break;
+        default:
+            out.append(QVariant(qint64(spanNum(s))));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void MemTable::append()
 {
     if (!d->active)
@@ -344,6 +376,7 @@ PostResult MemTable::post()
     }
     const QByteArray row = encodeRow(cells, d->fields);
     const quint32 self = inserting ? quint32(d->rows.size()) : d->editRow;
+    const QByteArray before = inserting ? QByteArray() : d->rows[self];
 
     // A unique index refuses a key that another row already has; nothing is changed then.
     for (size_t x = 0; x < d->indexes.size(); ++x) {
@@ -394,6 +427,8 @@ PostResult MemTable::post()
     d->buffer.clear();
     d->state = State::Browse;
     d->pos = std::max<qsizetype>(0, d->positionInCurrent(self));
+    if (d->rowObserver)
+        d->rowObserver(inserting ? QVariantList() : rowValues(before, d->fields), rowValues(row, d->fields));
     r.ok = true;
     return r;
 }
@@ -423,8 +458,16 @@ void MemTable::remove()
     const qsizetype np = d->positionInNatural(r);
     if (np >= 0)
         d->natural.erase(d->natural.begin() + np);
+    const QByteArray gone = d->rows[r];
     d->rows[r] = QByteArray();
     ++d->deletedCount;
+    if (d->rowObserver)
+        d->rowObserver(rowValues(gone, d->fields), QVariantList());
+}
+
+void MemTable::setRowObserver(RowObserver observer)
+{
+    d->rowObserver = std::move(observer);
 }
 
 void MemTable::pack()

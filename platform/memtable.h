@@ -15,6 +15,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace trv {
@@ -175,6 +176,13 @@ public:
     void setInteger(QStringView name, qint64 v) { setInteger(fieldIndex(name), v); }
     void setDateTime(QStringView name, DayCount v) { setDateTime(fieldIndex(name), v); }
     void setCurrency(QStringView name, Money v) { setCurrency(fieldIndex(name), v); }
+
+    // ---- watching row changes: after each successful post() and each remove(), the observer
+    // gets what the row held and holds now, as value() of each field in field order (`before`
+    // empty: appended; `after` empty: deleted). Loading, copying, packing and emptying are not
+    // row changes.
+    using RowObserver = std::function<void(const QVariantList &before, const QVariantList &after)>;
+    void setRowObserver(RowObserver observer);
 
     // ---- copying: the structure and all rows of another table (open afterwards).
     void copyFrom(const MemTable &other);

@@ -159,6 +159,7 @@ struct MemTable::Impl
 
     std::vector<Cell> buffer;
     quint32 editRow = 0;
+    MemTable::RowObserver rowObserver;
     int lastField = -1;      // where the last exact name lookup ended (a start hint for the next)
     quint64 layoutStamp = 0; // a new value whenever the field definitions change
 

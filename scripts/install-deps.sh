@@ -15,6 +15,7 @@ packages=(
   poppler-utils
   libxlsxwriter-dev xlsx2csv
   cups cups-client libcups2-dev
+  postgresql-15 libpq-dev
   xvfb xauth imagemagick openbox x11-utils
   qt6-translations-l10n
   locales util-linux

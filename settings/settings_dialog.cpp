@@ -4,9 +4,11 @@
 #include "platform/text.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -202,6 +204,38 @@ void TF_nastr::buildWidgets()
     }
     top->addWidget(GroupBox1);
 
+    GroupBox5 = groupBox(u"GroupBox5", u"База данных"_s, this);
+    {
+        auto *g = new QGridLayout(GroupBox5);
+        CB_base = new QComboBox(GroupBox5);
+        CB_base->setObjectName(u"CB_base"_s);
+        CB_base->addItems({u"папка Base"_s, u"сервер PostgreSQL"_s});
+        Ed_host = textField(u"Ed_host", GroupBox5);
+        Ed_port = textField(u"Ed_port", GroupBox5);
+        Ed_port->setValidator(new QIntValidator(1, 65535, Ed_port));
+        Ed_port->setMaxLength(5);
+        Ed_dbname = textField(u"Ed_dbname", GroupBox5);
+        Ed_user = textField(u"Ed_user", GroupBox5);
+        CB_sslmode = new QComboBox(GroupBox5);
+        CB_sslmode->setObjectName(u"CB_sslmode"_s);
+        CB_sslmode->addItems(sslModes());
+        auto label = [&](const QString &text, QWidget *buddy, int row, int column) {
+            auto *l = new QLabel(text, GroupBox5);
+            l->setBuddy(buddy);
+            g->addWidget(l, row, column);
+            g->addWidget(buddy, row, column + 1);
+        };
+        label(u"База данных:"_s, CB_base, 0, 0);
+        label(u"Шифрование (sslmode)"_s, CB_sslmode, 0, 2);
+        label(u"Сервер"_s, Ed_host, 1, 0);
+        label(u"Порт"_s, Ed_port, 1, 2);
+        label(u"Имя базы данных"_s, Ed_dbname, 2, 0);
+        label(u"Пользователь"_s, Ed_user, 2, 2);
+        g->setColumnStretch(1, 3);
+        g->setColumnStretch(3, 2);
+    }
+    top->addWidget(GroupBox5);
+
     auto *buttons = new QHBoxLayout;
     Button1 = new QPushButton(u"ОК"_s, this);
     Button1->setObjectName(u"Button1"_s);
@@ -215,6 +249,7 @@ void TF_nastr::buildWidgets()
     connect(CB_is_rsp, &QCheckBox::toggled, this, &TF_nastr::CB_is_rspClick);
     connect(CB_avtvib, &QCheckBox::toggled, this, &TF_nastr::CB_avtvibClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TF_nastr::SpeedButton1Click);
+    connect(CB_base, &QComboBox::currentIndexChanged, this, &TF_nastr::CB_baseChange);
     connect(Button1, &QPushButton::clicked, this, &TF_nastr::Button1Click);
 }
 
@@ -223,7 +258,17 @@ void TF_nastr::FormCreate()
     if (!store_.load())
         messages_.error(u"Не удалось прочитать файл настроек: %1. Используются значения по умолчанию; "
                         u"файл настроек в этом сеансе не будет перезаписан."_s.arg(store_.loadError()));
+    QString problem;
+    location_ = readBaseLocation(store_.ini(), &problem);
+    if (!problem.isEmpty())
+        messages_.warning(problem);
     fillControls();
+}
+
+void TF_nastr::CB_baseChange(int index)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{Ed_host, Ed_port, Ed_dbname, Ed_user, CB_sslmode})
+        w->setEnabled(index == 1);
 }
 
 void TF_nastr::fillControls()
@@ -253,6 +298,13 @@ void TF_nastr::fillControls()
     Edit_dir->setText(v.copy_dir);
     CB_is_rspClick(v.rsp_is);
     CB_avtvibClick(v.auto_vib);
+    CB_base->setCurrentIndex(location_.onServer ? 1 : 0);
+    Ed_host->setText(location_.host);
+    Ed_port->setText(location_.port);
+    Ed_dbname->setText(location_.dbname);
+    Ed_user->setText(location_.user);
+    CB_sslmode->setCurrentIndex(std::max<int>(0, int(sslModes().indexOf(location_.sslmode))));
+    CB_baseChange(CB_base->currentIndex());
 }
 
 void TF_nastr::showCounter()
@@ -350,9 +402,34 @@ void TF_nastr::Button1Click()
     v.copy_auto = CB_autocopy->isChecked();
     v.copy_gen = SE_gen->value();
     v.copy_dir = Edit_dir->text();
+    if (sharedWriter_) {
+        if (const std::optional<QString> refused = sharedWriter_(v)) {
+            messages_.error(*refused);
+            return;
+        }
+    }
     if (!store_.saveAll()) {
         messages_.error(u"Unable to write to "_s + QDir::toNativeSeparators(store_.path()));
         return;
+    }
+    BaseLocation chosen = location_;
+    chosen.onServer = CB_base->currentIndex() == 1;
+    chosen.host = Ed_host->text().trimmed();
+    chosen.port = Ed_port->text().trimmed().isEmpty() ? u"5432"_s : Ed_port->text().trimmed();
+    chosen.dbname = Ed_dbname->text().trimmed();
+    chosen.user = Ed_user->text().trimmed();
+    chosen.sslmode = CB_sslmode->currentText();
+    if (!(chosen == location_)) {
+        if (chosen.onServer && (chosen.dbname.isEmpty() || chosen.user.isEmpty())) {
+            messages_.warning(u"Для работы с сервером PostgreSQL укажите имя базы данных и пользователя."_s);
+            return;
+        }
+        if (const SaveResult r = writeBaseLocation(store_.ini(), chosen); !r) {
+            messages_.error(r.error);
+            return;
+        }
+        location_ = chosen;
+        messages_.information(u"Место базы данных изменено. Оно будет использовано при следующем запуске программы."_s);
     }
     accept();
 }

@@ -2,13 +2,16 @@
 // TF_nastr, the settings dialog "Настройка параметров". Created once after the main window, it
 // loads the settings file and stays alive, hidden, for the run; the main window shows it modally.
 #include "platform/messages.h"
+#include "settings/base_location.h"
 #include "settings/settings_store.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -31,11 +34,19 @@ public:
     using FolderChooser = std::function<QString(QWidget *parent, const QString &caption, const QString &start)>;
     void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
 
+    // On a shared base the organisation's data, the retention and the counter live on the
+    // server: OK hands them to this writer, and a refusal (its message) keeps the dialog open.
+    using SharedWriter = std::function<std::optional<QString>(const Settings &values)>;
+    void setSharedWriter(SharedWriter writer) { sharedWriter_ = std::move(writer); }
+    // Shows the in-memory values again (after the shared ones were read from the server).
+    void refill() { fillControls(); }
+
 public Q_SLOTS:
     void SE_begChange(int value);
     void CB_numClick(bool checked);
     void CB_is_rspClick(bool checked);
     void CB_avtvibClick(bool checked);
+    void CB_baseChange(int index);
     void SpeedButton1Click();
     void Button1Click();
 
@@ -52,6 +63,8 @@ private:
     SettingsStore &store_;
     Messages &messages_;
     FolderChooser chooseFolder_;
+    SharedWriter sharedWriter_;
+    BaseLocation location_;
 
     QLineEdit *Edit1 = nullptr;
     QLineEdit *Edit2 = nullptr;
@@ -78,6 +91,13 @@ private:
     QSpinBox *SE_gen = nullptr;
     QLineEdit *Edit_dir = nullptr;
     QToolButton *SpeedButton1 = nullptr;
+    QGroupBox *GroupBox5 = nullptr;
+    QComboBox *CB_base = nullptr;
+    QLineEdit *Ed_host = nullptr;
+    QLineEdit *Ed_port = nullptr;
+    QLineEdit *Ed_dbname = nullptr;
+    QLineEdit *Ed_user = nullptr;
+    QComboBox *CB_sslmode = nullptr;
     QPushButton *Button1 = nullptr;
 };
 

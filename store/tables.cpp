@@ -3,11 +3,13 @@
 #include "platform/app_paths.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "store/server_base.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -86,6 +88,73 @@ QString checkStructure(TableId id, const MemTable &loaded)
     if (have->fields.compare(want->fields, Qt::CaseInsensitive) != 0)
         return u"индекс \"first\" построен по другим полям (%1)"_s.arg(have->fields);
     return QString();
+}
+
+// Positions `t` on the row holding exactly `values` (field order of the current layout); false
+// when there is none.
+bool findExactRow(MemTable &t, TableId id, const QVariantList &values)
+{
+    MemTable layout;
+    Tables::defineTable(id, layout);
+    layout.createTable();
+    const IndexDef *first = findIndex(layout, kFirst);
+    if (!first || values.size() != layout.fieldDefs().size())
+        return false;
+    t.setIndexName(kFirst);
+    QVariantList key;
+    for (const QString &name : first->fields.split(u';'))
+        key << values.value(layout.fieldIndex(name.trimmed()));
+    if (!t.findKey(key))
+        return false;
+    for (; !t.eof(); t.next()) {
+        bool same = true;
+        bool sameKey = true;
+        for (int i = 0; i < values.size() && same; ++i) {
+            const int f = t.fieldIndex(layout.fieldDefs()[i].name);
+            const QVariant v = f < 0 ? QVariant() : t.value(f);
+            same = v.isValid() == values[i].isValid() &&
+                   (!v.isValid() || ServerBase::toParam(layout.fieldDefs()[i].type, v) ==
+                                        ServerBase::toParam(layout.fieldDefs()[i].type, values[i]));
+        }
+        if (same)
+            return true;
+        for (const QString &name : first->fields.split(u';')) {
+            const int f = t.fieldIndex(name.trimmed());
+            const FieldType type = layout.fieldDefs()[layout.fieldIndex(name.trimmed())].type;
+            sameKey = sameKey && ServerBase::toParam(type, t.value(f)) ==
+                                     ServerBase::toParam(type, values.value(layout.fieldIndex(name.trimmed())));
+        }
+        if (!sameKey)
+            break;
+    }
+    return false;
+}
+
+// Sets the edit buffer of `t` from values in the field order of the current layout.
+void setRowValues(MemTable &t, const QVariantList &values)
+{
+    const QList<FieldDef> &fields = t.fieldDefs();
+    for (int i = 0; i < fields.size() && i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        if (!v.isValid()) {
+            t.setNull(i);
+            continue;
+        }
+        switch (fields[i].type) {
+        case FieldType::String:
+            t.setString(i, v.toString());
+            break;
+        case FieldType::DateTime:
+            t.setDateTime(i, v.toDouble());
+            break;
+        case FieldType::Currency:
+            t.setCurrency(i,
+                          v.userType() == qMetaTypeId<Money>() ? v.value<Money>() : Money::fromUnits(v.toLongLong()));
+            break;
+        default:
+            t.setInteger(i, v.toLongLong());
+        }
+    }
 }
 
 } // namespace
@@ -428,18 +497,172 @@ void Tables::CloseAllTables()
     }
 }
 
-void Tables::MarkTableChanged(TableId id)
+bool Tables::MarkTableChanged(TableId id)
 {
+    if (server_) {
+        QList<RowChange> changes;
+        std::swap(changes, *pending_);
+        const bool number = std::exchange(takeNumber_, false);
+        takenNumber_ = 0;
+        lastUndone_.clear();
+        if (changes.isEmpty())
+            return true;
+        const ServerBase::CommitOutcome r = server_->commit(changes, number);
+        if (r.ok) {
+            lastCommitError_.clear();
+            if (number && r.number > 0) {
+                // The appended trip carries the number the server gave.
+                takenNumber_ = r.number;
+                recordChanges(false);
+                MemTable &t = kbm_kom;
+                for (const RowChange &c : changes) {
+                    if (c.table != TableId::Kom || !c.before.isEmpty())
+                        continue;
+                    if (findExactRow(t, TableId::Kom, c.after)) {
+                        t.edit();
+                        t.setString(u"nomk", QString::number(r.number));
+                        t.post();
+                    }
+                    break;
+                }
+                recordChanges(true);
+            }
+            return true;
+        }
+        undo(changes);
+        lastCommitError_ = r.message;
+        if (commitFailure_)
+            commitFailure_(id, r.message, r.lost);
+        return false;
+    }
     const size_t i = size_t(idx(id));
     changed_[i] = true;
     if (!unreadable_[i] || unsavableTold_[i])
-        return;
+        return true;
     unsavableTold_[i] = true;
     if (unsavableChange_)
         unsavableChange_(
             id,
             u"Файл таблицы \"%1\" не удалось прочитать при запуске программы, поэтому изменения в этой таблице не будут сохранены до конца работы программы. Файл оставлен без изменений, чтобы не потерять данные. Восстановите базу данных из резервной копии."_s
                 .arg(QDir::toNativeSeparators(filePath(id))));
+    return true;
+}
+
+void Tables::attachServer(ServerBase *server)
+{
+    recordChanges(false);
+    server_ = server;
+    pending_ = std::make_shared<QList<RowChange>>();
+    if (server_)
+        recordChanges(true);
+}
+
+void Tables::recordChanges(bool on)
+{
+    for (TableId id : kAll) {
+        if (!on || !server_) {
+            table(id).setRowObserver({});
+            continue;
+        }
+        std::weak_ptr<QList<RowChange>> weak = pending_;
+        table(id).setRowObserver([weak, id](const QVariantList &before, const QVariantList &after) {
+            if (auto p = weak.lock())
+                p->append(RowChange{id, before, after});
+        });
+    }
+}
+
+std::optional<QString> Tables::loadFromServer()
+{
+    if (!server_)
+        return u"Сервер базы данных не задан."_s;
+    recordChanges(false);
+    const std::optional<QString> e = server_->loadAll(*this);
+    pending_->clear();
+    for (TableId id : kAll) {
+        changed_[size_t(idx(id))] = false;
+        unreadable_[size_t(idx(id))] = false;
+    }
+    recordChanges(true);
+    return e;
+}
+
+void Tables::undo(const QList<RowChange> &changes)
+{
+    recordChanges(false);
+    for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+        MemTable &t = table(it->table);
+        if (!lastUndone_.contains(it->table))
+            lastUndone_.append(it->table);
+        if (it->before.isEmpty()) {
+            if (findExactRow(t, it->table, it->after))
+                t.remove();
+        } else if (it->after.isEmpty()) {
+            t.append();
+            setRowValues(t, it->before);
+            if (!t.post())
+                t.cancel();
+        } else if (findExactRow(t, it->table, it->after)) {
+            t.edit();
+            setRowValues(t, it->before);
+            if (!t.post())
+                t.cancel();
+        }
+    }
+    pending_->clear();
+    recordChanges(true);
+}
+
+QList<TableId> Tables::applyRemoteChanges(std::optional<QString> *problem)
+{
+    QList<TableId> touched;
+    if (!server_)
+        return touched;
+    QList<RemoteChange> changes;
+    if (auto e = server_->fetchChanges(changes)) {
+        if (problem)
+            *problem = e;
+        return touched;
+    }
+    bool reload = false;
+    recordChanges(false);
+    for (const RemoteChange &c : changes) {
+        if (c.reloadAll) {
+            reload = true;
+            break;
+        }
+        MemTable &t = table(c.table);
+        if (!touched.contains(c.table))
+            touched.append(c.table);
+        if (c.before.isEmpty()) {
+            t.append();
+            setRowValues(t, c.after);
+            if (!t.post()) {
+                t.cancel();
+                reload = true;
+            }
+        } else if (!findExactRow(t, c.table, c.before)) {
+            reload = true;
+        } else if (c.after.isEmpty()) {
+            t.remove();
+        } else {
+            t.edit();
+            setRowValues(t, c.after);
+            if (!t.post()) {
+                t.cancel();
+                reload = true;
+            }
+        }
+        if (reload)
+            break;
+    }
+    recordChanges(true);
+    if (reload) {
+        if (auto e = loadFromServer(); e && problem)
+            *problem = e;
+        touched = QList<TableId>(std::begin(kAll), std::end(kAll));
+    }
+    return touched;
 }
 
 bool Tables::isChanged(TableId id) const

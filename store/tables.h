@@ -10,9 +10,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace trv {
+
+class ServerBase;
+struct RowChange;
 
 // The fixed list of table files, in this order.
 enum class TableId { Sotr = 0, Kom, Punkt, Org, Tema, Cel, Prof, Otdel, Rash };
@@ -78,7 +82,10 @@ public:
 
     // Sets the change flag. The first change of a table whose file could not be read (after
     // each load) is passed to the handler below: it cannot be saved this run.
-    void MarkTableChanged(TableId id);
+    // With a server attached, commits instead every row change made since the last commit, in
+    // one transaction; a refused commit (a conflict, a missing right, the server away) undoes
+    // those changes in memory, goes to the commit failure handler and gives false.
+    bool MarkTableChanged(TableId id);
     // Gets the table and the user's message (Russian, naming the file).
     using UnsavableChangeHandler = std::function<void(TableId id, const QString &message)>;
     void setUnsavableChangeHandler(UnsavableChangeHandler handler) { unsavableChange_ = std::move(handler); }
@@ -90,14 +97,46 @@ public:
     // order through the index "first"); trips starting on the cutoff day are kept.
     void PruneOldTrips(DayCount cutoff);
 
+    // ---- the shared base. With a server attached, every row change of the nine tables is
+    // recorded and committed by MarkTableChanged; nothing is left for SaveChangedTables.
+    void attachServer(ServerBase *server);
+    ServerBase *server() const { return server_; }
+    bool isShared() const { return server_ != nullptr; }
+    // Reads the nine tables from the server in one snapshot.
+    std::optional<QString> loadFromServer();
+    // The next commit gives the trip it appends the shared counter's number (nomk).
+    void takeNumberInNextCommit() { takeNumber_ = true; }
+    // The number the last commit took (0 when none).
+    qint64 takenNumber() const { return takenNumber_; }
+    // Applies the changes the other copies committed since the last call; gives the tables that
+    // changed. When the memory tables no longer match the log, or after a restore elsewhere,
+    // every table is read again (and all nine are given).
+    QList<TableId> applyRemoteChanges(std::optional<QString> *problem = nullptr);
+    // Gets the table, the user's message and whether the server was away.
+    using CommitFailureHandler = std::function<void(TableId id, const QString &message, bool lost)>;
+    void setCommitFailureHandler(CommitFailureHandler handler) { commitFailure_ = std::move(handler); }
+    const QString &lastCommitError() const { return lastCommitError_; }
+    // The tables the last refused commit put back.
+    const QList<TableId> &lastUndone() const { return lastUndone_; }
+
 private:
     std::optional<QString> saveTable(TableId id, int retentionDays, bool &written);
+    void recordChanges(bool on);
+    void undo(const QList<RowChange> &changes);
 
     QString baseDir_;
     std::array<bool, kTableCount> changed_{};
     std::array<bool, kTableCount> unreadable_{};
     std::array<bool, kTableCount> unsavableTold_{};
     UnsavableChangeHandler unsavableChange_;
+
+    ServerBase *server_ = nullptr;
+    std::shared_ptr<QList<RowChange>> pending_;
+    bool takeNumber_ = false;
+    qint64 takenNumber_ = 0;
+    QString lastCommitError_;
+    QList<TableId> lastUndone_;
+    CommitFailureHandler commitFailure_;
 };
 
 // The program's data folder: dataRoot() followed by "Base/".

@@ -216,7 +216,12 @@ bool WriteTrip(Tables &tables, Messages &messages, int code, Tkom &trip, DayCoun
     putTrip(t, trip);
     if (!postOrReport(t, messages))
         return false;
-    tables.MarkTableChanged(TableId::Kom);
+    // On a shared base this commits the trip; a refusal has been told through the tables'
+    // commit failure handler and the table is as it was.
+    if (!tables.MarkTableChanged(TableId::Kom))
+        return false;
+    if (tables.takenNumber() > 0)
+        trip.nomk = QString::number(tables.takenNumber());
     return true;
 }
 

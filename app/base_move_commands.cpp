@@ -1,0 +1,137 @@
+#include "app/base_move_commands.h"
+
+#include "app/commands.h"
+#include "platform/messages.h"
+#include "store/server_base.h"
+#include "store/tables.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+QString askPassword(QWidget *parent, const QString &text)
+{
+    bool ok = false;
+    const QString p =
+        QInputDialog::getText(parent, u"Подключение к серверу"_s, text, QLineEdit::Password, QString(), &ok);
+    return ok ? p : QString();
+}
+
+std::optional<QString> openWithPassword(ServerBase &server, QWidget *parent,
+                                        const std::function<QString(QWidget *, const QString &)> &prompt)
+{
+    std::optional<QString> e = server.open();
+    for (int attempt = 0; e && server.needsPassword() && prompt && attempt < 3; ++attempt) {
+        const QString password = prompt(parent, u"Пароль пользователя \"%1\" для базы данных \"%2\":"_s.arg(
+                                                    server.params().user, server.params().dbname));
+        if (password.isEmpty())
+            break;
+        PgParams p = server.params();
+        p.password = password;
+        server.setParams(p);
+        e = server.open();
+    }
+    return e;
+}
+
+BaseMoveCommands::BaseMoveCommands(CommandSet &commands, Messages &messages, QWidget *owner)
+    : QObject(owner)
+    , commands_(commands)
+    , messages_(messages)
+    , owner_(owner)
+    , chooseFolder_([](QWidget *parent, const QString &caption, const QString &start) {
+        return QFileDialog::getExistingDirectory(parent, caption, start);
+    })
+    , prompt_(askPassword)
+{
+    commands.bind(Cmd::moveToServer, [this] { N_toserverClick(); });
+    commands.bind(Cmd::exportToFolder, [this] { N_tofolderClick(); });
+    commands.setAvailable(Cmd::moveToServer, true);
+    commands.setAvailable(Cmd::exportToFolder, true);
+}
+
+std::unique_ptr<ServerBase> BaseMoveCommands::connectServer()
+{
+    const BaseLocation l = location_ ? location_() : BaseLocation{};
+    if (l.dbname.isEmpty() || l.user.isEmpty()) {
+        messages_.warning(
+            u"Сервер PostgreSQL не указан. Укажите в настройках параметров (\"Сервис\" → \"Настройка параметров...\") сервер, имя базы данных и пользователя."_s);
+        return nullptr;
+    }
+    auto server = std::make_unique<ServerBase>(l.params());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<QString> e = openWithPassword(*server, owner_, [this](QWidget *w, const QString &t) {
+        QApplication::restoreOverrideCursor();
+        const QString p = prompt_ ? prompt_(w, t) : QString();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return p;
+    });
+    QApplication::restoreOverrideCursor();
+    if (e) {
+        messages_.error(*e);
+        return nullptr;
+    }
+    return server;
+}
+
+void BaseMoveCommands::N_toserverClick()
+{
+    const QString folder =
+        chooseFolder_(owner_, u"Выбрать папку базы данных для переноса на сервер"_s, defaultBaseDir());
+    if (folder.isEmpty())
+        return;
+    std::unique_ptr<ServerBase> server = connectServer();
+    if (!server)
+        return;
+    if (!messages_.question(
+            u"Таблицы из папки \"%1\" будут перенесены в базу данных \"%2\" на сервере. Продолжить?"_s.arg(
+                QDir::toNativeSeparators(folder), server->params().dbname),
+            u"Запрос подтверждения"_s))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<QString> e = moveBaseToServer(folder, *server);
+    QList<qint64> counts;
+    if (!e)
+        server->rowCounts(counts);
+    QApplication::restoreOverrideCursor();
+    if (e) {
+        messages_.error(*e);
+        return;
+    }
+    messages_.information(
+        u"База данных перенесена на сервер: сотрудников %1, командировок %2. Чтобы работать с ней, выберите в настройках параметров базу данных \"сервер PostgreSQL\" и запустите программу снова."_s
+            .arg(counts.value(0))
+            .arg(counts.value(1)));
+}
+
+void BaseMoveCommands::N_tofolderClick()
+{
+    const QString folder = chooseFolder_(owner_, u"Выбрать пустую папку для выгрузки базы данных"_s, QDir::homePath());
+    if (folder.isEmpty())
+        return;
+    std::unique_ptr<ServerBase> own;
+    ServerBase *server = running_;
+    if (!server) {
+        own = connectServer();
+        server = own.get();
+        if (!server)
+            return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<QString> e = exportBaseToFolder(*server, folder);
+    QApplication::restoreOverrideCursor();
+    if (e) {
+        messages_.error(*e);
+        return;
+    }
+    messages_.information(u"База данных выгружена в папку \"%1\"."_s.arg(QDir::toNativeSeparators(folder)));
+}
+
+} // namespace trv

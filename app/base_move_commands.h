@@ -1,0 +1,60 @@
+#pragma once
+// «Перенести базу на сервер...» and «Выгрузить базу в папку...» of the menu "Сервис": a Base/
+// folder copied into the empty database the settings name, and the server's tables written
+// back as table files.
+#include "settings/base_location.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+
+namespace trv {
+
+class CommandSet;
+class Messages;
+class ServerBase;
+
+class BaseMoveCommands : public QObject
+{
+    Q_OBJECT
+public:
+    BaseMoveCommands(CommandSet &commands, Messages &messages, QWidget *owner);
+
+    // Where the server is (the settings' section "Server").
+    void setLocation(std::function<BaseLocation()> location) { location_ = std::move(location); }
+    // The running copy's own connection on a shared base, used instead of a new one.
+    void setRunningServer(ServerBase *server) { running_ = server; }
+    // The folder browser; tests put a function here instead of the system dialog.
+    using FolderChooser = std::function<QString(QWidget *parent, const QString &caption, const QString &start)>;
+    void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+    // Asks for the password when the server wants one that libpq's password file lacks.
+    using PasswordPrompt = std::function<QString(QWidget *parent, const QString &text)>;
+    void setPasswordPrompt(PasswordPrompt prompt) { prompt_ = std::move(prompt); }
+
+public Q_SLOTS:
+    void N_toserverClick();
+    void N_tofolderClick();
+
+private:
+    // A connection to the configured server, or nullptr after telling why not.
+    std::unique_ptr<ServerBase> connectServer();
+
+    CommandSet &commands_;
+    Messages &messages_;
+    QWidget *owner_;
+    std::function<BaseLocation()> location_;
+    ServerBase *running_ = nullptr;
+    FolderChooser chooseFolder_;
+    PasswordPrompt prompt_;
+};
+
+// Connects `server`, asking for the password up to three times when the server wants one.
+// Gives the message of a failure.
+std::optional<QString> openWithPassword(ServerBase &server, QWidget *parent,
+                                        const std::function<QString(QWidget *, const QString &)> &prompt);
+// The standard password prompt (the text is not shown while typed).
+QString askPassword(QWidget *parent, const QString &text);
+
+} // namespace trv

@@ -1,0 +1,55 @@
+#pragma once
+// The running copy's side of a shared base: it watches the server's connection for the other
+// copies' notifications and applies their changes, tells the user once when the server goes
+// away, reconnects by itself (reading the base again) and refreshes whatever shows a table that
+// changed, or that a refused commit put back.
+#include "store/server_base.h"
+#include "store/tables.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class QSocketNotifier;
+
+namespace trv {
+
+class Messages;
+
+class SharedBase : public QObject
+{
+    Q_OBJECT
+public:
+    SharedBase(ServerBase &server, Tables &tables, Messages &messages, QObject *parent = nullptr);
+    ~SharedBase() override;
+
+    // Gets the tables whose rows changed; the owner refills what shows them.
+    using Refresh = std::function<void(const QList<TableId> &tables)>;
+    void setRefresh(Refresh refresh) { refresh_ = std::move(refresh); }
+
+    bool isConnected() const { return connected_; }
+    // Reads what the server has sent and applies the other copies' changes now.
+    void poll();
+    // How often a lost server is tried again, in milliseconds.
+    void setReconnectInterval(int ms) { reconnect_.setInterval(ms); }
+
+Q_SIGNALS:
+    void connectionChanged(bool connected);
+
+private:
+    void watchSocket();
+    void lost(const QString &why, bool tell = true);
+    void tryReconnect();
+    void commitRefused(TableId id, const QString &message, bool lostServer);
+
+    ServerBase &server_;
+    Tables &tables_;
+    Messages &messages_;
+    Refresh refresh_;
+    QSocketNotifier *notifier_ = nullptr;
+    QTimer reconnect_;
+    bool connected_ = true;
+};
+
+} // namespace trv

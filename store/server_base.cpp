@@ -1,0 +1,855 @@
+#include "store/server_base.h"
+
+#include "platform/daycount.h"
+#include "platform/money.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+
+constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
+                                       TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+
+// The lock every writing transaction takes first: commits follow one another, so the log's
+// numbers are in commit order and a reader of a snapshot misses none.
+constexpr const char *kLockSql = "SELECT pg_advisory_xact_lock(2929)";
+
+const QList<FieldDef> &fieldsOf(TableId id)
+{
+    static const std::array<QList<FieldDef>, kTableCount> all = [] {
+        std::array<QList<FieldDef>, kTableCount> a;
+        for (TableId t : kAll) {
+            MemTable m;
+            Tables::defineTable(t, m);
+            m.createTable();
+            a[size_t(t)] = m.fieldDefs();
+        }
+        return a;
+    }();
+    return all[size_t(id)];
+}
+
+// The fields that identify a row on the server.
+QStringList keyOf(TableId id)
+{
+    switch (id) {
+    case TableId::Sotr:
+        return {u"fiokr"_s};
+    case TableId::Kom:
+        return {u"datn"_s, u"fiokr"_s};
+    case TableId::Punkt:
+    case TableId::Org:
+    case TableId::Tema:
+    case TableId::Cel:
+        return {u"naim"_s};
+    case TableId::Prof:
+        return {u"dolgn"_s};
+    case TableId::Otdel:
+        return {u"otdel"_s};
+    case TableId::Rash:
+        break;
+    }
+    return {u"kod"_s};
+}
+
+int fieldNo(TableId id, const QString &name)
+{
+    const QList<FieldDef> &f = fieldsOf(id);
+    for (int i = 0; i < f.size(); ++i)
+        if (f[i].name == name)
+            return i;
+    return -1;
+}
+
+QString columnType(const FieldDef &f)
+{
+    switch (f.type) {
+    case FieldType::String:
+        return u"varchar(%1)"_s.arg(f.size);
+    case FieldType::Smallint:
+        return u"smallint"_s;
+    case FieldType::DateTime:
+        return u"double precision"_s;
+    case FieldType::Currency:
+        return u"bigint"_s;
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        break;
+    }
+    return u"integer"_s;
+}
+
+QString columnList(TableId id)
+{
+    QStringList names;
+    for (const FieldDef &f : fieldsOf(id))
+        names << f.name;
+    return names.join(u", "_s);
+}
+
+QByteArray sql(const QString &s)
+{
+    return s.toUtf8();
+}
+
+// "c1 = $k AND ..." for the key of a row (NULL keys as IS NULL), then every column's value by
+// IS NOT DISTINCT FROM: the row is still what this copy loaded. Parameters from `first`.
+QString rowMatch(TableId id, const QVariantList &row, QVariantList &params, int first)
+{
+    QStringList parts;
+    int n = first;
+    const QList<FieldDef> &f = fieldsOf(id);
+    for (const QString &k : keyOf(id)) {
+        const int i = fieldNo(id, k);
+        const QVariant v = ServerBase::toParam(f[i].type, row.value(i));
+        if (!v.isValid()) {
+            parts << k + u" IS NULL"_s;
+            continue;
+        }
+        parts << u"%1 = $%2"_s.arg(k).arg(n++);
+        params << v;
+    }
+    QStringList cols;
+    QStringList vals;
+    for (int i = 0; i < f.size(); ++i) {
+        cols << f[i].name;
+        vals << u"$%1::%2"_s.arg(n++).arg(columnType(f[i]));
+        params << ServerBase::toParam(f[i].type, row.value(i));
+    }
+    parts << u"(%1) IS NOT DISTINCT FROM (%2)"_s.arg(cols.join(u", "_s), vals.join(u", "_s));
+    return parts.join(u" AND "_s);
+}
+
+QString keyWhere(TableId id, const QVariantList &row, QVariantList &params, int first)
+{
+    QStringList parts;
+    int n = first;
+    const QList<FieldDef> &f = fieldsOf(id);
+    for (const QString &k : keyOf(id)) {
+        const int i = fieldNo(id, k);
+        const QVariant v = ServerBase::toParam(f[i].type, row.value(i));
+        if (!v.isValid()) {
+            parts << k + u" IS NULL"_s;
+            continue;
+        }
+        parts << u"%1 = $%2"_s.arg(k).arg(n++);
+        params << v;
+    }
+    return parts.join(u" AND "_s);
+}
+
+QByteArray jsonOf(TableId id, const QVariantList &row)
+{
+    if (row.isEmpty())
+        return {};
+    QJsonArray a;
+    const QList<FieldDef> &f = fieldsOf(id);
+    for (int i = 0; i < f.size(); ++i) {
+        const QVariant v = ServerBase::toParam(f[i].type, row.value(i));
+        a.append(v.isValid() ? QJsonValue(v.toString()) : QJsonValue());
+    }
+    return QJsonDocument(a).toJson(QJsonDocument::Compact);
+}
+
+QVariantList rowOfJson(TableId id, const QString &json)
+{
+    QVariantList out;
+    if (json.isEmpty())
+        return out;
+    const QJsonArray a = QJsonDocument::fromJson(json.toUtf8()).array();
+    const QList<FieldDef> &f = fieldsOf(id);
+    for (int i = 0; i < f.size(); ++i) {
+        const QJsonValue v = a.at(i);
+        out << ServerBase::fromText(f[i].type, v.toString(), v.isNull() || v.isUndefined());
+    }
+    return out;
+}
+
+QString unescapeCopy(const char *p, int n)
+{
+    QByteArray out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (p[i] != '\\' || i + 1 >= n) {
+            out += p[i];
+            continue;
+        }
+        const char c = p[++i];
+        switch (c) {
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        default:
+            out += c;
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+ServerBase::ServerBase(const PgParams &params)
+    : params_(params)
+    , client_(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+ServerBase::~ServerBase() = default;
+
+const char *ServerBase::sqlName(TableId id)
+{
+    switch (id) {
+    case TableId::Sotr:
+        return "sotr";
+    case TableId::Kom:
+        return "kom";
+    case TableId::Punkt:
+        return "punkt";
+    case TableId::Org:
+        return "org";
+    case TableId::Tema:
+        return "tema";
+    case TableId::Cel:
+        return "cel";
+    case TableId::Prof:
+        return "prof";
+    case TableId::Otdel:
+        return "otdel";
+    case TableId::Rash:
+        break;
+    }
+    return "rash";
+}
+
+QVariant ServerBase::toParam(FieldType type, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (type) {
+    case FieldType::String: {
+        const QString s = value.toString();
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    case FieldType::DateTime:
+        return QVariant(QString::fromLatin1(QByteArray::number(value.toDouble(), 'g', 17)));
+    case FieldType::Currency:
+        if (value.userType() == qMetaTypeId<Money>())
+            return QVariant(QString::number(value.value<Money>().units));
+        return QVariant(QString::number(value.toLongLong()));
+    default:
+        return QVariant(QString::number(value.toLongLong()));
+    }
+}
+
+QVariant ServerBase::fromText(FieldType type, const QString &text, bool isNull)
+{
+    if (isNull)
+        return {};
+    switch (type) {
+    case FieldType::String:
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    case FieldType::DateTime:
+        return QVariant(text.toDouble());
+    case FieldType::Currency:
+        return QVariant::fromValue(Money::fromUnits(text.toLongLong()));
+    default:
+        return QVariant(text.toLongLong());
+    }
+}
+
+bool ServerBase::isOpen() const
+{
+    return conn_.isOpen();
+}
+
+QString ServerBase::failure(const QString &what)
+{
+    if (conn_.lostConnection())
+        return u"Сервер базы данных недоступен (%1). %2"_s.arg(conn_.error(), what);
+    return u"%1 Ответ сервера: %2"_s.arg(what, conn_.error());
+}
+
+std::optional<QString> ServerBase::open()
+{
+    if (!conn_.open(params_))
+        return conn_.error();
+    if (auto e = createSchema()) {
+        conn_.close();
+        return e;
+    }
+    if (!conn_.execOk("LISTEN trv_changes"))
+        return failure(u"Не удалось подписаться на изменения других пользователей."_s);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::createSchema()
+{
+    PgResult has = conn_.exec("SELECT to_regclass('trv_schema') IS NOT NULL");
+    if (!has)
+        return failure(u"Не удалось прочитать схему базы данных на сервере."_s);
+    if (has.text(0, 0) == u"t"_s) {
+        PgResult v = conn_.exec("SELECT max(version) FROM trv_schema");
+        if (!v)
+            return failure(u"Не удалось прочитать версию схемы базы данных на сервере."_s);
+        const qint64 version = v.integer(0, 0);
+        if (version > kSchemaVersion)
+            return u"База данных \"%1\" на сервере создана более новой версией программы (версия схемы %2; эта программа работает с версией %3). Обновите программу на этом компьютере."_s
+                .arg(params_.dbname)
+                .arg(version)
+                .arg(kSchemaVersion);
+        return std::nullopt;
+    }
+    // A fresh database: everything in one transaction, so a failure leaves nothing half-made.
+    QStringList ddl;
+    ddl << u"CREATE TABLE trv_schema (version integer NOT NULL)"_s;
+    ddl << u"CREATE TABLE trv_settings (key text PRIMARY KEY, value text NOT NULL)"_s;
+    ddl << u"CREATE TABLE trv_log (id bigserial PRIMARY KEY, tbl smallint NOT NULL, op \"char\" NOT NULL, client text NOT NULL, by_role text NOT NULL DEFAULT current_user, at timestamptz NOT NULL DEFAULT now(), before jsonb, after jsonb)"_s;
+    for (TableId id : kAll) {
+        QStringList cols;
+        for (const FieldDef &f : fieldsOf(id))
+            cols << f.name + u' ' + columnType(f);
+        cols << u"rv bigint NOT NULL DEFAULT 1"_s << u"changed_by text NOT NULL DEFAULT current_user"_s
+             << u"changed_at timestamptz NOT NULL DEFAULT now()"_s;
+        ddl << u"CREATE TABLE %1 (%2, UNIQUE (%3))"_s.arg(QString::fromLatin1(sqlName(id)), cols.join(u", "_s),
+                                                          keyOf(id).join(u", "_s));
+    }
+    if (!conn_.execOk("BEGIN"))
+        return failure(u"Не удалось создать таблицы на сервере."_s);
+    for (const QString &s : ddl) {
+        if (!conn_.execOk(sql(s).constData())) {
+            const QString e = failure(u"Не удалось создать таблицы на сервере."_s);
+            conn_.execOk("ROLLBACK");
+            return e;
+        }
+    }
+    const bool ok = conn_.execOk("INSERT INTO trv_schema (version) VALUES ($1)", {kSchemaVersion}) &&
+                    conn_.execOk("INSERT INTO trv_settings (key, value) VALUES ('num', '1'), ('srok', '730'), "
+                                 "('pname', ''), ('dolgn', ''), ('fio', '')") &&
+                    conn_.execOk("COMMIT");
+    if (!ok) {
+        const QString e = failure(u"Не удалось создать таблицы на сервере."_s);
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::rowCounts(QList<qint64> &counts)
+{
+    counts.clear();
+    for (TableId id : kAll) {
+        PgResult r = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(sqlName(id)))).constData());
+        if (!r)
+            return failure(u"Не удалось прочитать таблицы на сервере."_s);
+        counts << r.integer(0, 0);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::checkEmpty(bool &empty)
+{
+    QList<qint64> counts;
+    if (auto e = rowCounts(counts))
+        return e;
+    empty = std::all_of(counts.begin(), counts.end(), [](qint64 n) { return n == 0; });
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::copyTablesIn(Tables &source)
+{
+    for (TableId id : kAll) {
+        MemTable &t = source.table(id);
+        const QList<FieldDef> &f = fieldsOf(id);
+        QList<int> at;
+        for (const FieldDef &d : f)
+            at << t.fieldIndex(d.name);
+        QByteArray data;
+        const QString keep = t.indexName();
+        for (t.first(); !t.eof(); t.next()) {
+            for (int i = 0; i < f.size(); ++i) {
+                if (i)
+                    data += '\t';
+                PgConnection::appendCopyValue(data, at[i] < 0 ? QVariant() : toParam(f[i].type, t.value(at[i])));
+            }
+            data += '\n';
+        }
+        t.setIndexName(keep);
+        const QString copy = u"COPY %1 (%2) FROM STDIN"_s.arg(QString::fromLatin1(sqlName(id)), columnList(id));
+        if (!conn_.copyIn(sql(copy).constData(), data))
+            return failure(u"Не удалось записать таблицу \"%1\" на сервер."_s.arg(Tables::fileName(id)));
+        PgResult n = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(sqlName(id)))).constData());
+        if (!n)
+            return failure(u"Не удалось проверить таблицу \"%1\" на сервере."_s.arg(Tables::fileName(id)));
+        if (n.integer(0, 0) != t.recordCount())
+            return u"Таблица \"%1\": на сервер записано строк %2 из %3. Перенос отменен."_s.arg(Tables::fileName(id))
+                .arg(n.integer(0, 0))
+                .arg(t.recordCount());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::moveIn(Tables &source)
+{
+    if (!conn_.execOk("BEGIN ISOLATION LEVEL SERIALIZABLE") || !conn_.execOk(kLockSql))
+        return failure(u"Не удалось начать перенос базы на сервер."_s);
+    QList<qint64> counts;
+    if (auto e = rowCounts(counts)) {
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
+    qint64 total = 0;
+    for (qint64 n : counts)
+        total += n;
+    if (total > 0) {
+        conn_.execOk("ROLLBACK");
+        return u"База данных \"%1\" на сервере не пуста (строк в таблицах: %2). Перенос возможен только в пустую базу данных; ничего не изменено."_s
+            .arg(params_.dbname)
+            .arg(total);
+    }
+    if (auto e = copyTablesIn(source)) {
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
+    if (!conn_.execOk("INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', $1)", {client_}) ||
+        !conn_.execOk("SELECT pg_notify('trv_changes', 'R')") || !conn_.execOk("COMMIT")) {
+        const QString e = failure(u"Перенос базы на сервер не завершен; на сервере ничего не изменено."_s);
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::replaceAll(Tables &source)
+{
+    if (!conn_.execOk("BEGIN") || !conn_.execOk(kLockSql))
+        return failure(u"Не удалось начать восстановление базы на сервере."_s);
+    for (TableId id : kAll) {
+        if (!conn_.execOk(sql(u"DELETE FROM %1"_s.arg(QString::fromLatin1(sqlName(id)))).constData())) {
+            const QString e = failure(u"Не удалось заменить таблицы на сервере; ничего не изменено."_s);
+            conn_.execOk("ROLLBACK");
+            return e;
+        }
+    }
+    if (auto e = copyTablesIn(source)) {
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
+    PgResult id = conn_.exec("INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', $1) RETURNING id", {client_});
+    if (!id || !conn_.execOk("SELECT pg_notify('trv_changes', 'R')") || !conn_.execOk("COMMIT")) {
+        const QString e = failure(u"Восстановление базы на сервере не завершено; ничего не изменено."_s);
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
+    lastSeen_ = id.integer(0, 0);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::loadAll(Tables &into, bool follow)
+{
+    // One snapshot for the nine tables and the log's position.
+    if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
+        return failure(u"Не удалось прочитать базу данных с сервера."_s);
+    PgResult seen = conn_.exec("SELECT coalesce(max(id), 0) FROM trv_log");
+    if (!seen) {
+        const QString e = failure(u"Не удалось прочитать базу данных с сервера."_s);
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
+    for (TableId id : kAll) {
+        MemTable &t = into.table(id);
+        Tables::defineTable(id, t);
+        t.createTable();
+        t.setIndexName(u"first"_s);
+        t.open();
+        const QList<FieldDef> &f = fieldsOf(id);
+        QString problem;
+        QList<int> at;
+        for (const FieldDef &d : f)
+            at << t.fieldIndex(d.name);
+        const QString copy = u"COPY (SELECT %2 FROM %1 ORDER BY %3) TO STDOUT"_s.arg(
+            QString::fromLatin1(sqlName(id)), columnList(id), keyOf(id).join(u", "_s));
+        const bool ok = conn_.copyOut(sql(copy).constData(), [&](const char *data, int size) {
+            int end = size;
+            if (end > 0 && data[end - 1] == '\n')
+                --end;
+            t.append();
+            int field = 0;
+            int start = 0;
+            for (int i = 0; i <= end && field < f.size(); ++i) {
+                if (i < end && data[i] != '\t')
+                    continue;
+                const int len = i - start;
+                const bool null = len == 2 && data[start] == '\\' && data[start + 1] == 'N';
+                const QVariant v = fromText(f[field].type, null ? QString() : unescapeCopy(data + start, len), null);
+                if (v.isValid()) {
+                    switch (f[field].type) {
+                    case FieldType::String:
+                        t.setString(at[field], v.toString());
+                        break;
+                    case FieldType::DateTime:
+                        t.setDateTime(at[field], v.toDouble());
+                        break;
+                    case FieldType::Currency:
+                        t.setCurrency(at[field], v.value<Money>());
+                        break;
+                    default:
+                        t.setInteger(at[field], v.toLongLong());
+                    }
+                }
+                ++field;
+                start = i + 1;
+            }
+            const PostResult p = t.post();
+            if (!p) {
+                t.cancel();
+                if (problem.isEmpty())
+                    problem = p.error;
+            }
+        });
+        t.first();
+        if (!ok) {
+            const QString e = failure(u"Не удалось прочитать таблицу \"%1\" с сервера."_s.arg(Tables::fileName(id)));
+            conn_.execOk("ROLLBACK");
+            return e;
+        }
+        if (!problem.isEmpty()) {
+            conn_.execOk("ROLLBACK");
+            return u"Таблица \"%1\" на сервере содержит строку, которую программа не принимает: %2"_s.arg(
+                Tables::fileName(id), problem);
+        }
+    }
+    conn_.execOk("COMMIT");
+    if (follow)
+        lastSeen_ = seen.integer(0, 0);
+    return std::nullopt;
+}
+
+QString ServerBase::describe(TableId id, const QVariantList &row) const
+{
+    auto text = [&](const char *field) { return row.value(fieldNo(id, QString::fromLatin1(field))).toString(); };
+    switch (id) {
+    case TableId::Kom: {
+        const QDate d = dateFromDayCount(row.value(fieldNo(id, u"datn"_s)).toDouble());
+        return u"командировку сотрудника %1 с %2"_s.arg(text("fiokr"), d.toString(u"dd.MM.yyyy"_s));
+    }
+    case TableId::Sotr:
+        return u"сотрудника %1"_s.arg(text("fiokr"));
+    case TableId::Punkt:
+        return u"пункт назначения \"%1\""_s.arg(text("naim"));
+    case TableId::Org:
+        return u"организацию \"%1\""_s.arg(text("naim"));
+    case TableId::Tema:
+        return u"тему \"%1\""_s.arg(text("naim"));
+    case TableId::Cel:
+        return u"цель командировки \"%1\""_s.arg(text("naim"));
+    case TableId::Prof:
+        return u"профессию \"%1\""_s.arg(text("dolgn"));
+    case TableId::Otdel:
+        return u"подразделение \"%1\""_s.arg(text("otdel"));
+    case TableId::Rash:
+        break;
+    }
+    return u"типовой расход \"%1\""_s.arg(text("naim"));
+}
+
+QString ServerBase::conflictMessage(const RowChange &c, bool inserting)
+{
+    const QVariantList &row = inserting ? c.after : c.before;
+    const QString what = describe(c.table, row);
+    const QString tail =
+        u" Ваше изменение не сохранено; данные обновлены с сервера, введенные значения остались в окне."_s;
+    QVariantList params;
+    const QString where = keyWhere(c.table, row, params, 1);
+    PgResult who =
+        conn_.exec(sql(u"SELECT changed_by, to_char(changed_at, 'DD.MM.YYYY HH24:MI') FROM %1 WHERE %2"_s.arg(
+                           QString::fromLatin1(sqlName(c.table)), where))
+                       .constData(),
+                   params);
+    if (who && who.rows() > 0)
+        return u"Пользователь \"%1\" тем временем %2 %3 (%4)."_s.arg(
+                   who.text(0, 0), inserting ? u"уже добавил"_s : u"изменил"_s, what, who.text(0, 1)) +
+               tail;
+    if (!inserting) {
+        // The row is gone: the log tells who deleted it (or moved it to another key).
+        QStringList parts;
+        QVariantList p2{int(c.table)};
+        int n = 2;
+        const QList<FieldDef> &f = fieldsOf(c.table);
+        for (const QString &k : keyOf(c.table)) {
+            const int i = fieldNo(c.table, k);
+            parts << u"before->>%1 = $%2"_s.arg(i).arg(n++);
+            p2 << toParam(f[i].type, row.value(i));
+        }
+        PgResult del = conn_.exec(
+            sql(u"SELECT by_role, to_char(at, 'DD.MM.YYYY HH24:MI'), op FROM trv_log WHERE tbl = $1 AND op IN ('D', 'U') AND %1 ORDER BY id DESC LIMIT 1"_s
+                    .arg(parts.join(u" AND "_s)))
+                .constData(),
+            p2);
+        if (del && del.rows() > 0)
+            return u"Пользователь \"%1\" тем временем %2 %3 (%4)."_s.arg(
+                       del.text(0, 0), del.text(0, 2) == u"D"_s ? u"удалил"_s : u"изменил"_s, what, del.text(0, 1)) +
+                   tail;
+        return u"Другой пользователь тем временем изменил или удалил %1."_s.arg(what) + tail;
+    }
+    return u"Другой пользователь тем временем изменил %1."_s.arg(what) + tail;
+}
+
+ServerBase::CommitOutcome ServerBase::commit(const QList<RowChange> &changes, bool takeNumber)
+{
+    CommitOutcome out;
+    auto fail = [&](const QString &message) {
+        out.lost = conn_.lostConnection();
+        if (!out.lost)
+            conn_.execOk("ROLLBACK");
+        out.message = message;
+        return out;
+    };
+    auto statementFailure = [&](const PgResult &r) {
+        if (conn_.lostConnection())
+            return fail(
+                u"Сервер базы данных недоступен (%1). Изменение не сохранено; программа подключится к серверу снова, когда он станет доступен."_s
+                    .arg(conn_.error()));
+        if (r.sqlState() == u"42501"_s)
+            return fail(
+                u"У пользователя \"%1\" нет права изменять данные на сервере (%2). Изменение не сохранено; обратитесь к администратору базы данных."_s
+                    .arg(params_.user, r.error()));
+        return fail(u"Сервер не принял изменение: %1. Изменение не сохранено."_s.arg(r.error()));
+    };
+    if (!conn_.isOpen())
+        return fail(
+            u"Нет соединения с сервером базы данных. Изменение не сохранено; программа подключится к серверу снова, когда он станет доступен."_s);
+    PgResult begin = conn_.exec("BEGIN");
+    if (!begin)
+        return statementFailure(begin);
+    PgResult lock = conn_.exec(kLockSql);
+    if (!lock)
+        return statementFailure(lock);
+    for (RowChange c : changes) {
+        const QString table = QString::fromLatin1(sqlName(c.table));
+        const QList<FieldDef> &f = fieldsOf(c.table);
+        char op = 'U';
+        if (c.before.isEmpty()) {
+            op = 'I';
+            if (takeNumber && c.table == TableId::Kom) {
+                PgResult n = conn_.exec("UPDATE trv_settings SET value = (value::bigint + 1)::text WHERE key = 'num' "
+                                        "RETURNING value::bigint - 1");
+                if (!n)
+                    return statementFailure(n);
+                out.number = n.integer(0, 0);
+                c.after[fieldNo(TableId::Kom, u"nomk"_s)] = QString::number(out.number);
+            }
+            QStringList vals;
+            QVariantList params;
+            for (int i = 0; i < f.size(); ++i) {
+                vals << u"$%1"_s.arg(i + 1);
+                params << toParam(f[i].type, c.after.value(i));
+            }
+            PgResult r =
+                conn_.exec(sql(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columnList(c.table), vals.join(u", "_s)))
+                               .constData(),
+                           params);
+            if (!r) {
+                if (r.sqlState() == u"23505"_s) {
+                    conn_.execOk("ROLLBACK");
+                    out.message = conflictMessage(c, true);
+                    return out;
+                }
+                return statementFailure(r);
+            }
+        } else {
+            QVariantList params;
+            QString statement;
+            if (c.after.isEmpty()) {
+                op = 'D';
+                statement = u"DELETE FROM %1 WHERE %2"_s.arg(table, rowMatch(c.table, c.before, params, 1));
+            } else {
+                QStringList sets;
+                for (int i = 0; i < f.size(); ++i) {
+                    sets << u"%1 = $%2"_s.arg(f[i].name).arg(i + 1);
+                    params << toParam(f[i].type, c.after.value(i));
+                }
+                sets << u"rv = rv + 1"_s << u"changed_by = current_user"_s << u"changed_at = now()"_s;
+                statement = u"UPDATE %1 SET %2 WHERE %3"_s.arg(table, sets.join(u", "_s),
+                                                               rowMatch(c.table, c.before, params, int(f.size()) + 1));
+            }
+            PgResult r = conn_.exec(sql(statement).constData(), params);
+            if (!r) {
+                if (r.sqlState() == u"23505"_s) {
+                    conn_.execOk("ROLLBACK");
+                    out.message = conflictMessage(RowChange{c.table, {}, c.after}, true);
+                    return out;
+                }
+                return statementFailure(r);
+            }
+            if (r.affected() != 1) {
+                conn_.execOk("ROLLBACK");
+                out.message = conflictMessage(c, false);
+                return out;
+            }
+        }
+        const QByteArray before = jsonOf(c.table, c.before);
+        const QByteArray after = jsonOf(c.table, c.after);
+        PgResult log = conn_.exec("INSERT INTO trv_log (tbl, op, client, before, after) "
+                                  "VALUES ($1, $2, $3, $4::jsonb, $5::jsonb) RETURNING id",
+                                  {int(c.table), QString(QChar::fromLatin1(op)), client_,
+                                   before.isEmpty() ? QVariant() : QVariant(before),
+                                   after.isEmpty() ? QVariant() : QVariant(after)});
+        if (!log)
+            return statementFailure(log);
+        out.logId = log.integer(0, 0);
+    }
+    PgResult notify = conn_.exec("SELECT pg_notify('trv_changes', $1)", {QString::number(out.logId)});
+    if (!notify)
+        return statementFailure(notify);
+    PgResult done = conn_.exec("COMMIT");
+    if (!done) {
+        // The commit's answer did not come back: whether the server has it is not known here,
+        // so it is not reported saved. The reload after reconnecting shows what the server holds.
+        out.lost = conn_.lostConnection();
+        out.message =
+            u"Сервер базы данных не подтвердил сохранение (%1). Изменение не считается сохраненным; после подключения данные будут прочитаны с сервера заново."_s
+                .arg(conn_.error());
+        return out;
+    }
+    out.ok = true;
+    return out;
+}
+
+bool ServerBase::takeNotifications()
+{
+    return !conn_.takeNotifications().isEmpty();
+}
+
+std::optional<QString> ServerBase::fetchChanges(QList<RemoteChange> &out)
+{
+    PgResult r = conn_.exec("SELECT id, tbl, op, client, before::text, after::text FROM trv_log WHERE id > $1 "
+                            "ORDER BY id",
+                            {lastSeen_});
+    if (!r)
+        return failure(u"Не удалось прочитать изменения других пользователей."_s);
+    for (int i = 0; i < r.rows(); ++i) {
+        lastSeen_ = std::max(lastSeen_, r.integer(i, 0));
+        if (r.text(i, 3) == client_)
+            continue;
+        const int tbl = int(r.integer(i, 1));
+        if (tbl < 0 || tbl >= kTableCount)
+            continue;
+        RemoteChange c;
+        c.table = TableId(tbl);
+        if (r.text(i, 2) == u"R"_s) {
+            c.reloadAll = true;
+        } else {
+            c.before = rowOfJson(c.table, r.text(i, 4));
+            c.after = rowOfJson(c.table, r.text(i, 5));
+        }
+        out.append(c);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::readShared(SharedSettings &out)
+{
+    PgResult r = conn_.exec("SELECT key, value FROM trv_settings");
+    if (!r)
+        return failure(u"Не удалось прочитать общие настройки с сервера."_s);
+    for (int i = 0; i < r.rows(); ++i) {
+        const QString k = r.text(i, 0);
+        const QString v = r.text(i, 1);
+        bool ok = false;
+        if (k == u"num"_s) {
+            const int n = v.toInt(&ok);
+            if (ok)
+                out.num = n;
+        } else if (k == u"srok"_s) {
+            const int n = v.toInt(&ok);
+            if (ok)
+                out.srok = n;
+        } else if (k == u"pname"_s) {
+            out.pname = v;
+        } else if (k == u"dolgn"_s) {
+            out.dolgn = v;
+        } else if (k == u"fio"_s) {
+            out.fio = v;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::writeShared(const SharedSettings &values)
+{
+    const char *upsert = "INSERT INTO trv_settings (key, value) VALUES ($1, $2) "
+                         "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+    // The counter only goes up from here: a dialog opened before other clerks took numbers must
+    // not set it back and hand a number out twice.
+    const char *raise = "UPDATE trv_settings SET value = GREATEST(value::bigint, $1::bigint)::text WHERE key = 'num'";
+    const bool ok = conn_.execOk("BEGIN") && conn_.execOk(raise, {values.num}) &&
+                    conn_.execOk(upsert, {u"srok"_s, QString::number(values.srok)}) &&
+                    conn_.execOk(upsert, {u"pname"_s, values.pname}) &&
+                    conn_.execOk(upsert, {u"dolgn"_s, values.dolgn}) && conn_.execOk(upsert, {u"fio"_s, values.fio}) &&
+                    conn_.execOk("COMMIT");
+    if (!ok) {
+        const QString e = failure(u"Общие настройки не сохранены на сервере."_s);
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::setCounter(int num)
+{
+    if (!conn_.execOk("UPDATE trv_settings SET value = $1 WHERE key = 'num'", {QString::number(num)}))
+        return failure(u"Счетчик номеров не сохранен на сервере."_s);
+    return std::nullopt;
+}
+
+std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &server)
+{
+    Tables source(baseDir);
+    for (TableId id : kAll) {
+        if (!QFileInfo::exists(source.filePath(id)))
+            return u"В папке \"%1\" нет файла таблицы \"%2\". Перенос отменен; на сервере ничего не изменено."_s.arg(
+                QDir::toNativeSeparators(source.BaseDir()), Tables::fileName(id));
+        if (std::optional<QString> e = source.LoadTable(id))
+            return *e + u" Перенос отменен; на сервере ничего не изменено."_s;
+    }
+    return server.moveIn(source);
+}
+
+std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return u"Не удалось создать папку \"%1\"."_s.arg(QDir::toNativeSeparators(folder));
+    Tables out(folder);
+    QStringList present;
+    for (TableId id : kAll)
+        if (QFileInfo::exists(out.filePath(id)) || QFileInfo(out.filePath(id)).isSymLink())
+            present << u'"' + Tables::fileName(id) + u'"';
+    if (!present.isEmpty())
+        return u"В папке \"%1\" уже есть файлы таблиц (%2). Выберите пустую папку: существующие файлы не перезаписываются."_s
+            .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), present.join(u", "_s));
+    if (std::optional<QString> e = server.loadAll(out, false))
+        return e;
+    // Every trip goes out, whatever its age: the retention is not applied to a copy.
+    constexpr int kKeepAll = 1 << 28;
+    for (TableId id : kAll)
+        if (std::optional<QString> e = out.SaveTable(id, kKeepAll))
+            return *e;
+    return std::nullopt;
+}
+
+} // namespace trv

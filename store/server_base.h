@@ -1,0 +1,138 @@
+#pragma once
+// The nine tables on a PostgreSQL server shared by several clerks: the schema (created and
+// versioned by the program), moving a base in and out, loading the working set in one consistent
+// snapshot, committing each change in one transaction checked against the row this clerk loaded,
+// and the change log through which the other running copies follow (LISTEN/NOTIFY).
+//
+// Every table has the fields of its file plus rv (the row's version, raised by each change),
+// changed_by (the server role that made the last change) and changed_at. Each committed change is
+// also written to trv_log, and the transaction ends with a NOTIFY on "trv_changes"; commits are
+// serialised by one lock so that the log's numbers follow the commit order.
+#include "platform/pg.h"
+#include "store/tables.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace trv {
+
+// One row change of a memory table: what the row held and holds now (value() of each field in
+// field order); `before` empty: appended; `after` empty: deleted.
+struct RowChange
+{
+    TableId table = TableId::Sotr;
+    QVariantList before;
+    QVariantList after;
+};
+
+// A change another copy committed, as read from the log; `reloadAll`: the whole base was
+// replaced (a restore), so every table is read again.
+struct RemoteChange
+{
+    TableId table = TableId::Sotr;
+    QVariantList before;
+    QVariantList after;
+    bool reloadAll = false;
+};
+
+// The settings every clerk shares, kept on the server: the certificate counter, the retention and
+// the organisation's data.
+struct SharedSettings
+{
+    int num = 1;
+    int srok = 730;
+    QString pname;
+    QString dolgn;
+    QString fio;
+};
+
+class ServerBase
+{
+public:
+    explicit ServerBase(const PgParams &params);
+    ~ServerBase();
+    ServerBase(const ServerBase &) = delete;
+    ServerBase &operator=(const ServerBase &) = delete;
+
+    // The version of the schema this program creates and reads.
+    static constexpr int kSchemaVersion = 1;
+    // The notification channel.
+    static constexpr const char *kChannel = "trv_changes";
+
+    // Connects, creates the schema in an empty database, refuses a newer one, and listens for
+    // the other copies' changes. Gives the message of a failure.
+    std::optional<QString> open();
+    bool isOpen() const;
+    bool lostConnection() const { return conn_.lostConnection(); }
+    bool needsPassword() const { return conn_.needsPassword(); }
+    PgConnection &connection() { return conn_; }
+    const PgParams &params() const { return params_; }
+    void setParams(const PgParams &params) { params_ = params; }
+    // This copy's mark in the log (its own changes are not applied twice).
+    const QString &clientId() const { return client_; }
+
+    // Whether the nine tables hold no row.
+    std::optional<QString> checkEmpty(bool &empty);
+    // Copies the nine tables of `source` into the empty database in one transaction, checking
+    // the row counts; a database that holds rows is refused.
+    std::optional<QString> moveIn(Tables &source);
+    // Replaces every table with those of `source` in one transaction (a restore); the other
+    // copies read everything again.
+    std::optional<QString> replaceAll(Tables &source);
+    // Loads the nine tables into `into` (replacing their rows) from one snapshot; with `follow`,
+    // the change log is followed from that snapshot on.
+    std::optional<QString> loadAll(Tables &into, bool follow = true);
+    // The row counts of the nine tables, in the file-list order.
+    std::optional<QString> rowCounts(QList<qint64> &counts);
+
+    struct CommitOutcome
+    {
+        bool ok = false;
+        QString message;   // Russian: a conflict naming who changed what, a missing right, ...
+        bool lost = false; // the server was away: nothing was committed
+        qint64 number = 0; // the certificate number taken, when asked for
+        qint64 logId = 0;  // the last log entry written
+    };
+    // Commits the changes in one transaction. `takeNumber`: the appended trip gets its number
+    // (nomk) from the shared counter in the same transaction (the counter goes up by one).
+    CommitOutcome commit(const QList<RowChange> &changes, bool takeNumber);
+
+    // Reads the other copies' changes committed since the last read (in commit order).
+    std::optional<QString> fetchChanges(QList<RemoteChange> &out);
+    // Reads pending notifications from the connection; true when there was one.
+    bool takeNotifications();
+
+    std::optional<QString> readShared(SharedSettings &out);
+    std::optional<QString> writeShared(const SharedSettings &values);
+    // Sets the counter alone (the settings dialog's start number).
+    std::optional<QString> setCounter(int num);
+
+    // Field values of a table's row as the server's text (what a parameter carries) and back.
+    static QVariant toParam(FieldType type, const QVariant &value);
+    static QVariant fromText(FieldType type, const QString &text, bool isNull);
+    static const char *sqlName(TableId id);
+
+private:
+    std::optional<QString> createSchema();
+    std::optional<QString> copyTablesIn(Tables &source);
+    QString describe(TableId id, const QVariantList &row) const;
+    QString conflictMessage(const RowChange &c, bool inserting);
+    QString failure(const QString &what);
+    PgParams params_;
+    PgConnection conn_;
+    QString client_;
+    qint64 lastSeen_ = 0;
+};
+
+// «Перенести базу на сервер...»: reads the nine table files of `baseDir` (a file that cannot be
+// read stops the move) and copies them into the server's empty database in one transaction.
+std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &server);
+// «Выгрузить базу в папку...»: writes the nine tables of one snapshot of the server into `folder`
+// as table files. A folder that already holds any of them is refused (nothing is overwritten).
+std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &folder);
+
+} // namespace trv

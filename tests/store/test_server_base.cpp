@@ -1,0 +1,345 @@
+// The tables on a private PostgreSQL server: the schema and its version, moving a base in and
+// back out, loading in one snapshot, commits checked against the loaded row (conflicts told with
+// who changed what), the shared counter, other copies following the log, a role without write
+// rights, and the server going away mid-session.
+#include "platform/daycount.h"
+#include "store/server_base.h"
+#include "store/tables.h"
+#include "store/trip.h"
+
+#include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/pg_server.h"
+#include "tests/support/temp_dir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+using namespace Qt::StringLiterals;
+using namespace trv;
+using test::DataFolder;
+using test::PgServer;
+
+namespace {
+
+PgServer *server = nullptr;
+int databases = 0;
+
+// One running copy of the program on the shared base: its tables loaded from the server.
+struct Clerk
+{
+    explicit Clerk(const PgParams &p)
+        : base(p)
+        , tables(QDir::tempPath())
+    {
+        opened = base.open();
+        if (opened)
+            return;
+        tables.attachServer(&base);
+        loaded = tables.loadFromServer();
+        tables.setCommitFailureHandler([this](TableId, const QString &m, bool lost) {
+            failures << m;
+            wasLost = lost;
+        });
+    }
+    ~Clerk() { tables.attachServer(nullptr); }
+    bool ready() const { return !opened && !loaded; }
+
+    ServerBase base;
+    Tables tables;
+    std::optional<QString> opened;
+    std::optional<QString> loaded;
+    QStringList failures;
+    bool wasLost = false;
+    test::MessageRecorder messages;
+};
+
+Tkom tripOf(const QString &fiokr, QDate datn, int srok = 2)
+{
+    Tkom t;
+    t.fiokr = fiokr;
+    t.otdel = u"ОГТ"_s;
+    t.punktorgp = u"г. Тверь, АО \"Тверьмаш\""_s;
+    t.punktorgk = t.punktorgp;
+    t.punkts = u"г. Тверь"_s;
+    t.orgs = u"АО \"Тверьмаш\""_s;
+    t.srok = quint8(srok);
+    t.datn = toDayCount(datn);
+    t.datk = toDayCount(datn.addDays(srok - 1));
+    t.cel = u"Наладка оборудования"_s;
+    t.tema = u"12"_s;
+    return t;
+}
+
+// Every row of a table as the server's text of its values, in index order.
+QList<QStringList> rowsOf(MemTable &t)
+{
+    QList<QStringList> out;
+    t.setIndexName(u"first"_s);
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList row;
+        for (int i = 0; i < t.fieldDefs().size(); ++i)
+            row << ServerBase::toParam(t.fieldDefs()[i].type, t.value(i)).toString();
+        out << row;
+    }
+    return out;
+}
+
+bool hasTrip(Tables &t, const QString &fiokr, QDate datn)
+{
+    return FindTrip(t, fiokr, toDayCount(datn)) >= 0;
+}
+
+class ServerBaseTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { server = new PgServer(); }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!server->ok())
+            GTEST_SKIP() << "PostgreSQL cannot start here: " << server->whyNot().toStdString();
+        db = u"trv_%1"_s.arg(++databases);
+        ASSERT_TRUE(server->createDatabase(db));
+    }
+    PgParams params(const QString &user = u"trv"_s) const { return server->params(db, user); }
+    QString db;
+};
+
+TEST_F(ServerBaseTest, MovesABaseInAndBackOutWithEveryRow)
+{
+    DataFolder data;
+    data.employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s)
+        .employee(u"Петров П.П."_s, u"Петров Петр\tПетрович"_s, u"18\\"_s)
+        .topic(u"Ремонт"_s, u"12"_s)
+        .topic(u"Без кода"_s)
+        .name(TableId::Punkt, u"г. Тверь"_s)
+        .name(TableId::Org, u"АО \"Тверьмаш\"; 'кавычки' \\N"_s)
+        .expense(u"Суточные"_s, Money::fromUnits(7000000))
+        .expense(u"Проезд"_s);
+    test::TripRow r(u"Иванов И.И."_s, QDate(2024, 3, 1), 3);
+    r.sum = Money::fromUnits(12345678);
+    r.datot = toDayCount(QDate(2024, 3, 5)) + 0.5416666666666666;
+    r.nomk = u"000017"_s;
+    r.dat_kom = QDate(2024, 2, 28);
+    data.trip(r).trip(u"Петров П.П."_s, QDate(2019, 1, 1)); // older than any retention: still moved
+    data.save();
+
+    ServerBase base(params());
+    ASSERT_FALSE(base.open());
+    ASSERT_FALSE(moveBaseToServer(data.baseDir(), base));
+    QList<qint64> counts;
+    ASSERT_FALSE(base.rowCounts(counts));
+    EXPECT_EQ(counts, (QList<qint64>{2, 2, 1, 1, 2, 0, 0, 0, 2}));
+
+    // A second move into the same database is refused and changes nothing.
+    const std::optional<QString> again = moveBaseToServer(data.baseDir(), base);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->contains(u"не пуста"_s)) << again->toStdString();
+    ASSERT_FALSE(base.rowCounts(counts));
+    EXPECT_EQ(counts.first(), 2);
+
+    // Out into a folder, and the files read back equal the originals.
+    test::TempDir out;
+    const QString folder = out.file(u"Выгрузка"_s);
+    ASSERT_FALSE(exportBaseToFolder(base, folder));
+    Tables back(folder);
+    for (int i = 0; i < kTableCount; ++i) {
+        ASSERT_FALSE(back.LoadTable(TableId(i)));
+        EXPECT_EQ(rowsOf(back.table(TableId(i))), rowsOf(data.tables().table(TableId(i)))) << i;
+    }
+    // A folder that holds table files is refused; the files stay as they were.
+    const QByteArray before = [&] {
+        QFile f(back.filePath(TableId::Kom));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const std::optional<QString> refused = exportBaseToFolder(base, folder);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->contains(u"уже есть файлы таблиц"_s));
+    QFile f(back.filePath(TableId::Kom));
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(ServerBaseTest, RefusesASchemaNewerThanItReads)
+{
+    {
+        ServerBase base(params());
+        ASSERT_FALSE(base.open());
+    }
+    ASSERT_TRUE(server->admin(db, u"UPDATE trv_schema SET version = 99"_s));
+    ServerBase base(params());
+    const std::optional<QString> e = base.open();
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->contains(u"более новой версией программы"_s)) << e->toStdString();
+    EXPECT_TRUE(e->contains(u"99"_s));
+}
+
+TEST_F(ServerBaseTest, TwoClerksFollowEachOtherAndConflictsAreRefused)
+{
+    Clerk a(params());
+    Clerk b(params());
+    ASSERT_TRUE(a.ready()) << a.opened.value_or(a.loaded.value_or(QString())).toStdString();
+    ASSERT_TRUE(b.ready());
+
+    // A trip added at one copy appears at the other.
+    Tkom trip = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
+    ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, trip, trip.datn));
+    EXPECT_EQ(b.tables.applyRemoteChanges(), QList<TableId>{TableId::Kom});
+    ASSERT_TRUE(hasTrip(b.tables, u"Иванов И.И."_s, QDate(2025, 4, 7)));
+
+    // Both correct it; the second, made on the row as it was loaded, is refused and undone.
+    Tkom first = trip;
+    first.cel = u"Приемка изделий"_s;
+    ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripUpdate, first, trip.datn));
+    Tkom second = trip;
+    second.srok = 5;
+    second.cel = u"Монтаж"_s;
+    EXPECT_FALSE(WriteTrip(b.tables, b.messages, kWriteTripUpdate, second, trip.datn));
+    ASSERT_EQ(b.failures.size(), 1);
+    EXPECT_TRUE(b.failures[0].contains(
+        u"Пользователь \"trv\" тем временем изменил командировку сотрудника Иванов И.И. с 07.04.2025"_s))
+        << b.failures[0].toStdString();
+    EXPECT_FALSE(b.wasLost);
+    FindTrip(b.tables, u"Иванов И.И."_s, trip.datn);
+    EXPECT_EQ(TripFromRow(b.tables.kbm_kom).cel, trip.cel.str()); // the refused change is undone
+    b.tables.applyRemoteChanges();
+    FindTrip(b.tables, u"Иванов И.И."_s, trip.datn);
+    EXPECT_EQ(TripFromRow(b.tables.kbm_kom).cel, u"Приемка изделий"_s);
+
+    // A trip deleted at one copy and corrected at the other: the correction is refused.
+    MemTable &ka = a.tables.kbm_kom;
+    ASSERT_GE(FindTrip(a.tables, u"Иванов И.И."_s, trip.datn), 0);
+    ka.remove();
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Kom));
+    Tkom third = first;
+    third.srok = 4;
+    EXPECT_FALSE(WriteTrip(b.tables, b.messages, kWriteTripUpdate, third, trip.datn));
+    ASSERT_EQ(b.failures.size(), 2);
+    EXPECT_TRUE(b.failures[1].contains(u"удалил командировку"_s)) << b.failures[1].toStdString();
+    b.tables.applyRemoteChanges();
+    EXPECT_FALSE(hasTrip(b.tables, u"Иванов И.И."_s, QDate(2025, 4, 7)));
+
+    // Two copies adding the same trip: the second is told who added it first.
+    Tkom same = tripOf(u"Петров П.П."_s, QDate(2025, 5, 1));
+    ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, same, same.datn));
+    EXPECT_FALSE(WriteTrip(b.tables, b.messages, kWriteTripAppend, same, same.datn));
+    ASSERT_EQ(b.failures.size(), 3);
+    EXPECT_TRUE(b.failures[2].contains(u"уже добавил"_s)) << b.failures[2].toStdString();
+
+    // A deleted reference entry vanishes at the other copy.
+    MemTable &pa = a.tables.kbm_punkt;
+    pa.append();
+    pa.setString(u"naim", u"г. Тверь"_s);
+    ASSERT_TRUE(pa.post());
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Punkt));
+    b.tables.applyRemoteChanges();
+    ASSERT_EQ(b.tables.kbm_punkt.recordCount(), 1);
+    ASSERT_TRUE(pa.findKey({u"г. Тверь"_s}));
+    pa.remove();
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Punkt));
+    EXPECT_EQ(b.tables.applyRemoteChanges(), QList<TableId>{TableId::Punkt});
+    EXPECT_EQ(b.tables.kbm_punkt.recordCount(), 0);
+
+    // What each copy holds is what the server holds.
+    Clerk c(params());
+    ASSERT_TRUE(c.ready());
+    b.tables.applyRemoteChanges();
+    for (int i = 0; i < kTableCount; ++i) {
+        EXPECT_EQ(rowsOf(a.tables.table(TableId(i))), rowsOf(c.tables.table(TableId(i)))) << i;
+        EXPECT_EQ(rowsOf(b.tables.table(TableId(i))), rowsOf(c.tables.table(TableId(i)))) << i;
+    }
+}
+
+TEST_F(ServerBaseTest, TheCounterGivesEachTripItsOwnNumberInTheInsertsTransaction)
+{
+    Clerk a(params());
+    Clerk b(params());
+    ASSERT_TRUE(a.ready() && b.ready());
+    ASSERT_FALSE(a.base.setCounter(41));
+    std::set<QString> numbers;
+    for (int i = 0; i < 6; ++i) {
+        Clerk &who = i % 2 ? b : a;
+        Tkom t = tripOf(u"Сидоров С.С."_s, QDate(2025, 6, 1).addDays(i));
+        t.nomk = u"1"_s; // what this copy's own counter would have given
+        who.tables.takeNumberInNextCommit();
+        ASSERT_TRUE(WriteTrip(who.tables, who.messages, kWriteTripAppend, t, t.datn));
+        numbers.insert(t.nomk.str());
+        FindTrip(who.tables, t.fiokr, t.datn);
+        EXPECT_EQ(TripFromRow(who.tables.kbm_kom).nomk, t.nomk.str()); // the memory row carries it too
+    }
+    EXPECT_EQ(numbers, (std::set<QString>{u"41"_s, u"42"_s, u"43"_s, u"44"_s, u"45"_s, u"46"_s}));
+    SharedSettings s;
+    ASSERT_FALSE(a.base.readShared(s));
+    EXPECT_EQ(s.num, 47);
+
+    // A refused insert takes no number.
+    Tkom dup = tripOf(u"Сидоров С.С."_s, QDate(2025, 6, 1));
+    b.tables.takeNumberInNextCommit();
+    b.tables.applyRemoteChanges();
+    Clerk c(params());
+    ASSERT_TRUE(c.ready());
+    c.tables.kbm_kom.emptyTable(); // as if it had not seen the trip yet
+    c.tables.takeNumberInNextCommit();
+    EXPECT_FALSE(WriteTrip(c.tables, c.messages, kWriteTripAppend, dup, dup.datn));
+    ASSERT_FALSE(a.base.readShared(s));
+    EXPECT_EQ(s.num, 47);
+}
+
+TEST_F(ServerBaseTest, ARoleWithoutWriteRightsIsToldAndNothingChanges)
+{
+    {
+        Clerk owner(params());
+        ASSERT_TRUE(owner.ready());
+    }
+    ASSERT_TRUE(server->admin(db, u"CREATE ROLE reader LOGIN"_s));
+    ASSERT_TRUE(server->admin(db, u"GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader"_s));
+    Clerk r(params(u"reader"_s));
+    ASSERT_TRUE(r.ready()) << r.opened.value_or(r.loaded.value_or(QString())).toStdString();
+    Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
+    EXPECT_FALSE(WriteTrip(r.tables, r.messages, kWriteTripAppend, t, t.datn));
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_TRUE(r.failures[0].contains(u"У пользователя \"reader\" нет права изменять данные"_s))
+        << r.failures[0].toStdString();
+    EXPECT_EQ(r.tables.kbm_kom.recordCount(), 0);
+    QList<qint64> counts;
+    ASSERT_FALSE(r.base.rowCounts(counts));
+    EXPECT_EQ(counts[1], 0);
+}
+
+TEST_F(ServerBaseTest, TheServerGoingAwayLeavesNoHalfDoneChange)
+{
+    Clerk a(params());
+    ASSERT_TRUE(a.ready());
+    Tkom kept = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
+    ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, kept, kept.datn));
+
+    ASSERT_TRUE(server->stop(true));
+    Tkom t = tripOf(u"Петров П.П."_s, QDate(2025, 4, 8));
+    EXPECT_FALSE(WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn));
+    ASSERT_EQ(a.failures.size(), 1);
+    EXPECT_TRUE(a.wasLost);
+    EXPECT_TRUE(a.failures[0].contains(u"Сервер базы данных недоступен"_s)) << a.failures[0].toStdString();
+    EXPECT_FALSE(hasTrip(a.tables, u"Петров П.П."_s, QDate(2025, 4, 8)));
+    ASSERT_TRUE(server->start());
+
+    // Connected again, the copy reads the server and the change goes through.
+    ASSERT_FALSE(a.base.open());
+    ASSERT_FALSE(a.tables.loadFromServer());
+    EXPECT_TRUE(hasTrip(a.tables, u"Иванов И.И."_s, QDate(2025, 4, 7)));
+    ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn));
+    Clerk b(params());
+    ASSERT_TRUE(b.ready());
+    EXPECT_EQ(b.tables.kbm_kom.recordCount(), 2);
+}
+
+} // namespace

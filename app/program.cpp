@@ -37,6 +37,9 @@ Program::Program(Messages &messages)
             messages_.warning(*refusal);
             return;
         }
+        // A folder that cannot be written is said now, once, not first at closing.
+        if (!lock_->writeProblem().isEmpty())
+            messages_.warning(lock_->writeProblem());
     }
     if (!server_) {
         // A restore cut off by the end of the program is finished before any table is loaded.

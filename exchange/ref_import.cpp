@@ -1,5 +1,7 @@
 #include "exchange/ref_import.h"
 
+#include "platform/regular_file.h"
+
 #include "exchange/csv.h"
 #include "platform/text.h"
 #include "refbooks/list_book.h"
@@ -323,18 +325,15 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
 std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QString &path, QString *error)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Only a regular file of a sane size is read: a FIFO or a link to an endless device in the
+    // file dialog's place is refused at once.
+    const FileRead read = readRegularFile(path, kMaxImportFileSize);
+    if (!read.ok()) {
         if (error)
-            *error = u"Файл \"%1\" не прочитан: %2"_s.arg(name, f.errorString());
+            *error = u"Файл \"%1\" не прочитан: %2."_s.arg(name, read.reason);
         return std::nullopt;
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = u"Файл \"%1\" не прочитан: %2"_s.arg(name, f.errorString());
-        return std::nullopt;
-    }
+    const QByteArray &bytes = read.bytes;
     return planImport(tables, ref_kind, bytes, name, error);
 }
 

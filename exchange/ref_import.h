@@ -67,7 +67,10 @@ struct ImportPlan
 // The plan for the file's bytes; nothing on an unreadable or empty file, with the reason.
 std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteArray &bytes, const QString &fileName,
                                      QString *error);
-// Reads the file and plans; the reason names the file when it cannot be read.
+// The largest file an import reads: far beyond any staff list.
+constexpr qint64 kMaxImportFileSize = 64 * 1024 * 1024;
+// Reads the file and plans; the reason names the file when it cannot be read (also when it is
+// no regular file, or larger than kMaxImportFileSize).
 std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QString &path, QString *error);
 
 // Carries out every add and change of the plan through sotr_apply and ref_apply (CB3: the

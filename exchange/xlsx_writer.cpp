@@ -1,12 +1,19 @@
 #include "exchange/xlsx_writer.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <limits>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +30,32 @@ constexpr double kMaxWidth = 80;
 QString reason(lxw_error e)
 {
     return QString::fromUtf8(lxw_strerror(e));
+}
+
+// The private folders of the workbook are "trv-xlsx-<process>-XXXXXX" in the system's
+// temporary folder. An export that was killed leaves its folder; the next export removes the
+// folders of processes that are gone (never those of a copy still running, nor anything else).
+QString privateFolderPrefix()
+{
+    return u"trv-xlsx-"_s;
+}
+
+void removeLeftoverFolders()
+{
+    static const QRegularExpression form(u"^trv-xlsx-(\\d+)-[A-Za-z0-9]{6}$"_s);
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo &fi : temp.entryInfoList({privateFolderPrefix() + u"*"_s}, QDir::Dirs | QDir::Hidden)) {
+        const QRegularExpressionMatch m = form.match(fi.fileName());
+        if (!m.hasMatch() || fi.isSymLink() || fi.ownerId() != ::getuid())
+            continue;
+        bool ok = false;
+        const qint64 pid = m.captured(1).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue; // its process still runs
+        QDir(fi.absoluteFilePath()).removeRecursively();
+    }
 }
 
 } // namespace
@@ -43,7 +76,9 @@ QString xlsxSheetName(const QString &name)
 
 bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
 {
-    QTemporaryDir dir;
+    removeLeftoverFolders();
+    QTemporaryDir dir(QDir::tempPath() + u'/' + privateFolderPrefix() +
+                      QString::number(QCoreApplication::applicationPid()) + u"-XXXXXX"_s);
     if (!dir.isValid()) {
         if (error)
             *error = u"Не удалось создать временную папку для книги Excel: %1"_s.arg(dir.errorString());

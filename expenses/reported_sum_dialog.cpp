@@ -218,6 +218,7 @@ void TF_addsum::Button1Click()
     }
     trip_.sum = *parsed.value;
     trip_.nomk = Edit_nom->text();
+    stored_ = true;
     close();
 }
 

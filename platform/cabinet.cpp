@@ -1,5 +1,6 @@
 #include "platform/cabinet.h"
 
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 #include <QDir>
@@ -249,6 +250,13 @@ bool CabinetReader::open(const QString &path)
     d->path = path;
     const QString shown = QDir::toNativeSeparators(path);
 
+    // Only a regular file: a FIFO or a device in the archive's place is refused at once.
+    const OpenedFile opened = openRegularFile(path);
+    if (!opened.ok()) {
+        d->error = u"Архив \"%1\" не удалось открыть: %2."_s.arg(shown, opened.reason);
+        return false;
+    }
+    ::close(opened.fd);
     GObjectPtr<GFile> file(g_file_new_for_path(QFile::encodeName(path).constData()));
     ErrorHolder err;
     d->in.reset(G_INPUT_STREAM(g_file_read(file.get(), nullptr, err.out())));

@@ -24,6 +24,7 @@
 #include <map>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
@@ -302,6 +303,32 @@ TEST_F(RestoreTest, DamagedArchivesAreRefused)
     for (const Case &c : cases)
         expectRefused(cab(u"K20240101-%1.cab"_s.arg(c.name), c.bytes), c.name);
     expectRefused(data.root() + u"copies/K20000101-0000.cab"_s, u"missing archive"_s);
+}
+
+// An archive picked in the open dialog that is no regular file is refused at once.
+TEST_F(RestoreTest, ArchiveThatIsNoRegularFileIsRefusedAtOnce)
+{
+    struct Shape
+    {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        QString reason;
+    };
+    const Shape shapes[] = {
+        {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, u"канал (FIFO)"_s},
+        {"dev_zero", [](const QString &p) { QFile::link(u"/dev/zero"_s, p); }, u"устройство"_s},
+        {"folder", [](const QString &p) { QDir().mkpath(p); }, u"папка"_s},
+    };
+    const QString base = data.baseDir();
+    for (const Shape &s : shapes) {
+        const QString path = data.root() + u"copies/K20240101-%1.cab"_s.arg(QString::fromLatin1(s.name));
+        s.make(path);
+        const auto before = world();
+        const std::optional<QString> error = callBounded([&] { return restoreArchive(path, base).error; });
+        ASSERT_TRUE(error.has_value()) << s.name << " hung";
+        EXPECT_TRUE(error->contains(s.reason)) << s.name << ": " << qPrintable(*error);
+        EXPECT_EQ(world(), before) << s.name;
+    }
 }
 
 // An archive without data checksums is refused for that reason, not as damaged.

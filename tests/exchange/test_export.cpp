@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace trv::test {
@@ -146,6 +148,34 @@ TEST(Export, FailedWriteLeavesNoFileAndKeepsTheOldOne)
     TempDir dir;
     const SaveResult r = exportTable(sample(), dir.file(u"нет/a.xlsx"_s));
     EXPECT_FALSE(r.ok);
+}
+
+// What a killed export left in the temporary folder goes at the next export: the private
+// folders of processes that are gone, and nothing else.
+TEST(Export, LeftoversOfAKilledExportAreRemoved)
+{
+    TempDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    // A process number no process has (above the kernel's largest).
+    const QString gone = tmp.file(u"trv-xlsx-4194305-a1B2c3"_s);
+    const QString running = tmp.file(u"trv-xlsx-%1-x9Y8z7"_s.arg(::getppid()));
+    const QString users = tmp.file(u"trv-xlsx-мое"_s);
+    const QString other = tmp.file(u"book-4194305-a1B2c3"_s);
+    for (const QString &d : {gone, running, users, other}) {
+        ASSERT_TRUE(QDir().mkpath(d));
+        QFile f(d + u"/book.xlsx"_s);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+    }
+    QByteArray bytes;
+    QString error;
+    EXPECT_TRUE(xlsxBytes(sample(), bytes, &error)) << qPrintable(error);
+    qputenv("TMPDIR", oldTmp);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    for (const QString &d : {running, users, other})
+        EXPECT_TRUE(QFileInfo::exists(d + u"/book.xlsx"_s)) << qPrintable(d);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 3);
 }
 
 class RegisterExport : public DataFolderTest

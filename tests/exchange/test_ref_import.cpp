@@ -4,11 +4,15 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "refbooks/ref_ops.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -157,6 +161,43 @@ TEST_F(RefImport, UnreadableFilesChangeNothing)
     EXPECT_FALSE(planImportFile(data.tables(), int(RefKind::Sotr), data.root() + u"нет.csv"_s, &why));
     EXPECT_TRUE(why.contains(u"нет.csv"_s));
     EXPECT_FALSE(data.tables().isChanged(TableId::Sotr));
+}
+
+// A picked file that is no regular file, or is far too large, is refused at once with its
+// reason: nothing blocks on a FIFO or reads an endless device.
+TEST_F(RefImport, FileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    struct Shape
+    {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        QString reason;
+    };
+    const Shape shapes[] = {
+        {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, u"канал (FIFO)"_s},
+        {"dev_zero", [](const QString &p) { QFile::link(u"/dev/zero"_s, p); }, u"устройство"_s},
+        {"folder", [](const QString &p) { QDir().mkpath(p); }, u"папка"_s},
+        {"oversized",
+         [](const QString &p) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             f.resize(kMaxImportFileSize + 1);
+         },
+         u"слишком велик"_s},
+    };
+    for (const Shape &s : shapes) {
+        const QString path = data.root() + QString::fromLatin1(s.name) + u".csv"_s;
+        s.make(path);
+        Tables &tables = data.tables();
+        const std::optional<QString> why = callBounded([&] {
+            QString error;
+            planImportFile(tables, int(RefKind::Sotr), path, &error);
+            return error;
+        });
+        ASSERT_TRUE(why.has_value()) << s.name << " hung";
+        EXPECT_TRUE(why->contains(s.reason)) << s.name << ": " << qPrintable(*why);
+        EXPECT_TRUE(why->contains(QString::fromLatin1(s.name) + u".csv"_s)) << qPrintable(*why);
+    }
 }
 
 TEST_F(RefImport, PlainListWithHeader)

@@ -191,6 +191,7 @@ const QList<CommandText> &commandTexts()
          QString(),
          {},
          QString()},
+        {Cmd::nomer, u"N_nomerClick"_s, u"Проверка нумерации..."_s, QString(), QString(), {}, QString()},
     };
     return texts;
 }
@@ -236,7 +237,7 @@ const QList<MenuLayout> &mainMenuLayout()
           c(Cmd::sum),
           sep,
           c(Cmd::exit)}},
-        {u"Отчеты"_s, u"N_otch"_s, {c(Cmd::svod), c(Cmd::kwithout)}},
+        {u"Отчеты"_s, u"N_otch"_s, {c(Cmd::svod), c(Cmd::kwithout), sep, c(Cmd::nomer)}},
         {u"Справочники"_s,
          u"N_sprav"_s,
          {c(Cmd::sotr), c(Cmd::prof), c(Cmd::otdel), c(Cmd::punkt), c(Cmd::org), c(Cmd::cel), c(Cmd::tema), sep,

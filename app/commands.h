@@ -55,6 +55,7 @@ enum class Cmd {
     importRef,
     moveToServer,
     exportToFolder,
+    nomer,
 };
 
 struct CommandText

@@ -2,9 +2,14 @@
 
 #include "app/commands.h"
 #include "documents/report_host.h"
+#include "exchange/export_dialog.h"
+#include "exchange/register_export.h"
+#include "registers/numbering_dialog.h"
 #include "registers/params_dialog.h"
 
 #include <QApplication>
+
+using namespace Qt::StringLiterals;
 
 namespace trv {
 
@@ -27,10 +32,12 @@ RegisterCommands::RegisterCommands(CommandSet &commands, Tables &tables, QWidget
     , commands_(commands)
     , owner_(owner)
     , registers_(tables)
+    , tables_(tables)
 {
     commands.bind(Cmd::gur, [this] { N_gurClick(); });
     commands.bind(Cmd::svod, [this] { N_svodClick(); });
     commands.bind(Cmd::kwithout, [this] { N_kwithoutClick(); });
+    commands.bind(Cmd::nomer, [this] { N_nomerClick(); });
 }
 
 void RegisterCommands::setReportHost(TF_fr *host)
@@ -38,8 +45,13 @@ void RegisterCommands::setReportHost(TF_fr *host)
     host_ = host;
     if (host)
         registers_.attach(*host);
-    for (Cmd id : {Cmd::gur, Cmd::svod, Cmd::kwithout})
+    for (Cmd id : {Cmd::gur, Cmd::svod, Cmd::kwithout, Cmd::nomer})
         commands_.setAvailable(id, host != nullptr);
+    if (host)
+        numbering_.rep_nomer.setExtraSave(u"Excel"_s, u"Сохранить в Excel..."_s, [this](QWidget *preview) {
+            exportWithDialog(preview, host_->messages(), numberingTable(numbering_.check()),
+                             u"Нумерация удостоверений %1"_s.arg(numbering_.check().year));
+        });
 }
 
 bool RegisterCommands::askParams(int registerKind)
@@ -83,6 +95,20 @@ void RegisterCommands::N_kwithoutClick()
         registers_.BuildUnreported();
     }
     host_->rep_spis.show(host_->messages(), owner_);
+}
+
+void RegisterCommands::N_nomerClick()
+{
+    if (!host_)
+        return;
+    TF_nomer dialog(owner_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    {
+        BusyCursor busy;
+        numbering_.setCheck(checkNumbering(tables_, dialog.year()));
+    }
+    numbering_.rep_nomer.show(host_->messages(), owner_);
 }
 
 } // namespace trv

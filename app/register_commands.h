@@ -1,8 +1,10 @@
 #pragma once
 // The registers' commands of the main window: the trip journal (menu "Командировки" and the
-// toolbar), the summary cost report and the list of trips without a report (menu "Отчеты").
+// toolbar), the summary cost report, the list of trips without a report and the numbering check
+// (menu "Отчеты").
 // Each asks for its parameters in TF_rep, builds its rows and shows its template from the
 // report host. The commands are enabled once the report host exists.
+#include "registers/numbering.h"
 #include "registers/registers.h"
 
 #include <QObject>
@@ -28,6 +30,9 @@ public Q_SLOTS:
     void N_gurClick();
     void N_svodClick();
     void N_kwithoutClick();
+    // "Проверка нумерации...": asks for the year, checks the certificate numbers of the trips
+    // table and the archive, shows the report (with its save to Excel).
+    void N_nomerClick();
 
 private:
     // Opens TF_rep for the register modally; true when the user confirmed it.
@@ -36,6 +41,8 @@ private:
     CommandSet &commands_;
     QWidget *owner_;
     Registers registers_;
+    Tables &tables_;
+    NumberingReport numbering_;
     TF_fr *host_ = nullptr;
 };
 

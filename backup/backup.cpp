@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/regular_file.h"
 #include "store/tables.h"
+#include "store/trip_archive.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,11 @@ QStringList backupFileNames()
     for (int i = 0; i < kTableCount; ++i)
         out.append(Tables::fileName(TableId(i)));
     return out;
+}
+
+QString backupNameOfArchiveYear(int year)
+{
+    return tripArchiveFolderName() + u'\\' + tripArchiveFileName(year);
 }
 
 QString archive_name()
@@ -135,6 +141,17 @@ BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyG
             return w;
         }
         files.append({name, read.bytes, QFileInfo(path).lastModified()});
+    }
+    // The archive of old trips follows, each year under the folder name of the archive.
+    for (int year : tripArchiveYears(baseDir)) {
+        const QString path = tripArchivePath(baseDir, year);
+        const FileRead read = readRegularFile(path, kRestoreMaxTableSize);
+        if (!read.ok()) {
+            w.outcome = BackupWrite::MissingTable;
+            w.detail = u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(path), read.reason);
+            return w;
+        }
+        files.append({backupNameOfArchiveYear(year), read.bytes, QFileInfo(path).lastModified()});
     }
     const CabinetBuild cab = buildCabinet(files);
     if (!cab) {

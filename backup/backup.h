@@ -19,6 +19,9 @@ class Messages;
 QString archive_name();
 QString archive_name(const QDateTime &moment);
 
+// The name a year of the trips archive is stored under in a backup: "Архив\Командировки-2024.dbm".
+QString backupNameOfArchiveYear(int year);
+
 // The message of a missing or unreadable table file, and of an archive that could not be written.
 QString backupMissingTableMessage();
 QString backupWriteFailedMessage();
@@ -52,12 +55,14 @@ struct BackupWrite
     bool notDurable = false;
 };
 
-// The files of the data folder a backup holds, relative to it, in the order they are added.
+// The table files of the data folder a backup holds, relative to it, in the order they are
+// added; the years of the trips archive follow them.
 QStringList backupFileNames();
 
-// Reads the table files of `baseDir`, builds the archive in memory and saves it atomically
-// as folder + archive_name(moment), creating the folder when needed. Any failure leaves no
-// partial archive and deletes nothing; on success the old archives beyond `copyGen` are pruned.
+// Reads the table files of `baseDir` and the files of its trips archive, builds the archive in
+// memory and saves it atomically as folder + archive_name(moment), creating the folder when
+// needed. Any failure leaves no partial archive and deletes nothing; on success the old
+// archives beyond `copyGen` are pruned.
 BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyGen, const QDateTime &moment);
 
 // What backup_data needs from the program around it.

@@ -3,6 +3,7 @@
 #include "backup/restore_journal.h"
 #include "platform/cabinet.h"
 #include "platform/memtable.h"
+#include "store/trip_archive.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,16 @@ std::optional<TableId> tableOfName(const QString &name)
     return std::nullopt;
 }
 
+// A year of the trips archive as a backup stores it: "Архив\Командировки-2024.dbm" (either
+// separator; the folder name in any case).
+std::optional<int> archiveYearOfName(const QString &name)
+{
+    const qsizetype sep = std::max(name.indexOf(u'\\'), name.indexOf(u'/'));
+    if (sep < 0 || name.left(sep).compare(tripArchiveFolderName(), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return tripArchiveYearOfName(name.mid(sep + 1));
+}
+
 void startWriteback(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
@@ -130,6 +141,16 @@ QString previousName(TableId id)
     return u"prev%1.dbm"_s.arg(int(id));
 }
 
+// One year of the trips archive being restored.
+struct ArchiveYear
+{
+    int year = 0;
+    int entry = -1;
+    bool hadFile = false;
+    QString scratch() const { return u"a%1.dbm"_s.arg(year); }
+    QString previous() const { return u"preva%1.dbm"_s.arg(year); }
+};
+
 } // namespace
 
 RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
@@ -159,8 +180,37 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
     entryOf.fill(-1);
     quint64 total = 0;
     const QList<CabinetEntry> &entries = reader.entries();
+    QList<ArchiveYear> years;
     for (int i = 0; i < int(entries.size()); ++i) {
         const CabinetEntry &e = entries[i];
+        if (const std::optional<int> year = archiveYearOfName(e.name)) {
+            for (const ArchiveYear &y : std::as_const(years)) {
+                if (y.year == *year) {
+                    r.error =
+                        u"Архив \"%1\" содержит файл \"%2\" более одного раза."_s.arg(shownArchive, shownName(e.name)) +
+                        unchanged();
+                    return r;
+                }
+            }
+            if (e.method != int(CabinetMethod::None) && e.method != int(CabinetMethod::MsZip)) {
+                r.error =
+                    u"Файл \"%1\" в архиве \"%2\" сжат неподдерживаемым способом (%3)."_s.arg(e.name, shownArchive)
+                        .arg(e.method) +
+                    unchanged();
+                return r;
+            }
+            if (e.size > kRestoreMaxTableSize) {
+                r.error =
+                    u"Архив \"%1\" поврежден: размер файла \"%2\" указан как %3 байт, что невозможно для таблицы."_s
+                        .arg(shownArchive, e.name)
+                        .arg(e.size) +
+                    unchanged();
+                return r;
+            }
+            years.append({*year, i, false});
+            total += e.size;
+            continue;
+        }
         if (!isPlainName(e.name)) {
             r.error =
                 u"Архив \"%1\" содержит файл с недопустимым именем \"%2\": имя указывает на папку или диск. Такой архив не является резервной копией этой программы."_s
@@ -200,6 +250,8 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         if (entryOf[size_t(id)] >= 0)
             targets.insert(entryOf[size_t(id)], scratchName(id));
     }
+    for (const ArchiveYear &y : std::as_const(years))
+        targets.insert(y.entry, y.scratch());
     if (targets.isEmpty()) {
         r.error = u"В архиве \"%1\" нет ни одной таблицы базы данных."_s.arg(shownArchive) + unchanged();
         return r;
@@ -248,6 +300,8 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         if (entryOf[size_t(id)] >= 0)
             startWriteback(scratch.file(scratchName(id)));
     }
+    for (const ArchiveYear &y : std::as_const(years))
+        startWriteback(scratch.file(y.scratch()));
 
     // Each table is read back as the program will load it, and made durable before it moves.
     QList<TableId> restoring;
@@ -277,6 +331,29 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
             return r;
         }
         restoring.append(id);
+    }
+    // The archive's years are trips tables too, read back the same way.
+    for (const ArchiveYear &y : std::as_const(years)) {
+        const QString stored = tripArchiveFolderName() + u'\\' + tripArchiveFileName(y.year);
+        QFile f(scratch.file(y.scratch()));
+        QByteArray bytes;
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+        if (!f.isOpen() || f.error() != QFileDevice::NoError || quint64(bytes.size()) != entries[y.entry].size) {
+            r.error =
+                u"Файл \"%1\" из архива \"%2\" распакован не полностью."_s.arg(stored, shownArchive) + unchanged();
+            return r;
+        }
+        if (std::optional<QString> problem = Tables::checkTableBytes(TableId::Kom, bytes, stored)) {
+            r.error = u"Архив \"%1\": %2"_s.arg(shownArchive, *problem) + unchanged();
+            return r;
+        }
+        f.close();
+        if (!syncPath(scratch.file(y.scratch()), false)) {
+            r.error = u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(stored, systemError(errno)) +
+                      unchanged();
+            return r;
+        }
     }
 
     // The current files are kept in the private folder (a second name for the same file), so
@@ -308,6 +385,53 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         }
         journal.moves.append(move);
     }
+    // The archive folder is made only now that everything has been checked; a failure before
+    // the journal takes it away again.
+    const QString archiveFolder = tripArchiveFolder(base);
+    const bool madeArchiveFolder = !years.isEmpty() && !QFileInfo(archiveFolder).isDir();
+    if (madeArchiveFolder && !QDir().mkpath(archiveFolder)) {
+        r.error =
+            u"Не удалось создать папку архива \"%1\"."_s.arg(QDir::toNativeSeparators(archiveFolder)) + unchanged();
+        return r;
+    }
+    struct MadeFolder
+    {
+        QString path;
+        ~MadeFolder()
+        {
+            if (!path.isEmpty())
+                QDir().rmdir(path);
+        }
+    } madeFolder{madeArchiveFolder ? archiveFolder : QString()};
+    // The archive's years move first: a trip the restored table no longer holds is then already
+    // there.
+    QList<RestoreJournal::Move> yearMoves;
+    for (const ArchiveYear &y : std::as_const(years)) {
+        const QString target = QDir(base).relativeFilePath(tripArchivePath(base, y.year));
+        const QByteArray current = QFile::encodeName(tripArchivePath(base, y.year));
+        const QByteArray kept = QFile::encodeName(scratch.file(y.previous()));
+        RestoreJournal::Move move{y.scratch(), QString(), target};
+        struct stat st = {};
+        if (::lstat(current.constData(), &st) != 0) {
+            if (errno != ENOENT) {
+                r.error = u"Файл \"%1\" в папке архива \"%2\" недоступен: %3."_s.arg(
+                              tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
+                          unchanged();
+                return r;
+            }
+        } else {
+            if (::link(current.constData(), kept.constData()) != 0 &&
+                !QFile::copy(QFile::decodeName(current), QFile::decodeName(kept))) {
+                r.error = u"Файл \"%1\" в папке архива \"%2\" не удалось сохранить на время восстановления: %3."_s.arg(
+                              tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
+                          unchanged();
+                return r;
+            }
+            move.previous = y.previous();
+        }
+        yearMoves.append(move);
+    }
+    journal.moves = yearMoves + journal.moves;
     if (!syncPath(scratch.path(), true)) {
         r.error = u"Временную папку \"%1\" не удалось записать на диск: %2."_s.arg(
                       QDir::toNativeSeparators(scratch.path()), systemError(errno)) +
@@ -323,6 +447,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         return r;
     }
     scratch.release();
+    madeFolder.path.clear();
     const QString failure = playRestoreJournal(base, journal);
     if (!failure.isEmpty()) {
         if (QFileInfo::exists(base + restoreJournalName()))
@@ -334,6 +459,8 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         return r;
     }
     r.restored = restoring;
+    for (const ArchiveYear &y : std::as_const(years))
+        r.restoredArchiveYears.append(y.year);
     r.ok = true;
     return r;
 }

@@ -244,6 +244,15 @@ QString playRestoreJournal(const QString &baseDir, RestoreJournal &journal)
             }
         }
     }
+    // Every folder a file moved into (the data folder, the trips archive's folder).
+    QStringList folders;
+    for (const RestoreJournal::Move &m : journal.moves) {
+        const QString folder = QFileInfo(base + m.target).absolutePath();
+        if (!folders.contains(folder) && QDir(base).absolutePath() != folder)
+            folders.append(folder);
+    }
+    for (const QString &folder : std::as_const(folders))
+        syncPath(folder, true);
     syncPath(base, true);
     if (!step("remove", base + restoreJournalName()))
         ::unlink(QFile::encodeName(base + restoreJournalName()).constData());

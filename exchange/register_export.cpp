@@ -93,4 +93,25 @@ ExportTable unreportedTable(const Registers &registers)
     return t;
 }
 
+ExportTable numberingTable(const NumberingCheck &check)
+{
+    ExportTable t;
+    t.title = u"Проверка нумерации командировочных удостоверений за %1 год. %2 %3"_s.arg(check.year)
+                  .arg(numberingTotalsText(check), numberingFindingsText(check));
+    t.sheetName = u"Нумерация %1"_s.arg(check.year);
+    t.columns = {{u"№ п/п"_s, CellKind::Integer},
+                 {u"Замечание"_s, CellKind::Text},
+                 {u"Номер удостоверения"_s, CellKind::Text},
+                 {u"Фамилия И.О."_s, CellKind::Text},
+                 {u"Дата начала"_s, CellKind::Date},
+                 {u"Дата удостоверения"_s, CellKind::Date},
+                 {u"Где"_s, CellKind::Text}};
+    qint64 n = 0;
+    for (const NumberingRow &r : check.rows) {
+        const QString where = r.kind == NumberingRow::Gap ? QString() : r.archived ? u"архив"_s : u"таблица"_s;
+        t.rows.append({++n, numberingKindText(r.kind), r.nomk, r.fiokr, r.datn, r.dat_kom, where});
+    }
+    return t;
+}
+
 } // namespace trv

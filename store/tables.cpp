@@ -4,6 +4,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "store/server_base.h"
+#include "store/trip_archive.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -157,7 +158,27 @@ void setRowValues(MemTable &t, const QVariantList &values)
     }
 }
 
+// Temporary files of the archive's saves killed half-way, also of years that have no file yet.
+void removeArchiveLeftovers(const QString &baseDir)
+{
+    const QString folder = tripArchiveFolder(baseDir);
+    QStringList names;
+    for (const QString &entry :
+         QDir(folder).entryList({u".Командировки-*.dbm.trv-tmp-*"_s}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString name = entry.mid(1, entry.indexOf(u".trv-tmp-"_s) - 1);
+        if (tripArchiveYearOfName(name) && !names.contains(name))
+            names.append(name);
+    }
+    for (const QString &name : names)
+        removeLeftoverTemporaryFiles(folder, name);
+}
+
 } // namespace
+
+QString Tables::checkLayout(TableId id, const MemTable &loaded)
+{
+    return checkStructure(id, loaded);
+}
 
 Tables::Tables(const QString &baseDir)
     : baseDir_(QDir::fromNativeSeparators(baseDir))
@@ -308,6 +329,8 @@ QList<TableProblem> Tables::CreateMissingTables()
         // A save killed half-way leaves its complete or partial temporary file; it is never
         // a table, so it goes.
         removeLeftoverTemporaryFiles(baseDir_, fileName(id));
+        if (id == TableId::Kom)
+            removeArchiveLeftovers(baseDir_);
         const QString path = filePath(id);
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             continue;
@@ -440,17 +463,29 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
             .arg(table(id).componentName(), QDir::toNativeSeparators(path));
     MemTable &t = table(id);
     t.cancel();
-    if (id == TableId::Kom)
-        PruneOldTrips(toDayCount(today()) - std::max(retentionDays, kMinRetentionDays));
+    QStringList archiveProblems;
+    QList<int> unarchivedYears;
+    if (id == TableId::Kom) {
+        // The old trips go to the archive first and leave the table only once it holds them.
+        const DayCount cutoff = toDayCount(today()) - std::max(retentionDays, kMinRetentionDays);
+        TripArchiveOutcome archived = archiveTripsBefore(t, cutoff, baseDir_);
+        archiveProblems = archived.problems;
+        unarchivedYears = archived.failedYears;
+        pruneArchived(cutoff, unarchivedYears);
+    }
     t.pack();
     const SaveResult r = t.saveToFile(path, mtfSaveAll);
     if (!r)
-        return r.error;
+        return (archiveProblems << r.error).join(u"\n"_s);
     written = true;
+    if (id == TableId::Kom)
+        archiveProblems += removeArchivedDuplicates(t, baseDir_, unarchivedYears);
     // The new file is in place, but a folder that could not be synced may lose the rename in
     // a power cut: the user is told.
     if (r.notDurable)
-        return r.error;
+        archiveProblems.append(r.error);
+    if (!archiveProblems.isEmpty())
+        return archiveProblems.join(u"\n"_s);
     return std::nullopt;
 }
 
@@ -687,6 +722,30 @@ void Tables::PruneOldTrips(DayCount cutoff)
     t.first();
     while (!t.eof() && t.asDateTime(datn) < cutoff)
         t.remove();
+    t.setIndexName(keep);
+    t.first();
+}
+
+void Tables::pruneArchived(DayCount cutoff, const QList<int> &keepYears)
+{
+    if (keepYears.isEmpty()) {
+        PruneOldTrips(cutoff);
+        return;
+    }
+    MemTable &t = kbm_kom;
+    const int datn = t.fieldIndex(u"datn");
+    if (datn < 0 || !t.isOpen())
+        return;
+    const QString keep = t.indexName();
+    if (!t.setIndexName(kFirst))
+        return;
+    t.first();
+    while (!t.eof() && t.asDateTime(datn) < cutoff) {
+        if (keepYears.contains(dateFromDayCount(t.asDateTime(datn)).year()))
+            t.next();
+        else
+            t.remove();
+    }
     t.setIndexName(keep);
     t.first();
 }

@@ -67,11 +67,15 @@ public:
     std::optional<QString> LoadTable(TableId id);
     // Reads table bytes as LoadTable reads a file, without loading them: gives the message
     // (naming `shownName`) of what LoadTable would refuse.
+    // The reason (Russian) a loaded table lacks what the program reads from it, or an empty text.
+    static QString checkLayout(TableId id, const MemTable &loaded);
     static std::optional<QString> checkTableBytes(TableId id, const QByteArray &bytes, const QString &shownName);
 
     // Saves every table whose change flag is set, in the file-list order, and clears the
     // flags of those that were written. The trips table is pruned first: trips that started
-    // before today minus `retentionDays` are removed; a retention below 31 days counts as 31. A failed save keeps its
+    // before today minus `retentionDays` are added to the archive of their year (store/
+    // trip_archive.h) and then removed; a retention below 31 days counts as 31. Trips whose
+    // archive file cannot be read or written stay in the table, and the save reports it. A failed save keeps its
     // flag set; a file written whose folder could not be synced is reported too, its flag cleared.
     QList<TableProblem> SaveChangedTables(int retentionDays);
     // Saves one table (pack, then write every row). Gives the message of a failed save, or of a
@@ -120,6 +124,8 @@ public:
     const QList<TableId> &lastUndone() const { return lastUndone_; }
 
 private:
+    // PruneOldTrips, except for the trips that started in `keepYears`.
+    void pruneArchived(DayCount cutoff, const QList<int> &keepYears);
     std::optional<QString> saveTable(TableId id, int retentionDays, bool &written);
     void recordChanges(bool on);
     void undo(const QList<RowChange> &changes);

@@ -342,7 +342,7 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
           u"Расходы по командировке..."_s,
           u"-"_s,
           u"Выход"_s}},
-        {u"Отчеты"_s, {u"Сводные данные..."_s, u"Командировки без отчета..."_s}},
+        {u"Отчеты"_s, {u"Сводные данные..."_s, u"Командировки без отчета..."_s, u"-"_s, u"Проверка нумерации..."_s}},
         {u"Справочники"_s,
          {u"Сотрудники..."_s, u"Профессии (должности)..."_s, u"Структурные подразделения..."_s,
           u"Пункты назначения..."_s, u"Предприятия и организации..."_s, u"Цели командирования..."_s,
@@ -451,14 +451,15 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
 
 TEST_F(MainWindowTest, EveryCommandHasItsHandlerNameAndIcon)
 {
-    const QStringList handlers = {
-        u"N_korClick"_s,    u"N_delClick"_s,    u"N_selectallClick"_s, u"N_showkClick"_s,    u"N_showpClick"_s,
-        u"N_showszClick"_s, u"N21Click"_s,      u"N_printClick"_s,     u"N_gurClick"_s,      u"N_sumClick"_s,
-        u"N_exitClick"_s,   u"N_svodClick"_s,   u"N_kwithoutClick"_s,  u"N_sotrClick"_s,     u"N_profClick"_s,
-        u"N_otdelClick"_s,  u"N_punktClick"_s,  u"N_orgClick"_s,       u"N_celClick"_s,      u"N_temaClick"_s,
-        u"N_bkomClick"_s,   u"N_bprClick"_s,    u"N_bpraClick"_s,      u"N_bszClick"_s,      u"N_baoClick"_s,
-        u"N_paramClick"_s,  u"N_copyClick"_s,   u"N_backupClick"_s,    u"N50Click"_s,        u"N_aboutClick"_s,
-        u"N_findClick"_s,   u"N_exportClick"_s, u"N_importClick"_s,    u"N_toserverClick"_s, u"N_tofolderClick"_s};
+    const QStringList handlers = {u"N_korClick"_s,      u"N_delClick"_s,      u"N_selectallClick"_s, u"N_showkClick"_s,
+                                  u"N_showpClick"_s,    u"N_showszClick"_s,   u"N21Click"_s,         u"N_printClick"_s,
+                                  u"N_gurClick"_s,      u"N_sumClick"_s,      u"N_exitClick"_s,      u"N_svodClick"_s,
+                                  u"N_kwithoutClick"_s, u"N_sotrClick"_s,     u"N_profClick"_s,      u"N_otdelClick"_s,
+                                  u"N_punktClick"_s,    u"N_orgClick"_s,      u"N_celClick"_s,       u"N_temaClick"_s,
+                                  u"N_bkomClick"_s,     u"N_bprClick"_s,      u"N_bpraClick"_s,      u"N_bszClick"_s,
+                                  u"N_baoClick"_s,      u"N_paramClick"_s,    u"N_copyClick"_s,      u"N_backupClick"_s,
+                                  u"N50Click"_s,        u"N_aboutClick"_s,    u"N_findClick"_s,      u"N_exportClick"_s,
+                                  u"N_importClick"_s,   u"N_toserverClick"_s, u"N_tofolderClick"_s,  u"N_nomerClick"_s};
     ASSERT_EQ(commandTexts().size(), handlers.size());
     for (int i = 0; i < handlers.size(); ++i) {
         const CommandText &t = commandTexts()[i];
@@ -480,11 +481,16 @@ TEST_F(MainWindowTest, OnlyBuiltCommandsAreEnabledEverywhere)
     MessageRecorder messages;
     Program program(messages);
     TF_main &w = program.mainWindow();
-    const QList<Cmd> enabled = {
-        Cmd::selectall, Cmd::exit, Cmd::bkom,       Cmd::bpr,       Cmd::bpra,         Cmd::bsz,           Cmd::bao,
-        Cmd::param,     Cmd::help, Cmd::about,      Cmd::sotr,      Cmd::prof,         Cmd::otdel,         Cmd::punkt,
-        Cmd::org,       Cmd::cel,  Cmd::tema,       Cmd::gur,       Cmd::svod,         Cmd::kwithout,      Cmd::copy,
-        Cmd::backup,    Cmd::find, Cmd::exportList, Cmd::importRef, Cmd::moveToServer, Cmd::exportToFolder};
+    const QList<Cmd> enabled = {Cmd::selectall, Cmd::exit,         Cmd::bkom,
+                                Cmd::bpr,       Cmd::bpra,         Cmd::bsz,
+                                Cmd::bao,       Cmd::param,        Cmd::help,
+                                Cmd::about,     Cmd::sotr,         Cmd::prof,
+                                Cmd::otdel,     Cmd::punkt,        Cmd::org,
+                                Cmd::cel,       Cmd::tema,         Cmd::gur,
+                                Cmd::svod,      Cmd::kwithout,     Cmd::copy,
+                                Cmd::backup,    Cmd::find,         Cmd::exportList,
+                                Cmd::importRef, Cmd::moveToServer, Cmd::exportToFolder,
+                                Cmd::nomer};
     for (const CommandText &t : commandTexts()) {
         const bool expected = enabled.contains(t.id);
         EXPECT_EQ(w.commands().action(t.id)->isEnabled(), expected) << qPrintable(t.handler);

@@ -6,6 +6,7 @@
 #include "backup/restore_journal.h"
 #include "platform/cabinet.h"
 #include "platform/text.h"
+#include "store/trip_archive.h"
 #include "tests/backup/cab_craft.h"
 #include "tests/support/bounded_call.h"
 #include "tests/support/files.h"
@@ -252,6 +253,18 @@ const HostileCase kHostile[] = {
          f[5].data = t[2].data; // destinations under the purposes' name: the same fields
          return craftCabinet(f);
      }},
+    {"archive_year_dotdot", [](const auto &t) { return withExtra(t, "Архив\\..\\..\\outside\\victim.txt"); }},
+    {"archive_year_deeper", [](const auto &t) { return withExtra(t, "Архив\\x\\Командировки-2020.dbm"); }},
+    {"archive_year_not_a_table", [](const auto &t) { return withExtra(t, "Архив\\Командировки-2020.dbm", "junk"); }},
+    {"archive_year_of_another_table",
+     [](const auto &t) { return withExtra(t, "Архив\\Командировки-2020.dbm", t[0].data); }},
+    {"archive_year_twice",
+     [](const auto &t) {
+         QList<CraftFile> f = t;
+         f.append({"Архив\\Командировки-2020.dbm", t[1].data});
+         f.append({"Архив/Командировки-2020.dbm", t[1].data});
+         return craftCabinet(f);
+     }},
     {"declared_size_larger",
      [](const auto &t) {
          QList<CraftFile> f = t;
@@ -414,6 +427,37 @@ TEST_F(RestoreTest, CabinetBombIsStoppedAtItsFirstBytes)
     EXPECT_TRUE(error->contains(u"нет подписи файла таблицы"_s)) << qPrintable(*error);
     EXPECT_TRUE(error->contains(u"база данных оставлена без изменений"_s)) << qPrintable(*error);
     EXPECT_EQ(world(), before);
+}
+
+// The years of the trips archive travel with the backup and come back; a year the backup does
+// not hold stays as it is.
+TEST_F(RestoreTest, TheTripsArchiveComesBack)
+{
+    const QString folder = tripArchiveFolder(data.baseDir());
+    QDir().mkpath(folder);
+    const QByteArray trips = readAll(data.path(TableId::Kom));
+    ASSERT_TRUE(writeBytes(folder + u"Командировки-2021.dbm"_s, trips));
+    ASSERT_TRUE(writeBytes(folder + u"Командировки-2022.dbm"_s, trips));
+    const BackupWrite w =
+        writeBackup(data.baseDir(), data.root() + u"copies/"_s, 10, QDateTime(QDate(2024, 3, 6), QTime(9, 7)));
+    ASSERT_EQ(w.outcome, BackupWrite::Done) << qPrintable(w.detail);
+    CabinetReader reader;
+    ASSERT_TRUE(reader.open(w.archivePath));
+    QStringList names;
+    for (const CabinetEntry &e : reader.entries())
+        names.append(e.name);
+    EXPECT_EQ(names.mid(9), (QStringList{u"Архив\\Командировки-2021.dbm"_s, u"Архив\\Командировки-2022.dbm"_s}));
+
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    ASSERT_TRUE(writeBytes(folder + u"Командировки-2022.dbm"_s, archived[TableId::Kom]));
+    ASSERT_TRUE(writeBytes(folder + u"Командировки-2023.dbm"_s, "the year the backup does not hold"));
+    const RestoreResult r = restoreArchive(w.archivePath, data.baseDir());
+    ASSERT_TRUE(r) << qPrintable(r.error);
+    EXPECT_EQ(r.restoredArchiveYears, (QList<int>{2021, 2022}));
+    EXPECT_EQ(readAll(folder + u"Командировки-2021.dbm"_s), trips);
+    EXPECT_EQ(readAll(folder + u"Командировки-2022.dbm"_s), trips);
+    EXPECT_EQ(readAll(folder + u"Командировки-2023.dbm"_s), "the year the backup does not hold");
 }
 
 // A table file that is a symlink to a file outside: the restore replaces the link itself.

@@ -8,10 +8,16 @@
 //                          the changed tables; prints each message on its own line and
 //                          "unreadable" when the table was refused. Used to read a file as a
 //                          user who may not open it.
+//   save_loop archive BASEDIR RETENTION
+//                          loads the trips table of BASEDIR, prints "ready", marks it changed
+//                          and saves it with the retention given (old trips go to the archive),
+//                          then prints the microseconds the save took. The parent kills it at
+//                          random moments of the save.
 #include "platform/memtable.h"
 #include "store/tables.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -75,6 +81,25 @@ int load(const QString &baseDir)
     return 0;
 }
 
+int archive(const QString &baseDir, int retention)
+{
+    Tables tables(baseDir);
+    if (const auto err = tables.LoadTable(TableId::Kom)) {
+        std::printf("%s\n", err->toUtf8().constData());
+        return 2;
+    }
+    tables.MarkTableChanged(TableId::Kom);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QElapsedTimer clock;
+    clock.start();
+    const QList<TableProblem> problems = tables.SaveChangedTables(retention);
+    std::printf("%lld\n", qint64(clock.nsecsElapsed() / 1000));
+    for (const TableProblem &p : problems)
+        std::printf("%s\n", p.message.toUtf8().constData());
+    return problems.isEmpty() ? 0 : 3;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,6 +110,8 @@ int main(int argc, char **argv)
         return loop(args[2]);
     if (args.size() == 3 && args[1] == u"load"_s)
         return load(args[2]);
-    std::fprintf(stderr, "usage: save_loop loop FILE | save_loop load BASEDIR\n");
+    if (args.size() == 4 && args[1] == u"archive"_s)
+        return archive(args[2], args[3].toInt());
+    std::fprintf(stderr, "usage: save_loop loop FILE | save_loop load BASEDIR | save_loop archive BASEDIR DAYS\n");
     return 1;
 }

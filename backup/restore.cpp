@@ -414,17 +414,19 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         struct stat st = {};
         if (::lstat(current.constData(), &st) != 0) {
             if (errno != ENOENT) {
-                r.error = u"Файл \"%1\" в папке архива \"%2\" недоступен: %3."_s.arg(
-                              tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
-                          unchanged();
+                r.error =
+                    u"Файл \"%1\" в папке архива \"%2\" недоступен: %3."_s.arg(
+                        tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
+                    unchanged();
                 return r;
             }
         } else {
             if (::link(current.constData(), kept.constData()) != 0 &&
                 !QFile::copy(QFile::decodeName(current), QFile::decodeName(kept))) {
-                r.error = u"Файл \"%1\" в папке архива \"%2\" не удалось сохранить на время восстановления: %3."_s.arg(
-                              tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
-                          unchanged();
+                r.error =
+                    u"Файл \"%1\" в папке архива \"%2\" не удалось сохранить на время восстановления: %3."_s.arg(
+                        tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
+                    unchanged();
                 return r;
             }
             move.previous = y.previous();

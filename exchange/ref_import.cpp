@@ -1,8 +1,7 @@
 #include "exchange/ref_import.h"
 
-#include "platform/regular_file.h"
-
 #include "exchange/csv.h"
+#include "platform/regular_file.h"
 #include "platform/text.h"
 #include "refbooks/list_book.h"
 #include "refbooks/ref_apply.h"

@@ -50,6 +50,8 @@ std::map<QString, QByteArray> snapshot(const QString &folder)
             out[rel] = "-> " + fi.symLinkTarget().toUtf8();
         else if (fi.isDir())
             out[rel] = "<dir>";
+        else if (!fi.isFile())
+            out[rel] = "<special>"; // a FIFO or a device is never read
         else
             out[rel] = readAll(p);
     }

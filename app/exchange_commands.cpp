@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "documents/report_host.h"
+#include "exchange/archived_trip_dialog.h"
 #include "exchange/export_dialog.h"
 #include "exchange/find_dialog.h"
 #include "exchange/import_dialog.h"
@@ -71,10 +72,33 @@ void ExchangeCommands::showTrip(const Tkom &trip)
     }
 }
 
+void ExchangeCommands::setArchivedTripPrinting(PrintTrips certificate, PrintTrips order, PrintTrips assignment)
+{
+    certificate_ = std::move(certificate);
+    order_ = std::move(order);
+    assignment_ = std::move(assignment);
+}
+
+void ExchangeCommands::showArchivedTrip(const Tkom &trip)
+{
+    auto guarded = [](const PrintTrips &p) {
+        return [p](const QList<Tkom> &trips) {
+            if (p)
+                p(trips);
+        };
+    };
+    TF_archkom dialog(trip, guarded(certificate_), guarded(order_), guarded(assignment_), owner_);
+    dialog.exec();
+}
+
 void ExchangeCommands::N_findClick()
 {
     TF_find dialog(tables_, messages_, owner_);
-    if (dialog.exec() == QDialog::Accepted && dialog.chosen())
+    if (dialog.exec() != QDialog::Accepted || !dialog.chosen())
+        return;
+    if (dialog.chosenIsArchived())
+        showArchivedTrip(*dialog.chosen());
+    else
         showTrip(*dialog.chosen());
 }
 

@@ -4,6 +4,7 @@
 // справочника..." (menu "Справочники"), and the "Excel" save of the registers' previews.
 #include "refbooks/pick_lists.h"
 
+#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -37,6 +38,11 @@ public:
 
     // Shows the trip in the main window: the list date set to its day, its row selected.
     void showTrip(const Tkom &trip);
+    // The documents of one trip (certificate, order, service assignment) for a found trip of
+    // the archive, which is shown read-only in TF_archkom instead of in the trip list.
+    using PrintTrips = std::function<void(const QList<Tkom> &trips)>;
+    void setArchivedTripPrinting(PrintTrips certificate, PrintTrips order, PrintTrips assignment);
+    void showArchivedTrip(const Tkom &trip);
 
 public Q_SLOTS:
     void N_findClick();
@@ -52,6 +58,7 @@ private:
     std::function<void()> fillEmployees_;
     QWidget *owner_;
     TripListView *list_ = nullptr;
+    PrintTrips certificate_, order_, assignment_;
 };
 
 } // namespace trv

@@ -13,6 +13,7 @@
 #include "app/trip_commands.h"
 #include "app/trip_editor.h"
 #include "app/trip_list.h"
+#include "documents/trip_documents.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "refbooks/pick_lists.h"
@@ -292,6 +293,17 @@ void TF_main::setReportHost(TF_fr *host)
     registerCommands_->setReportHost(host);
     expenseCommands_->setReportHost(host);
     exchangeCommands_->setReportHost(host, registerCommands_->registers());
+    if (host) {
+        auto print = [this](bool (TripDocuments::*command)(const QList<Tkom> &)) {
+            return [this, command](const QList<Tkom> &trips) {
+                if (TripDocuments *d = documentCommands_->documents())
+                    (d->*command)(trips);
+            };
+        };
+        exchangeCommands_->setArchivedTripPrinting(print(&TripDocuments::N_showkClick),
+                                                   print(&TripDocuments::N_showpClick),
+                                                   print(&TripDocuments::N_showszClick));
+    }
 }
 
 int TF_main::retentionDays() const

@@ -4,8 +4,10 @@
 #include "documents/report_host.h"
 #include "exchange/export_dialog.h"
 #include "exchange/register_export.h"
+#include "platform/messages.h"
 #include "registers/numbering_dialog.h"
 #include "registers/params_dialog.h"
+#include "store/trip_archive.h"
 
 #include <QApplication>
 
@@ -57,8 +59,19 @@ void RegisterCommands::setReportHost(TF_fr *host)
 bool RegisterCommands::askParams(int registerKind)
 {
     registers_.params.RegisterKind = registerKind;
+    registers_.params.ArchiveYears = tripArchiveYears(tables_.BaseDir());
+    registers_.params.ArchiveProblems.clear();
     TF_rep dialog(registers_.params, owner_);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void RegisterCommands::reportArchiveProblems()
+{
+    if (!host_)
+        return;
+    for (const QString &p : std::as_const(registers_.params.ArchiveProblems))
+        host_->messages().warning(p);
+    registers_.params.ArchiveProblems.clear();
 }
 
 void RegisterCommands::N_gurClick()
@@ -69,6 +82,7 @@ void RegisterCommands::N_gurClick()
         BusyCursor busy;
         registers_.BuildJournal();
     }
+    reportArchiveProblems();
     host_->rep_gur.show(host_->messages(), owner_);
 }
 
@@ -80,6 +94,7 @@ void RegisterCommands::N_svodClick()
         BusyCursor busy;
         registers_.BuildSummary();
     }
+    reportArchiveProblems();
     if (registers_.params.OnlyTotals)
         host_->rep_itog.show(host_->messages(), owner_);
     else
@@ -94,6 +109,7 @@ void RegisterCommands::N_kwithoutClick()
         BusyCursor busy;
         registers_.BuildUnreported();
     }
+    reportArchiveProblems();
     host_->rep_spis.show(host_->messages(), owner_);
 }
 

@@ -37,6 +37,8 @@ public Q_SLOTS:
 private:
     // Opens TF_rep for the register modally; true when the user confirmed it.
     bool askParams(int registerKind);
+    // Archive files the last register could not read, as warnings.
+    void reportArchiveProblems();
 
     CommandSet &commands_;
     QWidget *owner_;

@@ -15,6 +15,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -128,36 +132,42 @@ void prune_archives(const QString &folder, int copyGen, const QString &keep)
 BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyGen, const QDateTime &moment)
 {
     BackupWrite w;
-    QList<CabinetFile> files;
-    for (const QString &name : backupFileNames()) {
-        // The whole file is read now, so a missing or unreadable table stops the backup before
-        // anything is written. Only a regular file is read: a FIFO or a device in its place
-        // is refused at once, never waited on or read without end.
-        const QString path = QDir(baseDir).filePath(name);
-        const FileRead read = readRegularFile(path, kRestoreMaxTableSize);
-        if (!read.ok()) {
-            w.outcome = BackupWrite::MissingTable;
-            w.detail = u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(path), read.reason);
-            return w;
+    // Every table is opened first, so a missing or unreadable one stops the backup before
+    // anything is written. The open files are read while the archive is written: a table
+    // replaced meanwhile (saves rename a new file over the old) is read as it was when opened.
+    // Only a regular file is opened: a FIFO or a device in a table's place is refused at once,
+    // never waited on or read without end.
+    std::vector<std::unique_ptr<QFile>> open;
+    QList<CabinetSource> files;
+    auto add = [&](const QString &path, const QString &stored) {
+        const OpenedFile opened = openRegularFile(path);
+        QString reason = opened.reason;
+        if (opened.ok() && opened.size > qint64(kRestoreMaxTableSize)) {
+            ::close(opened.fd);
+            reason =
+                u"файл слишком велик (%1 байт, допустимо не более %2)"_s.arg(opened.size).arg(kRestoreMaxTableSize);
+        } else if (opened.ok()) {
+            auto f = std::make_unique<QFile>(path);
+            if (f->open(opened.fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+                files.append({stored, f.get(), opened.size, QFileInfo(path).lastModified()});
+                open.push_back(std::move(f));
+                return true;
+            }
+            ::close(opened.fd);
+            reason = f->errorString();
         }
-        files.append({name, read.bytes, QFileInfo(path).lastModified()});
+        w.outcome = BackupWrite::MissingTable;
+        w.detail = u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(path), reason);
+        return false;
+    };
+    for (const QString &name : backupFileNames()) {
+        if (!add(QDir(baseDir).filePath(name), name))
+            return w;
     }
     // The archive of old trips follows, each year under the folder name of the archive.
     for (int year : tripArchiveYears(baseDir)) {
-        const QString path = tripArchivePath(baseDir, year);
-        const FileRead read = readRegularFile(path, kRestoreMaxTableSize);
-        if (!read.ok()) {
-            w.outcome = BackupWrite::MissingTable;
-            w.detail = u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(path), read.reason);
+        if (!add(tripArchivePath(baseDir, year), backupNameOfArchiveYear(year)))
             return w;
-        }
-        files.append({backupNameOfArchiveYear(year), read.bytes, QFileInfo(path).lastModified()});
-    }
-    const CabinetBuild cab = buildCabinet(files);
-    if (!cab) {
-        w.outcome = BackupWrite::WriteFailed;
-        w.detail = cab.error;
-        return w;
     }
     if (!QDir().mkpath(folder)) {
         w.outcome = BackupWrite::FolderFailed;
@@ -166,9 +176,12 @@ BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyG
         return w;
     }
     w.archivePath = QDir(folder).filePath(archive_name(moment));
-    const SaveResult saved = saveFileAtomically(w.archivePath, cab.bytes);
+    const SaveResult saved = writeCabinet(w.archivePath, files);
     if (!saved) {
-        w.outcome = BackupWrite::WriteFailed;
+        // A table that could not be read to its end is a missing table, not a failed medium.
+        const bool readFailed =
+            std::any_of(open.begin(), open.end(), [](const auto &f) { return f->error() != QFileDevice::NoError; });
+        w.outcome = readFailed ? BackupWrite::MissingTable : BackupWrite::WriteFailed;
         w.detail = saved.error;
         return w;
     }

@@ -59,8 +59,8 @@ struct BackupWrite
 // added; the years of the trips archive follow them.
 QStringList backupFileNames();
 
-// Reads the table files of `baseDir` and the files of its trips archive, builds the archive in
-// memory and saves it atomically as folder + archive_name(moment), creating the folder when
+// Opens the table files of `baseDir` and the files of its trips archive and streams them
+// into an archive saved atomically as folder + archive_name(moment), creating the folder when
 // needed. Any failure leaves no partial archive and deletes nothing; on success the old
 // archives beyond `copyGen` are pruned.
 BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyGen, const QDateTime &moment);

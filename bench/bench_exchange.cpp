@@ -1,6 +1,7 @@
-// Finding trips among 1,000,000 with the filter that costs most (every row's name and all
-// four place texts read, nothing found), and a 20,000-row journal written as a workbook and as
-// CSV. The million trips are made in memory: a trips file that large is refused by the loader.
+// Finding trips in the generated base (bench/gen-base: the real row layout and text lengths)
+// with the filter that costs most (every row's name and all four place texts read, nothing
+// found), judged per 1,000,000 trips; and a 20,000-row journal written as a workbook and as
+// CSV from a million trips made in memory.
 #include "bench/common.h"
 #include "exchange/csv.h"
 #include "exchange/register_export.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -59,9 +61,21 @@ trv::Tables &million()
     return *tables;
 }
 
+// The trips of the generated base, loaded once.
+trv::Tables &baseTrips()
+{
+    static std::unique_ptr<trv::Tables> tables;
+    if (!tables) {
+        tables = std::make_unique<trv::Tables>(trv::bench::baseDir());
+        if (const auto e = tables->LoadTable(TableId::Kom))
+            std::fprintf(stderr, "%s\n", qPrintable(*e));
+    }
+    return *tables;
+}
+
 void findWorst(benchmark::State &state)
 {
-    trv::Tables &tables = million();
+    trv::Tables &tables = baseTrips();
     trv::TripFilter f;
     f.employee = u"."_s;       // every short name holds it
     f.place = u"Нет такого"_s; // no place does
@@ -70,13 +84,17 @@ void findWorst(benchmark::State &state)
         found = trv::findTrips(tables.kbm_kom, f).size();
         benchmark::DoNotOptimize(found);
     }
+    // Seconds per 1,000,000 trips: the time over the millions walked.
+    state.counters["s per 1M trips"] =
+        benchmark::Counter(double(tables.kbm_kom.recordCount()) * double(state.iterations()) / 1e6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(std::to_string(tables.kbm_kom.recordCount()) + " trips, " + std::to_string(found) + " found");
 }
 BENCHMARK(findWorst)->Name("exchange: find trips, worst filter")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void findPeriod(benchmark::State &state)
 {
-    trv::Tables &tables = million();
+    trv::Tables &tables = baseTrips();
     trv::MemTable &kom = tables.kbm_kom;
     kom.setIndexName(u"first"_s);
     kom.first();
@@ -84,7 +102,8 @@ void findPeriod(benchmark::State &state)
     trv::TripFilter f;
     f.from = first + 30;
     f.to = first + 60;
-    f.employee = u"сотрудник00042"_s;
+    kom.setRecNo(kom.recordCount() / 2);
+    f.employee = kom.asString(u"fiokr").left(6).toLower();
     qsizetype found = 0;
     for (auto _ : state) {
         found = trv::findTrips(kom, f).size();
@@ -139,7 +158,7 @@ void journalCsv(benchmark::State &state)
 BENCHMARK(journalCsv)->Name("exchange: journal to .csv")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const trv::bench::AtStart relations([] {
-    trv::bench::aim("exchange: find trips, worst filter", "< 100 ms per 1,000,000 trips");
+    trv::bench::aim("exchange: find trips, worst filter", "< 0.100 s per 1M trips");
     trv::bench::relate("exchange: journal to .xlsx", "exchange: journal to .csv");
 });
 

@@ -191,7 +191,9 @@ void sqliteOneDay(benchmark::State &state)
         return;
     Db db(dbPath());
     sqlite3_stmt *s = db.prepare("SELECT " + std::string(kColumns) + " FROM kom WHERE datn >= ?1 AND datn < ?2");
-    const double day = trv::toDayCount(QDate(2025, 1, 1)) + 438;
+    sqlite3_stmt *first = db.prepare("SELECT MIN(datn) FROM kom");
+    const double day = (sqlite3_step(first) == SQLITE_ROW ? sqlite3_column_double(first, 0) : 0.0) + 438;
+    sqlite3_finalize(first);
     int found = 0;
     for (auto _ : state) {
         found = 0;

@@ -50,6 +50,13 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
+// The base's first start day (gen-base ends its trips on the day it runs).
+double firstDay(trv::MemTable &kom)
+{
+    kom.first();
+    return kom.eof() ? 0.0 : kom.asDateTime(kDayField);
+}
+
 std::unique_ptr<trv::Tables> loadedTrips(benchmark::State &state)
 {
     auto t = std::make_unique<trv::Tables>(trv::bench::baseDir());
@@ -151,7 +158,7 @@ void seekOneDay(benchmark::State &state)
 {
     const auto t = loadedTrips(state);
     trv::MemTable &kom = t->kbm_kom;
-    const double day = trv::toDayCount(QDate(2025, 1, 1)) + 438;
+    const double day = firstDay(kom) + 438;
     int found = 0;
     for (auto _ : state) {
         found = 0;
@@ -252,7 +259,7 @@ void seekOneDayByNumber(benchmark::State &state)
     const auto t = loadedTrips(state);
     trv::MemTable &kom = t->kbm_kom;
     const TripFields f(kom);
-    const double day = trv::toDayCount(QDate(2025, 1, 1)) + 438;
+    const double day = firstDay(kom) + 438;
     int found = 0;
     for (auto _ : state) {
         found = 0;
@@ -268,6 +275,44 @@ void seekOneDayByNumber(benchmark::State &state)
 }
 BENCHMARK(seekOneDayByNumber)
     ->Name("store: trips of one day, fields by number")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// Correcting one trip: a row in the middle found, edited and posted. With the purpose changed
+// the key stays and the row keeps its place; with the start date moved a century on, the row
+// leaves its place in the index and is put in another. Each round undoes the one before.
+void correctOneTrip(benchmark::State &state, bool moveDate)
+{
+    const auto t = loadedTrips(state);
+    trv::MemTable &kom = t->kbm_kom;
+    const int cel = kom.fieldIndex(u"cel");
+    const int datn = kom.fieldIndex(u"datn");
+    const int rows = kom.recordCount();
+    if (rows < 2) {
+        state.SkipWithError("no trips");
+        return;
+    }
+    bool there = false;
+    for (auto _ : state) {
+        if (!there)
+            kom.setRecNo(rows / 2); // else the cursor stands on the moved row, where post left it
+        kom.edit();
+        if (moveDate)
+            kom.setDateTime(datn, kom.asDateTime(datn) + (there ? -36500 : 36500));
+        else
+            kom.setString(cel, there ? u"Наладка"_s : u"Проверка"_s);
+        if (!kom.post())
+            state.SkipWithError("post refused");
+        there = moveDate && !there;
+    }
+    state.SetLabel(std::to_string(rows) + " trips");
+}
+BENCHMARK_CAPTURE(correctOneTrip, same_key, false)
+    ->Name("store: correct one trip, key kept")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(correctOneTrip, new_key, true)
+    ->Name("store: correct one trip, start date moved")
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
@@ -308,6 +353,8 @@ const trv::bench::AtStart relations([] {
     trv::bench::aim("store: trips of one day", "< 0.3 ms");
     trv::bench::aim("store: trips of one day, fields by number", "diagnostic: TripFromRow without name lookups");
     trv::bench::aim("store: heap after loading trips", "<= 1300 bytes per trip row");
+    trv::bench::aim("store: correct one trip, key kept", "<= 10 us at any size");
+    trv::bench::aim("store: correct one trip, start date moved", "<= 10 us at any size");
     trv::bench::relate("store: every trip into Tkom", "floor: read+decode trips file");
 });
 

@@ -444,11 +444,13 @@ int main(int argc, char **argv)
         }
     }
 
-    // Trips: `days` days from 1 January 2025, the same number every day (the rest on the first days).
+    // Trips: `days` days ending today, the same number every day (the rest on the first days).
+    // Dated from the clock, the base keeps its shape as the calendar moves: the same trips
+    // are recent, reported or old enough to be pruned whenever it is made.
     {
         MemTable &t = tables.kbm_kom;
         start(TableId::Kom, t);
-        const double day0 = trv::toDayCount(QDate(2025, 1, 1));
+        const double day0 = trv::toDayCount(QDate::currentDate()) - (days - 1);
         int number = 1;
         std::vector<int> order(size_t(people.size()));
         for (int d = 0; d < days; ++d) {

@@ -1,7 +1,8 @@
 // The whole program measured as a user meets it: process start to the first idle pass of the
 // event loop with the main window shown (the base beside the program, as in an office), the
 // peak memory at that moment, then one trip changed and the program closed as the user closes
-// it (the changed tables saved). Prints one line of key=value pairs:
+// it (the changed tables saved), and the peak of the whole run with that save. Prints one line
+// of key=value pairs:
 //   trv_start BASE_PARENT    (the folder that holds Base/; trv.ini is written there)
 #include "app/error_guard.h"
 #include "app/main_window.h"
@@ -87,10 +88,13 @@ int main(int argc, char **argv)
             main->saveUnplanned();
             closeS = double(t.nsecsElapsed()) / 1e9;
         }
+        // The peak over the whole run, the closing save included.
+        const long closePeakKb = statusKb("VmHWM:");
         std::printf("trips=%d start_to_idle_s=%.3f us_per_trip=%.2f peak_mb=%.1f rss_mb=%.1f "
-                    "peak_kb_per_trip=%.3f close_after_change_s=%.3f\n",
+                    "peak_kb_per_trip=%.3f close_after_change_s=%.3f close_peak_mb=%.1f close_peak_x_idle=%.3f\n",
                     trips, idle, trips ? idle * 1e6 / trips : 0.0, double(peakKb) / 1024, double(rssKb) / 1024,
-                    trips ? double(peakKb) / trips : 0.0, closeS);
+                    trips ? double(peakKb) / trips : 0.0, closeS, double(closePeakKb) / 1024,
+                    rssKb > 0 ? double(closePeakKb) / double(rssKb) : 0.0);
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });

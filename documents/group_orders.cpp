@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "store/sort_list.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -60,15 +61,22 @@ bool group_orders(TF_fr &host, Tables &tables, const QList<Tkom> &selected, cons
 {
     std::vector<std::unique_ptr<Tdatgr>> items;
     items.reserve(size_t(selected.size()));
-    TSortList ordering(compareItems);
     for (const Tkom &trip : selected) {
         fill_trip_values(tables, trip, host.datkp);
         items.push_back(std::make_unique<Tdatgr>(Tdatgr{trip.punkts, trip.orgs, host.datkp}));
-        ordering.Add(items.back().get());
     }
+    // One stable sort by key: the trips of one key stay in the order of the trip list, so a
+    // trip's group never depends on where trips of other keys stand between them.
+    std::vector<Tdatgr *> sorted;
+    sorted.reserve(items.size());
+    for (const auto &item : items)
+        sorted.push_back(item.get());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Tdatgr *a, const Tdatgr *b) { return compareGroupKeys(*a, *b) < 0; });
+    TSortList ordering(compareItems);
+    for (Tdatgr *item : sorted)
+        ordering.append(item);
 
-    // Both lists put an item before an equal one, so the two insertions keep the trips of one
-    // key in list order.
     TSortList &group = host.host_list;
     group.clear();
     group.setCompare(compareItems);
@@ -81,7 +89,7 @@ bool group_orders(TF_fr &host, Tables &tables, const QList<Tkom> &selected, cons
             running = item;
             group.clear();
         }
-        group.Add(item);
+        group.append(item); // in the order of the trip list
     }
     if (ok && group.count() > 0)
         ok = printGroup(host, deliver);

@@ -29,7 +29,64 @@ private:
     bool &flag_;
 };
 
+// The text a provider gives for a name, empty when it gives none.
+QString answer(const report::ValueProvider &provider, const QString &name)
+{
+    if (!provider)
+        return {};
+    const std::optional<Value> v = provider(name);
+    return v ? report::formatValue(*v, QString(), false).trimmed() : QString();
+}
+
+// "Служебное задание — Иванов Иван Иванович"; the document's name alone when nobody is named.
+QString titled(const QString &document, const QString &who)
+{
+    return who.isEmpty() ? document : document + u" — "_s + who;
+}
+
 } // namespace
+
+QString TF_fr::documentTitle(const report::Report &component) const
+{
+    const QString &name = component.templateName();
+    const report::ValueProvider &values = component.valueProvider();
+    struct Names
+    {
+        const char16_t *component;
+        const char16_t *document;
+    };
+    static const Names documents[] = {
+        {u"rep_kom", u"Командировочное удостоверение"},
+        {u"rep_pr", u"Приказ о направлении работника в командировку"},
+        {u"rep_pr9a", u"Приказ о направлении работников в командировку"},
+        {u"rep_szvar", u"Служебное задание"},
+        {u"rep_sz", u"Служебное задание"},
+        {u"fr_avansvar", u"Авансовый отчет"},
+        {u"rep_avans", u"Авансовый отчет"},
+    };
+    QString document;
+    for (const Names &n : documents)
+        if (name == QStringView(n.component))
+            document = QString::fromUtf16(n.document);
+    if (document.isEmpty())
+        return {};
+    if (blank_form || name == u"rep_sz" || name == u"rep_avans")
+        return document + u" (бланк)"_s;
+    if (name == u"rep_kom") {
+        const QString number = answer(values, u"nomer_kom"_s);
+        return titled(number.isEmpty() ? document : document + u" № "_s + number, datkp.fio);
+    }
+    if (name == u"rep_pr9a") {
+        // The trips the form just held.
+        QStringList who;
+        for (int i = group_cursor; i < group_cursor + group_count && i < host_list.count(); ++i)
+            who << host_list.item<Tdatgr>(i)->vals.fio;
+        return titled(document, who.join(u", "_s));
+    }
+    if (name == u"fr_avansvar")
+        return titled(document, answer(values, u"fio_kr"_s));
+    return titled(document, datkp.fio);
+}
 
 QString genitiveMonth(int month)
 {
@@ -62,6 +119,9 @@ TF_fr::TF_fr(const Settings &settings, Messages &messages, QWidget *mainWindow, 
     rep_szvar.setValueProvider([this](const QString &n) { return rep_szvarGetValue(n); });
     rep_sz.setValueProvider([this](const QString &n) { return rep_szGetValue(n); });
     rep_avans.setValueProvider([this](const QString &n) { return rep_avansGetValue(n); });
+    // What a clerk reads in the print queue, the PDF viewer and the save dialog.
+    for (report::Report *r : {&rep_kom, &rep_pr, &rep_pr9a, &rep_szvar, &rep_sz, &fr_avansvar, &rep_avans})
+        r->setTitle([this, r] { return documentTitle(*r); });
     // The registers show a progress window while they are prepared.
     rep_gur.setShowProgress(true);
     rep_reestr.setShowProgress(true);

@@ -119,6 +119,10 @@ public:
     bool N_baoClick() { return showBlank(rep_avans); }
     bool showBlank(report::Report &component);
 
+    // The name of the document a component has just prepared, as a person reads it:
+    // "Командировочное удостоверение № 41 — Иванов Иван Петрович", "Авансовый отчет (бланк)".
+    QString documentTitle(const report::Report &component) const;
+
     const Settings &settings() const { return settings_; }
     QWidget *mainWindow() const { return mainWindow_; }
     Messages &messages() const { return messages_; }

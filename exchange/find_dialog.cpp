@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,10 +43,11 @@ QString dateText(DayCount d)
 
 } // namespace
 
-void FoundTripsModel::setTrips(QList<Tkom> trips)
+void FoundTripsModel::setTrips(QList<Tkom> trips, QList<bool> archived)
 {
     beginResetModel();
     trips_ = std::move(trips);
+    archived_ = std::move(archived);
     endResetModel();
 }
 
@@ -66,6 +68,13 @@ QVariant FoundTripsModel::data(const QModelIndex &index, int role) const
     const Tkom &t = trips_[index.row()];
     if (role == Qt::TextAlignmentRole)
         return index.column() == cFio ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+    if (role == Qt::FontRole && isArchived(index.row())) {
+        QFont f;
+        f.setItalic(true);
+        return f;
+    }
+    if (role == Qt::ToolTipRole && isArchived(index.row()) && index.column() == cFio)
+        return u"%1 — из архива: только просмотр и печать"_s.arg(t.fiokr.str());
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     switch (index.column()) {
@@ -135,6 +144,9 @@ TF_find::TF_find(Tables &tables, Messages &messages, QWidget *parent)
     Edit_nomk_ = new QLineEdit(this);
     Edit_nomk_->setObjectName(u"Edit_nomk"_s);
     Edit_nomk_->setMaxLength(6);
+    CB_arch_ = new QCheckBox(u"включая архив"_s, this);
+    CB_arch_->setObjectName(u"CB_arch"_s);
+    CB_arch_->setToolTip(u"Искать и среди командировок старше срока хранения, перенесенных в архив"_s);
 
     auto *period = new QHBoxLayout;
     period->addWidget(CB_from_);
@@ -149,6 +161,7 @@ TF_find::TF_find(Tables &tables, Messages &messages, QWidget *parent)
     form->addRow(u"Дата начала:"_s, period);
     form->addRow(u"Отчетная сумма:"_s, CB_status_);
     form->addRow(u"№ удостоверения:"_s, Edit_nomk_);
+    form->addRow(QString(), CB_arch_);
 
     auto *find = new QPushButton(u"Найти"_s, this);
     find->setObjectName(u"Btn_find"_s);
@@ -226,8 +239,35 @@ TripFilter TF_find::filter() const
 void TF_find::search()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    model_.setTrips(findTrips(tables_.kbm_kom, filter()));
+    const TripFilter f = filter();
+    QList<Tkom> trips = findTrips(tables_.kbm_kom, f);
+    QList<bool> archived(trips.size(), false);
+    QStringList problems;
+    int inArchive = 0;
+    if (CB_arch_->isChecked()) {
+        QList<Tkom> old = findArchivedTrips(tables_.kbm_kom, tables_.BaseDir(), f, &problems);
+        inArchive = int(old.size());
+        // Archived trips are older than the table's as a rule; a merge by start date keeps the
+        // order either way.
+        QList<Tkom> all;
+        QList<bool> flags;
+        qsizetype i = 0, j = 0;
+        while (i < old.size() || j < trips.size()) {
+            if (j >= trips.size() || (i < old.size() && old[i].datn < trips[j].datn)) {
+                all.append(std::move(old[i++]));
+                flags.append(true);
+            } else {
+                all.append(std::move(trips[j++]));
+                flags.append(false);
+            }
+        }
+        trips = std::move(all);
+        archived = std::move(flags);
+    }
+    model_.setTrips(std::move(trips), std::move(archived));
     QApplication::restoreOverrideCursor();
+    for (const QString &p : problems)
+        messages_.warning(p);
     const int n = int(model_.trips().size());
     Btn_excel_->setEnabled(n > 0);
     if (n == 0) {
@@ -235,7 +275,8 @@ void TF_find::search()
         messages_.information(nothingFoundMessage());
         return;
     }
-    Lab_count_->setText(u"Найдено командировок: %1"_s.arg(n));
+    Lab_count_->setText(inArchive > 0 ? u"Найдено командировок: %1, из них в архиве: %2"_s.arg(n).arg(inArchive)
+                                      : u"Найдено командировок: %1"_s.arg(n));
     LV_found_->selectRow(0);
     LV_found_->setFocus();
 }
@@ -245,6 +286,7 @@ void TF_find::choose(int row)
     if (row < 0 || row >= model_.trips().size())
         return;
     chosen_ = model_.trips()[row];
+    chosenArchived_ = model_.isArchived(row);
     accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TF_find, "Поиск командировок": filters (employee, place or organisation, period of the start
-// date, reported sum, certificate number) and the trips found, by start date and name. A
+// date, reported sum, certificate number, «включая архив»: the archive of old trips too) and the
+// trips found, by start date and name. A
 // double-click or Enter on a trip chooses it and closes the dialog; the found trips can be
 // saved to Excel or CSV.
 #include "exchange/trip_search.h"
@@ -28,8 +29,11 @@ class FoundTripsModel : public QAbstractTableModel
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    void setTrips(QList<Tkom> trips);
+    // `archived`: one flag per trip, true for a trip of the archive of old trips (shown in
+    // italics); empty: none is.
+    void setTrips(QList<Tkom> trips, QList<bool> archived = {});
     const QList<Tkom> &trips() const { return trips_; }
+    bool isArchived(int row) const { return archived_.value(row, false); }
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -37,6 +41,7 @@ public:
 
 private:
     QList<Tkom> trips_;
+    QList<bool> archived_;
 };
 
 class TF_find : public QDialog
@@ -51,6 +56,8 @@ public:
     void search();
     // The trip chosen with a double-click or Enter (the dialog is accepted then).
     const std::optional<Tkom> &chosen() const { return chosen_; }
+    // The chosen trip is one of the archive: it is only shown and printed, never corrected.
+    bool chosenIsArchived() const { return chosenArchived_; }
     const FoundTripsModel &found() const { return model_; }
     void choose(int row);
     void saveToExcel();
@@ -69,11 +76,13 @@ private:
     QDateEdit *DTP_to_;
     QComboBox *CB_status_;
     QLineEdit *Edit_nomk_;
+    QCheckBox *CB_arch_;
     QTableView *LV_found_;
     QLabel *Lab_count_;
     QPushButton *Btn_excel_;
     FoundTripsModel model_;
     std::optional<Tkom> chosen_;
+    bool chosenArchived_ = false;
 };
 
 // "Командировки, отвечающие условиям поиска, не найдены."

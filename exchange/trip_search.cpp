@@ -2,10 +2,15 @@
 
 #include "platform/money.h"
 #include "platform/text.h"
+#include "store/trip_archive.h"
 
 #include <QDate>
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -36,7 +41,9 @@ struct Fields
 };
 
 // A part of a text looked for in the stored code page 1251 bytes, both sides folded to small
-// letters by one table, so no row is decoded.
+// letters by one table, so no row is decoded. Texts that lie back to back in the row are
+// scanned in one pass for the first letters in either case (16 places at a time), and only at
+// those places is the rest compared, inside the text the place belongs to.
 class Needle
 {
 public:
@@ -51,43 +58,110 @@ public:
         possible_ = isCp1251Representable(part);
         for (char c : toCp1251(part))
             bytes_.append(char(fold_[quint8(c)]));
-        if (!bytes_.isEmpty())
+        // The forms of the first letters (up to three) for the scan. Every letter of code
+        // page 1251 has at most two forms; a byte with more ends the scanned head.
+        for (qsizetype k = 0; k < std::min<qsizetype>(bytes_.size(), kHead); ++k) {
+            QByteArray forms;
             for (int b = 0; b < 256; ++b)
-                if (fold_[b] == quint8(bytes_[0]))
-                    firsts_.append(char(b));
+                if (fold_[b] == quint8(bytes_[k]))
+                    forms.append(char(b));
+            if (forms.isEmpty() || forms.size() > 2)
+                break;
+            formA_[head_] = forms.front();
+            formB_[head_] = forms.back();
+            ++head_;
+        }
     }
     bool empty() const { return bytes_.isEmpty(); }
-    bool in(QByteArrayView text) const
+
+    // Whether one of `texts` (views into one row, in row order) holds the part.
+    bool inAny(const QByteArrayView *texts, int count) const
     {
         if (!possible_)
             return false;
-        const qsizetype n = bytes_.size();
-        if (n > text.size())
-            return false;
-        // The first letter in either case is found with memchr; only there is the rest compared.
-        const char *begin = text.data();
-        const char *last = begin + (text.size() - n); // the last place a match can start
-        for (char first : firsts_) {
-            for (const char *p = begin; p <= last;) {
-                p = static_cast<const char *>(std::memchr(p, first, size_t(last - p + 1)));
-                if (!p)
-                    break;
-                qsizetype k = 1;
-                while (k < n && char(fold_[quint8(p[k])]) == bytes_[k])
-                    ++k;
-                if (k == n)
-                    return true;
-                ++p;
+        for (int i = 0; i < count;) {
+            if (texts[i].isEmpty()) {
+                ++i;
+                continue;
             }
+            // The run of texts that follow each other in memory: scanned as one.
+            int j = i + 1;
+            while (j < count && (texts[j].isEmpty() || texts[j].data() == texts[j - 1].data() + texts[j - 1].size()))
+                ++j;
+            if (scanRun(texts + i, j - i))
+                return true;
+            i = j;
         }
         return false;
     }
 
+    bool in(QByteArrayView text) const { return inAny(&text, 1); }
+
 private:
+    bool matchAt(const char *p, const char *fieldEnd) const
+    {
+        const qsizetype n = bytes_.size();
+        if (fieldEnd - p < n)
+            return false;
+        for (qsizetype k = 0; k < n; ++k)
+            if (char(fold_[quint8(p[k])]) != bytes_[k])
+                return false;
+        return true;
+    }
+
+    // The texts of the run are back to back (empty ones aside): from the first one's start to
+    // the last one's end.
+    bool scanRun(const QByteArrayView *texts, int count) const
+    {
+        int last = count - 1;
+        while (texts[last].isEmpty())
+            --last;
+        const char *begin = texts[0].data();
+        const char *end = texts[last].data() + texts[last].size();
+        int field = 0;
+        auto fieldEnd = [&](const char *p) {
+            while (texts[field].isEmpty() || p >= texts[field].data() + texts[field].size())
+                ++field;
+            return texts[field].data() + texts[field].size();
+        };
+        const char *p = begin;
+#if defined(__SSE2__)
+        // The first `head_` letters compared at 16 places at once; only where all of them
+        // match is the rest compared.
+        if (head_ > 0) {
+            __m128i a[kHead], b[kHead];
+            for (int k = 0; k < head_; ++k) {
+                a[k] = _mm_set1_epi8(formA_[k]);
+                b[k] = _mm_set1_epi8(formB_[k]);
+            }
+            for (; end - p >= 16 + head_ - 1; p += 16) {
+                unsigned mask = 0xFFFF;
+                for (int k = 0; k < head_ && mask; ++k) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+                    mask &= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a[k]), _mm_cmpeq_epi8(v, b[k]))));
+                }
+                while (mask) {
+                    const char *at = p + __builtin_ctz(mask);
+                    if (matchAt(at, fieldEnd(at)))
+                        return true;
+                    mask &= mask - 1;
+                }
+            }
+        }
+#endif
+        const quint8 first = quint8(bytes_[0]);
+        for (; p < end; ++p)
+            if (fold_[quint8(*p)] == first && matchAt(p, fieldEnd(p)))
+                return true;
+        return false;
+    }
+
     quint8 fold_[256];
     QByteArray bytes_;
-    QByteArray firsts_; // every byte that folds to the first one
     bool possible_ = true;
+    static constexpr int kHead = 3;
+    int head_ = 0;                               // how many leading letters the scan compares
+    char formA_[kHead] = {}, formB_[kHead] = {}; // their forms
 };
 
 } // namespace
@@ -126,9 +200,12 @@ QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter)
             continue;
         if (!employee.empty() && !employee.in(kbm_kom.rawText(f.fiokr)))
             continue;
-        if (!place.empty() && !place.in(kbm_kom.rawText(f.punktorgp)) && !place.in(kbm_kom.rawText(f.punktorgk)) &&
-            !place.in(kbm_kom.rawText(f.punkts)) && !place.in(kbm_kom.rawText(f.orgs)))
-            continue;
+        if (!place.empty()) {
+            const QByteArrayView texts[] = {kbm_kom.rawText(f.punktorgp), kbm_kom.rawText(f.punktorgk),
+                                            kbm_kom.rawText(f.punkts), kbm_kom.rawText(f.orgs)};
+            if (!place.inAny(texts, 4))
+                continue;
+        }
         found.append(TripFromRow(kbm_kom));
     }
     kbm_kom.setIndexName(oldIndex);
@@ -136,6 +213,41 @@ QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter)
         kbm_kom.setRecNo(oldRec);
     else
         kbm_kom.first();
+    return found;
+}
+
+QList<Tkom> findArchivedTrips(MemTable &kbm_kom, const QString &baseDir, const TripFilter &filter,
+                              QStringList *problems)
+{
+    QList<Tkom> found;
+    const int fromYear = filter.from != 0 ? dateFromDayCount(filter.from).year() : 0;
+    const int toYear = filter.to != 0 ? dateFromDayCount(filter.to).year() : 9999;
+    const QString oldIndex = kbm_kom.indexName();
+    const int oldRec = kbm_kom.recNo();
+    const bool table = kbm_kom.isOpen() && kbm_kom.setIndexName(u"first"_s);
+    for (int year : tripArchiveYears(baseDir)) {
+        if (year < fromYear || year > toYear)
+            continue;
+        MemTable arch(u"kbm_kom"_s);
+        if (std::optional<QString> problem = loadTripArchive(baseDir, year, arch)) {
+            if (problems)
+                problems->append(*problem);
+            continue;
+        }
+        for (Tkom &t : findTrips(arch, filter)) {
+            // A trip left in both by an interrupted save: the table's version is the one.
+            if (table && kbm_kom.findKey({t.datn, t.fiokr.str()}))
+                continue;
+            found.append(std::move(t));
+        }
+    }
+    if (table) {
+        kbm_kom.setIndexName(oldIndex);
+        if (oldRec > 0)
+            kbm_kom.setRecNo(oldRec);
+        else
+            kbm_kom.first();
+    }
     return found;
 }
 

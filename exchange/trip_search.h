@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace trv {
 
@@ -31,6 +32,12 @@ struct TripFilter
 // The trips that pass every filter, by start date and then short name. The table's cursor is
 // where it was afterwards.
 QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter);
+
+// The trips of the archive of old trips (store/trip_archive.h) that pass every filter and that
+// the trips table does not hold, by start date; only the archive years the period reaches are
+// read. `problems`: archive files that could not be read.
+QList<Tkom> findArchivedTrips(MemTable &kbm_kom, const QString &baseDir, const TripFilter &filter,
+                              QStringList *problems = nullptr);
 
 // The found trips as the trip list shows them, with the start date: for the export.
 ExportTable foundTripsTable(const QList<Tkom> &trips, const QString &title);

@@ -1,4 +1,4 @@
-#include "platform/atomic_file.h"
+#include "platform/save_stream.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +61,78 @@ void setSaveFaultHook(SaveFaultHook h)
     hook() = std::move(h);
 }
 
+namespace {
+
+class FileStream final : public SaveStream
+{
+public:
+    FileStream(int fd, int &calls)
+        : fd_(fd)
+        , calls_(calls)
+    {
+    }
+    bool write(QByteArrayView chunk) override
+    {
+        if (!writeAll(chunk, -1))
+            return false;
+        written_ += chunk.size();
+        return true;
+    }
+    bool rewrite(qint64 offset, QByteArrayView bytes) override
+    {
+        if (offset < 0 || offset + bytes.size() > written_) {
+            if (error_.isEmpty())
+                error_ = QStringLiteral("ошибка записи");
+            return false;
+        }
+        return writeAll(bytes, offset);
+    }
+    qint64 written() const override { return written_; }
+    const QString &error() const { return error_; }
+
+private:
+    // Writes in pieces of at most 1 MiB; `at` < 0: at the end, else at that offset.
+    bool writeAll(QByteArrayView data, qint64 at)
+    {
+        if (!error_.isEmpty())
+            return false;
+        qint64 done = 0;
+        while (done < data.size()) {
+            if (injected(SaveStep::Write, calls_)) {
+                error_ = QStringLiteral("ошибка записи");
+                return false;
+            }
+            const qint64 chunk = std::min<qint64>(data.size() - done, 1 << 20);
+            const ssize_t n = at < 0 ? ::write(fd_, data.data() + done, size_t(chunk))
+                                     : ::pwrite(fd_, data.data() + done, size_t(chunk), off_t(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error_ = n < 0 ? systemError(errno) : QStringLiteral("ошибка записи");
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    }
+
+    int fd_;
+    int &calls_;
+    qint64 written_ = 0;
+    QString error_;
+};
+
+} // namespace
+
 SaveResult saveFileAtomically(const QString &path, const QByteArray &data)
+{
+    return saveFileAtomically(path, [&](SaveStream &out) {
+        out.write(data);
+        return QString();
+    });
+}
+
+SaveResult saveFileAtomically(const QString &path, const std::function<QString(SaveStream &)> &produce)
 {
     SaveResult r;
     const QString shown = QDir::toNativeSeparators(path);
@@ -108,18 +180,17 @@ SaveResult saveFileAtomically(const QString &path, const QByteArray &data)
         return fail(what);
     };
 
-    qint64 done = 0;
-    while (done < data.size()) {
-        if (injected(SaveStep::Write, calls))
-            return abandon(QStringLiteral("ошибка записи"));
-        const qint64 chunk = std::min<qint64>(data.size() - done, 1 << 20);
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(chunk));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return abandon(n < 0 ? systemError(errno) : QStringLiteral("ошибка записи"));
-        done += n;
+    FileStream stream(fd, calls);
+    QString produced;
+    try {
+        produced = produce(stream);
+    } catch (const std::bad_alloc &) {
+        produced = QStringLiteral("не хватает памяти");
     }
+    if (!stream.error().isEmpty())
+        return abandon(stream.error());
+    if (!produced.isEmpty())
+        return abandon(produced);
     // Every write went straight to the system; the flush step is kept for the fault seam.
     if (injected(SaveStep::Flush, calls))
         return abandon(QStringLiteral("ошибка записи на диск"));

@@ -18,8 +18,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QtEndian>
+
 #include <gio/gio.h>
+#include <libdeflate.h>
 #include <libgcab.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -207,6 +216,270 @@ CabinetBuild buildCabinet(const QList<CabinetFile> &files)
                          qsizetype(g_memory_output_stream_get_data_size(mem)));
     r.ok = true;
     return r;
+}
+
+namespace {
+
+// ---- the streamed cabinet writer
+// The layout: the header (36 bytes), one folder entry per folder (8 bytes), one file entry per
+// file (16 bytes and the name with a closing zero), then each folder's data blocks: checksum,
+// compressed and plain size, "CK" and a deflate stream of at most 32 KiB of the files' bytes
+// run together. A folder holds at most 65,535 blocks; more data starts another folder at a file
+// boundary. The cabinet's size and the folders' data offsets are known only at the end and
+// are put into the header then.
+
+constexpr qsizetype kBlock = 32768;
+constexpr qsizetype kMaxBlocksPerFolder = 65535;
+// deflate level 6 (zlib's default, what gcab writes) on independent 32 KiB blocks.
+constexpr int kLevel = 6;
+// Blocks compressed per round; each worker takes a run of them.
+constexpr int kBlocksPerRound = 128; // 4 MiB of input
+
+quint32 cabChecksum(const unsigned char *p, qsizetype n, quint32 seed)
+{
+    quint32 c = seed;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4)
+        c ^= qFromLittleEndian<quint32>(p + i);
+    quint32 ul = 0;
+    switch (n & 3) {
+    case 3:
+        ul |= quint32(p[i++]) << 16;
+        [[fallthrough]];
+    case 2:
+        ul |= quint32(p[i++]) << 8;
+        [[fallthrough]];
+    case 1:
+        ul |= quint32(p[i]);
+        break;
+    default:
+        break;
+    }
+    return c ^ ul;
+}
+
+quint16 dosDate(const QDateTime &moment)
+{
+    const QDateTime t = moment.toLocalTime();
+    const QDate d = t.date();
+    if (!d.isValid() || d.year() < 1980 || d.year() > 2107)
+        return quint16((1 << 5) | 1); // 01.01.1980
+    return quint16(((d.year() - 1980) << 9) | (d.month() << 5) | d.day());
+}
+
+quint16 dosTime(const QDateTime &moment)
+{
+    const QDateTime t = moment.toLocalTime();
+    const QTime tm = t.time();
+    if (!tm.isValid() || !t.date().isValid() || t.date().year() < 1980 || t.date().year() > 2107)
+        return 0;
+    return quint16((tm.hour() << 11) | (tm.minute() << 5) | (tm.second() / 2));
+}
+
+bool nonAscii(const QByteArray &b)
+{
+    return std::any_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+struct Compressor
+{
+    libdeflate_compressor *c = libdeflate_alloc_compressor(kLevel);
+    ~Compressor() { libdeflate_free_compressor(c); }
+    Compressor() = default;
+    Compressor(const Compressor &) = delete;
+    Compressor &operator=(const Compressor &) = delete;
+};
+
+// One data block as it goes into the file: the 8-byte head, "CK", the deflate stream.
+struct Packed
+{
+    std::vector<unsigned char> bytes;
+    qsizetype size = 0;
+};
+
+void packBlock(libdeflate_compressor *c, const char *in, qsizetype n, Packed &out)
+{
+    const size_t bound = libdeflate_deflate_compress_bound(c, size_t(n));
+    out.bytes.resize(8 + 2 + bound);
+    unsigned char *p = out.bytes.data();
+    p[8] = 'C';
+    p[9] = 'K';
+    size_t z = libdeflate_deflate_compress(c, in, size_t(n), p + 10, bound);
+    // Not reached with the bound given; a stored block keeps it a valid stream all the same.
+    if (z == 0) {
+        p[10] = 1; // final stored block
+        qToLittleEndian(quint16(n), p + 11);
+        qToLittleEndian(quint16(~quint16(n)), p + 13);
+        std::memcpy(p + 15, in, size_t(n));
+        z = size_t(5 + n);
+    }
+    const quint16 cb = quint16(2 + z);
+    qToLittleEndian(cb, p + 4);
+    qToLittleEndian(quint16(n), p + 6);
+    const quint32 sum = cabChecksum(p + 4, 4, cabChecksum(p + 8, cb, 0));
+    qToLittleEndian(sum, p);
+    out.size = 8 + qsizetype(cb);
+}
+
+int workerCount()
+{
+    const unsigned hw = std::thread::hardware_concurrency();
+    return int(std::clamp<unsigned>(hw == 0 ? 1 : hw, 1, 8));
+}
+
+} // namespace
+
+SaveResult writeCabinet(const QString &path, const QList<CabinetSource> &files)
+{
+    if (files.size() > std::numeric_limits<quint16>::max()) {
+        SaveResult r;
+        r.error = u"Слишком много файлов для одного архива."_s;
+        return r;
+    }
+    // Files into folders of at most 65,535 blocks.
+    struct Folder
+    {
+        int firstFile = 0, fileCount = 0;
+        qint64 bytes = 0;
+        qint64 blocks() const { return (bytes + kBlock - 1) / kBlock; }
+    };
+    std::vector<Folder> folders(1);
+    for (int i = 0; i < files.size(); ++i) {
+        const qint64 size = files[i].size;
+        if (size < 0 || size > kMaxBlocksPerFolder * kBlock || size > qint64(std::numeric_limits<quint32>::max())) {
+            SaveResult r;
+            r.error = u"Файл \"%1\" слишком велик для архива."_s.arg(files[i].name);
+            return r;
+        }
+        Folder *f = &folders.back();
+        if ((f->bytes + size + kBlock - 1) / kBlock > kMaxBlocksPerFolder) {
+            folders.push_back(Folder{i, 0, 0});
+            f = &folders.back();
+        }
+        ++f->fileCount;
+        f->bytes += size;
+    }
+
+    QByteArray head;
+    auto u16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        head.append(b, 2);
+    };
+    auto u32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        head.append(b, 4);
+    };
+    head.append("MSCF", 4);
+    u32(0);
+    u32(0); // the cabinet's size, put in at the end
+    u32(0);
+    const qsizetype folderEntries = 36;
+    u32(quint32(folderEntries + 8 * qsizetype(folders.size()))); // the first file entry
+    u32(0);
+    head.append(char(3)); // version 1.3
+    head.append(char(1));
+    u16(quint16(folders.size()));
+    u16(quint16(files.size()));
+    u16(0); // no reserve, no previous or next cabinet
+    u16(0x1251);
+    u16(0);
+    for (const Folder &f : folders) {
+        u32(0); // the offset of its first block, put in at the end
+        u16(quint16(f.blocks()));
+        u16(1); // MS-ZIP
+    }
+    for (int fi = 0; fi < int(folders.size()); ++fi) {
+        qint64 offset = 0;
+        for (int i = folders[size_t(fi)].firstFile; i < folders[size_t(fi)].firstFile + folders[size_t(fi)].fileCount;
+             ++i) {
+            const CabinetSource &src = files[i];
+            const QByteArray name = src.name.toUtf8();
+            u32(quint32(src.size));
+            u32(quint32(offset));
+            u16(quint16(fi));
+            u16(dosDate(src.modified));
+            u16(dosTime(src.modified));
+            u16(quint16(GCAB_FILE_ATTRIBUTE_ARCH | (nonAscii(name) ? GCAB_FILE_ATTRIBUTE_NAME_IS_UTF : 0)));
+            head.append(name);
+            head.append('\0');
+            offset += src.size;
+        }
+    }
+
+    return saveFileAtomically(path, [&](SaveStream &out) -> QString {
+        if (!out.write(head))
+            return QString();
+        const int workers = workerCount();
+        std::vector<std::unique_ptr<Compressor>> compressors;
+        for (int w = 0; w < workers; ++w) {
+            compressors.push_back(std::make_unique<Compressor>());
+            if (!compressors.back()->c)
+                return u"не хватает памяти"_s;
+        }
+        std::vector<char> input(static_cast<size_t>(kBlocksPerRound * kBlock));
+        std::vector<Packed> packed(static_cast<size_t>(kBlocksPerRound));
+        std::vector<quint32> folderStart(folders.size(), 0);
+        QByteArray outChunk;
+        for (size_t fi = 0; fi < folders.size(); ++fi) {
+            const Folder &folder = folders[fi];
+            folderStart[fi] = quint32(out.written());
+            int file = folder.firstFile;
+            qint64 leftInFile = file < folder.firstFile + folder.fileCount ? files[file].size : 0;
+            qint64 leftInFolder = folder.bytes;
+            while (leftInFolder > 0) {
+                // Read one round of blocks, running over file boundaries as the folder does.
+                const qsizetype want = qsizetype(std::min<qint64>(leftInFolder, kBlocksPerRound * kBlock));
+                qsizetype got = 0;
+                while (got < want) {
+                    while (leftInFile == 0) {
+                        ++file;
+                        leftInFile = files[file].size;
+                    }
+                    const qsizetype n = qsizetype(std::min<qint64>(leftInFile, want - got));
+                    const qint64 r = files[file].file->read(input.data() + got, n);
+                    if (r != n)
+                        return u"файл \"%1\" не удалось прочитать: %2"_s.arg(
+                            QDir::toNativeSeparators(files[file].file->fileName()),
+                            r < 0 ? files[file].file->errorString() : u"файл стал короче"_s);
+                    got += n;
+                    leftInFile -= n;
+                }
+                leftInFolder -= want;
+                const int blocks = int((want + kBlock - 1) / kBlock);
+                // Each worker packs every workers-th block.
+                auto work = [&](int w) {
+                    for (int b = w; b < blocks; b += workers)
+                        packBlock(compressors[size_t(w)]->c, input.data() + qsizetype(b) * kBlock,
+                                  std::min<qsizetype>(kBlock, want - qsizetype(b) * kBlock), packed[size_t(b)]);
+                };
+                const int used = std::min(workers, blocks);
+                std::vector<std::thread> threads;
+                for (int w = 1; w < used; ++w)
+                    threads.emplace_back(work, w);
+                work(0);
+                for (auto &t : threads)
+                    t.join();
+                outChunk.clear();
+                for (int b = 0; b < blocks; ++b)
+                    outChunk.append(reinterpret_cast<const char *>(packed[size_t(b)].bytes.data()),
+                                    packed[size_t(b)].size);
+                if (!out.write(outChunk))
+                    return QString();
+            }
+        }
+        char b[4];
+        qToLittleEndian(quint32(out.written()), b);
+        if (!out.rewrite(8, QByteArrayView(b, 4)))
+            return QString();
+        for (size_t fi = 0; fi < folders.size(); ++fi) {
+            qToLittleEndian(folderStart[fi], b);
+            if (!out.rewrite(folderEntries + 8 * qsizetype(fi), QByteArrayView(b, 4)))
+                return QString();
+        }
+        return QString();
+    });
 }
 
 struct CabinetReader::Impl

@@ -4,8 +4,11 @@
 // Names are stored as UTF-8 (with the cabinet's "name is UTF-8" flag); a name read without
 // that flag is decoded from code page 1251, as archives made on Windows hold them. Errors come
 // back as Russian texts.
+#include "platform/save_stream.h"
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -32,6 +35,23 @@ struct CabinetBuild
 
 // One cabinet, one folder, MS-ZIP, the files in the order given, none marked to run.
 CabinetBuild buildCabinet(const QList<CabinetFile> &files);
+
+// A file packed into a streamed cabinet: read from `file` (open for reading, at its start)
+// while the archive is written, `size` bytes exactly.
+struct CabinetSource
+{
+    QString name; // stored as given, without any folder part
+    QFile *file = nullptr;
+    qint64 size = 0;
+    QDateTime modified; // the date and time the archive records for the file (local time)
+};
+
+// Writes one MS-ZIP cabinet of the sources, in the order given, at `path` through the atomic
+// save: the data is read, compressed (32 KiB blocks, each its own deflate stream, on several
+// cores) and written a few MiB at a time, so memory stays flat however large the files.
+// cabextract, 7-Zip and libgcab read it. A source that cannot be read fails the save; its
+// reason names the file.
+SaveResult writeCabinet(const QString &path, const QList<CabinetSource> &files);
 
 // Compression methods of a cabinet folder.
 enum class CabinetMethod { None = 0, MsZip = 1, Quantum = 2, Lzx = 3 };

@@ -257,12 +257,10 @@ bool MemTable::findKey(const QVariantList &key)
     const IndexRt &ix = d->indexes[size_t(d->current)];
     int k = 0;
     const QByteArray probe = keyRow(ix, d->fields, key, k);
-    auto it = std::lower_bound(ix.order.begin(), ix.order.end(), 0u, [&](quint32 a, quint32) {
-        return compareRows(ix, d->fields, d->rows[a], probe, k) < 0;
-    });
-    if (it == ix.order.end() || compareRows(ix, d->fields, d->rows[*it], probe, k) != 0)
+    const size_t p = d->lowerBound(ix, probe, k);
+    if (p == ix.order.size() || compareRows(ix, d->fields, d->rows[ix.order[p]], probe, k) != 0)
         return false;
-    d->pos = it - ix.order.begin();
+    d->pos = qsizetype(p);
     return true;
 }
 
@@ -273,11 +271,9 @@ bool MemTable::findNearest(const QVariantList &key)
     const IndexRt &ix = d->indexes[size_t(d->current)];
     int k = 0;
     const QByteArray probe = keyRow(ix, d->fields, key, k);
-    auto it = std::lower_bound(ix.order.begin(), ix.order.end(), 0u, [&](quint32 a, quint32) {
-        return compareRows(ix, d->fields, d->rows[a], probe, k) < 0;
-    });
-    d->pos = it - ix.order.begin();
-    return it != ix.order.end();
+    const size_t p = d->lowerBound(ix, probe, k);
+    d->pos = qsizetype(p);
+    return p != ix.order.size();
 }
 
 // ---- editing
@@ -384,11 +380,9 @@ PostResult MemTable::post()
         if (!ix.unique())
             continue;
         const int k = int(ix.fields.size());
-        auto it = std::lower_bound(ix.order.begin(), ix.order.end(), 0u, [&](quint32 a, quint32) {
-            return compareRows(ix, d->fields, d->rows[a], row, k) < 0;
-        });
-        for (; it != ix.order.end() && compareRows(ix, d->fields, d->rows[*it], row, k) == 0; ++it) {
-            if (inserting || *it != self) {
+        for (size_t p = d->lowerBound(ix, row, k);
+             p < ix.order.size() && compareRows(ix, d->fields, d->rows[ix.order[p]], row, k) == 0; ++p) {
+            if (inserting || ix.order[p] != self) {
                 const QString name = d->indexDefs[int(x)].name;
                 r.error =
                     u"В таблице %1 уже есть запись с ключом \"%2\" (уникальный индекс%3). Запись не сохранена."_s.arg(
@@ -398,23 +392,25 @@ PostResult MemTable::post()
         }
     }
 
+    // A new row has the highest number: it goes after the rows of an equal key. An edited row
+    // keeps its place in every index whose key it did not change, and otherwise moves to where
+    // its key and number put it; each move is one erase and one insert.
     if (inserting) {
         d->rows.push_back(row);
         d->natural.push_back(self);
+        for (auto &ix : d->indexes)
+            ix.order.insert(d->upperBound(ix, row, int(ix.fields.size())), self);
     } else {
         for (auto &ix : d->indexes) {
+            const int k = int(ix.fields.size());
+            if (compareRows(ix, d->fields, d->rows[self], row, k) == 0)
+                continue;
             const qsizetype p = d->positionIn(ix, self);
             if (p >= 0)
-                ix.order.erase(ix.order.begin() + p);
+                ix.order.erase(size_t(p));
+            ix.order.insert(d->placeIn(ix, row, self), self);
         }
         d->rows[self] = row;
-    }
-    for (auto &ix : d->indexes) {
-        const int k = int(ix.fields.size());
-        auto it = std::upper_bound(ix.order.begin(), ix.order.end(), 0u, [&](quint32, quint32 b) {
-            return compareRows(ix, d->fields, row, d->rows[b], k) < 0;
-        });
-        ix.order.insert(it, self);
     }
     if (inserting && autoIncUsed)
         ++d->nextAutoInc;
@@ -453,11 +449,11 @@ void MemTable::remove()
     for (auto &ix : d->indexes) {
         const qsizetype p = d->positionIn(ix, r);
         if (p >= 0)
-            ix.order.erase(ix.order.begin() + p);
+            ix.order.erase(size_t(p));
     }
     const qsizetype np = d->positionInNatural(r);
     if (np >= 0)
-        d->natural.erase(d->natural.begin() + np);
+        d->natural.erase(size_t(np));
     const QByteArray gone = d->rows[r];
     d->rows[r] = QByteArray();
     ++d->deletedCount;
@@ -485,11 +481,9 @@ void MemTable::pack()
         kept.push_back(std::move(d->rows[i]));
     }
     d->rows = std::move(kept);
-    for (auto &v : d->natural)
-        v = remap[v];
+    d->natural.renumber(remap);
     for (auto &ix : d->indexes)
-        for (auto &v : ix.order)
-            v = remap[v];
+        ix.order.renumber(remap);
     d->deletedCount = 0;
 }
 

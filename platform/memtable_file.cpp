@@ -3,12 +3,14 @@
 #include "platform/memtable_p.h"
 
 #include "platform/regular_file.h"
+#include "platform/save_stream.h"
 #include "platform/text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -34,6 +36,7 @@ constexpr quint16 kFlagCp1251 = 1;
 constexpr quint16 kFlagRowOrder = 4;
 constexpr qsizetype kRowBlockSize = qsizetype(1) << 20;
 constexpr qsizetype kCrcChunk = qsizetype(256) << 10;
+constexpr qsizetype kSaveChunk = qsizetype(4) << 20;
 constexpr int kHeaderSize = 28;
 constexpr int kTrailerSize = 8;
 
@@ -125,16 +128,11 @@ private:
     qsizetype left_;
 };
 
+// CRC-32 (the zlib polynomial, the same value as zlib's crc32), through libdeflate's
+// carry-less multiplication where the processor has it.
 quint32 crc32Of(const char *p, qsizetype n, quint32 start = 0)
 {
-    uLong crc = start;
-    while (n > 0) {
-        const uInt chunk = uInt(std::min<qsizetype>(n, 1 << 30));
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(p), chunk);
-        p += chunk;
-        n -= chunk;
-    }
-    return quint32(crc);
+    return n > 0 ? quint32(libdeflate_crc32(start, p, size_t(n))) : start;
 }
 
 bool validName(QByteArrayView name)
@@ -151,10 +149,16 @@ bool validName(QByteArrayView name)
 
 // ---- files
 
-QByteArray MemTable::toBytes(int /*flags: the file always holds everything*/) const
+// Encodes the file in chunks of about kSaveChunk bytes handed to `emit(QByteArrayView)` in
+// order (it answers false to stop). The file's length is given in `size`; when the file took
+// more than one chunk, the length field (bytes 8..11) went out as 0 and the caller puts the
+// length there (`lengthInPlace` false). The closing checksum counts the length.
+namespace {
+
+// `Table` is the table's implementation (a template parameter, as its name is private).
+template<class Table, class Emit> bool encodeFile(const Table &t, Emit &&emit, qsizetype &size, bool &lengthInPlace)
 {
-    const Impl &t = *d;
-    const auto &order = t.saveOrder();
+    const RowOrder &order = t.saveOrder();
     const int n = int(t.fields.size());
     const int bitmapBytes = (n + 7) / 8;
     int orderIndex = -1;
@@ -163,22 +167,20 @@ QByteArray MemTable::toBytes(int /*flags: the file always holds everything*/) co
             orderIndex = int(x);
     const QByteArray collation = orderIndex >= 0 ? toCp1251(localeCollationName()).left(255) : QByteArray();
 
-    // A row in memory takes at least as many bytes as in the file once its bitmap is added
-    // (the offset table outweighs the text lengths, numbers never grow), so the buffer is sized
-    // once and cut to what was written.
-    qsizetype bound = kHeaderSize + kTrailerSize + 2 + collation.size() + (1 + 255 + 4) * qsizetype(n);
+    // The buffer holds a chunk and one more row (a row in the file is never longer than in
+    // memory with its bitmap), or the whole header.
+    qsizetype headerBound = kHeaderSize + 256 + 2 + collation.size() + (1 + 255 + 4) * qsizetype(n);
     for (const IndexRt &ix : t.indexes)
-        bound += 1 + 255 + 2 + ix.fields.size();
-    for (quint32 r : order)
-        bound += t.rows[r].size() + bitmapBytes;
-    QByteArray out(bound, Qt::Uninitialized);
-    char *const base = out.data();
+        headerBound += 1 + 255 + 2 + ix.fields.size();
+    const qsizetype rowBound = 2 * (n + 1) + qsizetype(n) * (2 + kMaxStringSize) + bitmapBytes;
+    std::vector<char> buffer(size_t(std::max(headerBound, kSaveChunk + rowBound) + kTrailerSize));
+    char *const base = buffer.data();
     Writer w(base);
 
     w.bytes("TRVT", 4);
     w.u16(kFormatVersion);
     w.u16(kLayoutRevision);
-    w.u32(0); // file length, filled in below
+    w.u32(0); // the file length, put there by the caller
     w.u16(orderIndex >= 0 ? kFlagCp1251 | kFlagRowOrder : kFlagCp1251);
     w.u16(quint16(n));
     w.u16(quint16(t.indexDefs.size()));
@@ -212,13 +214,29 @@ QByteArray MemTable::toBytes(int /*flags: the file always holds everything*/) co
         w.bytes(collation.constData(), collation.size());
     }
 
-    // The checksum follows the writing in chunks that are still in the cache; the first 12
-    // bytes (with the length) join it at the end.
+    // The checksum runs over each chunk before it goes; the first 12 bytes (with the length)
+    // join it at the end.
     constexpr qsizetype kLengthEnd = 12;
-    quint32 crc = crc32Of(nullptr, 0);
-    const char *crcDone = base + kLengthEnd;
+    quint32 crc = 0; // of the bytes after the first 12
+    char head[kLengthEnd];
+    qsizetype total = 0;
+    bool ok = true;
+    auto flush = [&] {
+        const qsizetype len = w.at() - base;
+        if (total == 0) {
+            std::memcpy(head, base, kLengthEnd);
+            crc = crc32Of(base + kLengthEnd, len - kLengthEnd);
+        } else {
+            crc = crc32Of(base, len, crc);
+        }
+        total += len;
+        ok = ok && emit(QByteArrayView(base, len));
+        w = Writer(base);
+    };
     std::vector<unsigned char> bitmap(static_cast<size_t>(bitmapBytes));
-    for (quint32 r : order) {
+    order.forEach([&](quint32 r) {
+        if (!ok)
+            return;
         const QByteArray &row = t.rows[r];
         const char *rp = row.constData();
         std::fill(bitmap.begin(), bitmap.end(), 0);
@@ -248,18 +266,44 @@ QByteArray MemTable::toBytes(int /*flags: the file always holds everything*/) co
                 break;
             }
         }
-        if (w.at() - crcDone >= kCrcChunk) {
-            crc = crc32Of(crcDone, w.at() - crcDone, crc);
-            crcDone = w.at();
-        }
-    }
+        if (w.at() - base >= kSaveChunk)
+            flush();
+    });
+    if (!ok)
+        return false;
     w.bytes("TEND", 4);
-    const qsizetype size = (w.at() - base) + 4;
-    crc = crc32Of(crcDone, w.at() - crcDone, crc);
-    qToLittleEndian(quint32(size), base + 8);
-    const quint32 head = crc32Of(base, kLengthEnd);
-    w.u32(quint32(crc32_combine(head, crc, z_off_t(size - 4 - kLengthEnd))));
-    out.resize(size);
+    const qsizetype rest = w.at() - base;
+    size = total + rest + 4;
+    lengthInPlace = total == 0;
+    if (total == 0) { // all in one chunk: the length goes in before the checksum is taken
+        qToLittleEndian(quint32(size), base + 8);
+        std::memcpy(head, base, kLengthEnd);
+        crc = crc32Of(base + kLengthEnd, rest - kLengthEnd);
+    } else {
+        crc = crc32Of(base, rest, crc);
+        qToLittleEndian(quint32(size), head + 8);
+    }
+    const quint32 all = quint32(crc32_combine(crc32Of(head, kLengthEnd), crc, z_off_t(size - 4 - kLengthEnd)));
+    w.u32(all);
+    return emit(QByteArrayView(base, rest + 4));
+}
+
+} // namespace
+
+QByteArray MemTable::toBytes(int /*flags: the file always holds everything*/) const
+{
+    QByteArray out;
+    qsizetype size = 0;
+    bool lengthInPlace = false;
+    encodeFile(
+        *d,
+        [&](QByteArrayView chunk) {
+            out.append(chunk);
+            return true;
+        },
+        size, lengthInPlace);
+    if (out.size() >= 12)
+        qToLittleEndian(quint32(size), out.data() + 8);
     return out;
 }
 
@@ -686,9 +730,12 @@ LoadResult MemTable::loadFromMemory(const char *data, qint64 size, const QString
     d->indexes = std::move(p.indexes);
     d->rows = std::move(p.rows);
     d->blocks = std::move(p.blocks);
-    d->natural.clear();
-    for (size_t i = 0; i < d->rows.size(); ++i)
-        d->natural.push_back(quint32(i));
+    {
+        std::vector<quint32> all(d->rows.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = quint32(i);
+        d->natural.assign(all.begin(), all.end());
+    }
     d->deletedCount = 0;
     d->nextAutoInc = p.nextAutoInc;
     d->current = keepIndex.isEmpty() ? -1 : d->indexByName(keepIndex);
@@ -745,9 +792,21 @@ LoadResult MemTable::loadFromFile(const QString &path)
     return res;
 }
 
-SaveResult MemTable::saveToFile(const QString &path, int flags) const
+SaveResult MemTable::saveToFile(const QString &path, int /*flags: the file always holds everything*/) const
 {
-    return saveFileAtomically(path, toBytes(flags));
+    // Streamed: a chunk of a few MiB at a time, however large the table.
+    return saveFileAtomically(path, [&](SaveStream &out) {
+        qsizetype size = 0;
+        bool lengthInPlace = false;
+        if (!encodeFile(
+                *d, [&](QByteArrayView chunk) { return out.write(chunk); }, size, lengthInPlace) ||
+            lengthInPlace)
+            return QString();
+        char len[4];
+        qToLittleEndian(quint32(size), len);
+        out.rewrite(8, QByteArrayView(len, 4));
+        return QString();
+    });
 }
 
 } // namespace trv

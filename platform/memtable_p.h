@@ -3,6 +3,7 @@
 // comparison (memtable_row.cpp), the file format (memtable_file.cpp) and the table itself
 // (memtable.cpp). Not part of the table's interface.
 #include "platform/memtable.h"
+#include "platform/row_order.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -109,7 +109,7 @@ struct IndexRt
 {
     QList<int> fields; // field numbers
     quint8 options = ixNone;
-    std::deque<quint32> order;
+    RowOrder order;
     bool unique() const { return options & ixUnique; }
     bool caseInsensitive() const { return options & ixCaseInsensitive; }
 };
@@ -148,7 +148,7 @@ struct MemTable::Impl
     // Rows read from a file are laid out in these large blocks (the QByteArrays above refer to
     // them without owning); a copy of the table shares them. Rows written later own their bytes.
     std::vector<std::shared_ptr<const char[]>> blocks;
-    std::deque<quint32> natural; // live rows in the order they were appended (ascending numbers)
+    RowOrder natural; // live rows in the order they were appended (ascending numbers)
     qsizetype deletedCount = 0;
     quint32 nextAutoInc = 1;
 
@@ -169,8 +169,8 @@ struct MemTable::Impl
         return ++counter;
     }
 
-    const std::deque<quint32> &order() const { return current < 0 ? natural : indexes[size_t(current)].order; }
-    std::deque<quint32> &order() { return current < 0 ? natural : indexes[size_t(current)].order; }
+    const RowOrder &order() const { return current < 0 ? natural : indexes[size_t(current)].order; }
+    RowOrder &order() { return current < 0 ? natural : indexes[size_t(current)].order; }
     bool editing() const { return state == State::Edit || state == State::Insert; }
     qsizetype count() const { return qsizetype(natural.size()); }
 
@@ -183,25 +183,43 @@ struct MemTable::Impl
         return &rows[o[size_t(pos)]];
     }
 
-    // Where row `r` (with its stored contents) stands in index `ix`.
+    // The first position in `ix` whose row is not below `row` on the first `k` fields.
+    size_t lowerBound(const IndexRt &ix, const QByteArray &row, int k) const
+    {
+        return ix.order.partitionPoint([&](quint32 a) { return compareRows(ix, fields, rows[a], row, k) < 0; });
+    }
+
+    // The first position in `ix` whose row is above `row` on the first `k` fields.
+    size_t upperBound(const IndexRt &ix, const QByteArray &row, int k) const
+    {
+        return ix.order.partitionPoint([&](quint32 b) { return compareRows(ix, fields, row, rows[b], k) >= 0; });
+    }
+
+    // Where row `r` (with its stored contents) stands in index `ix`, or should stand. Rows of
+    // equal keys stand in the order of their numbers (the order they were appended or loaded in),
+    // so the row is found by key and number together.
+    size_t placeIn(const IndexRt &ix, const QByteArray &row, quint32 r) const
+    {
+        const int k = int(ix.fields.size());
+        return ix.order.partitionPoint([&](quint32 a) {
+            const int c = compareRows(ix, fields, rows[a], row, k);
+            return c < 0 || (c == 0 && a < r);
+        });
+    }
+
     qsizetype positionIn(const IndexRt &ix, quint32 r) const
     {
-        const QByteArray &row = rows[r];
-        const int k = int(ix.fields.size());
-        auto it = std::lower_bound(ix.order.begin(), ix.order.end(), r,
-                                   [&](quint32 a, quint32) { return compareRows(ix, fields, rows[a], row, k) < 0; });
-        for (; it != ix.order.end(); ++it)
-            if (*it == r)
-                return it - ix.order.begin();
+        const size_t p = placeIn(ix, rows[r], r);
+        if (p < ix.order.size() && ix.order[p] == r)
+            return qsizetype(p);
         // Not reached while the index is consistent; a plain scan keeps it safe.
-        auto f = std::find(ix.order.begin(), ix.order.end(), r);
-        return f == ix.order.end() ? -1 : f - ix.order.begin();
+        return ix.order.findFrom(0, r);
     }
 
     qsizetype positionInNatural(quint32 r) const
     {
-        auto it = std::lower_bound(natural.begin(), natural.end(), r);
-        return (it != natural.end() && *it == r) ? it - natural.begin() : -1;
+        const size_t p = natural.partitionPoint([&](quint32 a) { return a < r; });
+        return (p < natural.size() && natural[p] == r) ? qsizetype(p) : -1;
     }
 
     qsizetype positionInCurrent(quint32 r) const
@@ -262,7 +280,7 @@ struct MemTable::Impl
 
     // The order a file is written in: the index "first" when there is one, so that loading
     // finds its rows already sorted.
-    const std::deque<quint32> &saveOrder() const
+    const RowOrder &saveOrder() const
     {
         const int f = indexByName(QStringLiteral("first"));
         if (f >= 0)

@@ -1,5 +1,6 @@
 #include "registers/journal.h"
 
+#include "registers/archived_trips.h"
 #include "registers/employee_cache.h"
 #include "store/trip.h"
 
@@ -41,17 +42,13 @@ void BuildJournal(Tables &tables, Tsotr &lookup, const RegisterParams &params, O
     rows.reset(JournalList, compareJournal);
     MemTable &kom = tables.kbm_kom;
     const int n = kom.recordCount();
-    if (n == 0)
-        return;
     const DayCount from = wholeDay(params.PeriodFrom);
     const DayCount to = wholeDay(params.PeriodTo);
     EmployeeCache employees(tables, lookup);
-    kom.first();
-    for (int i = 0; i < n && !kom.eof(); ++i, kom.next()) {
-        const Tkom trip = TripFromRow(kom);
+    auto add = [&](const Tkom &trip) {
         const DayCount d = journalDate(trip.dat_kom, trip.datn);
         if (d < from || d > to)
-            continue;
+            return;
         Tgur g;
         g.nomk = journalNumber(trip.nomk);
         g.dat_kom = trip.dat_kom;
@@ -66,7 +63,15 @@ void BuildJournal(Tables &tables, Tsotr &lookup, const RegisterParams &params, O
             g.otdel = trip.otdel;
         }
         rows.add(std::move(g));
-    }
+    };
+    kom.first();
+    for (int i = 0; i < n && !kom.eof(); ++i, kom.next())
+        add(TripFromRow(kom));
+    // The archive's trips of the period's years (a certificate may be dated a year after the
+    // trip's start year, so one year before is read too).
+    if (from <= to)
+        for (const Tkom &trip : archivedTripsOfYears(tables, params, 1))
+            add(trip);
     rows.place(JournalList);
 }
 

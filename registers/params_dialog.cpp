@@ -53,6 +53,13 @@ TF_rep::TF_rep(RegisterParams &params, QWidget *parent)
     period->addWidget(to);
     period->addWidget(DTP2, 1);
     top->addLayout(period);
+    Lab_arch = new QLabel(this);
+    Lab_arch->setObjectName(u"Lab_arch"_s);
+    Lab_arch->setWordWrap(true);
+    Lab_arch->setVisible(false);
+    top->addWidget(Lab_arch);
+    connect(DTP1, &QDateEdit::dateChanged, this, &TF_rep::updateArchiveNote);
+    connect(DTP2, &QDateEdit::dateChanged, this, &TF_rep::updateArchiveNote);
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName(u"Panel2"_s);
@@ -113,6 +120,14 @@ void TF_rep::FormShow()
     DTP1->setDate(setup.from);
     DTP2->setDate(setup.to);
     SE1->setValue(setup.month);
+    updateArchiveNote();
+}
+
+void TF_rep::updateArchiveNote()
+{
+    const QString note = archiveNote(params_, DTP1->date(), DTP2->date());
+    Lab_arch->setText(note);
+    Lab_arch->setVisible(!note.isEmpty());
 }
 
 void TF_rep::Button1Click()

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QDateEdit;
 class QFrame;
+class QLabel;
 class QPushButton;
 class QSpinBox;
 
@@ -29,6 +30,8 @@ public:
     QCheckBox *CB_itog = nullptr;
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
+    // Says that the period reaches the archive of old trips, and which years of it are read.
+    QLabel *Lab_arch = nullptr;
 
 public Q_SLOTS:
     void Button1Click();
@@ -39,6 +42,7 @@ protected:
 
 private:
     void FormShow();
+    void updateArchiveNote();
 
     RegisterParams &params_;
     bool shown_ = false;

@@ -63,4 +63,25 @@ QString monthText(int month)
     return names[size_t(month - 1)];
 }
 
+QList<int> archiveYearsOfPeriod(const RegisterParams &params, QDate from, QDate to, int yearsBefore)
+{
+    QList<int> out;
+    if (!from.isValid() || !to.isValid() || from > to)
+        return out;
+    for (int y : params.ArchiveYears)
+        if (y >= from.year() - yearsBefore && y <= to.year())
+            out.append(y);
+    return out;
+}
+
+QString archiveNote(const RegisterParams &params, QDate from, QDate to)
+{
+    const QList<int> years = archiveYearsOfPeriod(params, from, to);
+    if (years.isEmpty())
+        return QString();
+    const QString span =
+        years.size() == 1 ? u"за %1 год"_s.arg(years.first()) : u"за %1–%2 годы"_s.arg(years.first()).arg(years.last());
+    return u"Период захватывает архив: будут прочитаны и командировки из архива %1."_s.arg(span);
+}
+
 } // namespace trv

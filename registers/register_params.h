@@ -5,7 +5,9 @@
 #include "platform/daycount.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace trv {
 
@@ -24,7 +26,18 @@ struct RegisterParams
     // The years of the last confirmed journal period: its first and its last day's year.
     quint16 JournalYear = 0;
     quint16 JournalYearTo = 0;
+    // The years the archive of old trips holds (set by the register command before the dialog
+    // opens): the dialog says which of them a period reaches.
+    QList<int> ArchiveYears;
+    // Archive files a register could not read while it was built (Russian, naming the file).
+    mutable QStringList ArchiveProblems;
 };
+
+// The archive years the period reaches, `yearsBefore` more before its first year; empty when
+// none. The dialog's note: «Период захватывает архив: будут прочитаны и командировки из архива
+// за 2023 год.» ("за 2022–2023 годы" for several), or an empty text.
+QList<int> archiveYearsOfPeriod(const RegisterParams &params, QDate from, QDate to, int yearsBefore = 0);
+QString archiveNote(const RegisterParams &params, QDate from, QDate to);
 
 // What the parameters dialog shows when it opens for a register.
 struct ParamsDialogSetup

@@ -48,6 +48,19 @@ void Registers::attach(TF_fr &host)
     host.rep_itog.setDataset(u"frUserDataset6"_s, frUserDataset2());
     host.rep_spis.setValueProvider([this](const QString &n) { return rep_spisGetValue(n); });
     host.rep_spis.setDataset(u"frUserDataset3"_s, frUserDataset3());
+    // The names a clerk reads in the print queue, the PDF viewer and the save dialog.
+    host.rep_gur.setTitle([this]() -> QString {
+        return u"Журнал командировок за "_s + journalYearText(params) +
+               (params.JournalYearTo > params.JournalYear ? u" годы"_s : u" год"_s);
+    });
+    const auto period = [this]() -> QString {
+        return u" с "_s + shortDateOf(params.PeriodFrom) + u" по "_s + shortDateOf(params.PeriodTo);
+    };
+    host.rep_reestr.setTitle(
+        [period]() -> QString { return u"Отчетные данные по командировочным расходам"_s + period(); });
+    host.rep_itog.setTitle(
+        [period]() -> QString { return u"Сводные данные по командировочным расходам"_s + period(); });
+    host.rep_spis.setTitle([period]() -> QString { return u"Командировки без отчета"_s + period(); });
 }
 
 void Registers::BuildJournal()
@@ -169,6 +182,8 @@ const QHash<QString, Registers::Getter<Tgur>> &Registers::gurNames()
                  return Value(journalYearText(r.params));
              return Value(qint64(r.params.JournalYear));
          }},
+        // The word after the year: "год", or "годы" for a period over several years.
+        {u"годы"_s, [](R r, G) { return Value(r.params.JournalYearTo > r.params.JournalYear ? u"годы"_s : u"год"_s); }},
         {u"номер"_s, [](R, G g) { return g ? Value(qint64(g->nomk)) : Value(QString()); }},
         {u"фио"_s, [](R, G g) { return Value(g ? g->fiokr : QString()); }},
         {u"табн"_s, [](R, G g) { return Value(g ? g->tabn : QString()); }},

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 #include "refbooks/cmp_tabn.h"
+#include "registers/archived_trips.h"
 #include "registers/employee_cache.h"
 #include "store/trip.h"
 
@@ -89,15 +90,16 @@ void BuildSummary(Tables &tables, Tsotr &lookup, const RegisterParams &params, O
     const QString overall = totalOverall();
     QHash<QString, std::pair<QString, QString>> topicNames; // a topic's two totals names
     EmployeeCache employees(tables, lookup);
-    kom.first();
-    for (int i = 0; i < n && !kom.eof(); ++i, kom.next()) {
-        const Tkom trip = TripFromRow(kom);
+    auto add = [&](const Tkom &trip) {
         if (params.OnlyMonth != 0 && dateFromDayCount(trip.datn).month() != params.OnlyMonth)
-            continue;
+            return;
         const DayCount reported = wholeDay(trip.datot);
         if (reported == 0 || reported < from || reported > to)
-            continue;
+            return;
         Treestr r;
+        // A trip of an employee no longer in the employees table keeps its own short name, as
+        // the journal and the documents show it: a cost row must say whose it is.
+        r.fio = trip.fiokr;
         if (const Tsotr *e = employees.find(trip.fiokr)) {
             r.tabn = e->tabn;
             r.fio = e->fiokr;
@@ -116,7 +118,14 @@ void BuildSummary(Tables &tables, Tsotr &lookup, const RegisterParams &params, O
         totals.add(host_list, kTotalsGeneral, trip.otdel, department, tema, s);
         totals.add(host_list, kTotalsTopic, QString(), names->second, tema, s);
         totals.add(host_list, kTotalsGeneral, QString(), overall, QString(), s);
-    }
+    };
+    kom.first();
+    for (int i = 0; i < n && !kom.eof(); ++i, kom.next())
+        add(TripFromRow(kom));
+    // A trip is reported after its start: the archive years up to the period's last are read.
+    if (from <= to)
+        for (const Tkom &trip : archivedTripsOfYears(tables, params, 1))
+            add(trip);
     details.placeByKey(registerList, [](const Treestr &r) { return toCp1251(r.tabn); });
 }
 

@@ -18,7 +18,7 @@ namespace trv {
 struct Treestr
 {
     QString tabn;   // personnel number (at most 10 characters); empty when the employee is not there
-    QString fio;    // the employee's short name as found; empty when not there
+    QString fio;    // the employee's short name as found; the trip's own when not there
     QString otdel;  // the trip's department
     double sum = 0; // the reported sum in rubles
     QString nomkom; // the trip's number

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 #include "refbooks/cmp_tabn.h"
+#include "registers/archived_trips.h"
 #include "registers/employee_cache.h"
 #include "store/trip.h"
 
@@ -21,12 +22,10 @@ void BuildUnreported(Tables &tables, Tsotr &lookup, const RegisterParams &params
     const DayCount from = wholeDay(params.PeriodFrom);
     const DayCount to = wholeDay(params.PeriodTo);
     EmployeeCache employees(tables, lookup);
-    kom.first();
-    for (int i = 0; i < n && !kom.eof(); ++i, kom.next()) {
-        const Tkom trip = TripFromRow(kom);
+    auto add = [&](const Tkom &trip) {
         const DayCount start = wholeDay(trip.datn);
         if (wholeDay(trip.datot) != 0 || start < from || start > to)
-            continue;
+            return;
         Tspis s;
         if (const Tsotr *e = employees.find(trip.fiokr))
             s.tabn = e->tabn;
@@ -35,7 +34,13 @@ void BuildUnreported(Tables &tables, Tsotr &lookup, const RegisterParams &params
         s.datn = trip.datn;
         s.datk = trip.datk;
         rows.add(std::move(s));
-    }
+    };
+    kom.first();
+    for (int i = 0; i < n && !kom.eof(); ++i, kom.next())
+        add(TripFromRow(kom));
+    if (from <= to)
+        for (const Tkom &trip : archivedTripsOfYears(tables, params, 0))
+            add(trip);
     rows.placeByKey(registerList, [](const Tspis &r) { return toCp1251(r.tabn); });
 }
 

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-l10n-tools
   libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgcab-dev zlib1g-dev gcab cabextract p7zip-full
+  libgcab-dev zlib1g-dev libdeflate-dev gcab cabextract p7zip-full
   libsqlite3-dev
   fonts-liberation2
   poppler-utils

@@ -3,7 +3,9 @@
 // blank form prints it (<component>-blank.pdf); the registers over a small base of trips with
 // the longest values their fields hold, several pages each. The trip documents with the
 // longest values are rendered by the golden test (TRV_GOLDEN_PDF=DIR).
-// Usage: render_gallery OUTDIR
+// Usage: render_gallery OUTDIR [--values FILE]
+// FILE is JSON: for each component name an object of the template's bracketed names to the text
+// they carry instead of the sample's ({"fr_avansvar": {"naim_org": "…", "sump": "…"}}).
 #include "documents/report_host.h"
 #include "expenses/advance_report.h"
 #include "expenses/expense_list.h"
@@ -18,6 +20,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -26,6 +32,70 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The texts of --values: component name -> bracketed name -> text.
+QHash<QString, QHash<QString, QString>> &givenValues()
+{
+    static QHash<QString, QHash<QString, QString>> values;
+    return values;
+}
+
+// Reads the values file; false with the reason on stderr.
+bool readValues(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(f.errorString()));
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    if (!doc.isObject()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path),
+                     error.error != QJsonParseError::NoError ? qPrintable(error.errorString())
+                                                             : "not a JSON object of components");
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    for (auto c = root.begin(); c != root.end(); ++c) {
+        if (!c.value().isObject()) {
+            std::fprintf(stderr, "%s: \"%s\" is not an object of names\n", qPrintable(path), qPrintable(c.key()));
+            return false;
+        }
+        const QJsonObject names = c.value().toObject();
+        for (auto n = names.begin(); n != names.end(); ++n) {
+            if (!n.value().isString() && !n.value().isDouble()) {
+                std::fprintf(stderr, "%s: %s.%s is not a text\n", qPrintable(path), qPrintable(c.key()),
+                             qPrintable(n.key()));
+                return false;
+            }
+            givenValues()[c.key()][n.key()] =
+                n.value().isString() ? n.value().toString() : QString::number(n.value().toDouble(), 'g', 17);
+        }
+    }
+    return true;
+}
+
+// The provider with the given texts of the component in front of it. `blank`, when set, is
+// the host's blank flag: a blank form stays blank.
+trv::report::ValueProvider withGivenValues(const QString &component, trv::report::ValueProvider base,
+                                           const bool *blank = nullptr)
+{
+    const auto it = givenValues().constFind(component);
+    if (it == givenValues().cend())
+        return base;
+    return [names = *it, base = std::move(base), blank](const QString &name) -> std::optional<trv::report::Value> {
+        if (!(blank && *blank))
+            if (const auto v = names.constFind(name); v != names.cend())
+                return trv::report::Value(*v);
+        return base ? base(name) : std::nullopt;
+    };
+}
+
+void giveValues(trv::report::Report &r, const bool *blank = nullptr)
+{
+    r.setValueProvider(withGivenValues(r.templateName(), r.valueProvider(), blank));
+}
 
 trv::Settings sampleSettings()
 {
@@ -170,6 +240,8 @@ bool renderRegisters(trv::TF_fr &host, const QDir &out)
     sampleBase(tables, 400);
     trv::Registers reg(tables);
     reg.attach(host);
+    for (trv::report::Report *r : {&host.rep_gur, &host.rep_reestr, &host.rep_itog, &host.rep_spis})
+        giveValues(*r);
     const auto at = [](int y, int m, int d) { return trv::toDayCount(QDate(y, m, d)); };
     bool ok = true;
 
@@ -232,7 +304,7 @@ bool renderAdvanceReport(const trv::Settings &settings, const QDir &out)
     bool ok = true;
     const auto renderOne = [&](const trv::ExpenseList &list, const trv::Tkom &trip, const QString &file) {
         trv::AdvanceReport values(list, trip, tables, host.settings());
-        host.fr_avansvar.setValueProvider(values.valueProvider());
+        host.fr_avansvar.setValueProvider(withGivenValues(u"fr_avansvar"_s, values.valueProvider()));
         host.fr_avansvar.setDataset(trv::advanceReportDatasetName(), values.dataset());
         ok = host.fr_avansvar.prepare() && ok;
         ok = save(host.fr_avansvar.prepared(), out.filePath(file)) && ok;
@@ -271,7 +343,7 @@ bool renderAdvanceReport(const trv::Settings &settings, const QDir &out)
     longList.SheetCount = 65535;
     {
         trv::AdvanceReport values(longList, longTrip, tables, longSettings);
-        longHost.fr_avansvar.setValueProvider(values.valueProvider());
+        longHost.fr_avansvar.setValueProvider(withGivenValues(u"fr_avansvar"_s, values.valueProvider()));
         longHost.fr_avansvar.setDataset(trv::advanceReportDatasetName(), values.dataset());
         ok = longHost.fr_avansvar.prepare() && ok;
         ok = save(longHost.fr_avansvar.prepared(), out.filePath(u"fr_avansvar-long.pdf"_s)) && ok;
@@ -286,10 +358,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: render_gallery OUTDIR\n");
+    const bool withValues = argc == 4 && qstrcmp(argv[2], "--values") == 0;
+    if (argc != 2 && !withValues) {
+        std::fprintf(stderr, "usage: render_gallery OUTDIR [--values FILE]\n");
         return 2;
     }
+    if (withValues && !readValues(QString::fromLocal8Bit(argv[3])))
+        return 2;
     QDir out(QString::fromLocal8Bit(argv[1]));
     if (!out.mkpath(u"."_s)) {
         std::fprintf(stderr, "cannot create %s\n", argv[1]);
@@ -300,6 +375,8 @@ int main(int argc, char **argv)
     trv::tools::ErrorOutput messages;
     trv::TF_fr host(settings, messages);
     host.datkp = sampleTrip(u"Иванов Иван Иванович"_s, u"1234"_s);
+    for (trv::report::Report *r : {&host.rep_kom, &host.rep_pr, &host.rep_pr9a, &host.rep_szvar})
+        giveValues(*r, &host.blank_form);
     bool ok = true;
 
     host.for_certificate = true;
@@ -345,7 +422,9 @@ int main(int argc, char **argv)
             ok = false;
             continue;
         }
-        ok = save(trv::report::prepare(*t, twoNames), out.filePath(r->templateName() + u".pdf"_s)) && ok;
+        ok = save(trv::report::prepare(*t, withGivenValues(r->templateName(), twoNames)),
+                  out.filePath(r->templateName() + u".pdf"_s)) &&
+             ok;
         host.blank_form = true;
         ok = r->prepare() && ok;
         ok = save(r->prepared(), out.filePath(r->templateName() + u"-blank.pdf"_s)) && ok;

@@ -111,7 +111,57 @@ QFont reportFont(const QString &family, double pointSize, bool bold, bool italic
     return f;
 }
 
+namespace {
+
+Measured measureUncached(const TextOp &op);
+
+// The lines of a text depend on the text, the font and the width and settings of its object,
+// never on where the object stands: a register repeats the same names, places and dates on
+// every page, and each distinct one is shaped once. The cache lives for the thread and is
+// emptied when it grows large.
+struct MeasureKey
+{
+    QString text, family;
+    double pointSize, width, pitch, indent;
+    int align;
+    bool bold, italic, wrap;
+    bool operator==(const MeasureKey &o) const
+    {
+        return text == o.text && family == o.family && pointSize == o.pointSize && width == o.width &&
+               pitch == o.pitch && indent == o.indent && align == o.align && bold == o.bold && italic == o.italic &&
+               wrap == o.wrap;
+    }
+};
+
+size_t qHash(const MeasureKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.family, k.pointSize, k.width, k.pitch, k.indent, k.align, k.bold, k.italic,
+                      k.wrap);
+}
+
+} // namespace
+
 Measured measureText(const TextOp &op)
+{
+    if (op.text.isEmpty())
+        return measureUncached(op);
+    constexpr qsizetype kMaxEntries = 200000;
+    thread_local QHash<MeasureKey, Measured> cache;
+    MeasureKey key{op.text,   op.family, op.pointSize, op.rect.width(), op.pitch,
+                   op.indent, op.align,  op.bold,      op.italic,       op.wrap};
+    const auto it = cache.constFind(key);
+    if (it != cache.cend())
+        return it.value();
+    if (cache.size() >= kMaxEntries)
+        cache.clear();
+    Measured m = measureUncached(op);
+    cache.insert(std::move(key), m);
+    return m;
+}
+
+namespace {
+
+Measured measureUncached(const TextOp &op)
 {
     Measured m;
     if (op.text.isEmpty()) {
@@ -172,8 +222,10 @@ Measured measureText(const TextOp &op)
         m.lineBottoms.append(kPadY + top + line.height() / kPxPerMm);
         m.maxWidth = std::max(m.maxWidth, w);
         const int end = line.textStart() + line.textLength();
+        // A word broken inside, or a line that would start with the hyphen of a compound
+        // name ("Римский" / "-Корсаков").
         if (op.wrap && end > 0 && end < text.size() && text.at(end - 1).isLetterOrNumber() &&
-            text.at(end).isLetterOrNumber())
+            (text.at(end).isLetterOrNumber() || text.at(end) == u'-'))
             m.brokeWord = true;
         y += line.height();
     }
@@ -183,6 +235,8 @@ Measured measureText(const TextOp &op)
         putOnRules(m, op.pitch, fe);
     return m;
 }
+
+} // namespace
 
 void placeLines(TextOp &op, const Measured &m, bool clip)
 {

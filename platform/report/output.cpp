@@ -22,6 +22,20 @@ QPageLayout::Orientation orientationOf(const PreparedPage &p)
 
 } // namespace
 
+QString suggestedFileName(const PreparedReport &r, const QString &suffix)
+{
+    QString base = r.displayTitle();
+    for (QChar &c : base)
+        if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c))
+            c = u'_';
+    // Windows drops dots and spaces at the end of a name ("Иванов И.П." + ".pdf").
+    while (!base.isEmpty() && (base.back() == u'.' || base.back().isSpace()))
+        base.chop(1);
+    if (base.isEmpty())
+        base = u"Документ"_s;
+    return base + suffix;
+}
+
 QString noPagesMessage()
 {
     return u"Отчет не подготовлен: в нем нет ни одной страницы."_s;
@@ -37,7 +51,7 @@ bool writePdf(const PreparedReport &r, QIODevice *device, QString *error)
     QPdfWriter writer(device);
     writer.setResolution(1200);
     writer.setCreator(u"Трипвед"_s);
-    writer.setTitle(r.name);
+    writer.setTitle(r.displayTitle());
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientationOf(r.pages.first()), QMarginsF(0, 0, 0, 0),
                                      QPageLayout::Millimeter));
     QPainter painter;

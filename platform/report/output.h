@@ -12,6 +12,9 @@ namespace trv::report {
 bool exportPdf(const PreparedReport &r, const QString &path, QString *error);
 // The PDF into a device (no atomic replacement; exportPdf is for files).
 bool writePdf(const PreparedReport &r, QIODevice *device, QString *error);
+// The file name the save dialogs suggest: the document's title with the characters a file name
+// cannot hold replaced, then `suffix` (".pdf").
+QString suggestedFileName(const PreparedReport &r, const QString &suffix);
 // «Отчет не подготовлен: в нем нет ни одной страницы.»
 QString noPagesMessage();
 

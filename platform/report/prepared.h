@@ -51,9 +51,12 @@ struct PreparedPage
 
 struct PreparedReport
 {
-    QString name; // the template's name
+    QString name;  // the template's name
+    QString title; // the document as a person calls it (PDF title, print job, file name)
     QList<PreparedPage> pages;
     bool isEmpty() const { return pages.isEmpty(); }
+    // The title, or the template's name when the document has none.
+    QString displayTitle() const { return title.isEmpty() ? name : title; }
 };
 
 } // namespace trv::report

@@ -151,8 +151,9 @@ QByteArray preparedToJson(const PreparedReport &r)
                                  {u"texts"_s, texts},
                                  {u"lines"_s, lines}});
     }
-    const QJsonObject root{
-        {u"format"_s, u"trvrep"_s}, {u"version"_s, kVersion}, {u"name"_s, r.name}, {u"pages"_s, pages}};
+    QJsonObject root{{u"format"_s, u"trvrep"_s}, {u"version"_s, kVersion}, {u"name"_s, r.name}, {u"pages"_s, pages}};
+    if (!r.title.isEmpty())
+        root.insert(u"title"_s, r.title);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -172,6 +173,7 @@ std::optional<PreparedReport> preparedFromJson(const QByteArray &json, QString *
         return bad(u"Подготовленный отчет записан другой версией программы."_s);
     PreparedReport r;
     r.name = root.value(u"name"_s).toString();
+    r.title = root.value(u"title"_s).toString();
     Reader reader;
     for (const QJsonValue &pv : root.value(u"pages"_s).toArray()) {
         PreparedPage p;

@@ -325,8 +325,8 @@ QAction *PreviewDialog::addSaveAction(const QString &name, const QString &text, 
 
 void PreviewDialog::savePdf()
 {
-    QString path =
-        QFileDialog::getSaveFileName(this, u"Сохранить в PDF"_s, report_.name + u".pdf"_s, u"Документ PDF (*.pdf)"_s);
+    QString path = QFileDialog::getSaveFileName(this, u"Сохранить в PDF"_s, suggestedFileName(report_, u".pdf"_s),
+                                                u"Документ PDF (*.pdf)"_s);
     if (path.isEmpty())
         return;
     if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
@@ -354,7 +354,7 @@ void PreviewDialog::openPrepared()
 
 void PreviewDialog::savePrepared()
 {
-    QString path = QFileDialog::getSaveFileName(this, u"Сохранить отчет"_s, report_.name + u".trvrep"_s,
+    QString path = QFileDialog::getSaveFileName(this, u"Сохранить отчет"_s, suggestedFileName(report_, u".trvrep"_s),
                                                 u"Подготовленный отчет (*.trvrep)"_s);
     if (path.isEmpty())
         return;

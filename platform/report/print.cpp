@@ -38,12 +38,13 @@ bool printThroughQueue(const PreparedReport &r, qsizetype from, qsizetype to, co
     }
     PreparedReport part;
     part.name = r.name;
+    part.title = r.title;
     part.pages = r.pages.mid(from, to - from + 1);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     if (!writePdf(part, &buffer, error))
         return false;
-    return submitPdf(check.printer, buffer.data(), r.name, copies, error) != 0;
+    return submitPdf(check.printer, buffer.data(), r.displayTitle(), copies, error) != 0;
 }
 
 } // namespace
@@ -66,7 +67,7 @@ bool printOnPrinter(const PreparedReport &r, QPrinter &printer, bool userChoices
         printer.setCollateCopies(false);
         printer.setPrintRange(QPrinter::AllPages);
     }
-    printer.setDocName(r.name);
+    printer.setDocName(r.displayTitle());
     printer.setPageSize(QPageSize(QPageSize::A4));
     qsizetype from = 0, to = r.pages.size() - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {

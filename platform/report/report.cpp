@@ -111,6 +111,8 @@ bool Report::prepare()
         progress = [w = window.get()](int n) { w->rows(n); };
     }
     prepared_ = report::prepare(*template_, provider_, datasets_, progress);
+    if (title_)
+        prepared_.title = title_();
     return true;
 }
 

@@ -33,9 +33,13 @@ public:
     const QString &templateName() const { return name_; }
     const QString &templatePath() const { return path_; }
     void setValueProvider(ValueProvider p) { provider_ = std::move(p); }
+    const ValueProvider &valueProvider() const { return provider_; }
     void setDataset(const QString &name, UserDataset ds) { datasets_.insert(name, std::move(ds)); }
     void setShowProgress(bool on) { showProgress_ = on; }
     void setHelpContext(int context) { helpContext_ = context; }
+    // The document's name as a person reads it (the PDF's title, the print job, the suggested
+    // file name), asked after every preparation: the values it names are those just printed.
+    void setTitle(std::function<QString()> title) { title_ = std::move(title); }
     // Uses this template instead of the one at the component's path.
     void setTemplate(std::shared_ptr<const Template> t) { template_ = std::move(t); }
 
@@ -65,6 +69,7 @@ private:
     QString name_;
     QString path_;
     ValueProvider provider_;
+    std::function<QString()> title_;
     QHash<QString, UserDataset> datasets_;
     bool showProgress_ = false;
     int helpContext_ = 0;

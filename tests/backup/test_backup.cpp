@@ -122,11 +122,12 @@ public:
     int asked = 0;
 };
 
-// The program's archive as other readers see it: cabextract and 7-Zip test it clean and extract
-// the nine files byte-identical under their Cyrillic names, in the order they were added.
+// The program's archive as other readers see it: cabextract and 7-Zip test it clean, and they
+// and gcab extract the nine files byte-identical under their Cyrillic names, in the order they
+// were added. The sizes cross block and round boundaries; odd files are incompressible.
 TEST_F(BackupTest, ArchivePassesOtherReaders)
 {
-    const qsizetype sizes[] = {0, 32767, 32768, 32769, 3 * 1024 * 1024 + 17, 100, 1, 65536, 40000};
+    const qsizetype sizes[] = {0, 32767, 32768, 32769, 9 * 1024 * 1024 + 17, 100, 1, 65536, 40000};
     QRandomGenerator gen(16);
     for (int i = 0; i < 9; ++i) {
         QByteArray b(sizes[i], Qt::Uninitialized);
@@ -157,7 +158,9 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
         QStringList test;
         QStringList extract; // the output folder is appended
     };
-    const Tool tools[] = {{u"cabextract"_s, {u"-t"_s}, {u"-q"_s, u"-d"_s}}, {u"7z"_s, {u"t"_s}, {u"x"_s, u"-y"_s}}};
+    const Tool tools[] = {{u"cabextract"_s, {u"-t"_s}, {u"-q"_s, u"-d"_s}},
+                          {u"7z"_s, {u"t"_s}, {u"x"_s, u"-y"_s}},
+                          {u"gcab"_s, {}, {u"-x"_s, u"-C"_s}}};
     int ran = 0;
     for (const Tool &t : tools) {
         const QString exe = QStandardPaths::findExecutable(t.program);
@@ -165,10 +168,13 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
             continue;
         ++ran;
         QProcess p;
-        p.start(exe, t.test + QStringList{w.archivePath});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 0) << qPrintable(t.program) << p.readAllStandardOutput().toStdString();
+        if (!t.test.isEmpty()) {
+            p.start(exe, t.test + QStringList{w.archivePath});
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitCode(), 0) << qPrintable(t.program) << p.readAllStandardOutput().toStdString();
+        }
         const QString out = dir.file(t.program + u"-out"_s);
+        QDir().mkpath(out);
         QStringList args = t.extract;
         if (t.program == u"7z"_s)
             args << u"-o"_s + out << w.archivePath;
@@ -182,8 +188,8 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
             EXPECT_EQ(readAll(out + u'/' + Tables::fileName(id)), readAll(table(id)))
                 << qPrintable(t.program) << " " << qPrintable(Tables::fileName(id));
     }
-    if (ran < 2)
-        GTEST_SKIP() << "cabextract or 7z is not installed";
+    if (ran < 3)
+        GTEST_SKIP() << "cabextract, 7z or gcab is not installed";
 }
 
 // A table file that is no regular file (a FIFO, a link to an endless device, a folder) is

@@ -40,5 +40,27 @@ TEST(Cabinet, RoundTrip)
     EXPECT_EQ(QDir(dir.file(u"out"_s)).entryList(QDir::Files).size(), 2);
 }
 
+// The streamed writer reads its sources while it writes: one that ends before the size it was
+// given fails the save, names the file, and leaves neither an archive nor a temporary file.
+TEST(Cabinet, AStreamedSourceThatEndsEarlyFailsTheSave)
+{
+    TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file(u"src"_s)));
+    QFile a(dir.file(u"src/Сотрудники.dbm"_s)), b(dir.file(u"src/Командировки.dbm"_s));
+    for (QFile *f : {&a, &b}) {
+        ASSERT_TRUE(f->open(QIODevice::WriteOnly));
+        f->write(QByteArray(70000, 'k'));
+        f->close();
+        ASSERT_TRUE(f->open(QIODevice::ReadOnly));
+    }
+    const QString path = dir.file(u"out/K20240305-0907.cab"_s);
+    ASSERT_TRUE(QDir().mkpath(dir.file(u"out"_s)));
+    const SaveResult r = writeCabinet(path, {{u"Сотрудники.dbm"_s, &a, 70000, QDateTime::currentDateTime()},
+                                             {u"Командировки.dbm"_s, &b, 90000, QDateTime::currentDateTime()}});
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.error.contains(u"Командировки.dbm"_s)) << qPrintable(r.error);
+    EXPECT_TRUE(QDir(dir.file(u"out"_s)).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 } // namespace
 } // namespace trv::test

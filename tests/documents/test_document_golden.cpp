@@ -1,29 +1,33 @@
-// Golden page dumps of the trip documents: each folder of tests/documents/data holds the input
+// Golden page dumps of the trip documents and the advance report: each folder of tests/documents/data holds the input
 // values of one case (input.json) and the lines the prepared page must carry (expected.txt:
 // page, x, y in mm, point size, text). A new case is a new folder; TRV_UPDATE_GOLDEN=1 writes
 // the dumps afresh. Every case is also checked for what a reader would see wrong: a line cut
-// short ("…"), a line outside the page's margins, or two texts whose ink overlaps.
+// short ("…"), a line outside the page's margins, two texts whose ink overlaps, a rule or a
+// frame edge through the ink of a text.
 // TRV_GOLDEN_PDF=DIR also writes each case as a PDF into DIR.
 #include "documents/report_host.h"
 #include "documents/value_providers.h"
+#include "expenses/advance_report.h"
+#include "expenses/expense_list.h"
 #include "platform/clock.h"
 #include "platform/daycount.h"
-#include "platform/report/measure.h"
 #include "platform/report/output.h"
 #include "platform/report/report.h"
 #include "tests/support/message_recorder.h"
+#include "tests/support/reading_check.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFontMetricsF>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -111,27 +115,6 @@ QString dump(const report::PreparedReport &r)
     return out;
 }
 
-// The ink box of a printed line, mm.
-QRectF inkBox(const report::TextOp &t, const report::TextLine &l)
-{
-    static QImage device = [] {
-        QImage img(1, 1, QImage::Format_ARGB32);
-        img.setDotsPerMeterX(47244);
-        img.setDotsPerMeterY(47244);
-        return img;
-    }();
-    const QFontMetricsF m(report::reportFont(t.family, t.pointSize, t.bold, t.italic), &device);
-    const double px = 1200.0 / 25.4;
-    const QString visible = l.text.trimmed();
-    if (visible.isEmpty())
-        return {};
-    const double lead = m.horizontalAdvance(l.text.left(l.text.indexOf(visible.front()))) / px;
-    const double w = m.horizontalAdvance(visible) / px;
-    // Cap height to baseline: accents and descenders may touch a neighbour's rule, not its text.
-    const double up = m.capHeight() / px, down = m.descent() / px * 0.5;
-    return QRectF(l.baseline.x() + lead, l.baseline.y() - up, w, up + down);
-}
-
 class DocumentGolden : public ::testing::TestWithParam<std::string>
 {
 protected:
@@ -150,9 +133,47 @@ TEST_P(DocumentGolden, PagesMatchTheirDumpAndReadWell)
     test::MessageRecorder messages;
     TF_fr host(settings, messages);
     const QString document = input[u"document"_s].toString();
+
+    // The advance report: its trip, the employees it looks up and the expense positions.
+    test::TempDir base;
+    Tables tables(base.path());
+    for (int i = 0; i < kTableCount; ++i) {
+        Tables::defineTable(TableId(i), tables.table(TableId(i)));
+        tables.table(TableId(i)).createTable();
+        tables.table(TableId(i)).setIndexName(u"first"_s);
+    }
+    for (const QJsonValue &e : input[u"employees"_s].toArray()) {
+        const QJsonObject o = e.toObject();
+        tables.kbm_sotr.append();
+        for (const QString &field : {u"fiokr"_s, u"fio"_s, u"tabn"_s, u"dolgn"_s, u"otdel"_s})
+            if (o.contains(field))
+                tables.kbm_sotr.setString(field, o[field].toString());
+        ASSERT_TRUE(tables.kbm_sotr.post());
+    }
+    ExpenseList expenses;
+    for (const QJsonValue &pv : input[u"positions"_s].toArray()) {
+        const QJsonObject o = pv.toObject();
+        const Tpos pos{dayOf(o[u"datd"_s]), o[u"nomd"_s].toString(), o[u"naimd"_s].toString(),
+                       Money::fromUnits(qint64(std::llround(o[u"sum"_s].toDouble() * 10000))),
+                       o[u"counted"_s].toBool(true)};
+        for (int n = o[u"times"_s].toInt(1); n > 0; --n)
+            ASSERT_TRUE(expenses.append(pos));
+    }
+    expenses.DocCount = quint16(input[u"kol_dok"_s].toInt());
+    expenses.SheetCount = quint16(input[u"kol_list"_s].toInt());
+    Tkom advanceTrip;
+    advanceTrip.fiokr = input[u"trip"_s][u"fiokr"_s].toString();
+    advanceTrip.otdel = input[u"trip"_s][u"otdel"_s].toString();
+    std::optional<AdvanceReport> advance;
+    if (document == u"fr_avansvar") {
+        advance.emplace(expenses, advanceTrip, tables, host.settings());
+        host.fr_avansvar.setValueProvider(advance->valueProvider());
+        host.fr_avansvar.setDataset(advanceReportDatasetName(), advance->dataset());
+    }
+
     const QJsonArray trips = input[u"trips"_s].toArray();
-    ASSERT_FALSE(trips.isEmpty());
-    host.datkp = valuesFrom(trips.first().toObject());
+    ASSERT_TRUE(advance || !trips.isEmpty());
+    host.datkp = valuesFrom(trips.isEmpty() ? QJsonObject() : trips.first().toObject());
     host.for_certificate = document == u"rep_kom";
     std::vector<std::unique_ptr<Tdatgr>> group;
     for (const QJsonValue &t : trips) {
@@ -166,6 +187,7 @@ TEST_P(DocumentGolden, PagesMatchTheirDumpAndReadWell)
                                 : document == u"rep_pr"    ? &host.rep_pr
                                 : document == u"rep_pr9a"  ? &host.rep_pr9a
                                 : document == u"rep_szvar" ? &host.rep_szvar
+                                : advance                  ? &host.fr_avansvar
                                                            : nullptr;
     ASSERT_TRUE(component) << document.toStdString();
     ASSERT_TRUE(component->prepare()) << component->lastError().toStdString();
@@ -192,25 +214,11 @@ TEST_P(DocumentGolden, PagesMatchTheirDumpAndReadWell)
             ASSERT_EQ(got.value(i).toStdString(), want.value(i).toStdString()) << "line " << i + 1;
     }
 
-    for (const report::PreparedPage &page : r.pages) {
+    for (qsizetype p = 0; p < r.pages.size(); ++p) {
+        const report::PreparedPage &page = r.pages[p];
         const QRectF inside = QRectF(QPointF(0, 0), page.size).adjusted(9.5, 9.5, -9.5, -9.5);
-        QList<std::pair<QRectF, QString>> boxes;
-        for (qsizetype i = 0; i < page.texts.size(); ++i) {
-            const report::TextOp &t = page.texts[i];
-            for (const report::TextLine &l : t.lines) {
-                EXPECT_FALSE(l.text.endsWith(QChar(0x2026))) << "cut: " << l.text.toStdString();
-                const QRectF box = inkBox(t, l);
-                if (box.isEmpty())
-                    continue;
-                EXPECT_TRUE(inside.contains(box)) << "off the page: " << l.text.toStdString();
-                for (const auto &[other, text] : std::as_const(boxes))
-                    EXPECT_FALSE(box.intersects(other))
-                        << '"' << l.text.toStdString() << "\" overlaps \"" << text.toStdString() << '"';
-            }
-            for (const report::TextLine &l : t.lines)
-                if (const QRectF box = inkBox(t, l); !box.isEmpty())
-                    boxes.append({box, l.text});
-        }
+        for (const QString &fault : test::readingFaults(page, inside))
+            ADD_FAILURE() << "page " << p + 1 << ": " << fault.toStdString();
     }
 }
 

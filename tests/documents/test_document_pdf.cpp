@@ -44,6 +44,7 @@ struct PdfCase
     const char *component;
     bool (TF_fr::*command)();
     QString pageSize;
+    QString title;            // the PDF's title: the document's name, not the component's
     QList<QStringList> texts; // per page, texts that must be read back
 };
 
@@ -83,6 +84,9 @@ TEST_P(BlankPdf, ShowsItsFixedTextsAndNoValue)
     ASSERT_TRUE(pagesLine.hasMatch()) << info.toStdString();
     EXPECT_EQ(pagesLine.captured(1).toInt(), c.texts.size());
     EXPECT_TRUE(info.contains(c.pageSize)) << info.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(u"Title:\\s+"_s + QRegularExpression::escape(c.title) + u'\n').match(info).hasMatch())
+        << info.toStdString();
 
     const QStringList pages = pdfPages(pdf, int(c.texts.size()));
     for (int p = 0; p < c.texts.size(); ++p) {
@@ -106,26 +110,31 @@ const PdfCase kCases[] = {
     {"rep_kom",
      &TF_fr::N_bkomClick,
      u"595 x 842 pts"_s,
+     u"Командировочное удостоверение (бланк)"_s,
      {{u"Унифицированная форма № Т-10"_s, u"КОМАНДИРОВОЧНОЕ УДОСТОВЕРЕНИЕ"_s, u"0301024"_s, u"Работник"_s,
        u"командируется в"_s, u"Действительно по предъявлении паспорта"_s, u"Выбыл из"_s, u"Прибыл в"_s}}},
     {"rep_pr",
      &TF_fr::N_bprClick,
      u"595 x 842 pts"_s,
+     u"Приказ о направлении работника в командировку (бланк)"_s,
      {{u"Унифицированная форма № Т-9"_s, u"ПРИКАЗ"_s, u"0301022"_s, u"о направлении работника в командировку"_s,
        u"Направить в командировку:"_s, u"Руководитель организации"_s}}},
     {"rep_pr9a",
      &TF_fr::N_bpraClick,
      u"595 x 842 pts"_s,
+     u"Приказ о направлении работников в командировку (бланк)"_s,
      {{u"Унифицированная форма № Т-9а"_s, u"0301023"_s, u"о направлении работников в командировку"_s,
        u"Фамилия, имя, отчество"_s, u"назначения"_s}}},
     {"rep_sz",
      &TF_fr::N_bszClick,
      u"842 x 595 pts"_s,
+     u"Служебное задание (бланк)"_s,
      {{u"Унифицированная форма № Т-10а"_s, u"0301025"_s, u"от 06.04.01 № 26"_s, u"СЛУЖЕБНОЕ ЗАДАНИЕ"_s,
        u"Заключение о выполнении задания"_s}}},
     {"rep_avans",
      &TF_fr::N_baoClick,
      u"595 x 842 pts"_s,
+     u"Авансовый отчет (бланк)"_s,
      {{u"Унифицированная форма № АО-1"_s, u"0302001"_s, u"АВАНСОВЫЙ ОТЧЕТ"_s, u"УТВЕРЖДАЮ"_s, u"Подотчетное лицо"_s,
        u"линия отреза"_s},
       {u"Наименование документа"_s, u"Сумма расхода"_s, u"Итого:"_s, u"Подотчетное лицо"_s}}},
@@ -167,6 +176,12 @@ TEST(FilledPdf, LongValuesArePrintedWhole)
         ASSERT_TRUE(report::exportPdf(r->prepared(), pdf, &error)) << error.toStdString();
         const QString page = pdfPages(pdf, 1).value(0);
         EXPECT_FALSE(page.contains(QChar(0x2026))) << r->templateName().toStdString();
+        // Named for the person who reads it in the viewer and the print queue.
+        const QString title = r == &host.rep_kom ? u"Командировочное удостоверение № N77 — "_s + d.fio
+                              : r == &host.rep_pr ? u"Приказ о направлении работника в командировку — "_s + d.fio
+                                                  : u"Служебное задание — "_s + d.fio;
+        EXPECT_EQ(r->prepared().title, title);
+        EXPECT_TRUE(run(u"pdfinfo"_s, {pdf}).contains(title)) << title.toStdString();
         const QStringList values =
             r == &host.rep_szvar
                 ? QStringList{settings.pname, d.fio, d.dolg, d.otdel, d.cel, d.punkts, d.orgs}
@@ -175,6 +190,29 @@ TEST(FilledPdf, LongValuesArePrintedWhole)
             // A line may end after the hyphen inside a word ("инженер-" / "конструктор").
             for (const QString &word : v.split(QRegularExpression(u"[ -]"_s), Qt::SkipEmptyParts))
                 EXPECT_TRUE(page.contains(word)) << r->templateName().toStdString() << " lacks " << word.toStdString();
+    }
+}
+
+// The name the save dialogs suggest: the document's title with what a file name cannot hold
+// replaced and no dot left before the suffix.
+TEST(DocumentNames, SuggestedFileNames)
+{
+    const struct
+    {
+        QString name, title, file;
+    } cases[] = {
+        {u"rep_kom"_s, u"Командировочное удостоверение № 41 — Иванов И.П."_s,
+         u"Командировочное удостоверение № 41 — Иванов И.П.pdf"_s},
+        {u"rep_spis"_s, u"Командировки без отчета с 01/01/25 по 31/01/25"_s,
+         u"Командировки без отчета с 01_01_25 по 31_01_25.pdf"_s},
+        {u"rep_gur"_s, QString(), u"rep_gur.pdf"_s},
+        {u"x"_s, u"*?:. "_s, u"___.pdf"_s},
+    };
+    for (const auto &c : cases) {
+        report::PreparedReport r;
+        r.name = c.name;
+        r.title = c.title;
+        EXPECT_EQ(report::suggestedFileName(r, u".pdf"_s), c.file) << c.title.toStdString();
     }
 }
 

@@ -184,7 +184,7 @@ class GroupOrdersTest : public test::DataFolderTest
 protected:
     void SetUp() override
     {
-        for (const char16_t *n : {u"А", u"Б", u"В", u"Г", u"Д"})
+        for (const char16_t *n : {u"А", u"Б", u"В", u"Г", u"Д", u"Е", u"Ж", u"З"})
             data.employee(QString::fromUtf16(n) + u" А.А."_s, QString::fromUtf16(n) + u" полное"_s);
     }
 
@@ -255,6 +255,14 @@ TEST_F(GroupOrdersTest, SplitsEachGroupIntoFormsOfThreeInListOrder)
         {"a group and a lone trip",
          {trip(u"А"), trip(u"Б", u"Мурманск"_s), trip(u"В")},
          {{pr9a, {u"А полное"_s, u"В полное"_s, QString()}}, {pr, {u"Б полное"_s}}}},
+        {"interleaved keys: each key's trips in list order",
+         {trip(u"А"), trip(u"Б", u"Мурманск"_s), trip(u"В"), trip(u"Г", QString()), trip(u"Д"),
+          trip(u"Е", u"Мурманск"_s), trip(u"Ж"), trip(u"З", QString())},
+         {{pr, {u"Г полное"_s}},
+          {pr, {u"З полное"_s}},
+          {pr9a, {u"А полное"_s, u"В полное"_s, u"Д полное"_s}},
+          {pr, {u"Ж полное"_s}},
+          {pr9a, {u"Б полное"_s, u"Е полное"_s, QString()}}}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(run(c.trips), c.forms) << c.title;

@@ -1,5 +1,6 @@
 // Finding trips of any day: each filter alone and combined, over a small base.
 #include "exchange/trip_search.h"
+#include "platform/clock.h"
 #include "tests/support/fixture_base.h"
 
 #include <QDate>
@@ -183,6 +184,46 @@ TEST_F(TripSearch, FiltersAloneAndCombined)
         EXPECT_EQ(names(c.filter), c.expected) << c.name;
 }
 
+// Long place texts, as real orders carry them: a part is found at any place in any of the four
+// texts and in any case, also in the last bytes of a text, but never across the end of one
+// text and the start of the next, which lie side by side in the stored row.
+TEST(TripSearchLongTexts, APartIsFoundInsideOneTextOnly)
+{
+    DataFolder data;
+    const QString filler = u"Россия, Кировская обл., г. Слободской, ПАО «Прибор-Волга»; "_s;
+    TripRow a(u"Иванов И.И."_s, QDate(2026, 3, 1), 3);
+    a.punktorgp = QString(filler.repeated(3) + u"г. Нижний Тагил"_s).left(250); // ends the text
+    a.punktorgk = filler.repeated(2) + u"АО «Уралвагонзавод»"_s;
+    a.punkts = u"г. Нижний Тагил"_s;
+    a.orgs = u"АО «Уралвагонзавод»"_s;
+    data.trip(a);
+    TripRow b(u"Петров П.П."_s, QDate(2026, 3, 2), 2);
+    b.punktorgp = filler.repeated(2) + u"г. Ниж"_s; // "Ниж" + "ний" only across two texts
+    b.punktorgk = u"ний Тагил, "_s + filler;
+    b.punkts = filler.left(90);
+    b.orgs = filler.left(120);
+    data.trip(b);
+    struct Case
+    {
+        QString place;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {u"нижний тагил"_s, {u"Иванов И.И."_s}}, {u"НИЖНИЙ ТАГИЛ"_s, {u"Иванов И.И."_s}},
+        {u"Уралвагон"_s, {u"Иванов И.И."_s}},    {u"слободской, пао"_s, {u"Иванов И.И."_s, u"Петров П.П."_s}},
+        {u"г. нижний"_s, {u"Иванов И.И."_s}},    {u"Ниж"_s, {u"Иванов И.И."_s, u"Петров П.П."_s}},
+        {u"ижн"_s, {u"Иванов И.И."_s}},          {u"Нет такого"_s, {}},
+    };
+    for (const Case &c : cases) {
+        TripFilter f;
+        f.place = c.place;
+        QStringList got;
+        for (const Tkom &t : findTrips(data.tables().kbm_kom, f))
+            got.append(t.fiokr.str());
+        EXPECT_EQ(got, c.expected) << qPrintable(c.place);
+    }
+}
+
 TEST_F(TripSearch, KeepsTheTableCursorAndGivesWholeRecords)
 {
     MemTable &t = data.tables().kbm_kom;
@@ -212,4 +253,42 @@ TEST_F(TripSearch, ExportTableHasTheListsColumnsAndTheStartDate)
 }
 
 } // namespace
+} // namespace trv::test
+
+namespace trv::test {
+
+// «включая архив»: the archived trips that pass the filters, only those of the period's years,
+// and none that the trips table holds too (left in both by an interrupted save).
+TEST(TripSearchArchive, FindsArchivedTripsOfThePeriod)
+{
+    setFixedNow(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
+    DataFolder data;
+    int n = 0;
+    for (QDate d(2022, 6, 20); d <= QDate(2025, 6, 15); d = d.addDays(10))
+        data.trip(u"Сотрудник %1"_s.arg(++n % 5), d);
+    ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
+    const int inTable = data.tables().kbm_kom.recordCount();
+    TripFilter all;
+    const QList<Tkom> archived = findArchivedTrips(data.tables().kbm_kom, data.baseDir(), all);
+    EXPECT_EQ(int(archived.size()) + inTable, n);
+    for (qsizetype i = 1; i < archived.size(); ++i)
+        EXPECT_LE(archived[i - 1].datn, archived[i].datn);
+
+    TripFilter f;
+    f.employee = u"сотрудник 3"_s;
+    f.from = toDayCount(QDate(2023, 1, 1));
+    f.to = toDayCount(QDate(2023, 12, 31));
+    const QList<Tkom> found = findArchivedTrips(data.tables().kbm_kom, data.baseDir(), f);
+    ASSERT_FALSE(found.isEmpty());
+    for (const Tkom &t : found) {
+        EXPECT_EQ(t.fiokr.str(), u"Сотрудник 3"_s);
+        EXPECT_EQ(dateFromDayCount(t.datn).year(), 2023);
+    }
+
+    // A trip in both is found once, from the table.
+    data.trip(found.first().fiokr.str(), dateFromDayCount(found.first().datn));
+    EXPECT_EQ(findArchivedTrips(data.tables().kbm_kom, data.baseDir(), f).size(), found.size() - 1);
+    clearFixedNow();
+}
+
 } // namespace trv::test

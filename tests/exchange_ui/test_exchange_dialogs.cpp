@@ -1,7 +1,9 @@
 // The find dialog, the import preview and the export file choice, driven as a user would.
+#include "exchange/archived_trip_dialog.h"
 #include "exchange/export_dialog.h"
 #include "exchange/find_dialog.h"
 #include "exchange/import_dialog.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/numfmt.h"
 #include "platform/report/preview.h"
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -68,6 +71,58 @@ TEST_F(ExchangeDialogs, FindShowsTripsAndEnterChoosesOne)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_TRUE(dialog.chosen());
     EXPECT_EQ(dialog.chosen()->fiokr.str(), u"Петров П.П."_s);
+}
+
+// «включая архив»: the archive's trips join the result in italics, and one chosen is marked as
+// archived; its read-only view prints its documents and offers nothing to correct.
+TEST_F(ExchangeDialogs, FindIncludingTheArchiveAndTheArchivedTripsView)
+{
+    setFixedNow(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+    data.tables().MarkTableChanged(TableId::Kom);
+    TripRow c(u"Сидоров С.С."_s, QDate(2026, 6, 10), 2);
+    c.punktorgp = u"г. Тула"_s;
+    data.trip(c);
+    ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
+    ASSERT_EQ(data.tables().kbm_kom.recordCount(), 1);
+    clearFixedNow();
+
+    TF_find dialog(data.tables(), messages);
+    dialog.findChild<QLineEdit *>(u"Edit_place"_s)->setText(u"тула"_s);
+    dialog.search();
+    ASSERT_EQ(dialog.found().trips().size(), 1) << "the table alone";
+    auto *arch = dialog.findChild<QCheckBox *>(u"CB_arch"_s);
+    ASSERT_TRUE(arch);
+    EXPECT_EQ(arch->text(), u"включая архив"_s);
+    arch->setChecked(true);
+    dialog.search();
+    ASSERT_EQ(dialog.found().trips().size(), 2);
+    EXPECT_EQ(dialog.found().trips()[0].fiokr.str(), u"Иванов И.И."_s);
+    EXPECT_TRUE(dialog.found().isArchived(0));
+    EXPECT_FALSE(dialog.found().isArchived(1));
+    EXPECT_EQ(dialog.findChild<QLabel *>(u"Lab_count"_s)->text(), u"Найдено командировок: 2, из них в архиве: 1"_s);
+    auto *view = dialog.findChild<QTableView *>(u"LV_found"_s);
+    EXPECT_TRUE(view->model()->index(0, 0).data(Qt::FontRole).value<QFont>().italic());
+    dialog.choose(0);
+    ASSERT_TRUE(dialog.chosen());
+    EXPECT_TRUE(dialog.chosenIsArchived());
+
+    QList<QString> printed;
+    auto print = [&printed](const QString &what) {
+        return [&printed, what](const QList<Tkom> &trips) {
+            printed << what + u':' + (trips.size() == 1 ? trips[0].fiokr.str() : QString());
+        };
+    };
+    TF_archkom view2(*dialog.chosen(), print(u"kom"_s), print(u"pr"_s), print(u"sz"_s));
+    EXPECT_EQ(view2.windowTitle(), u"Командировка из архива"_s);
+    for (QLineEdit *e : view2.findChildren<QLineEdit *>())
+        EXPECT_TRUE(e->isReadOnly()) << qPrintable(e->objectName());
+    for (QPlainTextEdit *e : view2.findChildren<QPlainTextEdit *>())
+        EXPECT_TRUE(e->isReadOnly()) << qPrintable(e->objectName());
+    EXPECT_EQ(view2.findChild<QLineEdit *>(u"Ed_fio"_s)->text(), u"Иванов И.И."_s);
+    view2.Btn_kom->click();
+    view2.Btn_pr->click();
+    view2.Btn_sz->click();
+    EXPECT_EQ(printed, (QList<QString>{u"kom:Иванов И.И."_s, u"pr:Иванов И.И."_s, u"sz:Иванов И.И."_s}));
 }
 
 TEST_F(ExchangeDialogs, FindSaysWhenNothingIsFound)

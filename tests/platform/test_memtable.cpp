@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <map>
+#include <tuple>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -243,6 +245,147 @@ TEST_F(MemTableTest, RemovePackCopyAndEmpty)
     EXPECT_EQ(copy.recordCount(), 0);
     EXPECT_TRUE(copy.eof());
     EXPECT_EQ(t.recordCount(), 3) << "the copy shares nothing that changes";
+}
+
+// Thousands of appends, edits that change a key or keep it, and removals over a table big
+// enough to split its index blocks many times: every index stays in key order (equal keys in
+// the order rows were added), the cursor lands on the row just posted, searches find every
+// row, and the saved file loads back into the same table.
+TEST(MemTableIndexes, ManyEditsKeepEveryIndexInOrder)
+{
+    MemTable t{u"kbm_test"_s};
+    t.addFieldDef(u"g"_s, FieldType::Integer);
+    t.addFieldDef(u"s"_s, FieldType::String, 30);
+    t.addFieldDef(u"a"_s, FieldType::AutoInc);
+    t.addIndexDef(u"first"_s, u"s"_s, ixPrimary | ixUnique);
+    t.addIndexDef(u"group"_s, u"g"_s, ixNone); // few distinct keys: long runs of equal ones
+    t.createTable();
+    struct Row
+    {
+        qint64 g;
+        QString s;
+    };
+    std::map<qint64, Row> live; // by the automatic number: the order rows were added
+    quint32 seed = 1251;
+    auto rnd = [&](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    auto name = [](quint32 v) { return u"Сотрудник %1"_s.arg(v, 6, 10, QChar(u'0')); };
+    auto findRow = [&](qint64 a) {
+        t.setIndexName(u"first"_s);
+        return t.findKey({live.at(a).s});
+    };
+    for (int step = 0; step < 12000; ++step) {
+        const quint32 op = live.size() < 3000 ? 0 : rnd(10);
+        if (op < 5) { // append
+            t.setIndexName(rnd(2) ? u"group"_s : u"first"_s);
+            t.append();
+            const Row r{qint64(rnd(7)), name(rnd(1000000))};
+            t.setInteger(u"g", r.g);
+            t.setString(u"s", r.s);
+            if (!t.post()) { // a duplicate name, refused
+                t.cancel();
+                continue;
+            }
+            ASSERT_EQ(t.asString(u"s"), r.s) << "the cursor stands on the new row";
+            live[t.asInteger(u"a")] = r;
+        } else if (op < 9) { // edit: a new group, a new name, or both
+            auto it = std::next(live.begin(), std::ptrdiff_t(rnd(quint32(live.size()))));
+            ASSERT_TRUE(findRow(it->first));
+            if (rnd(2))
+                t.setIndexName(u"group"_s);
+            Row r = it->second;
+            if (op != 6)
+                r.g = qint64(rnd(7));
+            if (op != 5)
+                r.s = name(rnd(1000000));
+            t.edit();
+            t.setInteger(u"g", r.g);
+            t.setString(u"s", r.s);
+            if (!t.post()) {
+                t.cancel();
+                continue;
+            }
+            ASSERT_EQ(t.asInteger(u"a"), it->first) << "the cursor stays on the edited row";
+            it->second = r;
+        } else { // remove
+            auto it = std::next(live.begin(), std::ptrdiff_t(rnd(quint32(live.size()))));
+            ASSERT_TRUE(findRow(it->first));
+            t.remove();
+            live.erase(it);
+        }
+    }
+    ASSERT_EQ(t.recordCount(), int(live.size()));
+
+    // Equal keys stand in the order rows were added; in a loaded table, in the file's order
+    // (which is the order of "first").
+    auto expectOrders = [&](MemTable &m, const char *what, bool loaded) {
+        SCOPED_TRACE(what);
+        std::vector<std::pair<QString, qint64>> byName;
+        for (const auto &[a, r] : live)
+            byName.emplace_back(r.s, a);
+        std::sort(byName.begin(), byName.end(),
+                  [](const auto &x, const auto &y) { return compareLocale(x.first, y.first) < 0; });
+        std::map<qint64, qint64> place; // automatic number -> tie rank
+        for (size_t k = 0; k < byName.size(); ++k)
+            place[byName[k].second] = loaded ? qint64(k) : byName[k].second;
+        std::vector<std::tuple<qint64, qint64, qint64>> byGroup; // group, tie rank, number
+        for (const auto &[a, r] : live)
+            byGroup.emplace_back(r.g, place[a], a);
+        std::sort(byGroup.begin(), byGroup.end());
+        m.setIndexName(u"first"_s);
+        size_t i = 0;
+        for (m.first(); !m.eof(); m.next(), ++i)
+            ASSERT_EQ(m.asInteger(u"a"), byName[i].second) << "row " << i << " of index first";
+        m.setIndexName(u"group"_s);
+        i = 0;
+        for (m.first(); !m.eof(); m.next(), ++i)
+            ASSERT_EQ(m.asInteger(u"a"), std::get<2>(byGroup[i])) << "row " << i << " of index group";
+        ASSERT_EQ(i, live.size());
+        m.setIndexName(u"first"_s);
+        for (size_t k = 0; k < byName.size(); k += 97) {
+            ASSERT_TRUE(m.findKey({byName[k].first}));
+            ASSERT_EQ(m.recNo(), int(k + 1));
+        }
+    };
+    expectOrders(t, "edited", false);
+    t.pack();
+    expectOrders(t, "packed", false);
+    MemTable back{u"kbm_test"_s};
+    ASSERT_TRUE(back.loadFromBytes(t.toBytes(), u"x"_s));
+    expectOrders(back, "loaded", true);
+    EXPECT_EQ(back.toBytes(), t.toBytes());
+}
+
+// A table file of several MiB is written in chunks: what the streamed save leaves on disk is
+// byte for byte what the table encodes in memory, and it loads back.
+TEST(MemTableFile, AStreamedSaveOfManyChunksWritesTheSameFile)
+{
+    test::TempDir dir;
+    MemTable t{u"kbm_test"_s};
+    t.addFieldDef(u"s"_s, FieldType::String, 250);
+    t.addFieldDef(u"n"_s, FieldType::Integer);
+    t.addIndexDef(u"first"_s, u"n"_s, ixPrimary | ixUnique);
+    t.createTable();
+    for (int i = 0; i < 40000; ++i) { // about 10 MB
+        t.append();
+        t.setString(u"s", u"Россия, Кировская обл., г. Шахты, ПАО «Прибор-Волга» %1 "_s.arg(i).repeated(4));
+        t.setInteger(u"n", (i * 7919) % 40000);
+        ASSERT_TRUE(t.post());
+    }
+    const QString path = dir.file(u"Большая.dbm"_s);
+    const SaveResult r = t.saveToFile(path);
+    ASSERT_TRUE(r) << r.error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = f.readAll();
+    EXPECT_GT(onDisk.size(), 8 << 20);
+    EXPECT_TRUE(onDisk == t.toBytes());
+    MemTable back{u"kbm_test"_s};
+    const LoadResult l = back.loadFromFile(path);
+    ASSERT_TRUE(l) << l.error.toStdString();
+    EXPECT_EQ(back.recordCount(), 40000);
 }
 
 TEST_F(MemTableTest, AFileOutOfIndexOrderIsSortedOnLoad)

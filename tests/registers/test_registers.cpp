@@ -1,10 +1,13 @@
 // The three registers built from small bases: which trips they take, their orders and totals,
 // what their value providers answer, and their prepared pages.
 #include "documents/report_host.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/report/report.h"
 #include "registers/registers.h"
 #include "store/trip.h"
+#include "store/trip_archive.h"
+#include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
@@ -192,7 +195,7 @@ TEST_F(RegistersTest, JournalPrintsTheConfirmedYearAndEmptyZeroes)
     reg.BuildJournal();
     ASSERT_TRUE(host.rep_gur.prepare());
     EXPECT_TRUE(host.rep_gur.prepared().pages.at(0).allTexts().contains(
-        u"Журнал\nучета работников, выбывающих в командировки\nза  2024–2025  год"_s));
+        u"Журнал\nучета работников, выбывающих в командировки\nза  2024–2025  годы"_s));
 }
 
 // ---- summary
@@ -259,9 +262,10 @@ TEST_F(RegistersTest, SummaryCountsTripsByTheirReportDay)
         .trip(reported(u"Аверин А.А."_s, QDate(2025, 4, 30), u"ОГМ"_s, u"Т1"_s, 16, day(2025, 4, 30)));
     period(day(2025, 5, 1), day(2025, 5, 31));
     reg.BuildSummary();
-    // By personnel number as text: the missing employee first, then 10 before 9.
+    // By personnel number as text: the missing employee first (no number, the trip's own
+    // short name), then 10 before 9.
     EXPECT_EQ(detailRows(reg.registerList),
-              (QStringList{u"||8.00"_s, u"10|Борисов Б.Б.|4.00"_s, u"9|Аверин А.А.|1.00"_s}));
+              (QStringList{u"|Гусев Г.Г.|8.00"_s, u"10|Борисов Б.Б.|4.00"_s, u"9|Аверин А.А.|1.00"_s}));
     EXPECT_EQ(host.host_list.item<Tit>(0)->sum, 13.0);
 }
 
@@ -489,6 +493,63 @@ TEST(RegisterParams, ConfirmingKeepsWhatTheOtherRegistersDoNotRead)
     EXPECT_EQ(journalYearText(p), u"2025–2026"_s);
     confirmParams(p, QDate(2026, 1, 1), QDate(2025, 1, 31), false, 1, false);
     EXPECT_EQ(journalYearText(p), u"2026"_s); // an empty period ending before it starts
+}
+
+} // namespace
+} // namespace trv
+
+namespace trv {
+namespace {
+
+// ---- the archive of old trips
+
+// srok 31 over three years of trips: the table keeps the last 31 days, the archive holds the
+// rest; the journal for the first year and the list without a report read them from there, and
+// the parameters dialog's note names the archive years the period reaches.
+TEST_F(RegistersTest, RegistersReadTheArchiveOfThePeriodsYears)
+{
+    setFixedNow(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
+    int n = 0;
+    QStringList firstYear;
+    for (QDate d(2022, 6, 20); d <= QDate(2025, 6, 15); d = d.addDays(30)) {
+        ++n;
+        const test::TripRow r = trip(u"Сотрудник %1"_s.arg(n), d, QString::number(n));
+        data.trip(r);
+        if (d.year() == 2022)
+            firstYear << r.fiokr + u'/' + QString::number(n);
+    }
+    ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
+    ASSERT_LE(data.tables().kbm_kom.recordCount(), 2);
+    EXPECT_EQ(tripArchiveYears(data.baseDir()), (QList<int>{2022, 2023, 2024, 2025}));
+
+    reg.params.RegisterKind = kRegisterJournal;
+    confirmParams(reg.params, QDate(2022, 1, 1), QDate(2022, 12, 31), false, 1, false);
+    reg.BuildJournal();
+    EXPECT_TRUE(reg.params.ArchiveProblems.isEmpty());
+    EXPECT_EQ(journalRows(reg.JournalList), firstYear);
+    ASSERT_TRUE(host.rep_gur.prepare());
+    EXPECT_TRUE(host.rep_gur.prepared().pages.at(0).allTexts().contains(u" Сотрудник 1"_s));
+
+    // Every trip of the three years is in one of the two, once.
+    reg.params.RegisterKind = kRegisterUnreported;
+    confirmParams(reg.params, QDate(2022, 1, 1), QDate(2025, 12, 31), false, 1, false);
+    reg.BuildUnreported();
+    EXPECT_EQ(reg.spisRows().size(), n);
+
+    reg.params.ArchiveYears = tripArchiveYears(data.baseDir());
+    EXPECT_EQ(archiveNote(reg.params, QDate(2023, 5, 1), QDate(2023, 6, 1)),
+              u"Период захватывает архив: будут прочитаны и командировки из архива за 2023 год."_s);
+    EXPECT_EQ(archiveNote(reg.params, QDate(2021, 5, 1), QDate(2024, 6, 1)),
+              u"Период захватывает архив: будут прочитаны и командировки из архива за 2022–2024 годы."_s);
+    EXPECT_EQ(archiveNote(reg.params, QDate(2026, 1, 1), QDate(2026, 2, 1)), QString());
+
+    // A damaged year is named, the others still read.
+    ASSERT_TRUE(test::writeBytes(tripArchivePath(data.baseDir(), 2023), "испорчен"));
+    reg.BuildUnreported();
+    ASSERT_EQ(reg.params.ArchiveProblems.size(), 1);
+    EXPECT_TRUE(reg.params.ArchiveProblems[0].contains(u"Командировки-2023.dbm"_s));
+    EXPECT_LT(reg.spisRows().size(), n);
+    clearFixedNow();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/backup_commands.h"
 
+#include "backup/check_dialogs.h"
+
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "backup/backup.h"
@@ -31,6 +33,7 @@ BackupCommands::BackupCommands(CommandSet &commands, TF_main &main)
     chooseArchive = [this](const QString &startFolder) { return OD_.execute(&main_, startFolder); };
     commands.bind(Cmd::copy, [this] { N_copyClick(); });
     commands.bind(Cmd::backup, [this] { N_backupClick(); });
+    commands.bind(Cmd::checkcopy, [this] { N_checkcopyClick(); });
 }
 
 void BackupCommands::setSettings(Settings *settings)
@@ -38,6 +41,7 @@ void BackupCommands::setSettings(Settings *settings)
     settings_ = settings;
     commands_.setAvailable(Cmd::copy, settings != nullptr);
     commands_.setAvailable(Cmd::backup, settings != nullptr);
+    commands_.setAvailable(Cmd::checkcopy, settings != nullptr);
 }
 
 QString BackupCommands::backup(bool manual_copy)
@@ -101,6 +105,23 @@ void BackupCommands::N_backupClick()
     const QString archive = chooseArchive(start.value_or(QString()));
     if (archive.isEmpty())
         return;
+    // A sound archive is compared with the base first, so that a wrong one is seen before
+    // anything happens; one the restore would refuse goes on to its refusal as before.
+    BackupCheck check;
+    {
+        BusyCursor cursor;
+        check = checkBackup(archive);
+    }
+    if (check) {
+        BaseComparison comparison;
+        {
+            BusyCursor cursor;
+            comparison = compareWithBase(check.entries, main_.tables());
+        }
+        TF_compare dialog(archive, comparison, &main_);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
     if (!main_.messages().question(
             u"Все текущие данные будут утеряны и после восстановления будут загружены восстановленные данные! Вы уверены?"_s,
             captionConfirmQuery()))
@@ -125,6 +146,23 @@ void BackupCommands::N_backupClick()
         problems.append(r.error);
     for (const QString &p : problems)
         main_.messages().error(p);
+}
+
+void BackupCommands::N_checkcopyClick()
+{
+    if (!settings_)
+        return;
+    const std::optional<QString> start = localFolder(settings_->copy_dir);
+    const QString archive = chooseArchive(start.value_or(QString()));
+    if (archive.isEmpty())
+        return;
+    BackupCheck check;
+    {
+        BusyCursor cursor;
+        check = checkBackup(archive);
+    }
+    TF_checkcopy dialog(archive, check, &main_);
+    dialog.exec();
 }
 
 QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &archive)

@@ -1,5 +1,6 @@
 #pragma once
-// The backup and restore commands of the menu "Сервис" (N_copyClick, N_backupClick), the
+// The backup and restore commands of the menu "Сервис" (N_copyClick, N_backupClick with the
+// comparison of the archive with the base before it, N_checkcopyClick), the
 // automatic backup when the program closes, and reload_all after a restore.
 #include "backup/backup_dialogs.h"
 
@@ -39,6 +40,9 @@ public:
 public Q_SLOTS:
     void N_copyClick();
     void N_backupClick();
+    // "Проверить резервную копию...": the archive checked as the restore would check it, and
+    // what it holds shown per table; the data folder is not touched.
+    void N_checkcopyClick();
 
 private:
     QString backup(bool manual_copy);

@@ -192,6 +192,7 @@ const QList<CommandText> &commandTexts()
          {},
          QString()},
         {Cmd::nomer, u"N_nomerClick"_s, u"Проверка нумерации..."_s, QString(), QString(), {}, QString()},
+        {Cmd::checkcopy, u"N_checkcopyClick"_s, u"Проверить резервную копию..."_s, QString(), QString(), {}, QString()},
     };
     return texts;
 }
@@ -245,7 +246,8 @@ const QList<MenuLayout> &mainMenuLayout()
         {u"Бланки"_s, u"N_blank"_s, {c(Cmd::bkom), c(Cmd::bpr), c(Cmd::bpra), c(Cmd::bsz), c(Cmd::bao)}},
         {u"Сервис"_s,
          u"N_serv"_s,
-         {c(Cmd::param), sep, c(Cmd::copy), c(Cmd::backup), sep, c(Cmd::moveToServer), c(Cmd::exportToFolder)}},
+         {c(Cmd::param), sep, c(Cmd::copy), c(Cmd::checkcopy), c(Cmd::backup), sep, c(Cmd::moveToServer),
+          c(Cmd::exportToFolder)}},
         {u"Справка"_s, u"N_spr"_s, {c(Cmd::help), sep, c(Cmd::about)}},
     };
     return menus;

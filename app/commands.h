@@ -56,6 +56,7 @@ enum class Cmd {
     moveToServer,
     exportToFolder,
     nomer,
+    checkcopy,
 };
 
 struct CommandText

@@ -204,42 +204,24 @@ void TF_nastr::buildWidgets()
     }
     top->addWidget(GroupBox1);
 
-    GroupBox5 = groupBox(u"GroupBox5", u"База данных"_s, this);
-    {
-        auto *g = new QGridLayout(GroupBox5);
-        CB_base = new QComboBox(GroupBox5);
-        CB_base->setObjectName(u"CB_base"_s);
-        CB_base->addItems({u"папка Base"_s, u"сервер PostgreSQL"_s});
-        Ed_host = textField(u"Ed_host", GroupBox5);
-        Ed_port = textField(u"Ed_port", GroupBox5);
-        Ed_port->setValidator(new QIntValidator(1, 65535, Ed_port));
-        Ed_port->setMaxLength(5);
-        Ed_dbname = textField(u"Ed_dbname", GroupBox5);
-        Ed_user = textField(u"Ed_user", GroupBox5);
-        CB_sslmode = new QComboBox(GroupBox5);
-        CB_sslmode->setObjectName(u"CB_sslmode"_s);
-        CB_sslmode->addItems(sslModes());
-        auto label = [&](const QString &text, QWidget *buddy, int row, int column) {
-            auto *l = new QLabel(text, GroupBox5);
-            l->setBuddy(buddy);
-            g->addWidget(l, row, column);
-            g->addWidget(buddy, row, column + 1);
-        };
-        label(u"База данных:"_s, CB_base, 0, 0);
-        label(u"Шифрование (sslmode)"_s, CB_sslmode, 0, 2);
-        label(u"Сервер"_s, Ed_host, 1, 0);
-        label(u"Порт"_s, Ed_port, 1, 2);
-        label(u"Имя базы данных"_s, Ed_dbname, 2, 0);
-        label(u"Пользователь"_s, Ed_user, 2, 2);
-        g->setColumnStretch(1, 3);
-        g->setColumnStretch(3, 2);
-    }
-    top->addWidget(GroupBox5);
+    // Where the base lives: on the row of the OK button, so the dialog keeps its height; the
+    // server's parameters in a small dialog of their own.
+    CB_base = new QComboBox(this);
+    CB_base->setObjectName(u"CB_base"_s);
+    CB_base->addItems({u"папка Base"_s, u"сервер PostgreSQL"_s});
+    SB_server = new QToolButton(this);
+    SB_server->setObjectName(u"SB_server"_s);
+    SB_server->setText(u"Сервер..."_s);
 
     auto *buttons = new QHBoxLayout;
     Button1 = new QPushButton(u"ОК"_s, this);
     Button1->setObjectName(u"Button1"_s);
     Button1->setDefault(true);
+    auto *baseLabel = new QLabel(u"База данных:"_s, this);
+    baseLabel->setBuddy(CB_base);
+    buttons->addWidget(baseLabel);
+    buttons->addWidget(CB_base);
+    buttons->addWidget(SB_server);
     buttons->addStretch();
     buttons->addWidget(Button1);
     top->addLayout(buttons);
@@ -250,6 +232,7 @@ void TF_nastr::buildWidgets()
     connect(CB_avtvib, &QCheckBox::toggled, this, &TF_nastr::CB_avtvibClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TF_nastr::SpeedButton1Click);
     connect(CB_base, &QComboBox::currentIndexChanged, this, &TF_nastr::CB_baseChange);
+    connect(SB_server, &QToolButton::clicked, this, &TF_nastr::SB_serverClick);
     connect(Button1, &QPushButton::clicked, this, &TF_nastr::Button1Click);
 }
 
@@ -267,8 +250,61 @@ void TF_nastr::FormCreate()
 
 void TF_nastr::CB_baseChange(int index)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{Ed_host, Ed_port, Ed_dbname, Ed_user, CB_sslmode})
-        w->setEnabled(index == 1);
+    SB_server->setEnabled(index == 1);
+}
+
+void TF_nastr::SB_serverClick()
+{
+    // The server's parameters in a dialog of their own; what it takes is kept until OK of the
+    // settings writes it.
+    QDialog d(this);
+    d.setObjectName(u"F_server"_s);
+    d.setWindowTitle(u"Сервер PostgreSQL"_s);
+    auto *l = new QVBoxLayout(&d);
+    auto *form = new QFormLayout;
+    l->addLayout(form);
+    QLineEdit *host = textField(u"Ed_host", &d);
+    QLineEdit *port = textField(u"Ed_port", &d);
+    port->setValidator(new QIntValidator(1, 65535, port));
+    port->setMaxLength(5);
+    QLineEdit *dbname = textField(u"Ed_dbname", &d);
+    QLineEdit *user = textField(u"Ed_user", &d);
+    auto *ssl = new QComboBox(&d);
+    ssl->setObjectName(u"CB_sslmode"_s);
+    ssl->addItems(sslModes());
+    addRow(form, u"Сервер (имя, адрес или папка сокета)"_s, host);
+    addRow(form, u"Порт"_s, port);
+    addRow(form, u"Имя базы данных"_s, dbname);
+    addRow(form, u"Пользователь"_s, user);
+    addRow(form, u"Шифрование (sslmode)"_s, ssl);
+    auto *note = new QLabel(
+        u"Пароль не хранится в настройках: он берется из файла паролей PostgreSQL (~/.pgpass) или запрашивается при запуске программы."_s,
+        &d);
+    note->setWordWrap(true);
+    l->addWidget(note);
+    auto *row = new QHBoxLayout;
+    auto *ok = new QPushButton(u"ОК"_s, &d);
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(u"Отмена"_s, &d);
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    l->addLayout(row);
+    connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    d.setMinimumWidth(520);
+    host->setText(pending_.host);
+    port->setText(pending_.port);
+    dbname->setText(pending_.dbname);
+    user->setText(pending_.user);
+    ssl->setCurrentIndex(std::max<int>(0, int(sslModes().indexOf(pending_.sslmode))));
+    if (d.exec() != QDialog::Accepted)
+        return;
+    pending_.host = host->text().trimmed();
+    pending_.port = port->text().trimmed().isEmpty() ? u"5432"_s : port->text().trimmed();
+    pending_.dbname = dbname->text().trimmed();
+    pending_.user = user->text().trimmed();
+    pending_.sslmode = ssl->currentText();
 }
 
 void TF_nastr::fillControls()
@@ -299,11 +335,7 @@ void TF_nastr::fillControls()
     CB_is_rspClick(v.rsp_is);
     CB_avtvibClick(v.auto_vib);
     CB_base->setCurrentIndex(location_.onServer ? 1 : 0);
-    Ed_host->setText(location_.host);
-    Ed_port->setText(location_.port);
-    Ed_dbname->setText(location_.dbname);
-    Ed_user->setText(location_.user);
-    CB_sslmode->setCurrentIndex(std::max<int>(0, int(sslModes().indexOf(location_.sslmode))));
+    pending_ = location_;
     CB_baseChange(CB_base->currentIndex());
 }
 
@@ -412,13 +444,8 @@ void TF_nastr::Button1Click()
         messages_.error(u"Unable to write to "_s + QDir::toNativeSeparators(store_.path()));
         return;
     }
-    BaseLocation chosen = location_;
+    BaseLocation chosen = pending_;
     chosen.onServer = CB_base->currentIndex() == 1;
-    chosen.host = Ed_host->text().trimmed();
-    chosen.port = Ed_port->text().trimmed().isEmpty() ? u"5432"_s : Ed_port->text().trimmed();
-    chosen.dbname = Ed_dbname->text().trimmed();
-    chosen.user = Ed_user->text().trimmed();
-    chosen.sslmode = CB_sslmode->currentText();
     if (!(chosen == location_)) {
         if (chosen.onServer && (chosen.dbname.isEmpty() || chosen.user.isEmpty())) {
             messages_.warning(u"Для работы с сервером PostgreSQL укажите имя базы данных и пользователя."_s);

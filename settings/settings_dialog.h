@@ -47,6 +47,7 @@ public Q_SLOTS:
     void CB_is_rspClick(bool checked);
     void CB_avtvibClick(bool checked);
     void CB_baseChange(int index);
+    void SB_serverClick();
     void SpeedButton1Click();
     void Button1Click();
 
@@ -64,7 +65,8 @@ private:
     Messages &messages_;
     FolderChooser chooseFolder_;
     SharedWriter sharedWriter_;
-    BaseLocation location_;
+    BaseLocation location_; // as read from trv.ini
+    BaseLocation pending_;  // as the server dialog left it, written by OK
 
     QLineEdit *Edit1 = nullptr;
     QLineEdit *Edit2 = nullptr;
@@ -91,13 +93,8 @@ private:
     QSpinBox *SE_gen = nullptr;
     QLineEdit *Edit_dir = nullptr;
     QToolButton *SpeedButton1 = nullptr;
-    QGroupBox *GroupBox5 = nullptr;
     QComboBox *CB_base = nullptr;
-    QLineEdit *Ed_host = nullptr;
-    QLineEdit *Ed_port = nullptr;
-    QLineEdit *Ed_dbname = nullptr;
-    QLineEdit *Ed_user = nullptr;
-    QComboBox *CB_sslmode = nullptr;
+    QToolButton *SB_server = nullptr;
     QPushButton *Button1 = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "backup/backup.h"
+#include "backup/check_dialogs.h"
 #include "platform/cabinet.h"
 #include "platform/messages.h"
 #include "refbooks/pick_lists.h"
@@ -15,7 +16,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -118,7 +122,27 @@ protected:
             }
         });
         messages.answer(yes);
+        continueIfCompared();
         w->commands().action(Cmd::backup)->trigger();
+    }
+
+    // The comparison shown before a restore of a sound archive: «Продолжить».
+    void continueIfCompared(bool go = true)
+    {
+        auto *timer = new QTimer;
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [=] {
+            auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget());
+            if (d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                (go ? d->Btn_go : d->Btn_cancel)->click();
+            } else if (++*tries > 300) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        });
+        timer->start(10);
     }
 
     QStringList items(QComboBox *cb) const
@@ -197,6 +221,69 @@ TEST_F(BackupCommandsTest, NoToTheQuestionChangesNothing)
     const Stamp before = stamp(TableId::Punkt);
     restoreFromMenu(archive, false);
     EXPECT_EQ(w->tables().kbm_punkt.recordCount(), 2);
+    EXPECT_EQ(stamp(TableId::Punkt), before);
+}
+
+// «Проверить резервную копию...» names each table of the archive with its rows; the comparison
+// before a restore shows rows now and after, and «Отмена» there restores nothing.
+TEST_F(BackupCommandsTest, CheckTheCopyAndCompareBeforeARestore)
+{
+    addName(TableId::Punkt, u"Новосибирск"_s);
+    const QString archive = backupFromMenu();
+    ASSERT_FALSE(archive.isEmpty());
+    addName(TableId::Punkt, u"Омск"_s);
+    addName(TableId::Punkt, u"Томск"_s);
+    EXPECT_TRUE(w->commands().isAvailable(Cmd::checkcopy));
+
+    QStringList rows;
+    QString verdict;
+    onFileDialog(u"OD"_s, [=](QFileDialog *d) {
+        d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(archive);
+        static_cast<QDialog *>(d)->accept();
+    });
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+        auto *d = qobject_cast<TF_checkcopy *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        verdict = d->Lab_result->text();
+        for (int r = 0; r < d->LV_tables->rowCount(); ++r)
+            rows << d->LV_tables->item(r, 0)->text() + u": "_s + d->LV_tables->item(r, 1)->text();
+        d->Btn_close->click();
+    });
+    timer->start(10);
+    w->commands().action(Cmd::checkcopy)->trigger();
+    EXPECT_TRUE(verdict.contains(u"исправна"_s)) << qPrintable(verdict);
+    ASSERT_EQ(rows.size(), 9);
+    EXPECT_EQ(rows[2], u"Пункты.dbm: 1 запись"_s);
+    EXPECT_TRUE(messages.empty());
+
+    const Stamp before = stamp(TableId::Punkt);
+    QString tripsLine, punktRow;
+    onFileDialog(u"OD"_s, [=](QFileDialog *d) {
+        d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(archive);
+        static_cast<QDialog *>(d)->accept();
+    });
+    auto *compare = new QTimer;
+    QObject::connect(compare, &QTimer::timeout, compare, [&, compare] {
+        auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        compare->stop();
+        compare->deleteLater();
+        tripsLine = d->Lab_trips->text();
+        punktRow = d->LV_compare->item(2, 0)->text() + u' ' + d->LV_compare->item(2, 1)->text() + u" → "_s +
+                   d->LV_compare->item(2, 2)->text();
+        d->Btn_cancel->click();
+    });
+    compare->start(10);
+    w->commands().action(Cmd::backup)->trigger();
+    EXPECT_EQ(punktRow, u"Пункты.dbm 3 → 1"_s);
+    EXPECT_EQ(tripsLine, u"Командировок сейчас 0, после восстановления 0: добавится 0, исчезнет 0, изменится 0."_s);
+    EXPECT_TRUE(messages.empty()) << "no question after «Отмена»";
+    EXPECT_EQ(w->tables().kbm_punkt.recordCount(), 3);
     EXPECT_EQ(stamp(TableId::Punkt), before);
 }
 

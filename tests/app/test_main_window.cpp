@@ -353,8 +353,8 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
           u"Авансовый отчет (форма № АО-1)"_s}},
         {u"Сервис"_s,
          {u"Настройка параметров..."_s, u"-"_s, u"Резервное копирование базы данных..."_s,
-          u"Восстановление базы данных..."_s, u"-"_s, u"Перенести базу на сервер..."_s,
-          u"Выгрузить базу в папку..."_s}},
+          u"Проверить резервную копию..."_s, u"Восстановление базы данных..."_s, u"-"_s,
+          u"Перенести базу на сервер..."_s, u"Выгрузить базу в папку..."_s}},
         {u"Справка"_s, {u"Вызов справки..."_s, u"-"_s, u"О программе..."_s}},
     };
     const QList<QAction *> top = w.menuBar()->actions();
@@ -451,15 +451,15 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
 
 TEST_F(MainWindowTest, EveryCommandHasItsHandlerNameAndIcon)
 {
-    const QStringList handlers = {u"N_korClick"_s,      u"N_delClick"_s,      u"N_selectallClick"_s, u"N_showkClick"_s,
-                                  u"N_showpClick"_s,    u"N_showszClick"_s,   u"N21Click"_s,         u"N_printClick"_s,
-                                  u"N_gurClick"_s,      u"N_sumClick"_s,      u"N_exitClick"_s,      u"N_svodClick"_s,
-                                  u"N_kwithoutClick"_s, u"N_sotrClick"_s,     u"N_profClick"_s,      u"N_otdelClick"_s,
-                                  u"N_punktClick"_s,    u"N_orgClick"_s,      u"N_celClick"_s,       u"N_temaClick"_s,
-                                  u"N_bkomClick"_s,     u"N_bprClick"_s,      u"N_bpraClick"_s,      u"N_bszClick"_s,
-                                  u"N_baoClick"_s,      u"N_paramClick"_s,    u"N_copyClick"_s,      u"N_backupClick"_s,
-                                  u"N50Click"_s,        u"N_aboutClick"_s,    u"N_findClick"_s,      u"N_exportClick"_s,
-                                  u"N_importClick"_s,   u"N_toserverClick"_s, u"N_tofolderClick"_s,  u"N_nomerClick"_s};
+    const QStringList handlers = {
+        u"N_korClick"_s,    u"N_delClick"_s,      u"N_selectallClick"_s, u"N_showkClick"_s,    u"N_showpClick"_s,
+        u"N_showszClick"_s, u"N21Click"_s,        u"N_printClick"_s,     u"N_gurClick"_s,      u"N_sumClick"_s,
+        u"N_exitClick"_s,   u"N_svodClick"_s,     u"N_kwithoutClick"_s,  u"N_sotrClick"_s,     u"N_profClick"_s,
+        u"N_otdelClick"_s,  u"N_punktClick"_s,    u"N_orgClick"_s,       u"N_celClick"_s,      u"N_temaClick"_s,
+        u"N_bkomClick"_s,   u"N_bprClick"_s,      u"N_bpraClick"_s,      u"N_bszClick"_s,      u"N_baoClick"_s,
+        u"N_paramClick"_s,  u"N_copyClick"_s,     u"N_backupClick"_s,    u"N50Click"_s,        u"N_aboutClick"_s,
+        u"N_findClick"_s,   u"N_exportClick"_s,   u"N_importClick"_s,    u"N_toserverClick"_s, u"N_tofolderClick"_s,
+        u"N_nomerClick"_s,  u"N_checkcopyClick"_s};
     ASSERT_EQ(commandTexts().size(), handlers.size());
     for (int i = 0; i < handlers.size(); ++i) {
         const CommandText &t = commandTexts()[i];
@@ -490,7 +490,7 @@ TEST_F(MainWindowTest, OnlyBuiltCommandsAreEnabledEverywhere)
                                 Cmd::svod,      Cmd::kwithout,     Cmd::copy,
                                 Cmd::backup,    Cmd::find,         Cmd::exportList,
                                 Cmd::importRef, Cmd::moveToServer, Cmd::exportToFolder,
-                                Cmd::nomer};
+                                Cmd::nomer,     Cmd::checkcopy};
     for (const CommandText &t : commandTexts()) {
         const bool expected = enabled.contains(t.id);
         EXPECT_EQ(w.commands().action(t.id)->isEnabled(), expected) << qPrintable(t.handler);

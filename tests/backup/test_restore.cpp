@@ -2,9 +2,11 @@
 // refused with a Russian message, and the data folder stays byte-identical, with nothing written
 // outside it and no temporary folder left.
 #include "backup/backup.h"
+#include "backup/backup_check.h"
 #include "backup/restore.h"
 #include "backup/restore_journal.h"
 #include "platform/cabinet.h"
+#include "platform/numfmt.h"
 #include "platform/text.h"
 #include "store/trip_archive.h"
 #include "tests/backup/cab_craft.h"
@@ -110,10 +112,23 @@ protected:
         return files;
     }
 
-    void expectRefused(const QString &path, const QString &why)
+    // `archiveAtFault`: the archive is refused for what it holds, so the backup check refuses it
+    // too, for the same reason, and touches nothing either.
+    void expectRefused(const QString &path, const QString &why, bool archiveAtFault = true)
     {
         const auto before = world();
+        BackupCheck check;
+        if (archiveAtFault) {
+            check = checkBackup(path);
+            EXPECT_FALSE(check.ok) << qPrintable(why);
+            EXPECT_FALSE(check.error.isEmpty()) << qPrintable(why);
+            EXPECT_EQ(world(), before) << "the check changed the base: " << qPrintable(why);
+        }
         const RestoreResult r = restoreArchive(path, data.baseDir());
+        if (archiveAtFault) {
+            EXPECT_TRUE(r.error.startsWith(check.error))
+                << qPrintable(why) << ": " << qPrintable(check.error) << " / " << qPrintable(r.error);
+        }
         EXPECT_FALSE(r.ok) << qPrintable(why);
         EXPECT_TRUE(r.error.contains(u"база данных оставлена без изменений"_s)) << qPrintable(r.error);
         EXPECT_TRUE(r.restored.isEmpty());
@@ -462,6 +477,102 @@ TEST_F(RestoreTest, TheTripsArchiveComesBack)
     EXPECT_EQ(readAll(folder + u"Командировки-2023.dbm"_s), "the year the backup does not hold");
 }
 
+// A sound archive: the check names every table with its rows and the dates of its trips, and
+// leaves the data folder as it was.
+TEST_F(RestoreTest, TheCheckNamesTheTablesOfASoundArchive)
+{
+    const auto before = world();
+    const BackupCheck c = checkBackup(archive);
+    ASSERT_TRUE(c) << qPrintable(c.error);
+    EXPECT_EQ(world(), before);
+    ASSERT_EQ(c.tables.size(), 9);
+    QStringList lines;
+    for (const TableSummary &t : c.tables)
+        lines << t.name + u": "_s + summaryText(t);
+    const QString d = shortDate(QDate(2024, 3, 1));
+    EXPECT_EQ(lines, (QStringList{u"Сотрудники.dbm: 1 запись"_s,
+                                  u"Командировки.dbm: 1 запись, командировки с %1 по %1"_s.arg(d),
+                                  u"Пункты.dbm: 1 запись"_s, u"Организации.dbm: 0 записей"_s, u"Темы.dbm: 1 запись"_s,
+                                  u"Цели.dbm: 0 записей"_s, u"Профессии(должности).dbm: 0 записей"_s,
+                                  u"Подразделения.dbm: 0 записей"_s, u"Расходы.dbm: 0 записей"_s}));
+    // An archive of some tables says which are not there.
+    QList<CraftFile> files = {{Tables::fileName(TableId::Tema).toUtf8(), archived[TableId::Tema]}};
+    const BackupCheck part = checkBackup(cab(u"K20240101-0001.cab"_s, craftCabinet(files)));
+    ASSERT_TRUE(part) << qPrintable(part.error);
+    EXPECT_EQ(summaryText(part.tables[0]), u"нет в копии"_s);
+    EXPECT_EQ(summaryText(part.tables[4]), u"1 запись"_s);
+}
+
+// The comparison the restore's confirmation shows, against a count made here by hand: the base
+// now has trips the archive lacks, lacks one it has, and one trip differs.
+TEST_F(RestoreTest, TheComparisonCountsWhatTheRestoreChanges)
+{
+    // The archive: Иванов 01.03.2024 (from SetUp) and two more trips; an archive year of 2020.
+    data.trip(u"Петров П.П."_s, QDate(2024, 4, 1)).trip(u"Сидоров С.С."_s, QDate(2024, 5, 1));
+    data.save();
+    const QString folder = tripArchiveFolder(data.baseDir());
+    QDir().mkpath(folder);
+    MemTable y2020(u"kbm_kom"_s);
+    Tables::defineTable(TableId::Kom, y2020);
+    y2020.createTable();
+    for (const QString &name : {u"Архивный А.А."_s, u"Архивный Б.Б."_s}) {
+        y2020.append();
+        y2020.setString(u"fiokr", name);
+        y2020.setDateTime(u"datn", toDayCount(QDate(2020, 2, 3)));
+        ASSERT_TRUE(y2020.post());
+    }
+    ASSERT_TRUE(y2020.saveToFile(tripArchivePath(data.baseDir(), 2020)));
+    const BackupWrite w =
+        writeBackup(data.baseDir(), data.root() + u"copies/"_s, 10, QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+    ASSERT_EQ(w.outcome, BackupWrite::Done);
+
+    // Now: Сидоров gone, Петров changed, two new trips; the 2020 year lost one trip; 2021 new.
+    data.reload();
+    Tables &t = data.tables();
+    t.kbm_kom.setIndexName(u"first"_s);
+    ASSERT_TRUE(t.kbm_kom.findKey({toDayCount(QDate(2024, 5, 1)), u"Сидоров С.С."_s}));
+    t.kbm_kom.remove();
+    ASSERT_TRUE(t.kbm_kom.findKey({toDayCount(QDate(2024, 4, 1)), u"Петров П.П."_s}));
+    t.kbm_kom.edit();
+    t.kbm_kom.setString(u"cel", u"Другая цель"_s);
+    ASSERT_TRUE(t.kbm_kom.post());
+    data.trip(u"Новый Н.Н."_s, QDate(2024, 7, 1)).trip(u"Новый О.О."_s, QDate(2024, 8, 1));
+    y2020.first();
+    y2020.remove();
+    ASSERT_TRUE(y2020.saveToFile(tripArchivePath(data.baseDir(), 2020)));
+    ASSERT_TRUE(y2020.saveToFile(tripArchivePath(data.baseDir(), 2021)));
+    t.kbm_sotr.append();
+    t.kbm_sotr.setString(u"fiokr", u"Лишний Л.Л."_s);
+    ASSERT_TRUE(t.kbm_sotr.post());
+
+    const BackupCheck check = checkBackup(w.archivePath);
+    ASSERT_TRUE(check) << qPrintable(check.error);
+    const BaseComparison c = compareWithBase(check.entries, t);
+    // Counted by hand. Now: Иванов, Петров (changed), Новый Н., Новый О. in the table; Архивный Б.
+    // in 2020 and 2021 (the same key). After: Иванов, Петров, Сидоров; Архивный А. and Б. (2020);
+    // 2021 as it is.
+    EXPECT_EQ(c.tripsNow, 5);
+    EXPECT_EQ(c.tripsAfter, 5);
+    EXPECT_EQ(c.tripsAdded, 2);   // Сидоров, Архивный А.
+    EXPECT_EQ(c.tripsRemoved, 2); // Новый Н., Новый О.
+    EXPECT_EQ(c.tripsChanged, 1); // Петров
+    ASSERT_EQ(c.tables.size(), 11);
+    EXPECT_EQ(c.tables[0].rowsNow, 3);   // Иванов, Петров (SetUp) and Лишний
+    EXPECT_EQ(c.tables[0].rowsAfter, 2); // Иванов, Петров
+    EXPECT_EQ(c.tables[1].rowsNow, 4);
+    EXPECT_EQ(c.tables[1].rowsAfter, 3);
+    EXPECT_EQ(c.tables[9].name, u"Архив\\Командировки-2020.dbm"_s);
+    EXPECT_EQ(c.tables[9].rowsNow, 1);
+    EXPECT_EQ(c.tables[9].rowsAfter, 2);
+    EXPECT_TRUE(c.tables[9].replaced);
+    EXPECT_FALSE(c.tables[10].replaced);
+    const QString text = comparisonText(c);
+    EXPECT_TRUE(text.contains(u"Сотрудники.dbm: записей сейчас 3, после восстановления 2"_s)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"Архив\\Командировки-2021.dbm: нет в копии, останется как есть (1)"_s));
+    EXPECT_TRUE(
+        text.contains(u"Командировок сейчас 5, после восстановления 5: добавится 2, исчезнет 2, изменится 1."_s));
+}
+
 // A table file that is a symlink to a file outside: the restore replaces the link itself.
 TEST_F(RestoreTest, SymlinkedTableIsReplacedNotFollowed)
 {
@@ -486,7 +597,7 @@ TEST_F(RestoreTest, FailedMoveIsUndone)
         setRestoreStepHook([](const char *step, const QString &path) {
             return std::strcmp(step, "rename") == 0 && path == s_failing;
         });
-        expectRefused(archive, Tables::fileName(failing));
+        expectRefused(archive, Tables::fileName(failing), false);
         setRestoreStepHook(nullptr);
     }
     EXPECT_FALSE(QFile::exists(data.path(TableId::Rash)));

@@ -1,9 +1,12 @@
 // End to end: each blank form exported to PDF and read back with pdftotext, pdffonts and
 // pdfinfo shows its fixed texts and no variable text, on its paper, with embedded fonts.
 #include "documents/report_host.h"
+#include "expenses/advance_report.h"
+#include "expenses/expense_list.h"
 #include "platform/report/output.h"
 #include "platform/report/report.h"
 #include "tests/documents/document_samples.h"
+#include "tests/support/memory_tables.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -214,6 +217,63 @@ TEST(DocumentNames, SuggestedFileNames)
         r.title = c.title;
         EXPECT_EQ(report::suggestedFileName(r, u".pdf"_s), c.file) << c.title.toStdString();
     }
+}
+
+// The advance report with the longest values, read back from its PDF: the amount in words on
+// the approval, the check and the receipt, the organisation and the head's name print whole,
+// and each continuation sheet of the reverse starts with the column numbers.
+class AdvancePdf : public test::MemoryTables
+{
+};
+
+TEST_F(AdvancePdf, LongValuesArePrintedWholeOnEverySheet)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    Settings settings = test::sampleSettings();
+    settings.pname = u"Федеральное государственное бюджетное образовательное учреждение высшего образования "
+                     u"«Московский государственный технический университет имени Н. Э. Баумана "
+                     u"(национальный исследовательский университет)»"_s;
+    settings.dolgn = u"Заместитель генерального директора по экономике и финансам"_s;
+    settings.fio = u"А.-В. Константинопольский-Преображенский"_s;
+    test::MessageRecorder recorder;
+    TF_fr host(settings, recorder);
+    ExpenseList list;
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(list.append(Tpos{toDayCount(QDate(2025, 3, 5)), u"ПКО-2005/0345"_s,
+                                     u"Проживание в гостинице «Пур-Наволок Отель» с 5 по 14 марта, счет № 1234"_s,
+                                     Money::fromUnits(249999999900), true}));
+    ASSERT_TRUE(list.append(Tpos{0, u"1"_s, u"Такси"_s, Money::fromUnits(3900), true}));
+    Tkom trip;
+    trip.fiokr = u"Иванов И.И."_s;
+    AdvanceReport values(list, trip, tables, host.settings());
+    host.fr_avansvar.setValueProvider(values.valueProvider());
+    host.fr_avansvar.setDataset(advanceReportDatasetName(), values.dataset());
+    ASSERT_TRUE(host.fr_avansvar.prepare());
+    EXPECT_EQ(host.fr_avansvar.prepared().title, u"Авансовый отчет — Иванов И.И."_s);
+    test::TempDir dir;
+    const QString pdf = dir.file(u"fr_avansvar.pdf"_s);
+    QString error;
+    ASSERT_TRUE(report::exportPdf(host.fr_avansvar.prepared(), pdf, &error)) << error.toStdString();
+
+    const int sheets = int(host.fr_avansvar.prepared().pages.size());
+    ASSERT_GE(sheets, 3) << "the face and a reverse of two sheets or more";
+    const QStringList pages = pdfPages(pdf, sheets);
+    // The face in reading order, block by block (the layout mode puts its columns side by side).
+    const QString face = run(u"pdftotext"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdf, u"-"_s}).simplified();
+    const QString words =
+        u"Девятьсот девяносто девять миллионов девятьсот девяносто девять тысяч девятьсот девяносто девять"_s;
+    EXPECT_EQ(face.count(words), 3) << face.toStdString();
+    for (const QString &v : {settings.pname, settings.dolgn})
+        EXPECT_TRUE(face.contains(v)) << v.toStdString();
+    // The head's name wraps after the hyphen of the compound name (pdftotext joins the two).
+    EXPECT_TRUE(QRegularExpression(u"А\\.-В\\. Константинопольский-? ?Преображенский"_s).match(face).hasMatch())
+        << face.toStdString();
+    for (int p = 0; p < sheets; ++p)
+        EXPECT_FALSE(pages[p].contains(QChar(0x2026))) << "sheet " << p + 1;
+    for (int p = 2; p < sheets; ++p)
+        EXPECT_TRUE(pages[p].startsWith(u"1 2 3 4 5 6 7 8 9 "_s))
+            << "sheet " << p + 1 << ": " << pages[p].left(80).toStdString();
 }
 
 } // namespace

@@ -14,10 +14,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace trv;
@@ -340,6 +346,122 @@ TEST_F(ServerBaseTest, TheServerGoingAwayLeavesNoHalfDoneChange)
     Clerk b(params());
     ASSERT_TRUE(b.ready());
     EXPECT_EQ(b.tables.kbm_kom.recordCount(), 2);
+}
+
+TEST_F(ServerBaseTest, AClientKilledMidChangeLeavesTheOldOrTheNewRows)
+{
+    {
+        Clerk a(params());
+        ASSERT_TRUE(a.ready());
+        for (const QString &who : {u"Иванов И.И."_s, u"Петров П.П."_s}) {
+            Tkom t = tripOf(who, QDate(2025, 4, 7));
+            ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn));
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        QProcess child;
+        child.start(qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/shared_clerk"_s,
+                    {server->host(), server->port(), db});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForReadyRead(20000)) << child.readAllStandardError().toStdString();
+        QThread::msleep(50 + 70 * round);
+        child.kill(); // SIGKILL, mid-change at some point of its loop
+        child.waitForFinished(10000);
+        Clerk check(params());
+        ASSERT_TRUE(check.ready());
+        QList<Money> sums;
+        for (const QString &who : {u"Иванов И.И."_s, u"Петров П.П."_s}) {
+            ASSERT_GE(FindTrip(check.tables, who, toDayCount(QDate(2025, 4, 7))), 0);
+            sums << TripFromRow(check.tables.kbm_kom).sum;
+        }
+        EXPECT_EQ(sums[0], sums[1]) << "round " << round;
+        EXPECT_GT(sums[0].units, 0);
+    }
+}
+
+// Ten clerks at once, each adding numbered trips and correcting them and entering sums in
+// between: no number given twice, nothing lost, and the server holds exactly what each clerk was
+// told was committed.
+TEST_F(ServerBaseTest, TenClerksAtOnceLoseNothingAndShareNoNumber)
+{
+    {
+        Clerk owner(params());
+        ASSERT_TRUE(owner.ready());
+    }
+    constexpr int kClerks = 10;
+    constexpr int kTrips = 200;
+    std::mutex lock;
+    std::map<QString, QStringList> confirmed; // key -> the row as the server's text
+    std::multiset<QString> numbers;
+    std::atomic<int> failures{0};
+    auto keyOf = [](const Tkom &t) {
+        QString k = t.fiokr.str();
+        k += u'|';
+        k += QString::number(t.datn);
+        return k;
+    };
+    auto work = [&](int clerk) {
+        Clerk c(params());
+        if (!c.ready()) {
+            ++failures;
+            return;
+        }
+        const QString who = u"Сотрудник %1"_s.arg(clerk);
+        for (int i = 0; i < kTrips; ++i) {
+            Tkom t = tripOf(who, QDate(2025, 1, 1).addDays(i));
+            c.tables.takeNumberInNextCommit();
+            if (!WriteTrip(c.tables, c.messages, kWriteTripAppend, t, t.datn)) {
+                ++failures;
+                continue;
+            }
+            {
+                std::lock_guard g(lock);
+                numbers.insert(t.nomk.str());
+            }
+            if (i % 3 == 1) {
+                t.sum = Money::fromUnits(qint64(clerk) * 1000000 + i);
+                t.datot = t.datn + 3.5;
+                if (!WriteTrip(c.tables, c.messages, kWriteTripUpdate, t, t.datn))
+                    ++failures;
+            }
+            if (i % 5 == 2) {
+                const DayCount old = t.datn;
+                t.cel = u"Исправленная цель %1"_s.arg(i);
+                if (!WriteTrip(c.tables, c.messages, kWriteTripUpdate, t, old))
+                    ++failures;
+            }
+            if (i % 7 == 0)
+                c.tables.applyRemoteChanges();
+            FindTrip(c.tables, t.fiokr, t.datn);
+            QStringList row;
+            MemTable &k = c.tables.kbm_kom;
+            for (int f = 0; f < k.fieldDefs().size(); ++f)
+                row << ServerBase::toParam(k.fieldDefs()[f].type, k.value(f)).toString();
+            std::lock_guard g(lock);
+            confirmed[keyOf(t)] = row;
+        }
+        failures += int(c.failures.size());
+    };
+    std::vector<std::thread> clerks;
+    for (int i = 0; i < kClerks; ++i)
+        clerks.emplace_back(work, i);
+    for (std::thread &t : clerks)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(numbers.size(), size_t(kClerks * kTrips));
+    EXPECT_EQ(std::set<QString>(numbers.begin(), numbers.end()).size(), numbers.size()) << "a number given twice";
+
+    Clerk check(params());
+    ASSERT_TRUE(check.ready());
+    MemTable &k = check.tables.kbm_kom;
+    EXPECT_EQ(k.recordCount(), kClerks * kTrips);
+    for (k.first(); !k.eof(); k.next()) {
+        const Tkom t = TripFromRow(k);
+        QStringList row;
+        for (int f = 0; f < k.fieldDefs().size(); ++f)
+            row << ServerBase::toParam(k.fieldDefs()[f].type, k.value(f)).toString();
+        EXPECT_EQ(row, confirmed[keyOf(t)]);
+    }
 }
 
 } // namespace

@@ -1,0 +1,230 @@
+// The shared base on a private PostgreSQL server, beside the file mode on the same machine:
+//   trv_bench_shared BASEDIR [--clerks 10] [--trips-each 1000]
+// BASEDIR holds the nine table files (bench/gen-base). Prints one line per figure:
+//   start from files (the nine tables loaded, median of 3), start from the server (one
+//   snapshot, median of 3) and their ratio; a change seen by another copy (median of 100,
+//   commit to applied); commits per second for one clerk; the load of N clerks at once.
+#include "platform/daycount.h"
+#include "platform/messages.h"
+#include "store/server_base.h"
+#include "store/tables.h"
+#include "store/trip.h"
+#include "tests/support/pg_server.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace trv;
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void fail(const QString &what)
+{
+    std::fprintf(stderr, "trv_bench_shared: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2)
+        fail(u"usage: trv_bench_shared BASEDIR [--clerks N] [--trips-each N]"_s);
+    const QString baseDir = args[1];
+    int clerks = 10;
+    int each = 1000;
+    for (int i = 2; i + 1 < args.size(); ++i) {
+        if (args[i] == u"--clerks"_s)
+            clerks = args[i + 1].toInt();
+        if (args[i] == u"--trips-each"_s)
+            each = args[i + 1].toInt();
+    }
+
+    test::PgServer server;
+    if (!server.ok())
+        fail(u"PostgreSQL does not start: "_s + server.whyNot());
+    if (!server.createDatabase(u"trv_bench"_s) || !server.createDatabase(u"trv_load"_s))
+        fail(u"no database"_s);
+    const PgParams params = server.params(u"trv_bench"_s);
+
+    // Start from files: the nine tables, as the program loads them.
+    std::vector<double> fileStart;
+    qint64 trips = 0;
+    for (int r = 0; r < 3; ++r) {
+        QElapsedTimer t;
+        t.start();
+        Tables tables(baseDir);
+        for (int i = 0; i < kTableCount; ++i)
+            if (auto e = tables.LoadTable(TableId(i)))
+                fail(*e);
+        fileStart.push_back(t.nsecsElapsed() / 1e9);
+        trips = tables.kbm_kom.recordCount();
+    }
+    {
+        ServerBase base(params);
+        if (auto e = base.open())
+            fail(*e);
+        QElapsedTimer t;
+        t.start();
+        if (auto e = moveBaseToServer(baseDir, base))
+            fail(*e);
+        std::printf("move_to_server_s %.2f (%lld trips)\n", t.nsecsElapsed() / 1e9, qlonglong(trips));
+    }
+    std::vector<double> serverStart;
+    for (int r = 0; r < 3; ++r) {
+        QElapsedTimer t;
+        t.start();
+        ServerBase base(params);
+        if (auto e = base.open())
+            fail(*e);
+        Tables tables(QDir::tempPath());
+        tables.attachServer(&base);
+        if (auto e = tables.loadFromServer())
+            fail(*e);
+        serverStart.push_back(t.nsecsElapsed() / 1e9);
+        tables.attachServer(nullptr);
+    }
+    std::printf("start_files_s %.3f\nstart_server_s %.3f\nstart_ratio %.2f (aim <= 2)\n", median(fileStart),
+                median(serverStart), median(serverStart) / median(fileStart));
+
+    // A change seen by another copy, and commits per second, on a small base.
+    const PgParams small = server.params(u"trv_load"_s);
+    ServerBase a(small);
+    ServerBase b(small);
+    if (auto e = a.open())
+        fail(*e);
+    if (auto e = b.open())
+        fail(*e);
+    Tables ta(QDir::tempPath());
+    Tables tb(QDir::tempPath());
+    ta.attachServer(&a);
+    tb.attachServer(&b);
+    ta.loadFromServer();
+    tb.loadFromServer();
+    struct Silent : Messages
+    {
+        void information(const QString &, const QString &) override {}
+        void warning(const QString &, const QString &) override {}
+        void error(const QString &m, const QString &) override { fail(m); }
+        bool question(const QString &, const QString &) override { return false; }
+    } quiet;
+    Tkom trip;
+    trip.fiokr = u"Иванов И.И."_s;
+    trip.otdel = u"ОГТ"_s;
+    trip.punktorgp = u"г. Киров"_s;
+    trip.punktorgk = u"г. Киров"_s;
+    trip.srok = 2;
+    trip.datn = toDayCount(QDate(2025, 4, 7));
+    trip.datk = trip.datn + 1;
+    trip.cel = u"Наладка"_s;
+    if (!WriteTrip(ta, quiet, kWriteTripAppend, trip, trip.datn))
+        fail(u"append"_s);
+    tb.applyRemoteChanges();
+    std::vector<double> seen;
+    for (int i = 0; i < 100; ++i) {
+        b.takeNotifications();
+        tb.applyRemoteChanges();
+        trip.sum = Money::fromUnits(10000 * (i + 1));
+        QElapsedTimer t;
+        t.start();
+        if (!WriteTrip(ta, quiet, kWriteTripUpdate, trip, trip.datn))
+            fail(u"update"_s);
+        for (;;) {
+            pollfd p{b.connection().socket(), POLLIN, 0};
+            ::poll(&p, 1, 1000);
+            if (b.takeNotifications())
+                break;
+        }
+        tb.applyRemoteChanges();
+        seen.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("change_seen_ms_median %.2f (aim < 500)\n", median(seen));
+    {
+        QElapsedTimer t;
+        t.start();
+        constexpr int kCommits = 1000;
+        for (int i = 0; i < kCommits; ++i) {
+            trip.sum = Money::fromUnits(20000 + i);
+            if (!WriteTrip(ta, quiet, kWriteTripUpdate, trip, trip.datn))
+                fail(u"update"_s);
+        }
+        std::printf("commits_per_s_one_clerk %.0f\n", kCommits / (t.nsecsElapsed() / 1e9));
+    }
+
+    // N clerks at once, each adding numbered trips with a reported sum after every third.
+    std::atomic<int> refused{0};
+    std::vector<std::set<QString>> numbers(static_cast<size_t>(clerks));
+    QElapsedTimer load;
+    load.start();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clerks; ++c) {
+        threads.emplace_back([&, c] {
+            ServerBase base(small);
+            if (base.open()) {
+                ++refused;
+                return;
+            }
+            Tables tables(QDir::tempPath());
+            tables.attachServer(&base);
+            tables.loadFromServer();
+            tables.setCommitFailureHandler([&](TableId, const QString &, bool) { ++refused; });
+            struct : Messages
+            {
+                void information(const QString &, const QString &) override {}
+                void warning(const QString &, const QString &) override {}
+                void error(const QString &, const QString &) override {}
+                bool question(const QString &, const QString &) override { return false; }
+            } m;
+            for (int i = 0; i < each; ++i) {
+                Tkom t = trip;
+                t.fiokr = u"Сотрудник %1"_s.arg(c);
+                t.datn = toDayCount(QDate(2020, 1, 1).addDays(i));
+                t.datk = t.datn + 1;
+                tables.takeNumberInNextCommit();
+                if (!WriteTrip(tables, m, kWriteTripAppend, t, t.datn))
+                    continue;
+                numbers[size_t(c)].insert(t.nomk.str());
+                if (i % 3 == 1) {
+                    t.sum = Money::fromUnits(i);
+                    WriteTrip(tables, m, kWriteTripUpdate, t, t.datn);
+                }
+            }
+            tables.attachServer(nullptr);
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    std::set<QString> all;
+    size_t given = 0;
+    for (const auto &s : numbers) {
+        all.insert(s.begin(), s.end());
+        given += s.size();
+    }
+    QList<qint64> counts;
+    a.rowCounts(counts);
+    std::printf("load_%dx%d_s %.1f refused %d numbers_twice %zu trips_on_server %lld\n", clerks, each,
+                load.nsecsElapsed() / 1e9, refused.load(), given - all.size(), qlonglong(counts.value(1)) - 1);
+    ta.attachServer(nullptr);
+    tb.attachServer(nullptr);
+    return 0;
+}

@@ -144,6 +144,23 @@ void TF_import::browse()
         setFile(path);
 }
 
+namespace {
+
+// Line breaks inside fields, which a one-line field cannot keep, were made spaces: where.
+QString joinedNote(const ImportPlan &p)
+{
+    if (p.joinedLines.isEmpty())
+        return QString();
+    QStringList lines;
+    for (qsizetype i = 0; i < p.joinedLines.size() && i < 10; ++i)
+        lines.append(QString::number(p.joinedLines[i]));
+    if (p.joinedLines.size() > 10)
+        lines.append(u"и еще %1"_s.arg(p.joinedLines.size() - 10));
+    return u"\nПереводы строк внутри полей заменены пробелами (строки %1)."_s.arg(lines.join(u", "_s));
+}
+
+} // namespace
+
 void TF_import::fillTable(QTableWidget *t, const QList<ImportRow> &rows, int extra)
 {
     const ImportPlan &p = *plan_;
@@ -217,7 +234,8 @@ void TF_import::replan()
                                 p.header ? u"первая строка — заголовок"_s : u"без строки заголовка"_s)
                            .arg(p.adds.size())
                            .arg(p.changes.size())
-                           .arg(p.skips.size()));
+                           .arg(p.skips.size()) +
+                       joinedNote(p));
     fillTable(LV_add_, p.adds, 0);
     fillTable(LV_change_, p.changes, 1);
     fillTable(LV_skip_, p.skips, 2);

@@ -27,6 +27,35 @@ constexpr int kFirstDataRow = 2;
 constexpr double kMinWidth = 6;
 constexpr double kMaxWidth = 80;
 
+constexpr double kLineHeight = 15; // points: one line of the default 11 pt font
+
+// The lines `text` takes when wrapped at word boundaries in a column `width` characters wide
+// (bold titles are a little wider than the width's measure: one character is kept free).
+int wrappedLines(const QString &text, double width)
+{
+    const qsizetype room = std::max<qsizetype>(1, qsizetype(width) - 1);
+    int lines = 0;
+    for (QStringView paragraph : QStringView(text).split(u'\n')) {
+        ++lines;
+        qsizetype used = 0;
+        for (QStringView word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const qsizetype need = used == 0 ? word.size() : used + 1 + word.size();
+            if (used > 0 && need > room) {
+                ++lines;
+                used = word.size();
+            } else {
+                used = need;
+            }
+            // A word longer than the column is broken over several lines.
+            while (used > room) {
+                ++lines;
+                used -= room;
+            }
+        }
+    }
+    return lines;
+}
+
 QString reason(lxw_error e)
 {
     return QString::fromUtf8(lxw_strerror(e));
@@ -129,8 +158,15 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
             width[size_t(c)] = std::max(width[size_t(c)], double(len) + 2);
         }
     }
+    for (int c = 0; c < ncol; ++c) {
+        width[size_t(c)] = std::min(width[size_t(c)], kMaxWidth);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width[size_t(c)], nullptr);
+    }
+    // The column titles wrap at their column's width; the row is as high as the most lines any
+    // of them takes, so that no title runs over the title row or the first data row.
+    int headerLines = 1;
     for (int c = 0; c < ncol; ++c)
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(width[size_t(c)], kMaxWidth), nullptr);
+        headerLines = std::max(headerLines, wrappedLines(table.columns[c].title, width[size_t(c)]));
     worksheet_freeze_panes(sheet, kFirstDataRow, 0);
 
     lxw_error e = LXW_NO_ERROR;
@@ -139,6 +175,8 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
             e = r;
     };
     keep(worksheet_write_string(sheet, kTitleRow, 0, table.title.toUtf8().constData(), bold));
+    // Rows go out in order: the heading row's height is set once the title row is written.
+    keep(worksheet_set_row(sheet, kHeaderRow, kLineHeight * headerLines, nullptr));
     for (int c = 0; c < ncol; ++c)
         keep(worksheet_write_string(sheet, kHeaderRow, lxw_col_t(c), table.columns[c].title.toUtf8().constData(),
                                     header));

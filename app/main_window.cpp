@@ -9,6 +9,7 @@
 #include "app/exchange_commands.h"
 #include "app/expense_commands.h"
 #include "app/help.h"
+#include "app/pick_lists.h"
 #include "app/register_commands.h"
 #include "app/trip_commands.h"
 #include "app/trip_editor.h"
@@ -16,7 +17,6 @@
 #include "documents/trip_documents.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
-#include "refbooks/pick_lists.h"
 #include "refbooks/reference_dialogs.h"
 #include "settings/settings.h"
 
@@ -97,27 +97,9 @@ void TF_main::buildLayout()
     connect(LV2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1_->popup(LV2->viewport()->mapToGlobal(pos)); });
 
-    editor_ = new TripEditor(*tables_, messages_, cur_sotr, *LV1, *LV2, top);
-    Edit_sotr = editor_->Edit_sotr;
-    Edit_tn = editor_->Edit_tn;
-    Edit_prof = editor_->Edit_prof;
-    Edit_otdel = editor_->Edit_otdel;
-    Edit_pr = editor_->Edit_pr;
-    Edit_kom = editor_->Edit_kom;
-    SpeedButton25 = editor_->SpeedButton25;
-    SpeedButton30 = editor_->SpeedButton30;
-    CB1 = editor_->CB1;
-    CB2 = editor_->CB2;
-    CB3 = editor_->CB3;
-    CB4 = editor_->CB4;
-    SpeedButton3 = editor_->SpeedButton3;
-    SB10 = editor_->SB10;
-    SpeedButton19 = editor_->SpeedButton19;
-    SB12 = editor_->SB12;
-    SpeedButton17 = editor_->SpeedButton17;
-    SE1 = editor_->SE1;
-    DTP1 = editor_->DTP1;
-    DTP2 = editor_->DTP2;
+    editor_ = new TripEditor(*tables_, messages_, cur_sotr_, *LV1, *LV2, top);
+    pickLists_ = std::make_unique<PickLists>(
+        *tables_, MainPickLists{editor_->CB1, editor_->CB2, editor_->CB3, editor_->CB4}, *LV1);
     connect(LV1, &EmployeeList::chosen, editor_, &TripEditor::employeeChosen);
     connect(LV2, &TripList::refilled, editor_, &TripEditor::endCorrection);
 
@@ -175,20 +157,19 @@ void TF_main::buildCommands()
     documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, this);
     documentCommands_->setTripList(LV2);
     registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
-    refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
+    refbookCommands_ = new RefbookCommands(*commands_, *pickLists_, this);
     refbookCommands_->setDialogOpener([this](RefKind kind, QWidget *owner) {
-        openReferenceDialog({*tables_, messages_, cur_sotr, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }}, kind,
-                            owner);
+        openReferenceDialog({*tables_, messages_, cur_sotr_}, kind, owner);
     });
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
-    backupCommands_ = new BackupCommands(*commands_, *this);
+    backupCommands_ = new BackupCommands(
+        *commands_, *tables_, messages_, [this](bool keepCorrection) { refillTrips(keepCorrection); }, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
     expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
     expenseCommands_->setTripList(LV2);
     connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
-    exchangeCommands_ = new ExchangeCommands(
-        *commands_, *tables_, messages_, DTP3, LV2, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }, this);
+    exchangeCommands_ = new ExchangeCommands(*commands_, *tables_, messages_, DTP3, LV2, *pickLists_, this);
     exchangeCommands_->setTripList(LV2);
     baseMoveCommands_ = new BaseMoveCommands(*commands_, messages_, this);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
@@ -200,45 +181,31 @@ void TF_main::FormCreate()
     setProperty("helpContext", kMainHelpContext);
 
     const QDate tomorrow = trv::today().addDays(1);
-    DTP1->setDate(tomorrow);
-    DTP2->setDate(tomorrow.addDays(SE1->value() - 1));
+    editor_->DTP1->setDate(tomorrow);
+    editor_->DTP2->setDate(tomorrow.addDays(editor_->SE1->value() - 1));
     DTP3->setDate(tomorrow);
-    DTP1->setEnabled(true);
-    DTP2->setEnabled(true);
-    SE1->setEnabled(true);
+    editor_->DTP1->setEnabled(true);
+    editor_->DTP2->setEnabled(true);
+    editor_->SE1->setEnabled(true);
 
     const TableId order[] = {TableId::Sotr, TableId::Kom,  TableId::Org,   TableId::Punkt, TableId::Tema,
                              TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+    // Each pick-list is filled as its table loads, and the employee list with the employees
+    // (PickLists hears the loads).
     if (server_) {
         // The shared base: the nine tables from one snapshot of the server; Base/ is not used.
         tables_->attachServer(server_);
         if (std::optional<QString> problem = tables_->loadFromServer())
             messages_.error(*problem);
-        for (TableId id : order)
-            fillPickList(id);
     } else {
         QDir().mkpath(tables_->BaseDir());
         reportProblems(tables_->CreateMissingTables());
-        for (TableId id : order) {
+        for (TableId id : order)
             if (std::optional<QString> problem = tables_->LoadTable(id))
                 messages_.error(*problem);
-            fillPickList(id);
-        }
     }
-
-    FillEmployeeList();
     FillTripList(DTP3->date());
     connect(DTP3, &QDateEdit::dateChanged, this, &TF_main::DTP3Change);
-}
-
-void TF_main::fillPickList(TableId id)
-{
-    fillPickListAfterLoad(*tables_, id, MainPickLists{CB1, CB2, CB3, CB4});
-}
-
-void TF_main::FillEmployeeList()
-{
-    LV1->FillEmployeeList();
 }
 
 void TF_main::FillTripList(QDate day)
@@ -248,25 +215,22 @@ void TF_main::FillTripList(QDate day)
 
 void TF_main::refreshTables(const QList<TableId> &changed)
 {
-    for (TableId id : changed) {
-        if (id == TableId::Sotr)
-            FillEmployeeList();
-        else if (id == TableId::Kom)
-            editor_->keepCorrectionAcrossRefill([this] { FillTripList(DTP3->date()); });
-        else
-            fillPickList(id);
-    }
+    if (changed.contains(TableId::Kom))
+        refillTrips(true);
+}
+
+void TF_main::refillTrips(bool keepCorrection)
+{
+    if (keepCorrection)
+        editor_->keepCorrectionAcrossRefill([this] { FillTripList(DTP3->date()); });
+    else
+        FillTripList(DTP3->date());
 }
 
 void TF_main::DTP3Change()
 {
     editor_->endCorrection();
     FillTripList(DTP3->date());
-}
-
-TripListView &TF_main::tripList()
-{
-    return *LV2;
 }
 
 void TF_main::setSettings(Settings *settings)

@@ -13,13 +13,9 @@
 #include <functional>
 #include <memory>
 
-class QComboBox;
 class QDateEdit;
-class QLineEdit;
 class QMenu;
-class QSpinBox;
 class QSplitter;
-class QToolButton;
 
 namespace trv {
 
@@ -33,6 +29,7 @@ class DocumentCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
+class PickLists;
 class RefbookCommands;
 class RegisterCommands;
 class ServerBase;
@@ -41,7 +38,6 @@ struct Settings;
 class TF_fr;
 class TripEditor;
 class TripListCommands;
-class TripListView;
 
 class TF_main : public QMainWindow
 {
@@ -53,19 +49,12 @@ public:
     ~TF_main() override;
 
     Tables &tables() { return *tables_; }
-    Messages &messages() { return messages_; }
     CommandSet &commands() { return *commands_; }
     HelpService &help() { return *help_; }
     QMenu *popupMenu() const { return PopupMenu1_; }
-    RefbookCommands &refbookCommands() { return *refbookCommands_; }
-    TripListCommands &tripListCommands() { return *tripListCommands_; }
-    // The trip list as the subsystems see it.
-    TripListView &tripList();
-    TripEditor &editor() { return *editor_; }
-    ExpenseCommands &expenseCommands() { return *expenseCommands_; }
-    DocumentCommands &documentCommands() { return *documentCommands_; }
-    ExchangeCommands &exchangeCommands() { return *exchangeCommands_; }
     BaseMoveCommands &baseMoveCommands() { return *baseMoveCommands_; }
+    // The current employee of the run (find_sotr fills it; the employees dialog edits it).
+    const Tsotr &cur_sotr() const { return cur_sotr_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     // The editor raises the numbering counter "num" in them.
@@ -73,8 +62,6 @@ public:
     void setSettingsDialog(QWidget *dialog);
     // The report host, once it exists: enables the blank forms.
     void setReportHost(TF_fr *host);
-    // Days a trip is kept: the setting "srok", or its default while no settings are attached.
-    int retentionDays() const;
     // Writes the numbering counter; run before every save of the tables, so that a crash
     // between the two leaves a gap in the numbers, never a number given twice. `interactive`:
     // a failure may be shown to the user.
@@ -88,9 +75,9 @@ public:
     void saveChangedNow();
     bool isDataClosed() const { return dataClosed_; }
 
-    void FillEmployeeList();
     void FillTripList(QDate day);
-    // Refills what shows these tables (their rows changed elsewhere, or were put back).
+    // Shows afresh what the tables' announcements do not reach when these tables changed
+    // elsewhere or were put back: the trip list, keeping a correction whose trip is still there.
     void refreshTables(const QList<TableId> &changed);
 
 public Q_SLOTS:
@@ -107,13 +94,16 @@ private:
     bool FormClose();
     void buildLayout();
     void buildCommands();
-    void fillPickList(TableId id);
+    // Days a trip is kept: the setting "srok", or its default while no settings are attached.
+    int retentionDays() const;
+    void refillTrips(bool keepCorrection);
     void reportProblems(const QList<TableProblem> &problems);
     // The automatic backup when the program closes with the setting "copy_auto" on.
     void automaticBackup();
 
     Messages &messages_;
     std::unique_ptr<Tables> tables_;
+    std::unique_ptr<PickLists> pickLists_; // listens to tables_, so it goes first
     ServerBase *server_ = nullptr;
     Settings *settings_ = nullptr;
     std::function<void(bool interactive)> counterSaver_;
@@ -134,35 +124,11 @@ private:
     ExpenseCommands *expenseCommands_ = nullptr;
     BaseMoveCommands *baseMoveCommands_ = nullptr;
 
-public:
-    Tsotr cur_sotr; // the current employee of the run (find_sotr fills it)
-
-    // The controls, by their names.
+    Tsotr cur_sotr_;
+    // The controls the window itself works with; the editor's own are the editor's.
     EmployeeList *LV1 = nullptr;
     TripList *LV2 = nullptr;
-    QLineEdit *Edit_sotr = nullptr;
-    QLineEdit *Edit_tn = nullptr;
-    QLineEdit *Edit_prof = nullptr;
-    QLineEdit *Edit_otdel = nullptr;
-    QLineEdit *Edit_pr = nullptr;
-    QLineEdit *Edit_kom = nullptr;
-    QToolButton *SpeedButton25 = nullptr;
-    QToolButton *SpeedButton30 = nullptr;
-    QComboBox *CB1 = nullptr;
-    QComboBox *CB2 = nullptr;
-    QComboBox *CB3 = nullptr;
-    QComboBox *CB4 = nullptr;
-    QToolButton *SpeedButton3 = nullptr;
-    QToolButton *SB10 = nullptr;
-    QToolButton *SpeedButton19 = nullptr;
-    QToolButton *SB12 = nullptr;
-    QToolButton *SpeedButton17 = nullptr;
-    QSpinBox *SE1 = nullptr;
-    QDateEdit *DTP1 = nullptr;
-    QDateEdit *DTP2 = nullptr;
     QDateEdit *DTP3 = nullptr;
-
-private:
     QMenu *PopupMenu1_ = nullptr;
     QSplitter *splitter_ = nullptr;
 };

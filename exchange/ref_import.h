@@ -14,8 +14,6 @@
 
 #include <optional>
 
-class QComboBox;
-
 namespace trv {
 
 class Messages;
@@ -75,9 +73,8 @@ constexpr qint64 kMaxImportFileSize = 64 * 1024 * 1024;
 // no regular file, or larger than kMaxImportFileSize).
 std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QString &path, QString *error);
 
-// Carries out every add and change of the plan through sotr_apply and ref_apply (CB3: the
-// main window's purpose pick-list, refilled for purposes; may be null). Gives how many rows
-// were written.
-int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan, QComboBox *CB3);
+// Carries out every add and change of the plan through sotr_apply and ref_apply; each table
+// written is announced once, at the end. Gives how many rows were written.
+int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan);
 
 } // namespace trv

@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 
 #include "tests/support/files.h"
+#include "tests/support/helper_program.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -408,7 +409,7 @@ TEST(ReadOnlyFolder, SaveIsRefusedAndNothingChanges)
     }
     // Root writes anywhere: each save runs in a child process as "nobody".
     ASSERT_TRUE(QFile::setPermissions(tmp.path(), readOnlyFolder | QFileDevice::WriteOwner));
-    const QString helper = qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/atomic_save"_s;
+    const QString helper = trv::test::helperProgram("atomic_save");
     bool skipped = false;
     QString skipReason;
     const auto asNobody = [&](const QString &file, const QString &text) {

@@ -6,6 +6,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/helper_program.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCryptographicHash>
@@ -58,7 +59,7 @@ QStringList column(MemTable &t, const QString &field)
 
 QString helper()
 {
-    return qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/save_loop"_s;
+    return trv::test::helperProgram("save_loop");
 }
 
 } // namespace
@@ -615,7 +616,6 @@ TEST(TablesFullDisk, ASaveOnAFullDiskKeepsTheOldFile)
 
 TEST(TablesKill, AKilledSaveLeavesTheOldOrTheNewVersion)
 {
-    ASSERT_TRUE(QFileInfo(helper()).isExecutable()) << helper().toStdString();
     test::TempDir dir;
     const QString base = dir.file(u"Base"_s);
     QDir().mkpath(base);

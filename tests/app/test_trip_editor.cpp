@@ -383,7 +383,7 @@ TEST_F(TripFlow, PeriodFollowsTheStartAndTheEndCalendar)
 TEST_F(TripFlow, TripDatesKeepToTheYears2000To2099)
 {
     TF_main &m = open();
-    for (QDateEdit *d : {m.DTP1, m.DTP2}) {
+    for (QDateEdit *d : {controls(m).DTP1, controls(m).DTP2}) {
         EXPECT_EQ(d->minimumDate(), QDate(2000, 1, 1)) << qPrintable(d->objectName());
         EXPECT_EQ(d->maximumDate(), QDate(2099, 12, 31)) << qPrintable(d->objectName());
         for (const QDate &outside : {QDate(1999, 12, 31), QDate(2100, 1, 1)}) {

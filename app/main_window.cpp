@@ -297,18 +297,14 @@ void TF_main::closeEvent(QCloseEvent *event)
 
 bool TF_main::FormClose()
 {
-    if (counterSaver_)
-        counterSaver_(true);
-    reportProblems(tables_->SaveChangedTables(retentionDays()));
     // A change that could not be written would be lost with the window: the user decides, and
     // No keeps the program running so that the save can be repeated once the cause is mended.
     // A table whose file was unreadable at start-up is never saved, so it does not count.
-    bool unsaved = false;
-    for (int i = 0; i < kTableCount; ++i)
-        unsaved = unsaved || (tables_->isChanged(TableId(i)) && !tables_->isUnreadable(TableId(i)));
-    if (unsaved && !messages_.question(
-                       u"Не все изменения удалось сохранить.\nЗакрыть программу, потеряв несохраненные изменения?"_s,
-                       u"Запрос подтверждения"_s))
+    const Unsaved left = saveChangedTables(true);
+    if (left.savable &&
+        !messages_.question(
+            u"Не все изменения удалось сохранить.\nЗакрыть программу, потеряв несохраненные изменения?"_s,
+            u"Запрос подтверждения"_s))
         return false;
     tables_->CloseAllTables();
     dataClosed_ = true;
@@ -329,27 +325,41 @@ bool TF_main::saveUnplanned()
 {
     if (dataClosed_)
         return true;
-    if (counterSaver_)
-        counterSaver_(false);
-    // Nobody is there to answer a message box; the problems go to the error output.
-    for (const TableProblem &p : tables_->SaveChangedTables(retentionDays()))
-        qWarning("%s", qUtf8Printable(p.message));
-    bool saved = true;
-    for (int i = 0; i < kTableCount; ++i)
-        saved = saved && !tables_->isChanged(TableId(i));
+    const Unsaved left = saveChangedTables(false);
     tables_->CloseAllTables();
     dataClosed_ = true;
-    return saved;
+    return !left.any;
 }
 
 void TF_main::saveChangedNow()
 {
     if (dataClosed_)
         return;
+    saveChangedTables(false);
+}
+
+TF_main::Unsaved TF_main::saveChangedTables(bool askable)
+{
+    // The counter first: a crash between the two then leaves a gap in the numbers, never a
+    // number given twice.
     if (counterSaver_)
-        counterSaver_(false);
-    for (const TableProblem &p : tables_->SaveChangedTables(retentionDays()))
-        qWarning("%s", qUtf8Printable(p.message));
+        counterSaver_(askable);
+    const QList<TableProblem> problems = tables_->SaveChangedTables(retentionDays());
+    if (askable) {
+        reportProblems(problems);
+    } else {
+        // Nobody is there to answer a message box; the problems go to the error output.
+        for (const TableProblem &p : problems)
+            qWarning("%s", qUtf8Printable(p.message));
+    }
+    Unsaved left;
+    for (int i = 0; i < kTableCount; ++i) {
+        if (!tables_->isChanged(TableId(i)))
+            continue;
+        left.any = true;
+        left.savable = left.savable || !tables_->isUnreadable(TableId(i));
+    }
+    return left;
 }
 
 } // namespace trv

@@ -97,6 +97,14 @@ private:
     // Days a trip is kept: the setting "srok", or its default while no settings are attached.
     int retentionDays() const;
     void refillTrips(bool keepCorrection);
+    // Saves the changed tables; their problems go to the user when `askable`, else to the error
+    // output. Tells what is left changed: any table, and any whose file can be written.
+    struct Unsaved
+    {
+        bool any = false;
+        bool savable = false;
+    };
+    Unsaved saveChangedTables(bool askable);
     void reportProblems(const QList<TableProblem> &problems);
     // The automatic backup when the program closes with the setting "copy_auto" on.
     void automaticBackup();

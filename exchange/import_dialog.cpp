@@ -242,7 +242,8 @@ void TF_import::replan()
             .arg(p.skips.size()) +
         (p.builtShortNames
              ? u" В файле нет столбца «Фамилия, И.О.»: краткие имена составлены из полного ФИО — проверьте их на вкладках ниже."_s
-             : QString()));
+             : QString()) +
+        joinedNote(p));
     fillTable(LV_add_, p.adds, 0);
     fillTable(LV_change_, p.changes, 1);
     fillTable(LV_skip_, p.skips, 2);

@@ -2,6 +2,7 @@
 
 #include "platform/daycount.h"
 #include "platform/money.h"
+#include "platform/text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QUuid>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -481,46 +484,59 @@ std::optional<QString> ServerBase::loadAll(Tables &into, bool follow)
         QList<int> at;
         for (const FieldDef &d : f)
             at << t.fieldIndex(d.name);
-        const QString copy = u"COPY (SELECT %2 FROM %1 ORDER BY %3) TO STDOUT"_s.arg(
-            QString::fromLatin1(sqlName(id)), columnList(id), keyOf(id).join(u", "_s));
+        // In the order the rows lie on the server (for a moved base, the order of its files): the
+        // indexes here compare under the user's locale, which the server's collation need not
+        // share, so they are built here in any case, at once when the rows already follow them.
+        const QString copy = u"COPY %1 (%2) TO STDOUT"_s.arg(QString::fromLatin1(sqlName(id)), columnList(id));
+        // Each row goes straight into the table's own encoding, and the indexes are built once.
+        std::vector<QByteArray> rows;
+        std::vector<QByteArray> texts(size_t(f.size()));
+        std::vector<qint64> numbers(size_t(f.size()));
+        std::vector<MemTable::RawField> raw(size_t(f.size()));
         const bool ok = conn_.copyOut(sql(copy).constData(), [&](const char *data, int size) {
             int end = size;
             if (end > 0 && data[end - 1] == '\n')
                 --end;
-            t.append();
             int field = 0;
             int start = 0;
             for (int i = 0; i <= end && field < f.size(); ++i) {
                 if (i < end && data[i] != '\t')
                     continue;
                 const int len = i - start;
-                const bool null = len == 2 && data[start] == '\\' && data[start + 1] == 'N';
-                const QVariant v = fromText(f[field].type, null ? QString() : unescapeCopy(data + start, len), null);
-                if (v.isValid()) {
+                const size_t k = size_t(at[field]);
+                raw[k] = {};
+                const bool null = len == 0 || (len == 2 && data[start] == '\\' && data[start + 1] == 'N');
+                if (!null) {
+                    const QByteArrayView v(data + start, len);
                     switch (f[field].type) {
                     case FieldType::String:
-                        t.setString(at[field], v.toString());
+                        texts[k] = toCp1251(v.contains('\\') ? unescapeCopy(data + start, len) : QString::fromUtf8(v));
+                        raw[k] = {texts[k].constData(), int(texts[k].size())};
                         break;
-                    case FieldType::DateTime:
-                        t.setDateTime(at[field], v.toDouble());
+                    case FieldType::DateTime: {
+                        const double day = v.toDouble();
+                        std::memcpy(&numbers[k], &day, 8);
+                        raw[k] = {reinterpret_cast<const char *>(&numbers[k]), 8};
                         break;
-                    case FieldType::Currency:
-                        t.setCurrency(at[field], v.value<Money>());
-                        break;
+                    }
                     default:
-                        t.setInteger(at[field], v.toLongLong());
+                        numbers[k] = v.toLongLong();
+                        if (f[field].type == FieldType::Smallint)
+                            numbers[k] = std::clamp<qint64>(numbers[k], -32768, 32767);
+                        raw[k] = {reinterpret_cast<const char *>(&numbers[k]), 8};
                     }
                 }
                 ++field;
                 start = i + 1;
             }
-            const PostResult p = t.post();
-            if (!p) {
-                t.cancel();
-                if (problem.isEmpty())
-                    problem = p.error;
-            }
+            rows.push_back(MemTable::encodeRaw(raw.data(), int(raw.size())));
         });
+        if (ok) {
+            const PostResult p = t.replaceRows(std::move(rows));
+            if (!p)
+                problem = p.error;
+            t.setIndexName(u"first"_s);
+        }
         t.first();
         if (!ok) {
             const QString e = failure(u"Не удалось прочитать таблицу \"%1\" с сервера."_s.arg(Tables::fileName(id)));

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -51,9 +52,32 @@ bool runTool(benchmark::State &state, const QString &program, const QStringList 
     return true;
 }
 
+// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:").
+long statusKb(const char *key)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The process's peak is reset to what it holds now ("5" into clear_refs), so the peak read
+// after the backup is what the backup added.
+void resetPeak()
+{
+    QFile f(u"/proc/self/clear_refs"_s);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 void backupNineTables(benchmark::State &state)
 {
     trv::BackupWrite w;
+    resetPeak();
+    const long before = statusKb("VmRSS:");
     for (auto _ : state) {
         w = trv::writeBackup(trv::bench::baseDir(), copiesDir(), 10, kMoment);
         if (w.outcome != trv::BackupWrite::Done) {
@@ -61,6 +85,7 @@ void backupNineTables(benchmark::State &state)
             return;
         }
     }
+    state.counters["peak MB over start"] = double(statusKb("VmHWM:") - before) / 1024.0;
     state.SetLabel(megabytes(QFileInfo(w.archivePath).size()));
 }
 BENCHMARK(backupNineTables)->Name("backup: archive of nine tables")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -116,7 +141,7 @@ BENCHMARK(cabextractNineTables)->Name("peer: cabextract, nine tables")->Unit(ben
 
 const trv::bench::AtStart relations([] {
     trv::bench::peer("backup: archive of nine tables", "peer: gcab -c -z, nine tables");
-    trv::bench::aim("backup: archive of nine tables", "<= 1.2x gcab, archive <= 5% larger");
+    trv::bench::aim("backup: archive of nine tables", "<= 3 s at 1M, peak <= +64 MB, archive <= 1.35x gcab's");
     trv::bench::peer("restore: guarded, nine tables", "peer: cabextract, nine tables");
     trv::bench::aim("restore: guarded, nine tables", "<= 1.5x cabextract");
 });

@@ -444,13 +444,13 @@ int main(int argc, char **argv)
         }
     }
 
-    // Trips: `days` days ending today, the same number every day (the rest on the first days).
-    // Dated from the clock, the base keeps its shape as the calendar moves: the same trips
-    // are recent, reported or old enough to be pruned whenever it is made.
+    // Trips: `days` days, the same number every day (the rest on the first days), starting at
+    // most 700 days before the day the base is made: inside the default retention of 730 days,
+    // so that closing prunes nothing, and the work stays the same whenever the base is made.
     {
         MemTable &t = tables.kbm_kom;
         start(TableId::Kom, t);
-        const double day0 = trv::toDayCount(QDate::currentDate()) - (days - 1);
+        const double day0 = trv::toDayCount(QDate::currentDate()) - std::min(days - 1, 700);
         int number = 1;
         std::vector<int> order(size_t(people.size()));
         for (int d = 0; d < days; ++d) {

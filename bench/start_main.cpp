@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "platform/app_paths.h"
+#include "platform/atomic_file.h"
 #include "platform/widgets/message_box.h"
 #include "store/tables.h"
 
@@ -90,11 +91,27 @@ int main(int argc, char **argv)
         }
         // The peak over the whole run, the closing save included.
         const long closePeakKb = statusKb("VmHWM:");
+        // The floor of that save: the same bytes through the same atomic save (1 MiB writes,
+        // fdatasync, rename, folder fsync) into a file beside it, read after the peak was taken.
+        double floorS = -1;
+        if (main) {
+            const QString saved = main->tables().filePath(trv::TableId::Kom);
+            QFile f(saved);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = f.readAll();
+                QElapsedTimer t;
+                t.start();
+                if (trv::saveFileAtomically(saved + u".floor"_s, bytes))
+                    floorS = double(t.nsecsElapsed()) / 1e9;
+                QFile::remove(saved + u".floor"_s);
+            }
+        }
         std::printf("trips=%d start_to_idle_s=%.3f us_per_trip=%.2f peak_mb=%.1f rss_mb=%.1f "
-                    "peak_kb_per_trip=%.3f close_after_change_s=%.3f close_peak_mb=%.1f close_peak_x_idle=%.3f\n",
+                    "peak_kb_per_trip=%.3f close_after_change_s=%.3f close_peak_mb=%.1f close_peak_x_idle=%.3f "
+                    "close_floor_s=%.3f close_x_floor=%.3f\n",
                     trips, idle, trips ? idle * 1e6 / trips : 0.0, double(peakKb) / 1024, double(rssKb) / 1024,
                     trips ? double(peakKb) / trips : 0.0, closeS, double(closePeakKb) / 1024,
-                    rssKb > 0 ? double(closePeakKb) / double(rssKb) : 0.0);
+                    rssKb > 0 ? double(closePeakKb) / double(rssKb) : 0.0, floorS, floorS > 0 ? closeS / floorS : 0.0);
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });

@@ -134,12 +134,27 @@ private:
                 a[k] = _mm_set1_epi8(formA_[k]);
                 b[k] = _mm_set1_epi8(formB_[k]);
             }
-            for (; end - p >= 16 + head_ - 1; p += 16) {
-                unsigned mask = 0xFFFF;
-                for (int k = 0; k < head_ && mask; ++k) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
-                    mask &= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a[k]), _mm_cmpeq_epi8(v, b[k]))));
+            // Without a branch per letter (a frequent first letter would make every block a
+            // guess the processor loses), 32 places a round where the text is long enough.
+            auto places = [&](const char *q) {
+                __m128i all = _mm_set1_epi8(char(0xFF));
+                for (int k = 0; k < head_; ++k) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + k));
+                    all = _mm_and_si128(all, _mm_or_si128(_mm_cmpeq_epi8(v, a[k]), _mm_cmpeq_epi8(v, b[k])));
                 }
+                return unsigned(_mm_movemask_epi8(all));
+            };
+            for (; end - p >= 32 + head_ - 1; p += 32) {
+                quint64 mask = places(p) | (quint64(places(p + 16)) << 16);
+                while (mask) {
+                    const char *at = p + __builtin_ctzll(mask);
+                    if (matchAt(at, fieldEnd(at)))
+                        return true;
+                    mask &= mask - 1;
+                }
+            }
+            for (; end - p >= 16 + head_ - 1; p += 16) {
+                unsigned mask = places(p);
                 while (mask) {
                     const char *at = p + __builtin_ctz(mask);
                     if (matchAt(at, fieldEnd(at)))
@@ -175,6 +190,7 @@ QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter)
     const int oldRec = kbm_kom.recNo();
     kbm_kom.setIndexName(u"first"_s);
     const Fields f(kbm_kom);
+    const int textFields[5] = {f.fiokr, f.punktorgp, f.punktorgk, f.punkts, f.orgs};
     const QString nomk = filter.nomk.trimmed();
     const QByteArray nomkBytes = toCp1251(nomk);
     const bool nomkPossible = isCp1251Representable(nomk);
@@ -198,12 +214,13 @@ QList<Tkom> findTrips(MemTable &kbm_kom, const TripFilter &filter)
         }
         if (!nomk.isEmpty() && (!nomkPossible || kbm_kom.rawText(f.nomk).trimmed() != nomkBytes))
             continue;
-        if (!employee.empty() && !employee.in(kbm_kom.rawText(f.fiokr)))
-            continue;
-        if (!place.empty()) {
-            const QByteArrayView texts[] = {kbm_kom.rawText(f.punktorgp), kbm_kom.rawText(f.punktorgk),
-                                            kbm_kom.rawText(f.punkts), kbm_kom.rawText(f.orgs)};
-            if (!place.inAny(texts, 4))
+        if (!employee.empty() || !place.empty()) {
+            // The name and the four place texts of the row in one lookup.
+            QByteArrayView texts[5];
+            kbm_kom.rawTexts(textFields, 5, texts);
+            if (!employee.empty() && !employee.in(texts[0]))
+                continue;
+            if (!place.empty() && !place.inAny(texts + 1, 4))
                 continue;
         }
         found.append(TripFromRow(kbm_kom));

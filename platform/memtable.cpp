@@ -579,6 +579,20 @@ QByteArrayView MemTable::rawText(int field) const
     return s.isNull() ? QByteArrayView() : QByteArrayView(s.p, s.len);
 }
 
+void MemTable::rawTexts(const int *fields, int count, QByteArrayView *out) const
+{
+    const QByteArray *row = d->editing() ? nullptr : d->currentRow();
+    for (int i = 0; i < count; ++i) {
+        const int f = fields[i];
+        out[i] = QByteArrayView();
+        if (!row || f < 0 || f >= d->fields.size() || d->fields[f].type != FieldType::String)
+            continue;
+        const Span s = fieldSpan(*row, f);
+        if (!s.isNull())
+            out[i] = QByteArrayView(s.p, s.len);
+    }
+}
+
 QString MemTable::asString(int field) const
 {
     // Browsing a text field: decode straight from the row's bytes, without a copy.

@@ -154,6 +154,9 @@ public:
     // scans over every row that must not build a text per row. Empty when null, while editing
     // and for other field types; valid until the table changes.
     QByteArrayView rawText(int field) const;
+    // The same for several fields of the current row at once (one lookup of the row):
+    // out[i] is rawText(fields[i]).
+    void rawTexts(const int *fields, int count, QByteArrayView *out) const;
 
     void setString(int field, const QString &value); // cut to the field's size
     void setInteger(int field, qint64 value);

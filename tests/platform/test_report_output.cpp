@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PreparedFileOdd, ::testing::ValuesIn(kOddPrepare
 TEST(PreparedFile, RoundTripKeepsEveryLine)
 {
     trv::test::TempDir dir;
-    const PreparedReport r = journal(30);
+    PreparedReport r = journal(30);
+    r.title = u"Журнал командировок за 2025 год"_s;
     const QString path = dir.file(u"j.trvrep"_s);
     QString error;
     ASSERT_TRUE(savePrepared(r, path, &error)) << error.toStdString();
@@ -245,6 +246,7 @@ TEST(PreparedFile, RoundTripKeepsEveryLine)
     ASSERT_TRUE(back.has_value()) << error.toStdString();
     ASSERT_EQ(back->pages.size(), r.pages.size());
     EXPECT_EQ(back->name, r.name);
+    EXPECT_EQ(back->title, r.title);
     for (qsizetype i = 0; i < r.pages.size(); ++i) {
         const PreparedPage &a = r.pages[i], &b = back->pages[i];
         EXPECT_EQ(a.size, b.size);

@@ -3,17 +3,15 @@
 #include "backup/check_dialogs.h"
 
 #include "app/commands.h"
-#include "app/main_window.h"
 #include "backup/backup.h"
 #include "backup/restore.h"
 #include "platform/messages.h"
-#include "refbooks/pick_lists.h"
 #include "settings/settings.h"
 #include "store/server_base.h"
+#include "store/tables.h"
 
-#include <QComboBox>
-#include <QDateEdit>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <optional>
 
@@ -21,16 +19,20 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-BackupCommands::BackupCommands(CommandSet &commands, TF_main &main)
-    : QObject(&main)
+BackupCommands::BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, RefillTrips refillTrips,
+                               QWidget *owner)
+    : QObject(owner)
     , commands_(commands)
-    , main_(main)
+    , tables_(tables)
+    , messages_(messages)
+    , refillTrips_(std::move(refillTrips))
+    , owner_(owner)
 {
     chooseFolder = [this] {
         const std::optional<QString> start = settings_ ? localFolder(settings_->copy_dir) : std::nullopt;
-        return chooseBackupFolder(&main_, start.value_or(QString()));
+        return chooseBackupFolder(owner_, start.value_or(QString()));
     };
-    chooseArchive = [this](const QString &startFolder) { return OD_.execute(&main_, startFolder); };
+    chooseArchive = [this](const QString &startFolder) { return OD_.execute(owner_, startFolder); };
     commands.bind(Cmd::copy, [this] { N_copyClick(); });
     commands.bind(Cmd::backup, [this] { N_backupClick(); });
     commands.bind(Cmd::checkcopy, [this] { N_checkcopyClick(); });
@@ -52,8 +54,8 @@ QString BackupCommands::backup(bool manual_copy)
     // On a shared base the archive is made from one snapshot of the server, written as the nine
     // table files into a private folder first: the same archive as the file mode makes.
     std::optional<QTemporaryDir> snapshot;
-    QString baseDir = main_.tables().BaseDir();
-    if (ServerBase *server = main_.tables().server()) {
+    QString baseDir = tables_.BaseDir();
+    if (ServerBase *server = tables_.server()) {
         snapshot.emplace();
         const QString folder = snapshot->path() + u"/Base/"_s;
         std::optional<QString> e = snapshot->isValid() ? std::nullopt : std::optional(u"нет временной папки"_s);
@@ -63,22 +65,22 @@ QString BackupCommands::backup(bool manual_copy)
                 e = exportBaseToFolder(*server, folder);
         }
         if (e) {
-            main_.messages().error(u"Резервное копирование не может быть выполнено!\r"_s + *e);
+            messages_.error(u"Резервное копирование не может быть выполнено!\r"_s + *e);
             return QString();
         }
         baseDir = folder;
     }
-    BackupContext ctx{*settings_, main_.messages(), baseDir, {}, chooseFolder, {}};
+    BackupContext ctx{*settings_, messages_, baseDir, {}, chooseFolder, {}};
     ctx.busy = [&cursor](bool on) {
         if (on)
             cursor.emplace();
         else
             cursor.reset();
     };
-    if (manual_copy && !main_.tables().isShared()) {
+    if (manual_copy && !tables_.isShared()) {
         ctx.saveChangedTables = [this] {
             QStringList problems;
-            for (const TableProblem &p : main_.tables().SaveChangedTables(main_.retentionDays()))
+            for (const TableProblem &p : tables_.SaveChangedTables(settings_->srok))
                 problems.append(p.message);
             return problems;
         };
@@ -116,36 +118,36 @@ void BackupCommands::N_backupClick()
         BaseComparison comparison;
         {
             BusyCursor cursor;
-            comparison = compareWithBase(check.entries, main_.tables());
+            comparison = compareWithBase(check.entries, tables_);
         }
-        TF_compare dialog(archive, comparison, &main_);
+        TF_compare dialog(archive, comparison, owner_);
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
-    if (!main_.messages().question(
+    if (!messages_.question(
             u"Все текущие данные будут утеряны и после восстановления будут загружены восстановленные данные! Вы уверены?"_s,
             captionConfirmQuery()))
         return;
     RestoreResult r;
     QStringList problems;
-    if (ServerBase *server = main_.tables().server()) {
+    if (ServerBase *server = tables_.server()) {
         BusyCursor cursor;
         problems = restoreOnServer(*server, archive);
     } else {
         BusyCursor cursor;
-        r = restoreArchive(archive, main_.tables().BaseDir());
+        r = restoreArchive(archive, tables_.BaseDir());
         if (r)
             problems = reloadTables();
     }
-    if (main_.tables().isShared()) {
+    if (tables_.isShared()) {
         for (const QString &p : problems)
-            main_.messages().error(p);
+            messages_.error(p);
         return;
     }
     if (!r)
         problems.append(r.error);
     for (const QString &p : problems)
-        main_.messages().error(p);
+        messages_.error(p);
 }
 
 void BackupCommands::N_checkcopyClick()
@@ -161,7 +163,7 @@ void BackupCommands::N_checkcopyClick()
         BusyCursor cursor;
         check = checkBackup(archive);
     }
-    TF_checkcopy dialog(archive, check, &main_);
+    TF_checkcopy dialog(archive, check, owner_);
     dialog.exec();
 }
 
@@ -185,41 +187,31 @@ QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &a
             return {*e};
     if (std::optional<QString> e = server.replaceAll(source))
         return {*e};
+    // Reading the base again announces every table; a trip being corrected stays so if it is
+    // still there.
     QStringList problems;
-    if (std::optional<QString> e = main_.tables().loadFromServer())
+    if (std::optional<QString> e = tables_.loadFromServer())
         problems << *e;
-    QList<TableId> all;
-    for (int i = 0; i < kTableCount; ++i)
-        all << TableId(i);
-    main_.refreshTables(all);
+    if (refillTrips_)
+        refillTrips_(true);
     return problems;
-}
-
-void BackupCommands::reload_all()
-{
-    for (const QString &p : reloadTables())
-        main_.messages().error(p);
 }
 
 QStringList BackupCommands::reloadTables()
 {
-    Tables &tables = main_.tables();
-    tables.CloseAllTables();
-    const MainPickLists lists{main_.CB1, main_.CB2, main_.CB3, main_.CB4};
     const TableId order[] = {TableId::Cel,   TableId::Kom,  TableId::Org,  TableId::Otdel, TableId::Prof,
                              TableId::Punkt, TableId::Sotr, TableId::Tema, TableId::Rash};
     QStringList problems;
-    for (TableId id : order) {
-        if (std::optional<QString> problem = tables.LoadTable(id))
-            problems.append(*problem);
-        fillPickListAfterLoad(tables, id, lists);
+    {
+        // What shows the tables follows once every table is back, each table announced once.
+        const TableChanges::Batch batch(tables_.changes());
+        tables_.CloseAllTables();
+        for (TableId id : order)
+            if (std::optional<QString> problem = tables_.LoadTable(id))
+                problems.append(*problem);
     }
-    fill_cel(tables, main_.CB3);
-    fill_org(tables, main_.CB2);
-    fill_punkt(tables, main_.CB1);
-    fill_tema(tables, main_.CB4);
-    main_.FillEmployeeList();
-    main_.FillTripList(main_.DTP3->date());
+    if (refillTrips_)
+        refillTrips_(false);
     return problems;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The backup and restore commands of the menu "Сервис" (N_copyClick, N_backupClick with the
-// comparison of the archive with the base before it, N_checkcopyClick), the
-// automatic backup when the program closes, and reload_all after a restore.
+// comparison of the archive with the base before it, N_checkcopyClick) and the automatic backup
+// when the program closes. A restore reloads every table; what shows the tables follows their
+// announcements, and the trip list is refilled.
 #include "backup/backup_dialogs.h"
 
 #include <QObject>
@@ -10,18 +11,25 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace trv {
 
 class CommandSet;
+class Messages;
 class ServerBase;
 struct Settings;
-class TF_main;
+class Tables;
 
 class BackupCommands : public QObject
 {
     Q_OBJECT
 public:
-    BackupCommands(CommandSet &commands, TF_main &main);
+    // Fills the trip list again after a restore; keepCorrection: a trip being corrected stays
+    // so when it is still there (a restore on a shared base), otherwise the correction ends.
+    using RefillTrips = std::function<void(bool keepCorrection)>;
+    // owner: the dialogs' owner.
+    BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, RefillTrips refillTrips, QWidget *owner);
 
     // The settings in memory, once they exist; both commands are enabled with them. A folder
     // chosen for a backup replaces copy_dir here for the rest of the run.
@@ -34,8 +42,6 @@ public:
 
     // At closing, after the tables were saved and closed, with copy_auto on.
     void automaticBackup();
-    // Closes and reloads all tables, refills the pick-lists, the employee list and the trip list.
-    void reload_all();
 
 public Q_SLOTS:
     void N_copyClick();
@@ -51,7 +57,10 @@ private:
     QStringList restoreOnServer(ServerBase &server, const QString &archive);
 
     CommandSet &commands_;
-    TF_main &main_;
+    Tables &tables_;
+    Messages &messages_;
+    RefillTrips refillTrips_;
+    QWidget *owner_;
     Settings *settings_ = nullptr;
     ArchiveOpenDialog OD_;
 };

@@ -3,8 +3,8 @@
 #include "app/about_dialog.h"
 #include "app/commands.h"
 #include "app/help.h"
+#include "app/pick_lists.h"
 #include "documents/report_host.h"
-#include "refbooks/ref_apply.h"
 
 #include <QDialog>
 
@@ -12,11 +12,10 @@ namespace trv {
 
 // ---- reference books
 
-RefbookCommands::RefbookCommands(CommandSet &commands, Tables &tables, const MainPickLists &lists, QWidget *owner)
+RefbookCommands::RefbookCommands(CommandSet &commands, PickLists &pickLists, QWidget *owner)
     : QObject(owner)
     , commands_(commands)
-    , tables_(tables)
-    , lists_(lists)
+    , pickLists_(pickLists)
     , owner_(owner)
 {
     commands.bind(Cmd::sotr, [this] { N_sotrClick(); });
@@ -40,8 +39,12 @@ void RefbookCommands::openReference(RefKind kind)
     if (!opener_)
         return; // no dialogs: the commands are disabled
     ref_kind_ = kind;
+    PickLists::Deferral shownWhenClosed(pickLists_);
+    if (kind == RefKind::Punkt)
+        shownWhenClosed.include(TableId::Punkt);
+    else if (kind == RefKind::Org)
+        shownWhenClosed.include(TableId::Org);
     opener_(kind, owner_);
-    refreshAfterReferenceDialog(tables_, kind, lists_);
 }
 
 void RefbookCommands::N_sotrClick()

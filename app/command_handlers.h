@@ -2,7 +2,6 @@
 // The action handlers of the main window's commands, one small class per subsystem. Each binds
 // its commands of the CommandSet to its handlers and keeps their enabled state; a command
 // without a handler stays disabled in the menu, the pop-up and the toolbar alike.
-#include "refbooks/pick_lists.h"
 #include "refbooks/ref_ops.h"
 
 #include <QObject>
@@ -15,12 +14,14 @@ namespace trv {
 
 class CommandSet;
 class HelpService;
+class PickLists;
 class TF_fr;
 class Tables;
 
 // The reference books of the menu "Справочники". Each command sets ref_kind, opens the dialog
-// of its list (owned by the main window, modal, destroyed when closed) and then refreshes what
-// the main window shows of that list: destinations refill CB1, organisations CB2.
+// of its list (owned by the main window, modal, destroyed when closed). What the main window
+// shows of destinations, organisations and employees follows when the dialog has closed (CB1
+// and CB2 are refilled then, changed or not); purposes and topics follow each write.
 class RefbookCommands : public QObject
 {
     Q_OBJECT
@@ -29,7 +30,7 @@ public:
     // when it has closed.
     using DialogOpener = std::function<void(RefKind ref_kind, QWidget *owner)>;
 
-    RefbookCommands(CommandSet &commands, Tables &tables, const MainPickLists &lists, QWidget *owner);
+    RefbookCommands(CommandSet &commands, PickLists &pickLists, QWidget *owner);
 
     // The reference dialogs; the seven commands are enabled while an opener is set.
     void setDialogOpener(DialogOpener opener);
@@ -49,8 +50,7 @@ private:
     void openReference(RefKind kind);
 
     CommandSet &commands_;
-    Tables &tables_;
-    MainPickLists lists_;
+    PickLists &pickLists_;
     QWidget *owner_;
     DialogOpener opener_;
     RefKind ref_kind_ = RefKind{};

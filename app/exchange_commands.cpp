@@ -1,6 +1,7 @@
 #include "app/exchange_commands.h"
 
 #include "app/commands.h"
+#include "app/pick_lists.h"
 #include "documents/report_host.h"
 #include "exchange/archived_trip_dialog.h"
 #include "exchange/export_dialog.h"
@@ -8,8 +9,6 @@
 #include "exchange/import_dialog.h"
 #include "exchange/register_export.h"
 #include "platform/messages.h"
-#include "refbooks/ref_apply.h"
-#include "refbooks/ref_ops.h"
 #include "store/trip_list.h"
 
 #include <QDate>
@@ -21,15 +20,13 @@ using namespace Qt::StringLiterals;
 namespace trv {
 
 ExchangeCommands::ExchangeCommands(CommandSet &commands, Tables &tables, Messages &messages, QDateEdit *DTP3,
-                                   QTreeWidget *LV2, const MainPickLists &lists, std::function<void()> fillEmployees,
-                                   QWidget *owner)
+                                   QTreeWidget *LV2, PickLists &pickLists, QWidget *owner)
     : QObject(owner)
     , tables_(tables)
     , messages_(messages)
     , DTP3_(DTP3)
     , LV2_(LV2)
-    , lists_(lists)
-    , fillEmployees_(std::move(fillEmployees))
+    , pickLists_(pickLists)
     , owner_(owner)
 {
     commands.bind(Cmd::find, [this] { N_findClick(); });
@@ -116,14 +113,9 @@ void ExchangeCommands::N_exportClick()
 
 void ExchangeCommands::N_importClick()
 {
-    TF_import dialog(tables_, messages_, lists_.CB3, owner_);
+    const PickLists::Deferral shownWhenClosed(pickLists_);
+    TF_import dialog(tables_, messages_, owner_);
     dialog.exec();
-    for (int kind : dialog.changedKinds()) {
-        if (kind == int(RefKind::Sotr) && fillEmployees_)
-            fillEmployees_();
-        else
-            refreshAfterReferenceDialog(tables_, RefKind(kind), lists_);
-    }
 }
 
 } // namespace trv

@@ -2,8 +2,6 @@
 // The exchange commands of the main window: "Найти командировки..." (menu "Командировки",
 // Ctrl+F, toolbar), "Сохранить в Excel..." of the trip list (menu and pop-up), "Импорт
 // справочника..." (menu "Справочники"), and the "Excel" save of the registers' previews.
-#include "refbooks/pick_lists.h"
-
 #include <QList>
 #include <QObject>
 
@@ -17,6 +15,7 @@ namespace trv {
 
 class CommandSet;
 class Messages;
+class PickLists;
 class Registers;
 class TF_fr;
 class Tables;
@@ -27,10 +26,10 @@ class ExchangeCommands : public QObject
 {
     Q_OBJECT
 public:
-    // DTP3 and LV2: the list date and the trip list, where a found trip is shown; lists: the
-    // pick-lists refreshed after an import; fillEmployees refills LV1.
+    // DTP3 and LV2: the list date and the trip list, where a found trip is shown; pickLists:
+    // what shows the reference books, which follows an import when its dialog has closed.
     ExchangeCommands(CommandSet &commands, Tables &tables, Messages &messages, QDateEdit *DTP3, QTreeWidget *LV2,
-                     const MainPickLists &lists, std::function<void()> fillEmployees, QWidget *owner);
+                     PickLists &pickLists, QWidget *owner);
 
     void setTripList(TripListView *list) { list_ = list; }
     // The registers' previews get their "Excel" save.
@@ -54,8 +53,7 @@ private:
     Messages &messages_;
     QDateEdit *DTP3_;
     QTreeWidget *LV2_;
-    MainPickLists lists_;
-    std::function<void()> fillEmployees_;
+    PickLists &pickLists_;
     QWidget *owner_;
     TripListView *list_ = nullptr;
     PrintTrips certificate_, order_, assignment_;

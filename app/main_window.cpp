@@ -9,6 +9,7 @@
 #include "app/exchange_commands.h"
 #include "app/expense_commands.h"
 #include "app/help.h"
+#include "app/pick_lists.h"
 #include "app/register_commands.h"
 #include "app/trip_commands.h"
 #include "app/trip_editor.h"
@@ -16,7 +17,6 @@
 #include "documents/trip_documents.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
-#include "refbooks/pick_lists.h"
 #include "refbooks/reference_dialogs.h"
 #include "settings/settings.h"
 
@@ -118,6 +118,7 @@ void TF_main::buildLayout()
     SE1 = editor_->SE1;
     DTP1 = editor_->DTP1;
     DTP2 = editor_->DTP2;
+    pickLists_ = std::make_unique<PickLists>(*tables_, MainPickLists{CB1, CB2, CB3, CB4}, *LV1);
     connect(LV1, &EmployeeList::chosen, editor_, &TripEditor::employeeChosen);
     connect(LV2, &TripList::refilled, editor_, &TripEditor::endCorrection);
 
@@ -175,20 +176,19 @@ void TF_main::buildCommands()
     documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, this);
     documentCommands_->setTripList(LV2);
     registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
-    refbookCommands_ = new RefbookCommands(*commands_, *tables_, MainPickLists{CB1, CB2, CB3, CB4}, this);
+    refbookCommands_ = new RefbookCommands(*commands_, *pickLists_, this);
     refbookCommands_->setDialogOpener([this](RefKind kind, QWidget *owner) {
-        openReferenceDialog({*tables_, messages_, cur_sotr, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }}, kind,
-                            owner);
+        openReferenceDialog({*tables_, messages_, cur_sotr}, kind, owner);
     });
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
-    backupCommands_ = new BackupCommands(*commands_, *this);
+    backupCommands_ = new BackupCommands(
+        *commands_, *tables_, messages_, [this](bool keepCorrection) { refillTrips(keepCorrection); }, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
     expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
     expenseCommands_->setTripList(LV2);
     connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
-    exchangeCommands_ = new ExchangeCommands(
-        *commands_, *tables_, messages_, DTP3, LV2, {CB1, CB2, CB3, CB4}, [this] { FillEmployeeList(); }, this);
+    exchangeCommands_ = new ExchangeCommands(*commands_, *tables_, messages_, DTP3, LV2, *pickLists_, this);
     exchangeCommands_->setTripList(LV2);
     baseMoveCommands_ = new BaseMoveCommands(*commands_, messages_, this);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
@@ -209,36 +209,22 @@ void TF_main::FormCreate()
 
     const TableId order[] = {TableId::Sotr, TableId::Kom,  TableId::Org,   TableId::Punkt, TableId::Tema,
                              TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+    // Each pick-list is filled as its table loads, and the employee list with the employees
+    // (PickLists hears the loads).
     if (server_) {
         // The shared base: the nine tables from one snapshot of the server; Base/ is not used.
         tables_->attachServer(server_);
         if (std::optional<QString> problem = tables_->loadFromServer())
             messages_.error(*problem);
-        for (TableId id : order)
-            fillPickList(id);
     } else {
         QDir().mkpath(tables_->BaseDir());
         reportProblems(tables_->CreateMissingTables());
-        for (TableId id : order) {
+        for (TableId id : order)
             if (std::optional<QString> problem = tables_->LoadTable(id))
                 messages_.error(*problem);
-            fillPickList(id);
-        }
     }
-
-    FillEmployeeList();
     FillTripList(DTP3->date());
     connect(DTP3, &QDateEdit::dateChanged, this, &TF_main::DTP3Change);
-}
-
-void TF_main::fillPickList(TableId id)
-{
-    fillPickListAfterLoad(*tables_, id, MainPickLists{CB1, CB2, CB3, CB4});
-}
-
-void TF_main::FillEmployeeList()
-{
-    LV1->FillEmployeeList();
 }
 
 void TF_main::FillTripList(QDate day)
@@ -248,14 +234,16 @@ void TF_main::FillTripList(QDate day)
 
 void TF_main::refreshTables(const QList<TableId> &changed)
 {
-    for (TableId id : changed) {
-        if (id == TableId::Sotr)
-            FillEmployeeList();
-        else if (id == TableId::Kom)
-            editor_->keepCorrectionAcrossRefill([this] { FillTripList(DTP3->date()); });
-        else
-            fillPickList(id);
-    }
+    if (changed.contains(TableId::Kom))
+        refillTrips(true);
+}
+
+void TF_main::refillTrips(bool keepCorrection)
+{
+    if (keepCorrection)
+        editor_->keepCorrectionAcrossRefill([this] { FillTripList(DTP3->date()); });
+    else
+        FillTripList(DTP3->date());
 }
 
 void TF_main::DTP3Change()

@@ -32,6 +32,7 @@ class DocumentCommands;
 class HelpCommands;
 class HelpService;
 class Messages;
+class PickLists;
 class RefbookCommands;
 class RegisterCommands;
 class ServerBase;
@@ -83,9 +84,9 @@ public:
     void saveChangedNow();
     bool isDataClosed() const { return dataClosed_; }
 
-    void FillEmployeeList();
     void FillTripList(QDate day);
-    // Refills what shows these tables (their rows changed elsewhere, or were put back).
+    // Shows afresh what the tables' announcements do not reach when these tables changed
+    // elsewhere or were put back: the trip list, keeping a correction whose trip is still there.
     void refreshTables(const QList<TableId> &changed);
 
 public Q_SLOTS:
@@ -102,13 +103,14 @@ private:
     bool FormClose();
     void buildLayout();
     void buildCommands();
-    void fillPickList(TableId id);
+    void refillTrips(bool keepCorrection);
     void reportProblems(const QList<TableProblem> &problems);
     // The automatic backup when the program closes with the setting "copy_auto" on.
     void automaticBackup();
 
     Messages &messages_;
     std::unique_ptr<Tables> tables_;
+    std::unique_ptr<PickLists> pickLists_; // listens to tables_, so it goes first
     ServerBase *server_ = nullptr;
     Settings *settings_ = nullptr;
     bool dataClosed_ = false;

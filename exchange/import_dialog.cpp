@@ -56,11 +56,10 @@ void TF_import::setOpenPathForTests(std::function<QString()> chooser)
     openChooser() = std::move(chooser);
 }
 
-TF_import::TF_import(Tables &tables, Messages &messages, QComboBox *CB3, QWidget *parent)
+TF_import::TF_import(Tables &tables, Messages &messages, QWidget *parent)
     : QDialog(parent)
     , tables_(tables)
     , messages_(messages)
-    , CB3_(CB3)
 {
     setObjectName(u"TF_import"_s);
     setWindowTitle(u"Импорт справочника"_s);
@@ -232,7 +231,7 @@ void TF_import::load()
     if (!plan_ || !plan_->hasWork())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    written_ = applyImport(tables_, messages_, *plan_, CB3_);
+    written_ = applyImport(tables_, messages_, *plan_);
     QApplication::restoreOverrideCursor();
     accept();
 }

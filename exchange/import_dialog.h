@@ -22,8 +22,7 @@ class TF_import : public QDialog
 {
     Q_OBJECT
 public:
-    // CB3: the main window's purpose pick-list (refilled when purposes come in); may be null.
-    TF_import(Tables &tables, Messages &messages, QComboBox *CB3, QWidget *parent = nullptr);
+    TF_import(Tables &tables, Messages &messages, QWidget *parent = nullptr);
 
     // Chooses the book (ref_kind) and the file, and shows what it would bring.
     void setKind(int ref_kind);
@@ -49,7 +48,6 @@ private:
 
     Tables &tables_;
     Messages &messages_;
-    QComboBox *CB3_;
     QComboBox *CB_kind_;
     QLineEdit *Edit_file_;
     QLabel *Lab_info_;

@@ -338,15 +338,17 @@ std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QSt
     return planImport(tables, ref_kind, bytes, name, error);
 }
 
-int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan, QComboBox *CB3)
+int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan)
 {
+    // Each list written is announced once, when the import is over.
+    const TableChanges::Batch batch(tables.changes());
     int written = 0;
     // The lists first, so the employees' positions and departments are there when they come.
     for (const ImportRow &row : plan.adds) {
         const int kind = row.refKind ? row.refKind : plan.ref_kind;
         if (kind == int(RefKind::Sotr))
             continue;
-        written += ref_apply(tables, messages, RefKind(kind), kRefOpAdd, QString(), row.values[0], CB3);
+        written += ref_apply(tables, messages, RefKind(kind), kRefOpAdd, QString(), row.values[0]);
     }
     if (plan.ref_kind != int(RefKind::Sotr))
         return written;

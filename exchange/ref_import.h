@@ -14,8 +14,6 @@
 
 #include <optional>
 
-class QComboBox;
-
 namespace trv {
 
 class Messages;
@@ -70,9 +68,8 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
 // Reads the file and plans; the reason names the file when it cannot be read.
 std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QString &path, QString *error);
 
-// Carries out every add and change of the plan through sotr_apply and ref_apply (CB3: the
-// main window's purpose pick-list, refilled for purposes; may be null). Gives how many rows
-// were written.
-int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan, QComboBox *CB3);
+// Carries out every add and change of the plan through sotr_apply and ref_apply; each table
+// written is announced once, at the end. Gives how many rows were written.
+int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan);
 
 } // namespace trv

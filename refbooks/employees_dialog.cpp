@@ -26,12 +26,10 @@ QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent)
 
 } // namespace
 
-TF_fio::TF_fio(Tables &tables, Messages &messages, Tsotr &cur_sotr, std::function<void()> FillEmployeeList,
-               QWidget *parent)
+TF_fio::TF_fio(Tables &tables, Messages &messages, Tsotr &cur_sotr, QWidget *parent)
     : RefDialog(u"F_fio"_s, u"Ведение данных о сотрудниках"_s, helpContext, parent)
     , tables_(tables)
     , book_(tables, messages, cur_sotr)
-    , FillEmployeeList_(std::move(FillEmployeeList))
 {
     buildWidgets();
     FormShow();
@@ -271,8 +269,6 @@ void TF_fio::leave()
 {
     const QString oldFiokr = book_.oldFiokr();
     showSaved(book_.leave(fields()), oldFiokr);
-    if (tables_.isChanged(TableId::Sotr) && FillEmployeeList_)
-        FillEmployeeList_();
 }
 
 } // namespace trv

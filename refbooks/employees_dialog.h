@@ -19,10 +19,7 @@ class TF_fio : public RefDialog
 public:
     static constexpr int helpContext = 11;
 
-    // FillEmployeeList: rebuilds the main window's employee list; called on leaving when the
-    // employees table has unsaved changes.
-    TF_fio(Tables &tables, Messages &messages, Tsotr &cur_sotr, std::function<void()> FillEmployeeList,
-           QWidget *parent = nullptr);
+    TF_fio(Tables &tables, Messages &messages, Tsotr &cur_sotr, QWidget *parent = nullptr);
 
     EditMode editMode() const { return book_.editMode(); }
 
@@ -50,7 +47,6 @@ private:
 
     Tables &tables_;
     EmployeeBook book_;
-    std::function<void()> FillEmployeeList_;
 
     QTreeWidget *LV = nullptr;
     QLineEdit *Edit1 = nullptr;

@@ -53,11 +53,10 @@ void cb_replace(ComboState &cb, int changed)
     cb.editable = false;
 }
 
-RefListBook::RefListBook(Tables &tables, Messages &messages, const RefListKind &kind, QComboBox *CB3)
+RefListBook::RefListBook(Tables &tables, Messages &messages, const RefListKind &kind)
     : tables_(tables)
     , messages_(messages)
     , kind_(kind)
-    , CB3_(CB3)
 {
 }
 
@@ -166,7 +165,7 @@ bool RefListBook::storedInTable(const QString &text)
 
 bool RefListBook::write(int ref_op, const QString &key, const QString &value)
 {
-    return ref_apply(tables_, messages_, kind_.ref_kind, ref_op, key, value, CB3_);
+    return ref_apply(tables_, messages_, kind_.ref_kind, ref_op, key, value);
 }
 
 } // namespace trv

@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
-
 namespace trv {
 
 class Messages;
@@ -52,8 +50,7 @@ void cb_replace(ComboState &cb, int changed);
 class RefListBook
 {
 public:
-    // CB3: the main window's purpose pick-list, refilled by every write of a purpose.
-    RefListBook(Tables &tables, Messages &messages, const RefListKind &kind, QComboBox *CB3);
+    RefListBook(Tables &tables, Messages &messages, const RefListKind &kind);
 
     const RefListKind &kind() const { return kind_; }
     ComboState &combo() { return cb_; }
@@ -87,7 +84,6 @@ private:
     Tables &tables_;
     Messages &messages_;
     RefListKind kind_;
-    QComboBox *CB3_;
     ComboState cb_;
     EditMode edit_mode_ = EditMode::None;
     QString oldText_;

@@ -16,9 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-TF_kor::TF_kor(Tables &tables, Messages &messages, const RefListKind &kind, QComboBox *CB3, QWidget *parent)
+TF_kor::TF_kor(Tables &tables, Messages &messages, const RefListKind &kind, QWidget *parent)
     : RefDialog(u"F_kor"_s, kind.caption, helpContext, parent)
-    , book_(tables, messages, kind, CB3)
+    , book_(tables, messages, kind)
 {
     buildWidgets();
     FormShow();

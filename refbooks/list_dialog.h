@@ -20,9 +20,8 @@ public:
     // The most characters typed into the combo box.
     static constexpr int maxTyped = 255;
 
-    // kind: the list of ref_kind (refListKind); CB3: the main window's purposes pick-list,
-    // refilled by every write of a purpose (may be null).
-    TF_kor(Tables &tables, Messages &messages, const RefListKind &kind, QComboBox *CB3, QWidget *parent = nullptr);
+    // kind: the list of ref_kind (refListKind).
+    TF_kor(Tables &tables, Messages &messages, const RefListKind &kind, QWidget *parent = nullptr);
 
     EditMode editMode() const { return book_.editMode(); }
 

@@ -59,32 +59,4 @@ void fill_otdel(Tables &tables, QComboBox *cb)
     fillComboFromTable(tables.kbm_otdel, u"otdel", cb);
 }
 
-void fillPickListAfterLoad(Tables &tables, TableId id, const MainPickLists &lists)
-{
-    switch (id) {
-    case TableId::Punkt:
-        fill_punkt(tables, lists.CB1);
-        break;
-    case TableId::Org:
-        fill_org(tables, lists.CB2);
-        break;
-    case TableId::Cel:
-        fill_cel(tables, lists.CB3);
-        break;
-    case TableId::Tema:
-        fill_tema(tables, lists.CB4);
-        break;
-    default:
-        break;
-    }
-}
-
-void fillMainPickLists(Tables &tables, const MainPickLists &lists)
-{
-    fill_org(tables, lists.CB2);
-    fill_punkt(tables, lists.CB1);
-    fill_tema(tables, lists.CB4);
-    fill_cel(tables, lists.CB3);
-}
-
 } // namespace trv

@@ -1,5 +1,5 @@
 #pragma once
-// Pick-list fills from the reference tables and the main window's four pick-lists.
+// Pick-list fills from the reference tables.
 #include "store/tables.h"
 
 #include <QString>
@@ -21,20 +21,5 @@ void fill_otdel(Tables &tables, QComboBox *cb); // kbm_otdel.otdel: CB_otdel, de
 
 // The same for any table and field (the field's text of every row in current-index order).
 void fillComboFromTable(MemTable &table, QStringView field, QComboBox *cb);
-
-// The main window's four pick-lists. A null pointer is skipped.
-struct MainPickLists
-{
-    QComboBox *CB1 = nullptr; // destinations
-    QComboBox *CB2 = nullptr; // organisations
-    QComboBox *CB3 = nullptr; // purposes
-    QComboBox *CB4 = nullptr; // topics
-};
-
-// Call right after LoadTable(id): organisations fill CB2, destinations CB1, topics CB4,
-// purposes CB3; any other table fills nothing.
-void fillPickListAfterLoad(Tables &tables, TableId id, const MainPickLists &lists);
-// All four (after a restore reloads the tables).
-void fillMainPickLists(Tables &tables, const MainPickLists &lists);
 
 } // namespace trv

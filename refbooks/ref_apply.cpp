@@ -1,7 +1,5 @@
 #include "refbooks/ref_apply.h"
 
-#include "refbooks/pick_lists.h"
-
 using namespace Qt::StringLiterals;
 
 namespace trv {
@@ -40,24 +38,14 @@ bool refList(RefKind ref_kind, RefList &out)
 } // namespace
 
 bool ref_apply(Tables &tables, Messages &messages, RefKind ref_kind, int ref_op, const QString &key,
-               const QString &value, QComboBox *CB3)
+               const QString &value)
 {
     RefList list{};
     if (!refList(ref_kind, list))
         return false;
     const bool written = field_apply(tables.table(list.id), messages, ref_op, list.field, value, key);
     tables.MarkTableChanged(list.id);
-    if (ref_kind == RefKind::Cel)
-        fill_cel(tables, CB3);
     return written;
-}
-
-void refreshAfterReferenceDialog(Tables &tables, RefKind ref_kind, const MainPickLists &lists)
-{
-    if (ref_kind == RefKind::Punkt)
-        fill_punkt(tables, lists.CB1);
-    else if (ref_kind == RefKind::Org)
-        fill_org(tables, lists.CB2);
 }
 
 } // namespace trv

@@ -10,13 +10,13 @@ namespace trv {
 void openReferenceDialog(const RefDialogContext &c, RefKind ref_kind, QWidget *owner)
 {
     if (ref_kind == RefKind::Sotr) {
-        TF_fio dialog(c.tables, c.messages, c.cur_sotr, c.FillEmployeeList, owner);
+        TF_fio dialog(c.tables, c.messages, c.cur_sotr, owner);
         dialog.exec();
     } else if (ref_kind == RefKind::Tema) {
-        TF_tema dialog(c.tables, c.messages, c.lists.CB4, owner);
+        TF_tema dialog(c.tables, c.messages, owner);
         dialog.exec();
     } else if (const RefListKind *kind = refListKind(ref_kind)) {
-        TF_kor dialog(c.tables, c.messages, *kind, c.lists.CB3, owner);
+        TF_kor dialog(c.tables, c.messages, *kind, owner);
         dialog.exec();
     }
 }

@@ -1,11 +1,8 @@
 #pragma once
 // Opening the reference dialog of a ref_kind: TF_fio, TF_kor or TF_tema.
 #include "refbooks/employee.h"
-#include "refbooks/pick_lists.h"
 #include "refbooks/ref_ops.h"
 #include "store/tables.h"
-
-#include <functional>
 
 class QWidget;
 
@@ -19,8 +16,6 @@ struct RefDialogContext
     Tables &tables;
     Messages &messages;
     Tsotr &cur_sotr;
-    MainPickLists lists;                    // CB3 refilled by purposes, CB4 by the topics dialog
-    std::function<void()> FillEmployeeList; // rebuilds LV1 when TF_fio leaves with changes
 };
 
 // Creates the dialog of `ref_kind` (1 employees, 3..8 the plain lists, 5 topics) owned by

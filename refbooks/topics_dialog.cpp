@@ -1,7 +1,6 @@
 #include "refbooks/topics_dialog.h"
 
 #include "platform/widgets/grid_lines.h"
-#include "refbooks/pick_lists.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,11 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-TF_tema::TF_tema(Tables &tables, Messages &messages, QComboBox *CB4, QWidget *parent)
+TF_tema::TF_tema(Tables &tables, Messages &messages, QWidget *parent)
     : RefDialog(u"F_tema"_s, u"Ведение данных учетных тем"_s, helpContext, parent)
     , tables_(tables)
     , book_(tables, messages)
-    , CB4_(CB4)
 {
     buildWidgets();
     FormShow();
@@ -200,7 +198,7 @@ void TF_tema::Btn_saveClick()
     const int selected = selectedRow();
     showSaved(book_.save(selected, Edit1->text(), Edit2->text()), selected);
     setEditable(false);
-    fill_tema(tables_, CB4_);
+    tables_.changes().announce(TableId::Tema);
 }
 
 void TF_tema::Btn_exitClick()
@@ -214,7 +212,7 @@ void TF_tema::leave()
     bool yes = false;
     showSaved(book_.leave(selected, Edit1->text(), Edit2->text(), &yes), selected);
     if (yes)
-        fill_tema(tables_, CB4_);
+        tables_.changes().announce(TableId::Tema);
 }
 
 } // namespace trv

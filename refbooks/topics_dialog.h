@@ -4,7 +4,6 @@
 #include "refbooks/ref_widgets.h"
 #include "refbooks/topic_book.h"
 
-class QComboBox;
 class QItemSelection;
 class QLineEdit;
 class QPushButton;
@@ -19,8 +18,9 @@ class TF_tema : public RefDialog
 public:
     static constexpr int helpContext = 14;
 
-    // CB4: the main window's topic pick-list, refilled after every save (may be null).
-    TF_tema(Tables &tables, Messages &messages, QComboBox *CB4, QWidget *parent = nullptr);
+    // Every save announces the topics table (Tables::changes()), written or not, so that the
+    // main window offers the topics afresh.
+    TF_tema(Tables &tables, Messages &messages, QWidget *parent = nullptr);
 
     EditMode editMode() const { return book_.editMode(); }
 
@@ -46,7 +46,6 @@ private:
 
     Tables &tables_;
     TopicBook book_;
-    QComboBox *CB4_;
 
     QLineEdit *Edit1 = nullptr;
     QLineEdit *Edit2 = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -347,6 +348,8 @@ QList<TableProblem> Tables::CreateMissingTables()
 
 std::optional<QString> Tables::LoadTable(TableId id)
 {
+    // Loaded or left empty, the table is shown afresh.
+    const auto announce = qScopeGuard([this, id] { changes_.announce(id); });
     MemTable &t = table(id);
     const QString path = filePath(id);
     unreadable_[size_t(idx(id))] = false;
@@ -527,6 +530,10 @@ void Tables::CloseAllTables()
 
 bool Tables::MarkTableChanged(TableId id)
 {
+    // Written, or put back after a refused commit: the table (and any other put back) is shown
+    // afresh once.
+    const TableChanges::Batch batch(changes_);
+    changes_.announce(id);
     if (server_) {
         QList<RowChange> changes;
         std::swap(changes, *pending_);
@@ -558,6 +565,8 @@ bool Tables::MarkTableChanged(TableId id)
             return true;
         }
         undo(changes);
+        for (TableId undone : lastUndone_)
+            changes_.announce(undone);
         lastCommitError_ = r.message;
         if (commitFailure_)
             commitFailure_(id, r.message, r.lost);
@@ -604,12 +613,14 @@ std::optional<QString> Tables::loadFromServer()
 {
     if (!server_)
         return u"Сервер базы данных не задан."_s;
+    const TableChanges::Batch batch(changes_);
     recordChanges(false);
     const std::optional<QString> e = server_->loadAll(*this);
     pending_->clear();
     for (TableId id : kAll) {
         changed_[size_t(idx(id))] = false;
         unreadable_[size_t(idx(id))] = false;
+        changes_.announce(id);
     }
     recordChanges(true);
     return e;
@@ -646,6 +657,8 @@ QList<TableId> Tables::applyRemoteChanges(std::optional<QString> *problem)
     QList<TableId> touched;
     if (!server_)
         return touched;
+    // The other copies' changes come through the same announcements as this copy's own.
+    const TableChanges::Batch batch(changes_);
     QList<RemoteChange> changes;
     if (auto e = server_->fetchChanges(changes)) {
         if (problem)
@@ -690,6 +703,8 @@ QList<TableId> Tables::applyRemoteChanges(std::optional<QString> *problem)
             *problem = e;
         touched = QList<TableId>(std::begin(kAll), std::end(kAll));
     }
+    for (TableId id : touched)
+        changes_.announce(id);
     return touched;
 }
 

@@ -4,6 +4,7 @@
 // closing.
 #include "platform/daycount.h"
 #include "platform/memtable.h"
+#include "store/table_changes.h"
 
 #include <QList>
 #include <QString>
@@ -84,8 +85,14 @@ public:
 
     void CloseAllTables();
 
-    // Sets the change flag. The first change of a table whose file could not be read (after
-    // each load) is passed to the handler below: it cannot be saved this run.
+    // Who is told of each changed table (table_changes.h): every MarkTableChanged announces
+    // its table (and those a refused commit put back), every LoadTable its table, loadFromServer
+    // all nine, applyRemoteChanges the tables it changed.
+    TableChanges &changes() { return changes_; }
+
+    // Sets the change flag and announces the table. The first change of a table whose file
+    // could not be read (after each load) is passed to the handler below: it cannot be saved
+    // this run.
     // With a server attached, commits instead every row change made since the last commit, in
     // one transaction; a refused commit (a conflict, a missing right, the server away) undoes
     // those changes in memory, goes to the commit failure handler and gives false.
@@ -135,6 +142,7 @@ private:
     std::array<bool, kTableCount> unreadable_{};
     std::array<bool, kTableCount> unsavableTold_{};
     UnsavableChangeHandler unsavableChange_;
+    TableChanges changes_;
 
     ServerBase *server_ = nullptr;
     std::shared_ptr<QList<RowChange>> pending_;

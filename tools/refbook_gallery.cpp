@@ -85,15 +85,14 @@ int main(int argc, char **argv)
     fillSamples(tables);
     WidgetMessages messages;
     Tsotr cur_sotr;
-    QComboBox CB3, CB4;
     const QString which = args[1];
     std::unique_ptr<QDialog> dlg;
     if (which == u"fio"_s) {
-        dlg = std::make_unique<TF_fio>(tables, messages, cur_sotr, [] {});
+        dlg = std::make_unique<TF_fio>(tables, messages, cur_sotr);
     } else if (which == u"tema"_s) {
-        dlg = std::make_unique<TF_tema>(tables, messages, &CB4);
+        dlg = std::make_unique<TF_tema>(tables, messages);
     } else if (which.startsWith(u"kor"_s) && refListKind(RefKind(which.mid(3).toInt()))) {
-        dlg = std::make_unique<TF_kor>(tables, messages, *refListKind(RefKind(which.mid(3).toInt())), &CB3);
+        dlg = std::make_unique<TF_kor>(tables, messages, *refListKind(RefKind(which.mid(3).toInt())));
     } else {
         std::fprintf(stderr, "unknown dialog\n");
         return 2;

@@ -6,6 +6,7 @@
 #include "refbooks/ref_ops.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
+#include "tests/support/table_announcements.h"
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
@@ -176,7 +177,10 @@ TEST_F(RefImport, ConfirmingWritesExactlyThePreviewedRows)
                                                  u"Иванов И.И.;Иванов Иван Иванович;18;Инженер;ОГТ\n;x;;;\n"_s,
                                                  false));
     ASSERT_TRUE(p);
-    EXPECT_EQ(applyImport(data.tables(), messages, *p, nullptr), 4);
+    TableAnnouncements heard(data.tables());
+    EXPECT_EQ(applyImport(data.tables(), messages, *p), 4);
+    // Each book written is announced once, after the whole import.
+    EXPECT_EQ(heard.heard, (QList<TableId>{TableId::Prof, TableId::Otdel, TableId::Sotr}));
     EXPECT_TRUE(messages.empty());
     MemTable &s = data.tables().kbm_sotr;
     EXPECT_EQ(column(s, u"fiokr"_s), (QStringList{u"Иванов И.И."_s, u"Петров П.П."_s}));

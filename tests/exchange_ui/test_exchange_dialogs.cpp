@@ -214,7 +214,7 @@ TEST_F(ImportDialog, PreviewThenLoadWritesThePreviewedRows)
     const QString path = file(toCp1251(u"Фамилия, И.О.;Табельный номер;Должность\r\nСидоров С.С.;8;Инженер\r\n"
                                        u"Иванов И.И.;18;Инженер\r\n;9;\r\n"_s));
     TF_import::setOpenPathForTests([&] { return path; });
-    TF_import dialog(data.tables(), messages, nullptr);
+    TF_import dialog(data.tables(), messages);
     EXPECT_EQ(dialog.windowTitle(), u"Импорт справочника"_s);
     dialog.setKind(int(RefKind::Sotr));
     dialog.findChild<QPushButton *>(u"Btn_browse"_s)->click();
@@ -240,7 +240,7 @@ TEST_F(ImportDialog, PreviewThenLoadWritesThePreviewedRows)
 
 TEST_F(ImportDialog, CancelWritesNothingAndABadFileSaysSo)
 {
-    TF_import dialog(data.tables(), messages, nullptr);
+    TF_import dialog(data.tables(), messages);
     dialog.setKind(int(RefKind::Sotr));
     dialog.setFile(file(u"Сидоров С.С.;Сидоров;8;;\n"_s.toUtf8()));
     EXPECT_TRUE(dialog.findChild<QPushButton *>(u"Btn_load"_s)->isEnabled());

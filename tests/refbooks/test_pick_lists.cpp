@@ -1,8 +1,7 @@
-// Pick-list fills, the main window's pick-lists after loads and reference dialogs, and the
-// personnel-number order.
+// Pick-list fills and the personnel-number order.
 #include "refbooks/cmp_tabn.h"
 #include "refbooks/pick_lists.h"
-#include "refbooks/ref_apply.h"
+#include "store/fixed_text.h"
 #include "tests/support/memory_tables.h"
 
 #include <QComboBox>
@@ -69,82 +68,6 @@ INSTANTIATE_TEST_SUITE_P(Fills, FillTest,
                                            FillCase{"Prof", &fill_prof, TableId::Prof, u"dolgn"},
                                            FillCase{"Otdel", &fill_otdel, TableId::Otdel, u"otdel"}),
                          [](const auto &info) { return std::string(info.param.name); });
-
-class MainPickListsTest : public test::MemoryTables
-{
-protected:
-    void SetUp() override
-    {
-        MemoryTables::SetUp();
-        put(TableId::Punkt, u"naim"_s, {u"г. Тверь"_s});
-        put(TableId::Org, u"naim"_s, {u"ОАО \"Тверьмаш\""_s});
-        put(TableId::Cel, u"naim"_s, {u"наладка"_s});
-        put(TableId::Tema, u"naim"_s, {u"Ремонт"_s});
-        put(TableId::Prof, u"dolgn"_s, {u"Инженер"_s});
-        put(TableId::Otdel, u"otdel"_s, {u"Цех № 1"_s});
-        for (QComboBox *cb : {&CB1, &CB2, &CB3, &CB4}) {
-            cb->setEditable(true);
-            cb->setEditText(u"набрано"_s);
-        }
-    }
-
-    // Which of CB1..CB4 were refilled (their typed text is gone and they hold the table's rows).
-    QList<bool> refilled() const
-    {
-        QList<bool> out;
-        for (const QComboBox *cb : {&CB1, &CB2, &CB3, &CB4})
-            out.append(cb->currentText().isEmpty() && cb->count() == 1);
-        return out;
-    }
-
-    QComboBox CB1, CB2, CB3, CB4;
-    MainPickLists lists{&CB1, &CB2, &CB3, &CB4};
-};
-
-TEST_F(MainPickListsTest, EachLoadedTableFillsItsPickList)
-{
-    struct Case
-    {
-        TableId id;
-        QList<bool> refilled;
-    };
-    for (const Case &c :
-         {Case{TableId::Sotr, {false, false, false, false}}, Case{TableId::Kom, {false, false, false, false}},
-          Case{TableId::Org, {false, true, false, false}}, Case{TableId::Punkt, {true, true, false, false}},
-          Case{TableId::Tema, {true, true, false, true}}, Case{TableId::Cel, {true, true, true, true}},
-          Case{TableId::Prof, {true, true, true, true}}}) {
-        fillPickListAfterLoad(tables, c.id, lists);
-        EXPECT_EQ(refilled(), c.refilled) << int(c.id);
-    }
-    EXPECT_EQ(items(CB1), QStringList{u"г. Тверь"_s});
-    EXPECT_EQ(items(CB2), QStringList{u"ОАО \"Тверьмаш\""_s});
-    EXPECT_EQ(items(CB3), QStringList{u"наладка"_s});
-    EXPECT_EQ(items(CB4), QStringList{u"Ремонт"_s});
-}
-
-TEST_F(MainPickListsTest, AllFourAtOnce)
-{
-    fillMainPickLists(tables, lists);
-    EXPECT_EQ(refilled(), (QList<bool>{true, true, true, true}));
-}
-
-// Only the destinations and organisations dialogs refresh the main window when they close.
-TEST_F(MainPickListsTest, RefreshAfterReferenceDialog)
-{
-    struct Case
-    {
-        RefKind kind;
-        QList<bool> refilled;
-    };
-    for (const Case &c :
-         {Case{RefKind::Sotr, {false, false, false, false}}, Case{RefKind::Prof, {false, false, false, false}},
-          Case{RefKind::Otdel, {false, false, false, false}}, Case{RefKind::Cel, {false, false, false, false}},
-          Case{RefKind::Tema, {false, false, false, false}}, Case{RefKind::Punkt, {true, false, false, false}},
-          Case{RefKind::Org, {true, true, false, false}}}) {
-        refreshAfterReferenceDialog(tables, c.kind, lists);
-        EXPECT_EQ(refilled(), c.refilled) << int(c.kind);
-    }
-}
 
 TEST(CmpTabn, PersonnelNumbersAsTextInCodePageOrder)
 {

@@ -4,8 +4,8 @@
 #include "refbooks/ref_ops.h"
 #include "store/trip.h"
 #include "tests/support/memory_tables.h"
+#include "tests/support/table_announcements.h"
 
-#include <QComboBox>
 #include <QDate>
 
 using namespace Qt::StringLiterals;
@@ -49,13 +49,13 @@ protected:
     }
 
     // The write routine of the list: sotr_apply, tema_apply, or ref_apply for the others.
-    bool apply(RefKind kind, int op, const QString &key, const QString &value, QComboBox *CB3 = nullptr)
+    bool apply(RefKind kind, int op, const QString &key, const QString &value)
     {
         if (kind == RefKind::Sotr)
             return sotr_apply(tables, messages, op, key, employee(value));
         if (kind == RefKind::Tema)
             return tema_apply(tables, messages, op, key, u"7"_s, value);
-        return ref_apply(tables, messages, kind, op, key, value, CB3);
+        return ref_apply(tables, messages, kind, op, key, value);
     }
 
     bool anyFlag() const
@@ -216,35 +216,34 @@ TEST_F(RefOpsTest, FieldApplySetsNoFlagItself)
 TEST_F(RefOpsTest, RefApplyOfEmployeesOrTopicsDoesNothing)
 {
     for (RefKind kind : {RefKind::Sotr, RefKind::Tema, RefKind(2), RefKind(9)})
-        EXPECT_FALSE(ref_apply(tables, messages, kind, kRefOpAdd, QString(), u"Х"_s, nullptr));
+        EXPECT_FALSE(ref_apply(tables, messages, kind, kRefOpAdd, QString(), u"Х"_s));
     EXPECT_EQ(tables.kbm_sotr.recordCount() + tables.kbm_tema.recordCount(), 0);
     EXPECT_FALSE(anyFlag());
     EXPECT_TRUE(messages.empty());
 }
 
-// Every write of a purpose refills CB3, which also drops what was typed into it.
-TEST_F(RefOpsTest, PurposeWritesRefillTheMainPurposeList)
+// A write announces its table whenever it sets the change flag, after the row is written, so
+// that what shows the table (CB3 after each purpose) reads it as it now is: the plain lists in
+// every outcome, employees and topics not after a change that found no row.
+TEST_F(RefOpsTest, WritesAnnounceTheirTableWithTheChangeFlag)
 {
-    QComboBox CB3;
-    CB3.setEditable(true);
-    struct Case
-    {
-        int op;
-        QString key, value;
-        QStringList items;
-    };
-    for (const Case &c : {Case{kRefOpAdd, QString(), u"наладка"_s, {u"наладка"_s}},
-                          Case{kRefOpAdd, QString(), u"монтаж"_s, {u"монтаж"_s, u"наладка"_s}},
-                          Case{kRefOpChange, u"монтаж"_s, u"приемка"_s, {u"наладка"_s, u"приемка"_s}},
-                          Case{kRefOpDelete, u"нет такой"_s, QString(), {u"наладка"_s, u"приемка"_s}},
-                          Case{kRefOpDelete, u"наладка"_s, QString(), {u"приемка"_s}}}) {
-        CB3.setEditText(u"набранная цель"_s);
-        ref_apply(tables, messages, RefKind::Cel, c.op, c.key, c.value, &CB3);
-        QStringList items;
-        for (int i = 0; i < CB3.count(); ++i)
-            items.append(CB3.itemText(i));
-        EXPECT_EQ(items, c.items);
-        EXPECT_TRUE(CB3.currentText().isEmpty());
+    for (const RefList &l : kLists) {
+        SCOPED_TRACE(l.name);
+        QList<QStringList> seen;
+        test::TableAnnouncements heard(tables, [&](TableId) { seen.append(column(l.id, l.field)); });
+        apply(l.kind, kRefOpAdd, QString(), u"наладка"_s);
+        apply(l.kind, kRefOpChange, u"нет такой"_s, u"монтаж"_s);
+        apply(l.kind, kRefOpDelete, u"нет такой"_s, QString());
+        apply(l.kind, kRefOpChange, u"наладка"_s, u"приемка"_s);
+        apply(l.kind, kRefOpDelete, u"приемка"_s, QString());
+        const bool listOnly = l.kind != RefKind::Sotr && l.kind != RefKind::Tema;
+        const QStringList added{u"наладка"_s};
+        QList<QStringList> expected{added};
+        if (listOnly)
+            expected.append(added);
+        expected << added << QStringList{u"приемка"_s} << QStringList{};
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(heard.heard, QList<TableId>(expected.size(), l.id));
     }
 }
 
@@ -276,11 +275,10 @@ TEST_F(RefOpsTest, RenamingAReferenceEntryLeavesTripsAndEmployees)
     };
     const auto before = snapshot();
 
-    ASSERT_TRUE(
-        ref_apply(tables, messages, RefKind::Punkt, kRefOpChange, u"г. Тверь"_s, u"г. Тверь (Россия)"_s, nullptr));
-    ASSERT_TRUE(ref_apply(tables, messages, RefKind::Cel, kRefOpChange, u"наладка"_s, u"пусконаладка"_s, nullptr));
-    ASSERT_TRUE(ref_apply(tables, messages, RefKind::Prof, kRefOpChange, u"Инженер"_s, u"Инженер-механик"_s, nullptr));
-    ASSERT_TRUE(ref_apply(tables, messages, RefKind::Otdel, kRefOpDelete, u"Цех № 1"_s, QString(), nullptr));
+    ASSERT_TRUE(ref_apply(tables, messages, RefKind::Punkt, kRefOpChange, u"г. Тверь"_s, u"г. Тверь (Россия)"_s));
+    ASSERT_TRUE(ref_apply(tables, messages, RefKind::Cel, kRefOpChange, u"наладка"_s, u"пусконаладка"_s));
+    ASSERT_TRUE(ref_apply(tables, messages, RefKind::Prof, kRefOpChange, u"Инженер"_s, u"Инженер-механик"_s));
+    ASSERT_TRUE(ref_apply(tables, messages, RefKind::Otdel, kRefOpDelete, u"Цех № 1"_s, QString()));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(column(TableId::Prof, u"dolgn"_s), QStringList{u"Инженер-механик"_s});
     EXPECT_TRUE(messages.empty());

@@ -3,6 +3,7 @@
 #include "platform/text.h"
 #include "refbooks/employees_dialog.h"
 #include "tests/refbooks_ui/dialog_driver.h"
+#include "tests/support/table_announcements.h"
 
 #include <QLabel>
 
@@ -47,7 +48,7 @@ protected:
 
     void open()
     {
-        dlg = std::make_unique<TF_fio>(tables, messages, cur_sotr, [this] { ++lv1Rebuilt; });
+        dlg = std::make_unique<TF_fio>(tables, messages, cur_sotr);
         show();
     }
     // Types a whole employee into the fields (after "Добавить" or "Изменить").
@@ -72,7 +73,7 @@ protected:
     }
 
     Tsotr cur_sotr;
-    int lv1Rebuilt = 0;
+    TableAnnouncements heard{tables}; // the main window rebuilds LV1 on the employees
 };
 
 const Tsotr kNew{u"Кузнецов К.К."_s, u"Кузнецов Кирилл Константинович"_s, u"77"_s, u"Инженер"_s, u"ОГТ"_s};
@@ -318,7 +319,7 @@ TEST_P(EmployeesLeave, AsksOnlyWithSomethingPending)
     EXPECT_EQ(texts(), c.pending ? QStringList{u"Не сохранены проведенные изменения. Сохранить?"_s} : QStringList{});
     EXPECT_EQ(stored(kNew.fiokr).has_value(), c.added);
     EXPECT_EQ(stored(kNew.fiokr), c.added ? std::optional<Tsotr>(kNew) : std::nullopt);
-    EXPECT_EQ(lv1Rebuilt, c.added ? 1 : 0);
+    EXPECT_EQ(heard.count(TableId::Sotr), c.added ? 1 : 0);
 }
 
 void byExit(TF_fio &d)
@@ -354,7 +355,7 @@ TEST_F(EmployeesDialog, ExitYesWithAFailingCheckShowsItsMessageAndCloses)
                                     u"Не все данные введены! Сохранение не будет выполнено."_s}));
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(tables.kbm_sotr.recordCount(), 3);
-    EXPECT_EQ(lv1Rebuilt, 0);
+    EXPECT_EQ(heard.count(TableId::Sotr), 0);
 }
 
 TEST_F(EmployeesDialog, EnterMovesOnAndTheNumberTakesDigitsOnly)

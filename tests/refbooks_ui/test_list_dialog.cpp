@@ -1,8 +1,10 @@
 // TF_kor driven through its widgets for the five kinds: captions and labels, the combo box
 // turning editable, the state table of add, change, delete and leaving, and long entries.
 #include "refbooks/list_dialog.h"
+#include "refbooks/pick_lists.h"
 #include "refbooks/ref_ops.h"
 #include "tests/refbooks_ui/dialog_driver.h"
+#include "tests/support/table_announcements.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -23,7 +25,7 @@ protected:
         ASSERT_TRUE(kind);
         kind_ = kind;
         put(kind->table, kind->field, rows);
-        dlg = std::make_unique<TF_kor>(tables, messages, *kind, &CB3);
+        dlg = std::make_unique<TF_kor>(tables, messages, *kind);
         show();
     }
     PickComboBox *cb() const { return w<PickComboBox>("CB"); }
@@ -42,7 +44,11 @@ protected:
     }
 
     const RefListKind *kind_ = nullptr;
-    QComboBox CB3; // the main window's purposes
+    QComboBox CB3; // the main window's purposes, following the announcements as the main window's do
+    TableAnnouncements follow{tables, [this](TableId id) {
+                                  if (id == TableId::Cel)
+                                      fill_cel(tables, &CB3);
+                              }};
 };
 
 struct KindCase

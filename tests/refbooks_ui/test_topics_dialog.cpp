@@ -1,7 +1,9 @@
 // TF_tema driven through its widgets: the list sorted by code, the hint, the state table of add,
-// change, delete and leaving, and CB4 refilled after every save.
+// change, delete and leaving, and the topics announced after every save (so CB4 is refilled).
+#include "refbooks/pick_lists.h"
 #include "refbooks/topics_dialog.h"
 #include "tests/refbooks_ui/dialog_driver.h"
+#include "tests/support/table_announcements.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -18,7 +20,7 @@ class TopicsDialog : public DialogTest<TF_tema>
 public:
     void open()
     {
-        dlg = std::make_unique<TF_tema>(tables, messages, &CB4);
+        dlg = std::make_unique<TF_tema>(tables, messages);
         show();
     }
     void topic(const QString &kod, const QString &naim)
@@ -71,7 +73,11 @@ public:
         click("Btn_save");
     }
 
-    QComboBox CB4; // the main window's topics
+    QComboBox CB4; // the main window's topics, following the announcements as the main window's do
+    TableAnnouncements follow{tables, [this](TableId id) {
+                                  if (id == TableId::Tema)
+                                      fill_tema(tables, &CB4);
+                              }};
 };
 
 TEST_F(TopicsDialog, OpensWithTheTopicsSortedByCode)

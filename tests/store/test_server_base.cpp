@@ -10,6 +10,7 @@
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/pg_server.h"
+#include "tests/support/table_announcements.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -196,11 +197,13 @@ TEST_F(ServerBaseTest, TwoClerksFollowEachOtherAndConflictsAreRefused)
     Clerk b(params());
     ASSERT_TRUE(a.ready()) << a.opened.value_or(a.loaded.value_or(QString())).toStdString();
     ASSERT_TRUE(b.ready());
+    test::TableAnnouncements heardAtB(b.tables);
 
-    // A trip added at one copy appears at the other.
+    // A trip added at one copy appears at the other, announced there as its own changes are.
     Tkom trip = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
     ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, trip, trip.datn));
     EXPECT_EQ(b.tables.applyRemoteChanges(), QList<TableId>{TableId::Kom});
+    EXPECT_EQ(heardAtB.heard, QList<TableId>{TableId::Kom});
     ASSERT_TRUE(hasTrip(b.tables, u"Иванов И.И."_s, QDate(2025, 4, 7)));
 
     // Both correct it; the second, made on the row as it was loaded, is refused and undone.
@@ -211,6 +214,7 @@ TEST_F(ServerBaseTest, TwoClerksFollowEachOtherAndConflictsAreRefused)
     second.srok = 5;
     second.cel = u"Монтаж"_s;
     EXPECT_FALSE(WriteTrip(b.tables, b.messages, kWriteTripUpdate, second, trip.datn));
+    EXPECT_EQ(heardAtB.count(TableId::Kom), 2) << "the trip put back is announced once";
     ASSERT_EQ(b.failures.size(), 1);
     EXPECT_TRUE(b.failures[0].contains(
         u"Пользователь \"trv\" тем временем изменил командировку сотрудника Иванов И.И. с 07.04.2025"_s))

@@ -286,7 +286,7 @@ bool ServerBase::copyTripsInParallel(std::vector<QByteArray> &rows)
     const qint64 blocks = pages.integer(0, 0);
     if (!shape.match(QString::fromLatin1(name)).hasMatch() || blocks < kStreams * 64)
         return false;
-    std::vector<std::vector<QByteArray>> parts(size_t(kStreams));
+    std::vector<std::vector<QByteArray>> parts(static_cast<size_t>(kStreams));
     std::atomic<bool> failed{false};
     std::vector<std::thread> streams;
     const QList<FieldDef> &f = fieldsOf(TableId::Kom);

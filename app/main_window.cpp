@@ -97,28 +97,9 @@ void TF_main::buildLayout()
     connect(LV2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1_->popup(LV2->viewport()->mapToGlobal(pos)); });
 
-    editor_ = new TripEditor(*tables_, messages_, cur_sotr, *LV1, *LV2, top);
-    Edit_sotr = editor_->Edit_sotr;
-    Edit_tn = editor_->Edit_tn;
-    Edit_prof = editor_->Edit_prof;
-    Edit_otdel = editor_->Edit_otdel;
-    Edit_pr = editor_->Edit_pr;
-    Edit_kom = editor_->Edit_kom;
-    SpeedButton25 = editor_->SpeedButton25;
-    SpeedButton30 = editor_->SpeedButton30;
-    CB1 = editor_->CB1;
-    CB2 = editor_->CB2;
-    CB3 = editor_->CB3;
-    CB4 = editor_->CB4;
-    SpeedButton3 = editor_->SpeedButton3;
-    SB10 = editor_->SB10;
-    SpeedButton19 = editor_->SpeedButton19;
-    SB12 = editor_->SB12;
-    SpeedButton17 = editor_->SpeedButton17;
-    SE1 = editor_->SE1;
-    DTP1 = editor_->DTP1;
-    DTP2 = editor_->DTP2;
-    pickLists_ = std::make_unique<PickLists>(*tables_, MainPickLists{CB1, CB2, CB3, CB4}, *LV1);
+    editor_ = new TripEditor(*tables_, messages_, cur_sotr_, *LV1, *LV2, top);
+    pickLists_ = std::make_unique<PickLists>(
+        *tables_, MainPickLists{editor_->CB1, editor_->CB2, editor_->CB3, editor_->CB4}, *LV1);
     connect(LV1, &EmployeeList::chosen, editor_, &TripEditor::employeeChosen);
     connect(LV2, &TripList::refilled, editor_, &TripEditor::endCorrection);
 
@@ -178,7 +159,7 @@ void TF_main::buildCommands()
     registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *pickLists_, this);
     refbookCommands_->setDialogOpener([this](RefKind kind, QWidget *owner) {
-        openReferenceDialog({*tables_, messages_, cur_sotr}, kind, owner);
+        openReferenceDialog({*tables_, messages_, cur_sotr_}, kind, owner);
     });
     blankCommands_ = new BlankCommands(*commands_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
@@ -200,12 +181,12 @@ void TF_main::FormCreate()
     setProperty("helpContext", kMainHelpContext);
 
     const QDate tomorrow = trv::today().addDays(1);
-    DTP1->setDate(tomorrow);
-    DTP2->setDate(tomorrow.addDays(SE1->value() - 1));
+    editor_->DTP1->setDate(tomorrow);
+    editor_->DTP2->setDate(tomorrow.addDays(editor_->SE1->value() - 1));
     DTP3->setDate(tomorrow);
-    DTP1->setEnabled(true);
-    DTP2->setEnabled(true);
-    SE1->setEnabled(true);
+    editor_->DTP1->setEnabled(true);
+    editor_->DTP2->setEnabled(true);
+    editor_->SE1->setEnabled(true);
 
     const TableId order[] = {TableId::Sotr, TableId::Kom,  TableId::Org,   TableId::Punkt, TableId::Tema,
                              TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
@@ -250,11 +231,6 @@ void TF_main::DTP3Change()
 {
     editor_->endCorrection();
     FillTripList(DTP3->date());
-}
-
-TripListView &TF_main::tripList()
-{
-    return *LV2;
 }
 
 void TF_main::setSettings(Settings *settings)
@@ -321,16 +297,14 @@ void TF_main::closeEvent(QCloseEvent *event)
 
 bool TF_main::FormClose()
 {
-    reportProblems(tables_->SaveChangedTables(retentionDays()));
     // A change that could not be written would be lost with the window: the user decides, and
     // No keeps the program running so that the save can be repeated once the cause is mended.
     // A table whose file was unreadable at start-up is never saved, so it does not count.
-    bool unsaved = false;
-    for (int i = 0; i < kTableCount; ++i)
-        unsaved = unsaved || (tables_->isChanged(TableId(i)) && !tables_->isUnreadable(TableId(i)));
-    if (unsaved && !messages_.question(
-                       u"Не все изменения удалось сохранить.\nЗакрыть программу, потеряв несохраненные изменения?"_s,
-                       u"Запрос подтверждения"_s))
+    const Unsaved left = saveChangedTables(true);
+    if (left.savable &&
+        !messages_.question(
+            u"Не все изменения удалось сохранить.\nЗакрыть программу, потеряв несохраненные изменения?"_s,
+            u"Запрос подтверждения"_s))
         return false;
     tables_->CloseAllTables();
     dataClosed_ = true;
@@ -351,23 +325,37 @@ bool TF_main::saveUnplanned()
 {
     if (dataClosed_)
         return true;
-    // Nobody is there to answer a message box; the problems go to the error output.
-    for (const TableProblem &p : tables_->SaveChangedTables(retentionDays()))
-        qWarning("%s", qUtf8Printable(p.message));
-    bool saved = true;
-    for (int i = 0; i < kTableCount; ++i)
-        saved = saved && !tables_->isChanged(TableId(i));
+    const Unsaved left = saveChangedTables(false);
     tables_->CloseAllTables();
     dataClosed_ = true;
-    return saved;
+    return !left.any;
 }
 
 void TF_main::saveChangedNow()
 {
     if (dataClosed_)
         return;
-    for (const TableProblem &p : tables_->SaveChangedTables(retentionDays()))
-        qWarning("%s", qUtf8Printable(p.message));
+    saveChangedTables(false);
+}
+
+TF_main::Unsaved TF_main::saveChangedTables(bool askable)
+{
+    const QList<TableProblem> problems = tables_->SaveChangedTables(retentionDays());
+    if (askable) {
+        reportProblems(problems);
+    } else {
+        // Nobody is there to answer a message box; the problems go to the error output.
+        for (const TableProblem &p : problems)
+            qWarning("%s", qUtf8Printable(p.message));
+    }
+    Unsaved left;
+    for (int i = 0; i < kTableCount; ++i) {
+        if (!tables_->isChanged(TableId(i)))
+            continue;
+        left.any = true;
+        left.savable = left.savable || !tables_->isUnreadable(TableId(i));
+    }
+    return left;
 }
 
 } // namespace trv

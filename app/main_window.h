@@ -12,13 +12,9 @@
 
 #include <memory>
 
-class QComboBox;
 class QDateEdit;
-class QLineEdit;
 class QMenu;
-class QSpinBox;
 class QSplitter;
-class QToolButton;
 
 namespace trv {
 
@@ -41,7 +37,6 @@ struct Settings;
 class TF_fr;
 class TripEditor;
 class TripListCommands;
-class TripListView;
 
 class TF_main : public QMainWindow
 {
@@ -53,19 +48,12 @@ public:
     ~TF_main() override;
 
     Tables &tables() { return *tables_; }
-    Messages &messages() { return messages_; }
     CommandSet &commands() { return *commands_; }
     HelpService &help() { return *help_; }
     QMenu *popupMenu() const { return PopupMenu1_; }
-    RefbookCommands &refbookCommands() { return *refbookCommands_; }
-    TripListCommands &tripListCommands() { return *tripListCommands_; }
-    // The trip list as the subsystems see it.
-    TripListView &tripList();
-    TripEditor &editor() { return *editor_; }
-    ExpenseCommands &expenseCommands() { return *expenseCommands_; }
-    DocumentCommands &documentCommands() { return *documentCommands_; }
-    ExchangeCommands &exchangeCommands() { return *exchangeCommands_; }
     BaseMoveCommands &baseMoveCommands() { return *baseMoveCommands_; }
+    // The current employee of the run (find_sotr fills it; the employees dialog edits it).
+    const Tsotr &cur_sotr() const { return cur_sotr_; }
 
     // The settings, once the settings dialog has read them (it is created after this window).
     // The editor raises the numbering counter "num" in them.
@@ -73,8 +61,6 @@ public:
     void setSettingsDialog(QWidget *dialog);
     // The report host, once it exists: enables the blank forms.
     void setReportHost(TF_fr *host);
-    // Days a trip is kept: the setting "srok", or its default while no settings are attached.
-    int retentionDays() const;
 
     // Saves the changed tables and closes them without asking anything: for a termination
     // signal or the end of the desktop session. Does nothing once the data is closed. False when
@@ -103,7 +89,17 @@ private:
     bool FormClose();
     void buildLayout();
     void buildCommands();
+    // Days a trip is kept: the setting "srok", or its default while no settings are attached.
+    int retentionDays() const;
     void refillTrips(bool keepCorrection);
+    // Saves the changed tables; their problems go to the user when `askable`, else to the error
+    // output. Tells what is left changed: any table, and any whose file can be written.
+    struct Unsaved
+    {
+        bool any = false;
+        bool savable = false;
+    };
+    Unsaved saveChangedTables(bool askable);
     void reportProblems(const QList<TableProblem> &problems);
     // The automatic backup when the program closes with the setting "copy_auto" on.
     void automaticBackup();
@@ -130,35 +126,11 @@ private:
     ExpenseCommands *expenseCommands_ = nullptr;
     BaseMoveCommands *baseMoveCommands_ = nullptr;
 
-public:
-    Tsotr cur_sotr; // the current employee of the run (find_sotr fills it)
-
-    // The controls, by their names.
+    Tsotr cur_sotr_;
+    // The controls the window itself works with; the editor's own are the editor's.
     EmployeeList *LV1 = nullptr;
     TripList *LV2 = nullptr;
-    QLineEdit *Edit_sotr = nullptr;
-    QLineEdit *Edit_tn = nullptr;
-    QLineEdit *Edit_prof = nullptr;
-    QLineEdit *Edit_otdel = nullptr;
-    QLineEdit *Edit_pr = nullptr;
-    QLineEdit *Edit_kom = nullptr;
-    QToolButton *SpeedButton25 = nullptr;
-    QToolButton *SpeedButton30 = nullptr;
-    QComboBox *CB1 = nullptr;
-    QComboBox *CB2 = nullptr;
-    QComboBox *CB3 = nullptr;
-    QComboBox *CB4 = nullptr;
-    QToolButton *SpeedButton3 = nullptr;
-    QToolButton *SB10 = nullptr;
-    QToolButton *SpeedButton19 = nullptr;
-    QToolButton *SB12 = nullptr;
-    QToolButton *SpeedButton17 = nullptr;
-    QSpinBox *SE1 = nullptr;
-    QDateEdit *DTP1 = nullptr;
-    QDateEdit *DTP2 = nullptr;
     QDateEdit *DTP3 = nullptr;
-
-private:
     QMenu *PopupMenu1_ = nullptr;
     QSplitter *splitter_ = nullptr;
 };

@@ -33,8 +33,6 @@ public:
 
     TF_main &mainWindow() { return *main_; }
     SettingsStore &settingsStore() { return *store_; }
-    TF_nastr &settingsDialog() { return *nastr_; }
-    TF_fr &reportHost() { return *fr_; }
 
     // Shows the main window maximised, runs the message loop until it closes and then
     // writes the numbering counter. Gives the loop's exit code: 1 when not started, and 1 when

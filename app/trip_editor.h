@@ -43,8 +43,6 @@ public:
     // corrected is found again by its key among the new rows and the correction goes on with
     // it; when it is no longer there, the correction ends. The typed values stay either way.
     void keepCorrectionAcrossRefill(const std::function<void()> &refill);
-    // The row of the trip loaded for correction (null when none).
-    QTreeWidgetItem *loadedRow() const { return correcting_ ? loadedItem_ : nullptr; }
     // Loads the trip of `row` for correction (N_korClick, steps 2 to 10).
     void loadForCorrection(QTreeWidgetItem *row);
     // The row is about to be deleted: a loaded trip in it is no longer corrected.

@@ -88,7 +88,11 @@ void backupNineTables(benchmark::State &state)
     state.counters["peak MB over start"] = double(statusKb("VmHWM:") - before) / 1024.0;
     state.SetLabel(megabytes(QFileInfo(w.archivePath).size()));
 }
-BENCHMARK(backupNineTables)->Name("backup: archive of nine tables")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(backupNineTables)
+    ->Name("backup: archive of nine tables")
+    ->Apply(trv::bench::spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void gcabNineTables(benchmark::State &state)
 {
@@ -107,7 +111,11 @@ void gcabNineTables(benchmark::State &state)
                  "% larger";
     state.SetLabel(label);
 }
-BENCHMARK(gcabNineTables)->Name("peer: gcab -c -z, nine tables")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(gcabNineTables)
+    ->Name("peer: gcab -c -z, nine tables")
+    ->Apply(trv::bench::spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void restoreNineTables(benchmark::State &state)
 {
@@ -124,7 +132,11 @@ void restoreNineTables(benchmark::State &state)
     }
     state.SetLabel(megabytes(QFileInfo(ownArchive()).size()) + " archive");
 }
-BENCHMARK(restoreNineTables)->Name("restore: guarded, nine tables")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(restoreNineTables)
+    ->Name("restore: guarded, nine tables")
+    ->Apply(trv::bench::spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void cabextractNineTables(benchmark::State &state)
 {
@@ -137,7 +149,11 @@ void cabextractNineTables(benchmark::State &state)
             return;
     }
 }
-BENCHMARK(cabextractNineTables)->Name("peer: cabextract, nine tables")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(cabextractNineTables)
+    ->Name("peer: cabextract, nine tables")
+    ->Apply(trv::bench::spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const trv::bench::AtStart relations([] {
     trv::bench::peer("backup: archive of nine tables", "peer: gcab -c -z, nine tables");

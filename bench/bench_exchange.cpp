@@ -90,7 +90,11 @@ void findWorst(benchmark::State &state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(std::to_string(tables.kbm_kom.recordCount()) + " trips, " + std::to_string(found) + " found");
 }
-BENCHMARK(findWorst)->Name("exchange: find trips, worst filter")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(findWorst)
+    ->Name("exchange: find trips, worst filter")
+    ->Apply(trv::bench::spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void findPeriod(benchmark::State &state)
 {

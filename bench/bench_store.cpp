@@ -105,7 +105,11 @@ void floorReadCrcAll(benchmark::State &state)
     }
     state.SetLabel(megabytes(allFilesSize()) + ", 9 files");
 }
-BENCHMARK(floorReadCrcAll)->Name("floor: read+checksum nine files")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(floorReadCrcAll)
+    ->Name("floor: read+checksum nine files")
+    ->Apply(trv::bench::spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void floorWriteTrips(benchmark::State &state)
 {
@@ -119,7 +123,11 @@ void floorWriteTrips(benchmark::State &state)
     QFile::remove(target);
     state.SetLabel(megabytes(bytes.size()));
 }
-BENCHMARK(floorWriteTrips)->Name("floor: atomic write of trips bytes")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(floorWriteTrips)
+    ->Name("floor: atomic write of trips bytes")
+    ->Apply(trv::bench::spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---- the store
 
@@ -136,7 +144,11 @@ void loadAllTables(benchmark::State &state)
     }
     state.SetLabel(std::to_string(rows) + " trips, " + megabytes(allFilesSize()));
 }
-BENCHMARK(loadAllTables)->Name("store: load nine tables")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(loadAllTables)
+    ->Name("store: load nine tables")
+    ->Apply(trv::bench::spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void saveTrips(benchmark::State &state)
 {
@@ -151,7 +163,11 @@ void saveTrips(benchmark::State &state)
     state.SetLabel(std::to_string(t->kbm_kom.recordCount()) + " trips, " + megabytes(QFileInfo(target).size()));
     QFile::remove(target);
 }
-BENCHMARK(saveTrips)->Name("store: save trips table")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(saveTrips)
+    ->Name("store: save trips table")
+    ->Apply(trv::bench::spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The trip list's day: the nearest key on "first", then the rows of that day into records.
 void seekOneDay(benchmark::State &state)
@@ -309,10 +325,12 @@ void correctOneTrip(benchmark::State &state, bool moveDate)
 }
 BENCHMARK_CAPTURE(correctOneTrip, same_key, false)
     ->Name("store: correct one trip, key kept")
+    ->Apply(trv::bench::spread)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(correctOneTrip, new_key, true)
     ->Name("store: correct one trip, start date moved")
+    ->Apply(trv::bench::spread)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

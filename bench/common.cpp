@@ -1,5 +1,6 @@
 #include "bench/common.h"
 
+#include <algorithm>
 #include <map>
 
 namespace trv::bench {
@@ -49,6 +50,13 @@ void aim(const std::string &benchmark, const std::string &aimText)
 void peer(const std::string &benchmark, const std::string &peerName)
 {
     relations()[benchmark].peer = peerName;
+}
+
+void spread(benchmark::internal::Benchmark *b)
+{
+    b->ComputeStatistics("min", [](const std::vector<double> &v) {
+         return *std::min_element(v.begin(), v.end());
+     })->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
 }
 
 const Relation *relationOf(const std::string &benchmark)

@@ -2,6 +2,7 @@
 // What the benchmark files share: where the synthetic base is, a scratch folder beside it,
 // and how a benchmark names the floor it is measured against in the closing table.
 #include <QString>
+#include <benchmark/benchmark.h>
 
 #include <string>
 
@@ -21,6 +22,10 @@ void aim(const std::string &benchmark, const std::string &aim);
 // The closing table also shows the benchmark's median as a multiple of a peer's (another
 // tool doing the same job; below 1 is faster than the peer).
 void peer(const std::string &benchmark, const std::string &peer);
+
+// Adds the fastest and the slowest repetition to a benchmark's aggregates, the closing table
+// shows min - max under the median: BENCHMARK(f)->Apply(trv::bench::spread).
+void spread(benchmark::internal::Benchmark *b);
 
 struct Relation
 {

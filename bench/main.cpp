@@ -29,6 +29,7 @@ struct Row
     std::string name;
     std::string size;
     double seconds = 0;
+    double min = 0, max = 0; // of the repetitions, when the benchmark computes them (spread())
     std::map<std::string, double> counters;
 };
 
@@ -39,6 +40,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
+            if (r.run_type == Run::RT_Aggregate && (r.aggregate_name == "min" || r.aggregate_name == "max")) {
+                double &slot = r.aggregate_name == "min" ? spreads_[r.run_name.function_name].first
+                                                         : spreads_[r.run_name.function_name].second;
+                slot = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                continue;
+            }
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             const bool single = r.run_type == Run::RT_Iteration;
             if (!median && !single)
@@ -66,6 +73,7 @@ public:
     {
         ConsoleReporter::Finalize();
         std::printf("\n%-42s %-30s %11s %8s %8s  %s\n", "operation", "size", "median", "x floor", "x peer", "aim");
+        std::printf("%-42s %-30s %11s\n", "", "", "(min - max)");
         std::printf("%s\n", std::string(130, '-').c_str());
         // Runs arrive interleaved; the table lists them by name (floors, then each subsystem).
         std::vector<const Row *> sorted;
@@ -82,6 +90,9 @@ public:
             }
             std::printf("%-42s %-30s %11s %8s %8s  %s\n", row.name.c_str(), row.size.c_str(),
                         formatTime(row.seconds).c_str(), ratio.c_str(), peerRatio.c_str(), aim.c_str());
+            if (const auto sp = spreads_.find(row.name); sp != spreads_.end())
+                std::printf("%-42s %-30s %11s\n", "", "",
+                            (formatTime(sp->second.first) + " - " + formatTime(sp->second.second)).c_str());
             for (const auto &[k, v] : row.counters)
                 std::printf("%-42s %-30s %11.1f\n", ("    " + k).c_str(), "", v);
         }
@@ -114,6 +125,7 @@ private:
     std::vector<Row> rows_;
     std::vector<bool> medians_;
     std::map<std::string, size_t> index_;
+    std::map<std::string, std::pair<double, double>> spreads_; // min, max
 };
 
 } // namespace

@@ -18,9 +18,7 @@ Tsotr SotrFromRow(const MemTable &kbm_sotr)
 bool find_sotr(Tables &tables, Tsotr &cur_sotr, const QString &fiokr)
 {
     MemTable &t = tables.kbm_sotr;
-    const QString first = u"first"_s;
-    if (t.indexName() != first)
-        t.setIndexName(first);
+    t.setIndexName(u"first"_s);
     if (!t.findKey({QVariant(fiokr)})) {
         cur_sotr.fiokr.clear();
         return false;

@@ -50,9 +50,7 @@ void EmployeeBook::load()
     MemTable &t = tables_.kbm_sotr;
     if (!t.isOpen())
         return;
-    const QString first = u"first"_s;
-    if (t.indexName() != first)
-        t.setIndexName(first);
+    t.setIndexName(u"first"_s);
     const int f = t.fieldIndex(u"fiokr");
     names_.reserve(t.recordCount());
     for (t.first(); !t.eof(); t.next())

@@ -67,9 +67,7 @@ void RefListBook::load()
     MemTable &t = tables_.table(kind_.table);
     if (!t.isOpen())
         return;
-    const QString first = u"first"_s;
-    if (t.indexName() != first)
-        t.setIndexName(first);
+    t.setIndexName(u"first"_s);
     const int f = t.fieldIndex(kind_.field);
     cb_.items.reserve(t.recordCount());
     for (t.first(); !t.eof(); t.next())
@@ -157,9 +155,7 @@ void RefListBook::leave()
 bool RefListBook::storedInTable(const QString &text)
 {
     MemTable &t = tables_.table(kind_.table);
-    const QString first = u"first"_s;
-    if (t.indexName() != first)
-        t.setIndexName(first);
+    t.setIndexName(u"first"_s);
     return t.isOpen() && t.findKey({QVariant(cutTo(text, kind_.width))});
 }
 

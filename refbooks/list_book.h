@@ -56,7 +56,6 @@ public:
     ComboState &combo() { return cb_; }
     const ComboState &combo() const { return cb_; }
     EditMode editMode() const { return edit_mode_; }
-    const QString &oldText() const { return oldText_; }
 
     // Fills the list from the kind's table; nothing chosen, nothing pending.
     void load();

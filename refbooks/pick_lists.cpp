@@ -17,9 +17,7 @@ void fillComboFromTable(MemTable &table, QStringView field, QComboBox *cb)
     cb->clear();
     if (cb->isEditable())
         cb->clearEditText();
-    const QString first = u"first"_s;
-    if (table.indexName() != first)
-        table.setIndexName(first);
+    table.setIndexName(u"first"_s);
     const int f = table.fieldIndex(field);
     if (f >= 0 && table.isOpen()) {
         QStringList items;

@@ -16,9 +16,7 @@ enum class Outcome { Written, Missing, Refused, Invalid };
 // Searches the key as the table would have stored it: a longer text was cut to the width.
 bool findStoredKey(MemTable &t, int keyField, const QString &key)
 {
-    const QString first = u"first"_s;
-    if (t.indexName() != first)
-        t.setIndexName(first);
+    t.setIndexName(u"first"_s);
     const int width = t.fieldDefs().at(keyField).size;
     return t.findKey({QVariant(width > 0 ? cutTo(key, width) : key)});
 }

@@ -33,9 +33,7 @@ void TopicBook::load()
     MemTable &t = tables_.kbm_tema;
     if (!t.isOpen())
         return;
-    const QString first = u"first"_s;
-    if (t.indexName() != first)
-        t.setIndexName(first);
+    t.setIndexName(u"first"_s);
     const int kod = t.fieldIndex(u"kod");
     const int naim = t.fieldIndex(u"naim");
     lines_.reserve(t.recordCount());

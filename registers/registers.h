@@ -55,7 +55,6 @@ public:
     report::UserDataset frUserDataset3(); // the trips without a report
 
     // The rows at the cursors; nullptr past the end or when the list holds another register's rows.
-    const Tgur *currentJournalRow() const { return current7_; }
     const Treestr *reestrRow() const;
     const Tit *totalsRow() const;
     const Tspis *spisRow() const;

@@ -31,7 +31,6 @@ public:
     }
 
     void setCompare(Compare compare) { compare_ = std::move(compare); } // the list is not re-sorted
-    bool hasCompare() const { return bool(compare_); }
 
     // Places the item by the comparison function; an item equal to one already in the list
     // goes before it. Throws ListError("Функция сравнения не назначена") without a comparison.
@@ -39,9 +38,8 @@ public:
     // The index of an item equal to `item`, or -1. Throws ListError without a comparison.
     int Find(const void *item);
 
-    // The outcome and position of the last search.
+    // The outcome of the last search.
     Outcome lastOutcome() const { return outcome_; }
-    int lastPosition() const { return position_; }
 
     int count() const { return int(items_.size()); }
     void *at(int i) const { return items_.at(i); }

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,17 @@ void save(QWidget &w, const QString &path)
 
 } // namespace
 
+// A control of the main window by its object name.
+template<class W> W *ctl(const QWidget &window, const char *name)
+{
+    W *found = window.findChild<W *>(QString::fromLatin1(name));
+    if (!found) {
+        std::fprintf(stderr, "trip_gallery: no control %s\n", name);
+        std::exit(1);
+    }
+    return found;
+}
+
 int main(int argc, char **argv)
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -78,32 +90,33 @@ int main(int argc, char **argv)
     kom.setIndexName(u"first"_s);
     kom.first();
     if (!kom.eof())
-        w.DTP3->setDate(trv::dateFromDayCount(kom.asDateTime(u"datn")).addDays(400));
+        ctl<QDateEdit>(w, "DTP3")->setDate(trv::dateFromDayCount(kom.asDateTime(u"datn")).addDays(400));
     save(w, out.filePath(u"day.png"_s));
 
     // The editor with the longest texts its fields hold.
-    if (w.LV1->topLevelItemCount() > 0)
-        w.LV1->setCurrentItem(w.LV1->topLevelItem(w.LV1->topLevelItemCount() / 2));
-    w.Edit_sotr->setText(u"Константинопольская-Преображенская Александра Вениаминовна"_s.left(60));
-    w.Edit_prof->setText(
-        u"Заместитель начальника цеха по подготовке производства и охране труда 1 категории"_s.left(70));
-    w.Edit_otdel->setText(u"Отдел главного механика и энергетика опытного завода"_s.left(50));
-    w.Edit_tn->setText(u"1234567890"_s);
+    if (ctl<QTreeWidget>(w, "LV1")->topLevelItemCount() > 0)
+        ctl<QTreeWidget>(w, "LV1")->setCurrentItem(
+            ctl<QTreeWidget>(w, "LV1")->topLevelItem(ctl<QTreeWidget>(w, "LV1")->topLevelItemCount() / 2));
+    ctl<QLineEdit>(w, "Edit_sotr")->setText(u"Константинопольская-Преображенская Александра Вениаминовна"_s.left(60));
+    ctl<QLineEdit>(w, "Edit_prof")
+        ->setText(u"Заместитель начальника цеха по подготовке производства и охране труда 1 категории"_s.left(70));
+    ctl<QLineEdit>(w, "Edit_otdel")->setText(u"Отдел главного механика и энергетика опытного завода"_s.left(50));
+    ctl<QLineEdit>(w, "Edit_tn")->setText(u"1234567890"_s);
     QString wording;
     while (wording.size() < 250)
         wording += u"Россия, Республика Башкортостан, г. Стерлитамак, ПАО «Каустик»; "_s;
-    w.Edit_pr->setText(wording.left(250));
-    w.Edit_kom->setText(wording.left(250));
-    w.CB3->setEditText(
+    ctl<QLineEdit>(w, "Edit_pr")->setText(wording.left(250));
+    ctl<QLineEdit>(w, "Edit_kom")->setText(wording.left(250));
+    ctl<QComboBox>(w, "CB3")->setEditText(
         QString(u"Шеф-монтаж и пусконаладочные работы оборудования насосной станции "_s).repeated(4).left(200));
-    w.CB4->setEditText(u"Модернизация котельной установки № 12 ОГЭ"_s.left(40));
-    w.SE1->setValue(31);
+    ctl<QComboBox>(w, "CB4")->setEditText(u"Модернизация котельной установки № 12 ОГЭ"_s.left(40));
+    ctl<QSpinBox>(w, "SE1")->setValue(31);
     save(w, out.filePath(u"editor.png"_s));
 
     // A listed trip loaded for correction.
-    if (w.LV2->topLevelItemCount() > 3) {
-        w.LV2->clearSelection();
-        w.LV2->topLevelItem(3)->setSelected(true);
+    if (ctl<QTreeWidget>(w, "LV2")->topLevelItemCount() > 3) {
+        ctl<QTreeWidget>(w, "LV2")->clearSelection();
+        ctl<QTreeWidget>(w, "LV2")->topLevelItem(3)->setSelected(true);
         w.commands().action(trv::Cmd::kor)->trigger();
     }
     save(w, out.filePath(u"correction.png"_s));

@@ -16,8 +16,6 @@ public:
     {
     }
 
-    void setFallbackOwner(QWidget *owner) { fallback_ = owner; }
-
     void information(const QString &text, const QString &caption = captionMessage()) override;
     void warning(const QString &text, const QString &caption = captionMessage()) override;
     void error(const QString &text, const QString &caption = captionError()) override;

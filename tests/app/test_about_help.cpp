@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "platform/messages.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/main_controls.h"
 #include "tests/support/message_recorder.h"
 
 #include <QAction>
@@ -137,7 +138,7 @@ TEST_F(HelpInWindow, HelpCommandOpensTheContents)
 
 TEST_F(HelpInWindow, F1OpensThePageOfTheActiveWindow)
 {
-    QTest::keyClick(w_->LV1, Qt::Key_F1);
+    QTest::keyClick(controls(*w_).LV1, Qt::Key_F1);
     EXPECT_EQ(shownPage(), u"main.html"_s);
     w_->help().window()->close();
 

@@ -8,6 +8,7 @@
 #include "refbooks/pick_lists.h"
 #include "settings/settings.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/main_controls.h"
 #include "tests/backup/cab_craft.h"
 #include "tests/support/files.h"
 #include "tests/support/message_recorder.h"
@@ -129,7 +130,8 @@ protected:
     // The comparison shown before a restore of a sound archive: «Продолжить».
     void continueIfCompared(bool go = true)
     {
-        auto *timer = new QTimer;
+        // Owned by the window: a refused archive shows no comparison, and the timer goes with it.
+        auto *timer = new QTimer(w.get());
         auto tries = std::make_shared<int>(0);
         QObject::connect(timer, &QTimer::timeout, timer, [=] {
             auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget());
@@ -185,11 +187,11 @@ TEST_F(BackupCommandsTest, BackupThenRestoreBringsBackTheSavedState)
     EXPECT_FALSE(w->tables().isChanged(TableId::Punkt)) << "pending changes are saved before packing";
 
     addName(TableId::Punkt, u"Омск"_s);
-    fill_punkt(w->tables(), w->CB1);
-    w->CB1->setCurrentIndex(1);
-    w->CB3->setCurrentIndex(0);
-    w->CB4->lineEdit()->setText(u"набрано вручную"_s);
-    ASSERT_EQ(items(w->CB1), (QStringList{u"Новосибирск"_s, u"Омск"_s}));
+    fill_punkt(w->tables(), controls(*w).CB1);
+    controls(*w).CB1->setCurrentIndex(1);
+    controls(*w).CB3->setCurrentIndex(0);
+    controls(*w).CB4->lineEdit()->setText(u"набрано вручную"_s);
+    ASSERT_EQ(items(controls(*w).CB1), (QStringList{u"Новосибирск"_s, u"Омск"_s}));
 
     QString startedIn;
     restoreFromMenu(archive, true, &startedIn);
@@ -202,11 +204,11 @@ TEST_F(BackupCommandsTest, BackupThenRestoreBringsBackTheSavedState)
         u"Все текущие данные будут утеряны и после восстановления будут загружены восстановленные данные! Вы уверены?"_s);
 
     EXPECT_EQ(w->tables().kbm_punkt.recordCount(), 1);
-    EXPECT_EQ(items(w->CB1), QStringList{u"Новосибирск"_s});
-    EXPECT_EQ(items(w->CB2), QStringList{u"ООО \"Вектор\""_s});
-    EXPECT_EQ(items(w->CB3), QStringList{u"Наладка оборудования"_s});
-    EXPECT_EQ(items(w->CB4), QStringList{u"Ремонт"_s});
-    for (QComboBox *cb : {w->CB1, w->CB2, w->CB3, w->CB4}) {
+    EXPECT_EQ(items(controls(*w).CB1), QStringList{u"Новосибирск"_s});
+    EXPECT_EQ(items(controls(*w).CB2), QStringList{u"ООО \"Вектор\""_s});
+    EXPECT_EQ(items(controls(*w).CB3), QStringList{u"Наладка оборудования"_s});
+    EXPECT_EQ(items(controls(*w).CB4), QStringList{u"Ремонт"_s});
+    for (QComboBox *cb : {controls(*w).CB1, controls(*w).CB2, controls(*w).CB3, controls(*w).CB4}) {
         EXPECT_EQ(cb->currentIndex(), -1) << qPrintable(cb->objectName());
         EXPECT_TRUE(cb->currentText().isEmpty()) << qPrintable(cb->objectName());
     }
@@ -241,7 +243,7 @@ TEST_F(BackupCommandsTest, CheckTheCopyAndCompareBeforeARestore)
         d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(archive);
         static_cast<QDialog *>(d)->accept();
     });
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(w.get());
     QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
         auto *d = qobject_cast<TF_checkcopy *>(QApplication::activeModalWidget());
         if (!d)
@@ -266,7 +268,7 @@ TEST_F(BackupCommandsTest, CheckTheCopyAndCompareBeforeARestore)
         d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(archive);
         static_cast<QDialog *>(d)->accept();
     });
-    auto *compare = new QTimer;
+    auto *compare = new QTimer(w.get());
     QObject::connect(compare, &QTimer::timeout, compare, [&, compare] {
         auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget());
         if (!d)
@@ -293,7 +295,7 @@ TEST_F(BackupCommandsTest, RefusedArchiveKeepsFilesAndMemory)
     addName(TableId::Punkt, u"Новосибирск"_s);
     const QString archive = backupFromMenu();
     addName(TableId::Punkt, u"Омск"_s);
-    fill_punkt(w->tables(), w->CB1);
+    fill_punkt(w->tables(), controls(*w).CB1);
     std::map<TableId, Stamp> before;
     for (TableId id : kAllTables)
         before[id] = stamp(id);
@@ -314,7 +316,7 @@ TEST_F(BackupCommandsTest, RefusedArchiveKeepsFilesAndMemory)
         EXPECT_EQ(stamp(id), before[id]) << qPrintable(Tables::fileName(id));
     EXPECT_EQ(w->tables().kbm_punkt.recordCount(), 2);
     EXPECT_TRUE(w->tables().isChanged(TableId::Punkt));
-    EXPECT_EQ(items(w->CB1), (QStringList{u"Новосибирск"_s, u"Омск"_s}));
+    EXPECT_EQ(items(controls(*w).CB1), (QStringList{u"Новосибирск"_s, u"Омск"_s}));
     EXPECT_FALSE(QFileInfo::exists(root() + u"evil.txt"_s));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     Q_UNUSED(archive);

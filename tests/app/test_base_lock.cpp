@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "store/base_lock.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/helper_program.h"
 #include "tests/support/message_recorder.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ protected:
     QProcess *startChild(const QString &mode)
     {
         auto *child = new QProcess;
-        child->start(qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/base_lock_child"_s, {mode, root()});
+        child->start(trv::test::helperProgram("base_lock_child"), {mode, root()});
         EXPECT_TRUE(child->waitForStarted(10000));
         return child;
     }

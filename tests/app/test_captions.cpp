@@ -3,6 +3,7 @@
 // X server (Xvfb) by the helper tests/helpers/captions_child, which reads their titles back
 // with xprop.
 #include "tests/app/app_fixture.h"
+#include "tests/support/helper_program.h"
 
 #include <QMap>
 #include <QProcess>
@@ -57,8 +58,7 @@ TEST_F(Captions, TheWindowSystemGetsExactlyTheCaption)
     env.insert(u"DISPLAY"_s, u":"_s + display);
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     child.setProcessEnvironment(env);
-    child.start(qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/captions_child"_s,
-                {u"-platform"_s, u"xcb"_s, root()});
+    child.start(trv::test::helperProgram("captions_child"), {u"-platform"_s, u"xcb"_s, root()});
     ASSERT_TRUE(child.waitForStarted(10000));
     const bool finished = child.waitForFinished(120000);
     const QString out = QString::fromUtf8(child.readAllStandardOutput());

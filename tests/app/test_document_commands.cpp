@@ -8,6 +8,7 @@
 #include "platform/report/report.h"
 #include "store/trip_list.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/main_controls.h"
 #include "tests/support/message_recorder.h"
 
 #include <QAction>
@@ -71,7 +72,7 @@ TEST_F(DocumentCommandsTest, EnabledWithTheTripListAndRunOnItsSelection)
         t.punktorgk = u"в Архангельск"_s;
         list.rows << t;
     }
-    w.documentCommands().setTripList(&list);
+    test::partOf<DocumentCommands>(w).setTripList(&list);
     for (Cmd id : documents) {
         EXPECT_TRUE(w.commands().action(id)->isEnabled());
         EXPECT_TRUE(w.commands().popupAction(id)->isEnabled());

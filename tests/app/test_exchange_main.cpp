@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "settings/settings.h"
 #include "store/trip.h"
+#include "tests/app/main_controls.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
@@ -51,14 +52,14 @@ TEST_F(FoundTrip, ShowingATripSetsTheListDateAndSelectsItsRow)
     Tkom trip;
     trip.fiokr = u"Петров П.П."_s;
     trip.datn = toDayCount(QDate(2024, 2, 5));
-    w->exchangeCommands().showTrip(trip);
-    EXPECT_EQ(w->DTP3->date(), QDate(2024, 2, 5));
-    ASSERT_EQ(w->LV2->topLevelItemCount(), 2) << "the trips of that day";
-    const QList<QTreeWidgetItem *> selected = w->LV2->selectedItems();
+    partOf<ExchangeCommands>(*w).showTrip(trip);
+    EXPECT_EQ(controls(*w).DTP3->date(), QDate(2024, 2, 5));
+    ASSERT_EQ(controls(*w).LV2->topLevelItemCount(), 2) << "the trips of that day";
+    const QList<QTreeWidgetItem *> selected = controls(*w).LV2->selectedItems();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.first()->text(0), u"Петров П.П."_s);
-    EXPECT_EQ(w->tripList().selectedTrips().value(0).datn, trip.datn);
-    EXPECT_EQ(w->tripList().allTrips().size(), 2) << "what the list's export writes";
+    EXPECT_EQ(tripListOf(*w).selectedTrips().value(0).datn, trip.datn);
+    EXPECT_EQ(tripListOf(*w).allTrips().size(), 2) << "what the list's export writes";
 }
 
 } // namespace

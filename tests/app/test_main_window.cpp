@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/messages.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/main_controls.h"
 #include "tests/support/message_recorder.h"
 
 #include <QAction>
@@ -40,14 +41,14 @@ TEST_F(MainWindowTest, FirstStartInEmptyFolderCreatesTablesAndSetsTomorrow)
     EXPECT_EQ(QDir(root() + u"Base"_s).entryList(QDir::Files).size(), 9);
     EXPECT_TRUE(messages.empty());
 
-    EXPECT_EQ(w.LV1->topLevelItemCount(), 0);
-    EXPECT_EQ(w.LV2->topLevelItemCount(), 0);
-    EXPECT_EQ(w.DTP1->date(), QDate(2024, 3, 16));
-    EXPECT_EQ(w.DTP2->date(), QDate(2024, 3, 17));
-    EXPECT_EQ(w.DTP3->date(), QDate(2024, 3, 16));
-    EXPECT_EQ(w.SE1->value(), 2);
-    EXPECT_TRUE(w.DTP1->isEnabled() && w.DTP2->isEnabled() && w.SE1->isEnabled());
-    EXPECT_TRUE(w.DTP1->calendarPopup());
+    EXPECT_EQ(controls(w).LV1->topLevelItemCount(), 0);
+    EXPECT_EQ(controls(w).LV2->topLevelItemCount(), 0);
+    EXPECT_EQ(controls(w).DTP1->date(), QDate(2024, 3, 16));
+    EXPECT_EQ(controls(w).DTP2->date(), QDate(2024, 3, 17));
+    EXPECT_EQ(controls(w).DTP3->date(), QDate(2024, 3, 16));
+    EXPECT_EQ(controls(w).SE1->value(), 2);
+    EXPECT_TRUE(controls(w).DTP1->isEnabled() && controls(w).DTP2->isEnabled() && controls(w).SE1->isEnabled());
+    EXPECT_TRUE(controls(w).DTP1->calendarPopup());
     EXPECT_EQ(w.windowTitle(), u"Ведение данных о командировках"_s);
     EXPECT_EQ(w.minimumSize(), QSize(798, 570));
     EXPECT_EQ(w.property("helpContext").toInt(), 7);
@@ -70,11 +71,11 @@ TEST_F(MainWindowTest, StartFillsPickListsFromLoadedTables)
     }
     MessageRecorder messages;
     TF_main w(messages);
-    EXPECT_EQ(w.CB1->count(), 1);
-    EXPECT_EQ(w.CB1->itemText(0), u"Строка %1"_s.arg(int(TableId::Punkt)));
-    EXPECT_EQ(w.CB2->itemText(0), u"Строка %1"_s.arg(int(TableId::Org)));
-    EXPECT_EQ(w.CB3->itemText(0), u"Строка %1"_s.arg(int(TableId::Cel)));
-    EXPECT_EQ(w.CB4->count(), 0);
+    EXPECT_EQ(controls(w).CB1->count(), 1);
+    EXPECT_EQ(controls(w).CB1->itemText(0), u"Строка %1"_s.arg(int(TableId::Punkt)));
+    EXPECT_EQ(controls(w).CB2->itemText(0), u"Строка %1"_s.arg(int(TableId::Org)));
+    EXPECT_EQ(controls(w).CB3->itemText(0), u"Строка %1"_s.arg(int(TableId::Cel)));
+    EXPECT_EQ(controls(w).CB4->count(), 0);
 }
 
 TEST_F(MainWindowTest, DamagedTableIsReportedAtStartAndNeverOverwritten)
@@ -416,7 +417,7 @@ TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
             got << a->toolTip();
     }
     EXPECT_EQ(got, hints);
-    EXPECT_TRUE(w.DTP3->font().bold());
+    EXPECT_TRUE(controls(w).DTP3->font().bold());
 }
 
 TEST_F(MainWindowTest, EveryCommandHasItsHandlerNameAndIcon)
@@ -481,7 +482,7 @@ TEST_F(MainWindowTest, ReferenceCommandsSetRefKindAndRefreshTheirPickLists)
 {
     MessageRecorder messages;
     TF_main w(messages);
-    RefbookCommands &refs = w.refbookCommands();
+    RefbookCommands &refs = partOf<RefbookCommands>(w);
     const QList<Cmd> refCmds = {Cmd::sotr, Cmd::prof, Cmd::otdel, Cmd::punkt, Cmd::org, Cmd::cel, Cmd::tema};
 
     int opened = 0;
@@ -516,19 +517,20 @@ TEST_F(MainWindowTest, ReferenceCommandsSetRefKindAndRefreshTheirPickLists)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(commandText(c.cmd).handler));
-        const int cb1 = w.CB1->count(), cb2 = w.CB2->count(), cb3 = w.CB3->count(), cb4 = w.CB4->count();
+        const int cb1 = controls(w).CB1->count(), cb2 = controls(w).CB2->count(), cb3 = controls(w).CB3->count(),
+                  cb4 = controls(w).CB4->count();
         const int before = opened;
         w.commands().action(c.cmd)->trigger();
         ASSERT_EQ(opened, before + 1);
         EXPECT_EQ(openedKind, c.kind);
         EXPECT_EQ(refs.ref_kind(), c.kind);
         EXPECT_EQ(openedOwner, &w);
-        EXPECT_EQ(w.CB1->count(), c.cb1 ? w.tables().kbm_punkt.recordCount() : cb1);
-        EXPECT_EQ(w.CB2->count(), c.cb2 ? w.tables().kbm_org.recordCount() : cb2);
-        EXPECT_EQ(w.CB3->count(), cb3); // purposes are refilled by their writes
-        EXPECT_EQ(w.CB4->count(), cb4); // topics by the topics dialog
+        EXPECT_EQ(controls(w).CB1->count(), c.cb1 ? w.tables().kbm_punkt.recordCount() : cb1);
+        EXPECT_EQ(controls(w).CB2->count(), c.cb2 ? w.tables().kbm_org.recordCount() : cb2);
+        EXPECT_EQ(controls(w).CB3->count(), cb3); // purposes are refilled by their writes
+        EXPECT_EQ(controls(w).CB4->count(), cb4); // topics by the topics dialog
     }
-    EXPECT_EQ(w.CB1->itemText(w.CB1->count() - 1), u"Запись 4"_s);
+    EXPECT_EQ(controls(w).CB1->itemText(controls(w).CB1->count() - 1), u"Запись 4"_s);
 
     refs.setDialogOpener({});
     for (Cmd id : refCmds) {
@@ -541,7 +543,7 @@ TEST_F(MainWindowTest, SelectAllSelectsEveryTripRowFromMenuPopupAndToolbar)
     MessageRecorder messages;
     TF_main w(messages);
     for (int i = 0; i < 3; ++i)
-        new QTreeWidgetItem(w.LV2, QStringList{u"Иванов И.И. %1"_s.arg(i)});
+        new QTreeWidgetItem(controls(w).LV2, QStringList{u"Иванов И.И. %1"_s.arg(i)});
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     auto *bar = w.findChild<QToolBar *>(u"ToolBar1"_s);
@@ -552,9 +554,9 @@ TEST_F(MainWindowTest, SelectAllSelectsEveryTripRowFromMenuPopupAndToolbar)
         [&] { QTest::mouseClick(bar->widgetForAction(w.commands().action(Cmd::selectall)), Qt::LeftButton); },
     };
     for (const auto &way : ways) {
-        w.LV2->clearSelection();
+        controls(w).LV2->clearSelection();
         way();
-        EXPECT_EQ(w.LV2->selectedItems().size(), 3);
+        EXPECT_EQ(controls(w).LV2->selectedItems().size(), 3);
     }
     w.close();
 }
@@ -568,24 +570,24 @@ TEST_F(MainWindowTest, ControlsHaveTheirNamesAndTripListItsColumns)
                              "CB3",     "CB4",      "SpeedButton3",  "SB10",          "SpeedButton19", "SB12",
                              "SE1",     "DTP1",     "DTP2",          "DTP3",          "SpeedButton17"})
         EXPECT_TRUE(w.findChild<QWidget *>(QString::fromLatin1(name))) << name;
-    for (QLineEdit *e : {w.Edit_sotr, w.Edit_tn, w.Edit_prof, w.Edit_otdel})
+    for (QLineEdit *e : {controls(w).Edit_sotr, controls(w).Edit_tn, controls(w).Edit_prof, controls(w).Edit_otdel})
         EXPECT_TRUE(e->isReadOnly()) << qPrintable(e->objectName());
-    EXPECT_FALSE(w.Edit_pr->isReadOnly());
-    EXPECT_FALSE(w.CB1->isEditable());
-    EXPECT_FALSE(w.CB2->isEditable());
-    EXPECT_TRUE(w.CB3->isEditable());
-    EXPECT_TRUE(w.CB4->isEditable());
-    EXPECT_EQ(w.SE1->minimum(), 1);
-    EXPECT_EQ(w.SE1->maximum(), 31);
+    EXPECT_FALSE(controls(w).Edit_pr->isReadOnly());
+    EXPECT_FALSE(controls(w).CB1->isEditable());
+    EXPECT_FALSE(controls(w).CB2->isEditable());
+    EXPECT_TRUE(controls(w).CB3->isEditable());
+    EXPECT_TRUE(controls(w).CB4->isEditable());
+    EXPECT_EQ(controls(w).SE1->minimum(), 1);
+    EXPECT_EQ(controls(w).SE1->maximum(), 31);
 
     const QStringList headers = {u"Фамилия, И.О."_s, u"Дата начала"_s, u"Дата окончания"_s, u"Место командирования"_s,
                                  u"Сумма"_s,         u"Дата отч."_s,   u"№ командир."_s};
-    ASSERT_EQ(w.LV2->columnCount(), headers.size());
+    ASSERT_EQ(controls(w).LV2->columnCount(), headers.size());
     for (int i = 0; i < headers.size(); ++i)
-        EXPECT_EQ(w.LV2->headerItem()->text(i), headers[i]);
-    EXPECT_EQ(w.LV2->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(w.LV1->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_TRUE(w.LV1->isHeaderHidden());
+        EXPECT_EQ(controls(w).LV2->headerItem()->text(i), headers[i]);
+    EXPECT_EQ(controls(w).LV2->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(controls(w).LV1->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_TRUE(controls(w).LV1->isHeaderHidden());
 }
 
 } // namespace

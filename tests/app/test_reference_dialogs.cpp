@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "platform/messages.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/main_controls.h"
 #include "tests/support/message_recorder.h"
 
 #include <QApplication>
@@ -116,24 +117,24 @@ TEST_F(ReferenceDialogs, PickListsFollowTheirDialogs)
     // Destinations reach CB1 when the dialog closes, and CB1 loses its selection.
     run(Cmd::punkt, [&](QDialog &d) {
         addToList(d, u"Самара"_s);
-        EXPECT_EQ(w->CB1->count(), 0);
+        EXPECT_EQ(controls(*w).CB1->count(), 0);
     });
-    ASSERT_EQ(w->CB1->count(), 1);
-    EXPECT_EQ(w->CB1->itemText(0), u"Самара"_s);
-    w->CB1->setCurrentIndex(0);
+    ASSERT_EQ(controls(*w).CB1->count(), 1);
+    EXPECT_EQ(controls(*w).CB1->itemText(0), u"Самара"_s);
+    controls(*w).CB1->setCurrentIndex(0);
     run(Cmd::punkt, [&](QDialog &d) { addToList(d, u"Тверь"_s); });
-    EXPECT_EQ(w->CB1->count(), 2);
-    EXPECT_EQ(w->CB1->currentIndex(), -1);
+    EXPECT_EQ(controls(*w).CB1->count(), 2);
+    EXPECT_EQ(controls(*w).CB1->currentIndex(), -1);
 
     run(Cmd::org, [&](QDialog &d) { addToList(d, u"АО \"Звезда\""_s); });
-    EXPECT_EQ(w->CB2->itemText(0), u"АО \"Звезда\""_s);
+    EXPECT_EQ(controls(*w).CB2->itemText(0), u"АО \"Звезда\""_s);
 
     // A purpose reaches CB3 at once, clearing what was typed there.
-    w->CB3->setEditText(u"Набрано"_s);
+    controls(*w).CB3->setEditText(u"Набрано"_s);
     run(Cmd::cel, [&](QDialog &d) {
         addToList(d, u"Наладка"_s);
-        EXPECT_EQ(w->CB3->count(), 1);
-        EXPECT_TRUE(w->CB3->currentText().isEmpty());
+        EXPECT_EQ(controls(*w).CB3->count(), 1);
+        EXPECT_TRUE(controls(*w).CB3->currentText().isEmpty());
     });
 
     // A topic reaches CB4 with the save.
@@ -142,15 +143,15 @@ TEST_F(ReferenceDialogs, PickListsFollowTheirDialogs)
         type(d.findChild<QLineEdit *>(u"Edit1"_s), u"12"_s);
         type(d.findChild<QLineEdit *>(u"Edit2"_s), u"Ремонт"_s);
         click(d, "Btn_save");
-        EXPECT_EQ(w->CB4->count(), 1);
+        EXPECT_EQ(controls(*w).CB4->count(), 1);
     });
-    EXPECT_EQ(w->CB4->itemText(0), u"Ремонт"_s);
+    EXPECT_EQ(controls(*w).CB4->itemText(0), u"Ремонт"_s);
 
     // Professions and departments feed the employees dialog; an employee added there leaves
     // the main window's employee list rebuilt.
     run(Cmd::prof, [&](QDialog &d) { addToList(d, u"Инженер"_s); });
     run(Cmd::otdel, [&](QDialog &d) { addToList(d, u"ОГТ"_s); });
-    new QTreeWidgetItem(w->LV1, QStringList{u"прежний список"_s});
+    new QTreeWidgetItem(controls(*w).LV1, QStringList{u"прежний список"_s});
     run(Cmd::sotr, [&](QDialog &d) {
         click(d, "Btn_add");
         type(d.findChild<QLineEdit *>(u"Edit1"_s), u"Иванов И.И."_s);
@@ -160,9 +161,9 @@ TEST_F(ReferenceDialogs, PickListsFollowTheirDialogs)
         d.findChild<QComboBox *>(u"CB_otdel"_s)->setCurrentIndex(0);
         click(d, "Btn_save");
     });
-    EXPECT_TRUE(w->LV1->findItems(u"прежний список"_s, Qt::MatchExactly).isEmpty());
-    EXPECT_EQ(w->cur_sotr.fiokr, u"Иванов И.И."_s);
-    EXPECT_EQ(w->cur_sotr.dolgn, u"Инженер"_s);
+    EXPECT_TRUE(controls(*w).LV1->findItems(u"прежний список"_s, Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(w->cur_sotr().fiokr, u"Иванов И.И."_s);
+    EXPECT_EQ(w->cur_sotr().dolgn, u"Инженер"_s);
     EXPECT_TRUE(messages.empty());
 
     // All of it is in the files after the main window closes.

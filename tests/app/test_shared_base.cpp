@@ -13,6 +13,7 @@
 #include "settings/settings_store.h"
 #include "store/trip.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/main_controls.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/pg_server.h"
 
@@ -102,12 +103,12 @@ TEST_F(SharedBaseTest, TwoCopiesSeeEachOthersChangesAndConflictsAreTold)
     sa.setString(u"otdel", u"ОГТ"_s);
     ASSERT_TRUE(sa.post());
     ASSERT_TRUE(wa.tables().MarkTableChanged(TableId::Sotr));
-    const qint64 seen = waitFor([&] { return listed(wb.LV1, u"Иванов И.И."_s); });
+    const qint64 seen = waitFor([&] { return listed(controls(wb).LV1, u"Иванов И.И."_s); });
     ASSERT_GE(seen, 0);
     EXPECT_LT(seen, 500);
 
     // A trip added at one copy appears in the other's trip list of that day.
-    const QDate day = wa.DTP3->date();
+    const QDate day = controls(wa).DTP3->date();
     Tkom trip;
     trip.fiokr = u"Иванов И.И."_s;
     trip.otdel = u"ОГТ"_s;
@@ -120,30 +121,33 @@ TEST_F(SharedBaseTest, TwoCopiesSeeEachOthersChangesAndConflictsAreTold)
     trip.tema = u"Ремонт"_s;
     ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, trip, trip.datn));
     wa.FillTripList(day);
-    ASSERT_EQ(wa.LV2->topLevelItemCount(), 1);
-    wb.DTP3->setDate(day);
-    ASSERT_GE(waitFor([&] { return wb.LV2->topLevelItemCount() == 1; }), 0);
+    ASSERT_EQ(controls(wa).LV2->topLevelItemCount(), 1);
+    controls(wb).DTP3->setDate(day);
+    ASSERT_GE(waitFor([&] { return controls(wb).LV2->topLevelItemCount() == 1; }), 0);
 
     // Both load it for correction; the first store wins, the second is refused with who did it,
     // and its typed values stay in the editor.
-    wa.LV2->topLevelItem(0)->setSelected(true);
+    controls(wa).LV2->topLevelItem(0)->setSelected(true);
     wa.commands().action(Cmd::kor)->trigger();
-    wb.LV2->clearSelection();
-    wb.LV2->topLevelItem(0)->setSelected(true);
+    controls(wb).LV2->clearSelection();
+    controls(wb).LV2->topLevelItem(0)->setSelected(true);
     wb.commands().action(Cmd::kor)->trigger();
-    ASSERT_TRUE(wa.editor().isCorrecting());
-    ASSERT_TRUE(wb.editor().isCorrecting());
-    wa.CB3->setEditText(u"Приемка"_s);
-    wa.SpeedButton17->click();
-    EXPECT_FALSE(wa.editor().isCorrecting());
-    wb.CB3->setEditText(u"Монтаж"_s);
+    ASSERT_TRUE(editorOf(wa).isCorrecting());
+    ASSERT_TRUE(editorOf(wb).isCorrecting());
+    controls(wa).CB3->setEditText(u"Приемка"_s);
+    controls(wa).SpeedButton17->click();
+    EXPECT_FALSE(editorOf(wa).isCorrecting());
+    controls(wb).CB3->setEditText(u"Монтаж"_s);
     const qsizetype before = mb.count();
-    wb.SpeedButton17->click();
+    controls(wb).SpeedButton17->click();
     ASSERT_GT(mb.count(), before);
     EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил командировку сотрудника Иванов И.И."_s))
         << mb.last().text.toStdString();
-    EXPECT_EQ(wb.CB3->currentText(), u"Монтаж"_s);
-    ASSERT_GE(waitFor([&] { return wb.LV2->topLevelItemCount() == 1 && wb.LV2->topLevelItem(0)->text(0).size() > 0; }),
+    EXPECT_EQ(controls(wb).CB3->currentText(), u"Монтаж"_s);
+    ASSERT_GE(waitFor([&] {
+                  return controls(wb).LV2->topLevelItemCount() == 1 &&
+                         controls(wb).LV2->topLevelItem(0)->text(0).size() > 0;
+              }),
               0);
     FindTrip(wb.tables(), u"Иванов И.И."_s, trip.datn);
     EXPECT_EQ(TripFromRow(wb.tables().kbm_kom).cel, u"Приемка"_s);
@@ -154,11 +158,11 @@ TEST_F(SharedBaseTest, TwoCopiesSeeEachOthersChangesAndConflictsAreTold)
     pa.setString(u"naim", u"г. Тверь"_s);
     ASSERT_TRUE(pa.post());
     ASSERT_TRUE(wa.tables().MarkTableChanged(TableId::Punkt));
-    ASSERT_GE(waitFor([&] { return wb.CB1->findText(u"г. Тверь"_s) >= 0; }), 0);
+    ASSERT_GE(waitFor([&] { return controls(wb).CB1->findText(u"г. Тверь"_s) >= 0; }), 0);
     ASSERT_TRUE(pa.findKey({u"г. Тверь"_s}));
     pa.remove();
     ASSERT_TRUE(wa.tables().MarkTableChanged(TableId::Punkt));
-    ASSERT_GE(waitFor([&] { return wb.CB1->findText(u"г. Тверь"_s) < 0; }), 0);
+    ASSERT_GE(waitFor([&] { return controls(wb).CB1->findText(u"г. Тверь"_s) < 0; }), 0);
 
     wa.close();
     wb.close();

@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "settings/settings.h"
 #include "store/trip.h"
+#include "tests/app/main_controls.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
@@ -80,7 +81,7 @@ protected:
 
     void choose(const QString &fiokr)
     {
-        const auto items = w->LV1->findItems(fiokr, Qt::MatchExactly);
+        const auto items = controls(*w).LV1->findItems(fiokr, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << qPrintable(fiokr);
         // With the mouse, as a user chooses: the row may already be selected.
         if (!w->isVisible()) {
@@ -88,29 +89,30 @@ protected:
             w->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         }
-        w->LV1->scrollToItem(items.first());
-        QTest::mouseClick(w->LV1->viewport(), Qt::LeftButton, {}, w->LV1->visualItemRect(items.first()).center());
+        controls(*w).LV1->scrollToItem(items.first());
+        QTest::mouseClick(controls(*w).LV1->viewport(), Qt::LeftButton, {},
+                          controls(*w).LV1->visualItemRect(items.first()).center());
         ASSERT_TRUE(items.first()->isSelected());
     }
 
     // Fills the editor the way a user does: places through the buttons, purpose and topic.
     void compose()
     {
-        w->CB1->setCurrentIndex(0);
-        w->CB2->setCurrentIndex(0);
-        w->SpeedButton3->click();  // destination into the order
-        w->SpeedButton19->click(); // organisation into the order
-        w->SB10->click();          // destination into the certificate
-        w->CB3->setCurrentIndex(0);
-        w->CB4->setCurrentIndex(w->CB4->findText(u"Ремонт"_s));
+        controls(*w).CB1->setCurrentIndex(0);
+        controls(*w).CB2->setCurrentIndex(0);
+        controls(*w).SpeedButton3->click();  // destination into the order
+        controls(*w).SpeedButton19->click(); // organisation into the order
+        controls(*w).SB10->click();          // destination into the certificate
+        controls(*w).CB3->setCurrentIndex(0);
+        controls(*w).CB4->setCurrentIndex(controls(*w).CB4->findText(u"Ремонт"_s));
     }
 
-    void store() { w->SpeedButton17->click(); }
+    void store() { controls(*w).SpeedButton17->click(); }
 
-    QTreeWidgetItem *row(int i) const { return w->LV2->topLevelItem(i); }
+    QTreeWidgetItem *row(int i) const { return controls(*w).LV2->topLevelItem(i); }
     void selectOnly(int i)
     {
-        w->LV2->clearSelection();
+        controls(*w).LV2->clearSelection();
         row(i)->setSelected(true);
     }
     void trigger(Cmd id) { w->commands().action(id)->trigger(); }
@@ -138,19 +140,19 @@ TEST_F(TripFlow, AddedTripIsListedAndSaved)
 {
     TF_main &m = open();
     choose(u"Петров П.П."_s);
-    EXPECT_EQ(m.Edit_sotr->text(), u"Петров Петр Петрович"_s);
-    EXPECT_EQ(m.Edit_tn->text(), u"18"_s);
-    EXPECT_EQ(m.Edit_prof->text(), u"Техник"_s);
-    EXPECT_EQ(m.Edit_otdel->text(), u"Бухгалтерия"_s);
+    EXPECT_EQ(controls(m).Edit_sotr->text(), u"Петров Петр Петрович"_s);
+    EXPECT_EQ(controls(m).Edit_tn->text(), u"18"_s);
+    EXPECT_EQ(controls(m).Edit_prof->text(), u"Техник"_s);
+    EXPECT_EQ(controls(m).Edit_otdel->text(), u"Бухгалтерия"_s);
     compose();
-    EXPECT_EQ(m.Edit_pr->text(), u"г. Киров, АО «Прибор»"_s);
-    EXPECT_EQ(m.Edit_kom->text(), u"г. Киров"_s);
-    EXPECT_EQ(m.editor().punkts(), u"г. Киров"_s);
-    EXPECT_EQ(m.editor().orgs(), u"АО «Прибор»"_s);
+    EXPECT_EQ(controls(m).Edit_pr->text(), u"г. Киров, АО «Прибор»"_s);
+    EXPECT_EQ(controls(m).Edit_kom->text(), u"г. Киров"_s);
+    EXPECT_EQ(editorOf(m).punkts(), u"г. Киров"_s);
+    EXPECT_EQ(editorOf(m).orgs(), u"АО «Прибор»"_s);
     store();
     EXPECT_TRUE(messages.empty());
 
-    ASSERT_EQ(m.LV2->topLevelItemCount(), 1);
+    ASSERT_EQ(controls(m).LV2->topLevelItemCount(), 1);
     EXPECT_EQ(row(0)->text(0), u"Петров П.П."_s);
     EXPECT_EQ(row(0)->text(1), u"16.03.2024"_s);
     EXPECT_EQ(row(0)->text(2), u"17.03.2024"_s);
@@ -158,7 +160,7 @@ TEST_F(TripFlow, AddedTripIsListedAndSaved)
     EXPECT_EQ(row(0)->text(6), QString()); // numbering is off
     EXPECT_TRUE(m.tables().isChanged(TableId::Kom));
     // The editor keeps its contents.
-    EXPECT_EQ(m.Edit_pr->text(), u"г. Киров, АО «Прибор»"_s);
+    EXPECT_EQ(controls(m).Edit_pr->text(), u"г. Киров, АО «Прибор»"_s);
 
     const QList<Tkom> saved = tripsOnDisk();
     ASSERT_EQ(saved.size(), 1);
@@ -190,14 +192,14 @@ TEST_F(TripFlow, NumberingSkipsRefusedDuplicatesAndDatesTheCertificate)
     EXPECT_EQ(messages.last().text, u"Такая командировка уже существует и не будет добавлена!"_s);
     EXPECT_EQ(messages.last().caption, u"Сообщение"_s);
     EXPECT_EQ(messages.last().icon, MessageIcon::Information);
-    EXPECT_EQ(m.LV2->topLevelItemCount(), 1);
+    EXPECT_EQ(controls(m).LV2->topLevelItemCount(), 1);
     EXPECT_EQ(settings.num, 42);
 
     // Another employee and the same editor: the same trip for him.
     choose(u"Сидоров С.С."_s);
     store();
     EXPECT_EQ(messages.count(), 1);
-    ASSERT_EQ(m.LV2->topLevelItemCount(), 2);
+    ASSERT_EQ(controls(m).LV2->topLevelItemCount(), 2);
     EXPECT_EQ(row(0)->text(6), u"41"_s);
     EXPECT_EQ(row(1)->text(6), u"42"_s);
     EXPECT_EQ(settings.num, 43);
@@ -219,10 +221,10 @@ TEST_F(TripFlow, StoreRefusesWhileARequiredFieldIsEmpty)
         std::function<void()> empty;
     };
     const Field fields[] = {
-        {"purpose", [&] { m.CB3->setEditText(u"   "_s); }},
-        {"certificate", [&] { m.Edit_kom->clear(); }},
-        {"order", [&] { m.SpeedButton25->click(); }},
-        {"topic", [&] { m.CB4->setEditText(QString()); }},
+        {"purpose", [&] { controls(m).CB3->setEditText(u"   "_s); }},
+        {"certificate", [&] { controls(m).Edit_kom->clear(); }},
+        {"order", [&] { controls(m).SpeedButton25->click(); }},
+        {"topic", [&] { controls(m).CB4->setEditText(QString()); }},
     };
     for (const Field &f : fields) {
         SCOPED_TRACE(f.name);
@@ -232,7 +234,7 @@ TEST_F(TripFlow, StoreRefusesWhileARequiredFieldIsEmpty)
         store();
         ASSERT_EQ(messages.count(), 1);
         EXPECT_EQ(messages.last().text, u"Не вся требуемая информация занесена"_s);
-        EXPECT_EQ(m.LV2->topLevelItemCount(), 0);
+        EXPECT_EQ(controls(m).LV2->topLevelItemCount(), 0);
     }
     // No employee chosen: the employee's fields are empty.
     TF_main &fresh = (w.reset(), open());
@@ -240,36 +242,36 @@ TEST_F(TripFlow, StoreRefusesWhileARequiredFieldIsEmpty)
     compose();
     store();
     EXPECT_EQ(messages.count(), 1);
-    EXPECT_EQ(fresh.LV2->topLevelItemCount(), 0);
+    EXPECT_EQ(controls(fresh).LV2->topLevelItemCount(), 0);
 }
 
 TEST_F(TripFlow, PlaceButtonsAndClearing)
 {
     TF_main &m = open();
-    m.Edit_pr->setText(u"   "_s);
-    m.CB1->setCurrentIndex(0);
-    m.SpeedButton3->click();
-    EXPECT_EQ(m.Edit_pr->text(), u"   г. Киров"_s); // no ", " after blanks
-    m.SpeedButton3->click();
-    EXPECT_EQ(m.editor().punkts(), u"г. Киров, г. Киров"_s);
+    controls(m).Edit_pr->setText(u"   "_s);
+    controls(m).CB1->setCurrentIndex(0);
+    controls(m).SpeedButton3->click();
+    EXPECT_EQ(controls(m).Edit_pr->text(), u"   г. Киров"_s); // no ", " after blanks
+    controls(m).SpeedButton3->click();
+    EXPECT_EQ(editorOf(m).punkts(), u"г. Киров, г. Киров"_s);
 
     // Any key in the order wording, an arrow too, empties both place lists, not the wording.
-    m.CB2->setCurrentIndex(0);
-    m.SpeedButton19->click();
-    ASSERT_FALSE(m.editor().orgs().isEmpty());
-    QTest::keyClick(m.Edit_pr, Qt::Key_Left);
-    EXPECT_TRUE(m.editor().punkts().isEmpty());
-    EXPECT_TRUE(m.editor().orgs().isEmpty());
-    EXPECT_EQ(m.Edit_pr->text(), u"   г. Киров, г. Киров, АО «Прибор»"_s);
+    controls(m).CB2->setCurrentIndex(0);
+    controls(m).SpeedButton19->click();
+    ASSERT_FALSE(editorOf(m).orgs().isEmpty());
+    QTest::keyClick(controls(m).Edit_pr, Qt::Key_Left);
+    EXPECT_TRUE(editorOf(m).punkts().isEmpty());
+    EXPECT_TRUE(editorOf(m).orgs().isEmpty());
+    EXPECT_EQ(controls(m).Edit_pr->text(), u"   г. Киров, г. Киров, АО «Прибор»"_s);
 
-    m.SB12->click();
-    EXPECT_EQ(m.Edit_kom->text(), u"АО «Прибор»"_s);
-    m.SpeedButton30->click();
-    EXPECT_TRUE(m.Edit_kom->text().isEmpty());
-    m.SpeedButton3->click();
-    m.SpeedButton25->click();
-    EXPECT_TRUE(m.Edit_pr->text().isEmpty());
-    EXPECT_TRUE(m.editor().punkts().isEmpty());
+    controls(m).SB12->click();
+    EXPECT_EQ(controls(m).Edit_kom->text(), u"АО «Прибор»"_s);
+    controls(m).SpeedButton30->click();
+    EXPECT_TRUE(controls(m).Edit_kom->text().isEmpty());
+    controls(m).SpeedButton3->click();
+    controls(m).SpeedButton25->click();
+    EXPECT_TRUE(controls(m).Edit_pr->text().isEmpty());
+    EXPECT_TRUE(editorOf(m).punkts().isEmpty());
 }
 
 // Types text key by key, as a keyboard with any layout does.
@@ -282,16 +284,16 @@ void typeText(QWidget *target, const QString &text)
 TEST_F(TripFlow, TextFieldsTakeOnlyCodePage1251AndTheirWidths)
 {
     TF_main &m = open();
-    typeText(m.Edit_pr, u"Киров €"_s);
-    EXPECT_EQ(m.Edit_pr->text(), u"Киров €"_s); // € is in code page 1251
-    typeText(m.Edit_pr, u"✓"_s);
-    EXPECT_EQ(m.Edit_pr->text(), u"Киров €"_s);
-    EXPECT_EQ(m.Edit_pr->maxLength(), 250);
-    EXPECT_EQ(m.Edit_kom->maxLength(), 250);
-    EXPECT_EQ(m.CB3->lineEdit()->maxLength(), 200);
-    EXPECT_EQ(m.CB4->lineEdit()->maxLength(), 40);
-    typeText(m.CB3->lineEdit(), u"Наладка ✓"_s);
-    EXPECT_EQ(m.CB3->currentText(), u"Наладка "_s);
+    typeText(controls(m).Edit_pr, u"Киров €"_s);
+    EXPECT_EQ(controls(m).Edit_pr->text(), u"Киров €"_s); // € is in code page 1251
+    typeText(controls(m).Edit_pr, u"✓"_s);
+    EXPECT_EQ(controls(m).Edit_pr->text(), u"Киров €"_s);
+    EXPECT_EQ(controls(m).Edit_pr->maxLength(), 250);
+    EXPECT_EQ(controls(m).Edit_kom->maxLength(), 250);
+    EXPECT_EQ(controls(m).CB3->lineEdit()->maxLength(), 200);
+    EXPECT_EQ(controls(m).CB4->lineEdit()->maxLength(), 40);
+    typeText(controls(m).CB3->lineEdit(), u"Наладка ✓"_s);
+    EXPECT_EQ(controls(m).CB3->currentText(), u"Наладка "_s);
 }
 
 // ---- the period through the widgets
@@ -312,20 +314,20 @@ TEST_P(PeriodTyped, DaysFieldHoldsItsRangeAndMovesTheEnd)
 {
     const DaysTyped &c = GetParam();
     TF_main &m = open();
-    m.DTP1->setDate(QDate(2024, 4, 10));
-    QLineEdit *edit = m.SE1->findChild<QLineEdit *>();
+    controls(m).DTP1->setDate(QDate(2024, 4, 10));
+    QLineEdit *edit = controls(m).SE1->findChild<QLineEdit *>();
     edit->selectAll();
     if (c.typed.isEmpty()) {
         QTest::keyClick(edit, Qt::Key_Backspace);
         // While the field is empty the days count as 1; leaving it shows 1.
-        EXPECT_EQ(m.DTP2->date(), QDate(2024, 4, 10));
+        EXPECT_EQ(controls(m).DTP2->date(), QDate(2024, 4, 10));
         QTest::keyClick(edit, Qt::Key_Return);
     } else {
         QTest::keyClicks(edit, c.typed); // replaces the selected text
     }
-    EXPECT_EQ(m.SE1->text(), QString::number(c.shown));
-    EXPECT_EQ(m.SE1->value(), c.shown);
-    EXPECT_EQ(m.DTP2->date(), QDate(2024, 4, 10).addDays(c.endOffset));
+    EXPECT_EQ(controls(m).SE1->text(), QString::number(c.shown));
+    EXPECT_EQ(controls(m).SE1->value(), c.shown);
+    EXPECT_EQ(controls(m).DTP2->date(), QDate(2024, 4, 10).addDays(c.endOffset));
 }
 
 INSTANTIATE_TEST_SUITE_P(Period, PeriodTyped,
@@ -338,14 +340,14 @@ INSTANTIATE_TEST_SUITE_P(Period, PeriodTyped,
 TEST_F(TripFlow, PeriodFollowsTheStartAndTheEndCalendar)
 {
     TF_main &m = open();
-    m.SE1->setValue(5);
-    m.DTP1->setDate(QDate(2024, 5, 1));
-    EXPECT_EQ(m.DTP2->date(), QDate(2024, 5, 5));
+    controls(m).SE1->setValue(5);
+    controls(m).DTP1->setDate(QDate(2024, 5, 1));
+    EXPECT_EQ(controls(m).DTP2->date(), QDate(2024, 5, 5));
 
     // The end typed with the keyboard changes nothing else.
-    m.DTP2->setDate(QDate(2024, 5, 20));
-    EXPECT_EQ(m.SE1->value(), 5);
-    EXPECT_EQ(m.DTP1->date(), QDate(2024, 5, 1));
+    controls(m).DTP2->setDate(QDate(2024, 5, 20));
+    EXPECT_EQ(controls(m).SE1->value(), 5);
+    EXPECT_EQ(controls(m).DTP1->date(), QDate(2024, 5, 1));
 
     // Chosen in the calendar: before the start it becomes the start; far after, start + 30.
     struct Case
@@ -357,23 +359,23 @@ TEST_F(TripFlow, PeriodFollowsTheStartAndTheEndCalendar)
     for (const Case &c :
          {Case{QDate(2024, 4, 20), 1, QDate(2024, 5, 1)}, Case{QDate(2024, 5, 10), 10, QDate(2024, 5, 10)},
           Case{QDate(2024, 7, 1), 31, QDate(2024, 5, 31)}}) {
-        m.DTP2->setDate(c.chosen);
-        m.editor().DTP2CloseUp();
-        EXPECT_EQ(m.SE1->value(), c.days) << qPrintable(c.chosen.toString());
-        EXPECT_EQ(m.DTP2->date(), c.end) << qPrintable(c.chosen.toString());
+        controls(m).DTP2->setDate(c.chosen);
+        editorOf(m).DTP2CloseUp();
+        EXPECT_EQ(controls(m).SE1->value(), c.days) << qPrintable(c.chosen.toString());
+        EXPECT_EQ(controls(m).DTP2->date(), c.end) << qPrintable(c.chosen.toString());
     }
 
     // The calendar pop-up itself: picking a day and closing runs the rule.
     m.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
-    QCalendarWidget *calendar = m.DTP2->calendarWidget();
+    QCalendarWidget *calendar = controls(m).DTP2->calendarWidget();
     ASSERT_TRUE(calendar);
     QWidget *popup = calendar->window();
     popup->show();
-    m.DTP2->setDate(QDate(2024, 4, 1));
+    controls(m).DTP2->setDate(QDate(2024, 4, 1));
     popup->hide();
-    EXPECT_EQ(m.DTP2->date(), QDate(2024, 5, 1));
-    EXPECT_EQ(m.SE1->value(), 1);
+    EXPECT_EQ(controls(m).DTP2->date(), QDate(2024, 5, 1));
+    EXPECT_EQ(controls(m).SE1->value(), 1);
 }
 
 // ---- the trip list
@@ -393,7 +395,7 @@ TEST_F(TripFlow, ListShowsTheTripsOfTheDayInCodeOrder)
         .trip(u"Иванов И.И."_s, kTomorrow.addDays(1));
     TF_main &m = open();
     QStringList names;
-    for (int i = 0; i < m.LV2->topLevelItemCount(); ++i)
+    for (int i = 0; i < controls(m).LV2->topLevelItemCount(); ++i)
         names << row(i)->text(0);
     EXPECT_EQ(names, (QStringList{u"Иванов И.И."_s, u"Петров П.П."_s, u"Сидоров С.С."_s, u"абрамов а.а."_s}));
     const QTreeWidgetItem *s = row(2);
@@ -404,12 +406,12 @@ TEST_F(TripFlow, ListShowsTheTripsOfTheDayInCodeOrder)
     for (int col : {4, 5, 6})
         EXPECT_TRUE(row(0)->text(col).isEmpty()) << col;
 
-    m.DTP3->setDate(kTomorrow.addDays(-1));
-    ASSERT_EQ(m.LV2->topLevelItemCount(), 1);
+    controls(m).DTP3->setDate(kTomorrow.addDays(-1));
+    ASSERT_EQ(controls(m).LV2->topLevelItemCount(), 1);
     EXPECT_EQ(row(0)->text(1), u"15.03.2024"_s);
-    m.DTP3->setDate(QDate(2030, 1, 1));
-    EXPECT_EQ(m.LV2->topLevelItemCount(), 0);
-    EXPECT_FALSE(m.tripList().hasCurrentTrip());
+    controls(m).DTP3->setDate(QDate(2030, 1, 1));
+    EXPECT_EQ(controls(m).LV2->topLevelItemCount(), 0);
+    EXPECT_FALSE(tripListOf(m).hasCurrentTrip());
 }
 
 // The employee list follows the user's locale (Ё among the Е), not the code page (Ё first).
@@ -424,11 +426,11 @@ TEST(EmployeeListOrder, LocaleOrderCaseSensitive)
     MessageRecorder messages;
     TF_main w(messages);
     QStringList names;
-    for (int i = 0; i < w.LV1->topLevelItemCount(); ++i)
-        names << w.LV1->topLevelItem(i)->text(0);
+    for (int i = 0; i < controls(w).LV1->topLevelItemCount(); ++i)
+        names << controls(w).LV1->topLevelItem(i)->text(0);
     EXPECT_EQ(names,
               (QStringList{u"абрамов а.а."_s, u"Абрамов А.А."_s, u"Елисеев Е.Е."_s, u"Ёлкин Е.Е."_s, u"Жуков Ж.Ж."_s}));
-    EXPECT_FALSE(w.LV1->hasSelection());
+    EXPECT_FALSE(controls(w).LV1->hasSelection());
     w.close();
     clearFixedNow();
 }
@@ -445,9 +447,9 @@ TEST_F(TripFlow, UnreadableTripsFileListsNothing)
     w = std::make_unique<TF_main>(messages);
     w->setSettings(&settings);
     ASSERT_GE(messages.count(), 1);
-    EXPECT_EQ(w->LV2->topLevelItemCount(), 0);
-    w->DTP3->setDate(kTomorrow.addDays(3));
-    EXPECT_EQ(w->LV2->topLevelItemCount(), 0);
+    EXPECT_EQ(controls(*w).LV2->topLevelItemCount(), 0);
+    controls(*w).DTP3->setDate(kTomorrow.addDays(3));
+    EXPECT_EQ(controls(*w).LV2->topLevelItemCount(), 0);
     choose(u"Иванов И.И."_s);
     compose();
     store();
@@ -462,7 +464,7 @@ TEST_F(TripFlow, TripListAnswersInTrips)
 {
     data.trip(u"Петров П.П."_s, kTomorrow).trip(u"Иванов И.И."_s, kTomorrow).trip(u"Сидоров С.С."_s, kTomorrow);
     TF_main &m = open();
-    TripListView &view = m.tripList();
+    TripListView &view = tripListOf(m);
     EXPECT_EQ(view.rowCount(), 3);
     EXPECT_FALSE(view.setCurrentFromSelection());
     row(2)->setSelected(true);
@@ -484,15 +486,15 @@ TEST_F(TripFlow, CommandsFollowTheSelection)
 {
     data.trip(u"Петров П.П."_s, kTomorrow).trip(u"Иванов И.И."_s, kTomorrow);
     TF_main &m = open();
-    m.tripListCommands().follow(Cmd::print);
-    m.tripListCommands().follow(Cmd::showp);
+    partOf<TripListCommands>(m).follow(Cmd::print);
+    partOf<TripListCommands>(m).follow(Cmd::showp);
     struct Case
     {
         QList<int> rows;
         bool one, some;
     };
     for (const Case &c : {Case{{}, false, false}, Case{{0}, true, true}, Case{{0, 1}, false, true}}) {
-        m.LV2->clearSelection();
+        controls(m).LV2->clearSelection();
         for (int i : c.rows)
             row(i)->setSelected(true);
         for (Cmd id : {Cmd::kor, Cmd::del}) {
@@ -507,7 +509,7 @@ TEST_F(TripFlow, CommandsFollowTheSelection)
     }
     // A refilling leaves nothing selected.
     selectOnly(0);
-    m.DTP3->setDate(kTomorrow.addDays(1));
+    controls(m).DTP3->setDate(kTomorrow.addDays(1));
     EXPECT_FALSE(m.commands().action(Cmd::print)->isEnabled());
     EXPECT_FALSE(m.commands().action(Cmd::sum)->isEnabled());
     EXPECT_FALSE(m.commands().action(Cmd::kor)->isEnabled());
@@ -524,9 +526,9 @@ TEST_F(TripFlow, DocumentCommandsFollowTheSelectionAfterStart)
     TF_main &m = program.mainWindow();
     auto enabled = [&](Cmd id) { return m.commands().action(id)->isEnabled(); };
     EXPECT_FALSE(enabled(Cmd::showk) || enabled(Cmd::showp) || enabled(Cmd::print) || enabled(Cmd::showsz));
-    m.LV2->topLevelItem(0)->setSelected(true);
+    controls(m).LV2->topLevelItem(0)->setSelected(true);
     EXPECT_TRUE(enabled(Cmd::showk) && enabled(Cmd::showp) && enabled(Cmd::print) && enabled(Cmd::showsz));
-    m.LV2->topLevelItem(1)->setSelected(true);
+    controls(m).LV2->topLevelItem(1)->setSelected(true);
     EXPECT_FALSE(enabled(Cmd::showk) || enabled(Cmd::showsz));
     EXPECT_TRUE(enabled(Cmd::showp) && enabled(Cmd::print));
     m.close();
@@ -538,10 +540,10 @@ TEST_F(TripFlow, SelectAllOnAnEmptyListOnlyMovesTheFocus)
     m.show();
     QApplication::setActiveWindow(&m);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
-    m.Edit_pr->setFocus();
+    controls(m).Edit_pr->setFocus();
     trigger(Cmd::selectall);
-    EXPECT_TRUE(m.LV2->hasFocus());
-    EXPECT_EQ(m.tripList().selectedCount(), 0);
+    EXPECT_TRUE(controls(m).LV2->hasFocus());
+    EXPECT_EQ(tripListOf(m).selectedCount(), 0);
 }
 
 // ---- correcting
@@ -559,38 +561,38 @@ TEST_F(TripFlow, LoadingATripFillsTheEditorAndStoringCorrectsIt)
     r.datot = toDayCount(QDate(2024, 3, 19));
     data.trip(r).trip(u"Иванов И.И."_s, kTomorrow);
     TF_main &m = open();
-    ASSERT_EQ(m.LV2->topLevelItemCount(), 2);
+    ASSERT_EQ(controls(m).LV2->topLevelItemCount(), 2);
     ASSERT_EQ(row(1)->text(0), u"Петров П.П."_s);
 
     // Neither no row nor two rows load anything.
     trigger(Cmd::kor);
-    m.LV2->selectAll();
+    controls(m).LV2->selectAll();
     trigger(Cmd::kor);
-    EXPECT_FALSE(m.editor().isCorrecting());
+    EXPECT_FALSE(editorOf(m).isCorrecting());
 
     selectOnly(1);
     trigger(Cmd::kor);
-    ASSERT_TRUE(m.editor().isCorrecting());
-    EXPECT_EQ(m.LV1->selectedName(), u"Петров П.П."_s);
-    EXPECT_EQ(m.Edit_sotr->text(), u"Петров Петр Петрович"_s);
-    EXPECT_EQ(m.Edit_otdel->text(), u"Старый отдел"_s);
-    EXPECT_EQ(m.Edit_pr->text(), u"г. Киров"_s);
-    EXPECT_EQ(m.Edit_kom->text(), u"Киров"_s);
-    EXPECT_EQ(m.CB3->currentText(), u"Цель, которой нет в списке"_s);
-    EXPECT_EQ(m.CB4->currentText(), u"Ремонт"_s);
-    EXPECT_EQ(m.DTP1->date(), kTomorrow);
-    EXPECT_EQ(m.DTP2->date(), kTomorrow.addDays(2));
-    EXPECT_EQ(m.SE1->value(), 3);
-    EXPECT_EQ(m.editor().punkts(), u"г. Киров"_s);
-    EXPECT_EQ(m.tripList().currentTrip().fiokr, u"Петров П.П."_s);
+    ASSERT_TRUE(editorOf(m).isCorrecting());
+    EXPECT_EQ(controls(m).LV1->selectedName(), u"Петров П.П."_s);
+    EXPECT_EQ(controls(m).Edit_sotr->text(), u"Петров Петр Петрович"_s);
+    EXPECT_EQ(controls(m).Edit_otdel->text(), u"Старый отдел"_s);
+    EXPECT_EQ(controls(m).Edit_pr->text(), u"г. Киров"_s);
+    EXPECT_EQ(controls(m).Edit_kom->text(), u"Киров"_s);
+    EXPECT_EQ(controls(m).CB3->currentText(), u"Цель, которой нет в списке"_s);
+    EXPECT_EQ(controls(m).CB4->currentText(), u"Ремонт"_s);
+    EXPECT_EQ(controls(m).DTP1->date(), kTomorrow);
+    EXPECT_EQ(controls(m).DTP2->date(), kTomorrow.addDays(2));
+    EXPECT_EQ(controls(m).SE1->value(), 3);
+    EXPECT_EQ(editorOf(m).punkts(), u"г. Киров"_s);
+    EXPECT_EQ(tripListOf(m).currentTrip().fiokr, u"Петров П.П."_s);
 
-    m.CB1->setCurrentIndex(0);
-    m.SB10->click();
-    m.SE1->setValue(4);
+    controls(m).CB1->setCurrentIndex(0);
+    controls(m).SB10->click();
+    controls(m).SE1->setValue(4);
     store();
     EXPECT_TRUE(messages.empty());
-    EXPECT_FALSE(m.editor().isCorrecting());
-    ASSERT_EQ(m.LV2->topLevelItemCount(), 2);
+    EXPECT_FALSE(editorOf(m).isCorrecting());
+    ASSERT_EQ(controls(m).LV2->topLevelItemCount(), 2);
     EXPECT_EQ(row(1)->text(2), u"19.03.2024"_s);
     EXPECT_EQ(row(1)->text(4), u"300,00"_s);
     EXPECT_EQ(row(1)->text(5), u"19.03.2024"_s); // the report date stays shown
@@ -612,21 +614,21 @@ TEST_F(TripFlow, CorrectionMovesATripOnlyToAFreeDay)
     TF_main &m = open();
     selectOnly(0);
     trigger(Cmd::kor);
-    m.CB3->setEditText(u"Наладка"_s);
-    m.CB4->setEditText(u"Свободная тема"_s);
-    m.Edit_pr->setText(u"г. Киров"_s);
-    m.Edit_kom->setText(u"г. Киров"_s);
+    controls(m).CB3->setEditText(u"Наладка"_s);
+    controls(m).CB4->setEditText(u"Свободная тема"_s);
+    controls(m).Edit_pr->setText(u"г. Киров"_s);
+    controls(m).Edit_kom->setText(u"г. Киров"_s);
 
-    m.DTP1->setDate(kTomorrow.addDays(3)); // the employee's other trip starts that day
+    controls(m).DTP1->setDate(kTomorrow.addDays(3)); // the employee's other trip starts that day
     store();
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.last().text, u"Такая командировка уже существует и не будет добавлена!"_s);
-    EXPECT_TRUE(m.editor().isCorrecting());
+    EXPECT_TRUE(editorOf(m).isCorrecting());
 
-    m.DTP1->setDate(kTomorrow.addDays(5));
+    controls(m).DTP1->setDate(kTomorrow.addDays(5));
     store();
     EXPECT_EQ(messages.count(), 1);
-    EXPECT_FALSE(m.editor().isCorrecting());
+    EXPECT_FALSE(editorOf(m).isCorrecting());
     EXPECT_EQ(row(0)->text(1), u"21.03.2024"_s); // rewritten in place, not re-sorted
     EXPECT_LT(FindTrip(m.tables(), u"Иванов И.И."_s, toDayCount(kTomorrow)), 0);
 
@@ -645,10 +647,10 @@ TEST_F(TripFlow, TheLoadedTripReceivesTheEdits)
     TF_main &m = open();
     selectOnly(0);
     trigger(Cmd::kor);
-    m.Edit_pr->setText(u"г. Киров"_s);
-    m.Edit_kom->setText(u"г. Киров"_s);
-    m.CB3->setEditText(u"Наладка"_s);
-    m.CB4->setEditText(u"Ремонт"_s);
+    controls(m).Edit_pr->setText(u"г. Киров"_s);
+    controls(m).Edit_kom->setText(u"г. Киров"_s);
+    controls(m).CB3->setEditText(u"Наладка"_s);
+    controls(m).CB4->setEditText(u"Ремонт"_s);
     selectOnly(1);
     store();
     EXPECT_TRUE(messages.empty());
@@ -660,7 +662,7 @@ TEST_F(TripFlow, CorrectionEndsByChoosingAnEmployeeOrChangingTheListDate)
 {
     data.trip(u"Иванов И.И."_s, kTomorrow.addDays(1));
     TF_main &m = open();
-    m.DTP3->setDate(kTomorrow.addDays(1));
+    controls(m).DTP3->setDate(kTomorrow.addDays(1));
     struct Way
     {
         const char *name;
@@ -672,32 +674,33 @@ TEST_F(TripFlow, CorrectionEndsByChoosingAnEmployeeOrChangingTheListDate)
          [&] {
              m.show();
              ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
-             const QString before = m.Edit_sotr->text();
-             QTest::mouseClick(m.LV1->viewport(), Qt::LeftButton, {}, QPoint(10, m.LV1->viewport()->height() - 5));
-             EXPECT_FALSE(m.LV1->hasSelection());
-             EXPECT_EQ(m.Edit_sotr->text(), before);
+             const QString before = controls(m).Edit_sotr->text();
+             QTest::mouseClick(controls(m).LV1->viewport(), Qt::LeftButton, {},
+                               QPoint(10, controls(m).LV1->viewport()->height() - 5));
+             EXPECT_FALSE(controls(m).LV1->hasSelection());
+             EXPECT_EQ(controls(m).Edit_sotr->text(), before);
          }},
-        {"list_date", [&] { m.DTP3->setDate(kTomorrow.addDays(2)); }},
+        {"list_date", [&] { controls(m).DTP3->setDate(kTomorrow.addDays(2)); }},
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
-        m.DTP3->setDate(kTomorrow.addDays(1));
-        ASSERT_EQ(m.LV2->topLevelItemCount(), 1);
+        controls(m).DTP3->setDate(kTomorrow.addDays(1));
+        ASSERT_EQ(controls(m).LV2->topLevelItemCount(), 1);
         selectOnly(0);
         trigger(Cmd::kor);
-        ASSERT_TRUE(m.editor().isCorrecting());
+        ASSERT_TRUE(editorOf(m).isCorrecting());
         way.end();
-        EXPECT_FALSE(m.editor().isCorrecting());
+        EXPECT_FALSE(editorOf(m).isCorrecting());
     }
     // The next store adds a new trip instead of correcting the loaded one.
-    m.DTP3->setDate(kTomorrow.addDays(1));
+    controls(m).DTP3->setDate(kTomorrow.addDays(1));
     selectOnly(0);
     trigger(Cmd::kor);
     choose(u"Петров П.П."_s);
     compose();
     store();
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(m.LV2->topLevelItemCount(), 2);
+    EXPECT_EQ(controls(m).LV2->topLevelItemCount(), 2);
     EXPECT_GE(FindTrip(m.tables(), u"Петров П.П."_s, toDayCount(kTomorrow.addDays(1))), 0);
     EXPECT_GE(FindTrip(m.tables(), u"Иванов И.И."_s, toDayCount(kTomorrow.addDays(1))), 0);
 }
@@ -708,9 +711,9 @@ TEST_F(TripFlow, TripOfAVanishedEmployeeLoadsWithEmptyFieldsAndIsNotStored)
     TF_main &m = open();
     selectOnly(0);
     trigger(Cmd::kor);
-    EXPECT_EQ(m.Edit_sotr->text(), u"Уволенный У.У."_s);
-    EXPECT_TRUE(m.Edit_tn->text().isEmpty());
-    EXPECT_FALSE(m.LV1->hasSelection());
+    EXPECT_EQ(controls(m).Edit_sotr->text(), u"Уволенный У.У."_s);
+    EXPECT_TRUE(controls(m).Edit_tn->text().isEmpty());
+    EXPECT_FALSE(controls(m).LV1->hasSelection());
     compose();
     store();
     ASSERT_EQ(messages.count(), 1);
@@ -725,7 +728,7 @@ TEST_F(TripFlow, DeleteAsksAndRemovesRowAndTableRow)
     TF_main &m = open();
     selectOnly(1);
     trigger(Cmd::kor);
-    ASSERT_TRUE(m.editor().isCorrecting());
+    ASSERT_TRUE(editorOf(m).isCorrecting());
 
     messages.answer(false);
     trigger(Cmd::del);
@@ -733,15 +736,15 @@ TEST_F(TripFlow, DeleteAsksAndRemovesRowAndTableRow)
     EXPECT_EQ(messages.last().text, u"Удаляется запись. Вы уверены?"_s);
     EXPECT_EQ(messages.last().caption, u"Сообщение"_s);
     EXPECT_EQ(messages.last().icon, MessageIcon::Question);
-    EXPECT_EQ(m.LV2->topLevelItemCount(), 2);
+    EXPECT_EQ(controls(m).LV2->topLevelItemCount(), 2);
     EXPECT_FALSE(m.tables().isChanged(TableId::Kom));
 
     messages.answer(true);
     trigger(Cmd::del);
     EXPECT_EQ(messages.count(), 2);
-    ASSERT_EQ(m.LV2->topLevelItemCount(), 1);
+    ASSERT_EQ(controls(m).LV2->topLevelItemCount(), 1);
     EXPECT_EQ(row(0)->text(0), u"Иванов И.И."_s);
-    EXPECT_FALSE(m.editor().isCorrecting()); // it was the loaded trip
+    EXPECT_FALSE(editorOf(m).isCorrecting()); // it was the loaded trip
     EXPECT_TRUE(m.tables().isChanged(TableId::Kom));
 
     const QList<Tkom> saved = tripsOnDisk();
@@ -758,10 +761,10 @@ TEST_F(TripFlow, DeletingAnotherTripKeepsTheCorrection)
     selectOnly(1);
     messages.answer(true);
     trigger(Cmd::del);
-    EXPECT_TRUE(m.editor().isCorrecting());
-    ASSERT_EQ(m.LV2->topLevelItemCount(), 2);
+    EXPECT_TRUE(editorOf(m).isCorrecting());
+    ASSERT_EQ(controls(m).LV2->topLevelItemCount(), 2);
     // Two rows selected: nothing is asked.
-    m.LV2->selectAll();
+    controls(m).LV2->selectAll();
     trigger(Cmd::del);
     EXPECT_EQ(messages.count(), 1);
 }

@@ -3,6 +3,7 @@
 // and waits in the message loop; the test then sends the signal.
 #include "settings/settings_store.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/helper_program.h"
 
 #include <QProcess>
 
@@ -32,7 +33,7 @@ TEST_P(UnplannedEnd, SignalSavesChangedTableAndCounterAndTellsAFailureByTheExitC
 
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/unplanned_end_child"_s,
+    child.start(trv::test::helperProgram("unplanned_end_child"),
                 savesFail ? QStringList{root(), u"--saves-fail"_s} : QStringList{root()});
     ASSERT_TRUE(child.waitForStarted(10000));
     QByteArray out;

@@ -9,6 +9,7 @@
 #include "tests/backup/cab_craft.h"
 #include "tests/support/files.h"
 #include "tests/support/message_recorder.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -291,15 +292,10 @@ TEST_F(BackupTest, FailuresLeaveTheBackupFolderAsItWas)
 // allowed).
 TEST_F(BackupTest, FullOrWriteProtectedMediumGivesTheMediumMessage)
 {
-    const QString mnt = dir.file(u"small"_s);
-    QDir().mkpath(mnt);
-    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount
-    {
-        QByteArray path;
-        ~Unmount() { ::umount(path.constData()); }
-    } unmount{QFile::encodeName(mnt)};
+    const test::SmallDisk disk(dir.file(u"small"_s));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString &mnt = disk.path();
     ASSERT_TRUE(writeBytes(mnt + u"/K20240101-1000.cab"_s, QByteArray(20000, 'o')));
     QRandomGenerator gen(8);
     QByteArray noise(200000, Qt::Uninitialized);

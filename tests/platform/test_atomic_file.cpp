@@ -3,6 +3,8 @@
 #include "platform/atomic_file.h"
 
 #include "tests/support/files.h"
+#include "tests/support/helper_program.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -277,20 +280,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mountPoint.isValid());
-        if (!isRoot())
-            GTEST_SKIP() << "mounting a small tmpfs needs root; the full-disk case is not run";
-        const int rc =
-            QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, mountPoint.path()});
-        if (rc != 0)
-            GTEST_SKIP() << "could not mount a tmpfs here (mount gave " << rc << "); the full-disk case is not run";
-        mounted = true;
+        disk.emplace(mountPoint.path());
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->why();
     }
-    void TearDown() override
-    {
-        if (mounted) {
-            EXPECT_EQ(QProcess::execute(u"umount"_s, {mountPoint.path()}), 0);
-        }
-    }
+    void TearDown() override { disk.reset(); }
 
     QString file(const QString &n) const { return QDir(mountPoint.path()).filePath(n); }
 
@@ -314,7 +308,7 @@ protected:
     }
 
     QTemporaryDir mountPoint;
-    bool mounted = false;
+    std::optional<trv::test::SmallDisk> disk;
 };
 
 TEST_F(FullDisk, KeepsTheOldFileAndReports)
@@ -408,7 +402,7 @@ TEST(ReadOnlyFolder, SaveIsRefusedAndNothingChanges)
     }
     // Root writes anywhere: each save runs in a child process as "nobody".
     ASSERT_TRUE(QFile::setPermissions(tmp.path(), readOnlyFolder | QFileDevice::WriteOwner));
-    const QString helper = qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/atomic_save"_s;
+    const QString helper = trv::test::helperProgram("atomic_save");
     bool skipped = false;
     QString skipReason;
     const auto asNobody = [&](const QString &file, const QString &text) {

@@ -131,18 +131,5 @@ TEST_F(ParamsDialogTest, JournalTakesTheYearOfTheChosenPeriod)
     EXPECT_EQ(journalYearText(params), u"2025"_s);
 }
 
-// Not a check: with TRV_GALLERY_DIR set, saves a picture of the dialog for each register there.
-TEST_F(ParamsDialogTest, Gallery)
-{
-    const QString dir = qEnvironmentVariable("TRV_GALLERY_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set TRV_GALLERY_DIR to save the pictures";
-    for (int kind : {kRegisterJournal, kRegisterUnreported, kRegisterSummary})
-        run(kind, [&](TF_rep &d) {
-            d.grab().save(dir + u"/params%1.png"_s.arg(kind));
-            d.Button2->click();
-        });
-}
-
 } // namespace
 } // namespace trv

@@ -8,6 +8,7 @@
 #include "store/trip.h"
 
 #include "tests/support/fixture_base.h"
+#include "tests/support/helper_program.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/pg_server.h"
 #include "tests/support/table_announcements.h"
@@ -364,8 +365,7 @@ TEST_F(ServerBaseTest, AClientKilledMidChangeLeavesTheOldOrTheNewRows)
     }
     for (int round = 0; round < 3; ++round) {
         QProcess child;
-        child.start(qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/shared_clerk"_s,
-                    {server->host(), server->port(), db});
+        child.start(trv::test::helperProgram("shared_clerk"), {server->host(), server->port(), db});
         ASSERT_TRUE(child.waitForStarted(10000));
         ASSERT_TRUE(child.waitForReadyRead(20000)) << child.readAllStandardError().toStdString();
         QThread::msleep(50 + 70 * round);

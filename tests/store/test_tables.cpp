@@ -6,6 +6,8 @@
 
 #include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/helper_program.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCryptographicHash>
@@ -58,7 +60,7 @@ QStringList column(MemTable &t, const QString &field)
 
 QString helper()
 {
-    return qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/save_loop"_s;
+    return trv::test::helperProgram("save_loop");
 }
 
 } // namespace
@@ -574,18 +576,11 @@ TEST_F(DataFolderTest, AVanishedDataFolderIsToldOnceAndNotCreatedAgain)
 
 TEST(TablesFullDisk, ASaveOnAFullDiskKeepsTheOldFile)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
     test::TempDir dir;
-    const QString mnt = dir.file(u"small"_s);
-    QDir().mkpath(mnt);
-    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount
-    {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{QFile::encodeName(mnt)};
+    const test::SmallDisk disk(dir.file(u"small"_s));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString &mnt = disk.path();
 
     Tables t(mnt + u"/Base"_s);
     ASSERT_TRUE(t.CreateMissingTables().isEmpty());
@@ -615,7 +610,6 @@ TEST(TablesFullDisk, ASaveOnAFullDiskKeepsTheOldFile)
 
 TEST(TablesKill, AKilledSaveLeavesTheOldOrTheNewVersion)
 {
-    ASSERT_TRUE(QFileInfo(helper()).isExecutable()) << helper().toStdString();
     test::TempDir dir;
     const QString base = dir.file(u"Base"_s);
     QDir().mkpath(base);

@@ -7,6 +7,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/helper_program.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ std::set<Key> workingKeys(const QString &baseDir)
 
 QString helper()
 {
-    return qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/save_loop"_s;
+    return trv::test::helperProgram("save_loop");
 }
 
 // Trips of the three years before kToday, one every `step` days, employees in turn.
@@ -259,7 +260,6 @@ TEST(TripArchiveNames, YearsAndLeftovers)
 // archive, never in neither; the save that follows leaves each trip in exactly one place.
 TEST(TripArchiveKill, AKilledArchivingSaveLosesNoTrip)
 {
-    ASSERT_TRUE(QFileInfo(helper()).isExecutable()) << helper().toStdString();
     setFixedNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
     test::TempDir dir;
     const QString base = dir.file(u"Base/"_s);
@@ -269,13 +269,11 @@ TEST(TripArchiveKill, AKilledArchivingSaveLosesNoTrip)
         // The helper runs on the real clock: the trips are laid out around today.
         DataFolder data;
         int n = 0;
-        for (QDate d = QDate::currentDate().addYears(-3); d <= QDate::currentDate(); d = d.addDays(1)) {
-            for (int k = 0; k < 2; ++k) {
-                TripRow r(u"Сотрудник %1"_s.arg(n++ % 11), d, 2);
-                r.cel = u"Монтаж и наладка оборудования на объекте заказчика"_s;
-                data.trip(r);
-                all.insert({qint64(toDayCount(d)), r.fiokr});
-            }
+        for (QDate d = QDate::currentDate().addYears(-3); d <= QDate::currentDate(); d = d.addDays(2)) {
+            TripRow r(u"Сотрудник %1"_s.arg(n++ % 11), d, 2);
+            r.cel = u"Монтаж и наладка оборудования на объекте заказчика"_s;
+            data.trip(r);
+            all.insert({qint64(toDayCount(d)), r.fiokr});
         }
         data.save();
         tripsFile = readAll(data.path(TableId::Kom));

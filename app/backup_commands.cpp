@@ -6,10 +6,12 @@
 #include "backup/backup.h"
 #include "backup/restore.h"
 #include "platform/messages.h"
+#include "platform/numfmt.h"
 #include "settings/settings.h"
 #include "store/server_base.h"
 #include "store/tables.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -91,7 +93,10 @@ QString BackupCommands::backup(bool manual_copy)
 
 void BackupCommands::N_copyClick()
 {
-    backup(true);
+    const QString archive = backup(true);
+    if (!archive.isEmpty() && say)
+        say(u"Резервная копия записана: %1, %2"_s.arg(QFileInfo(archive).fileName(),
+                                                      fileSizeText(QFileInfo(archive).size())));
 }
 
 void BackupCommands::automaticBackup()
@@ -142,12 +147,17 @@ void BackupCommands::N_backupClick()
     if (tables_.isShared()) {
         for (const QString &p : problems)
             messages_.error(p);
+        if (problems.isEmpty() && say)
+            say(u"Восстановлено из %1"_s.arg(QFileInfo(archive).fileName()));
         return;
     }
     if (!r)
         problems.append(r.error);
     for (const QString &p : problems)
         messages_.error(p);
+    if (r && say)
+        say(u"Восстановлено из %1: %2"_s.arg(QFileInfo(archive).fileName(),
+                                             countText(r.restored.size(), u"таблица"_s, u"таблицы"_s, u"таблиц"_s)));
 }
 
 void BackupCommands::N_checkcopyClick()

@@ -39,6 +39,8 @@ public:
     // a restore; each gives an empty text when cancelled.
     std::function<QString()> chooseFolder;
     std::function<QString(const QString &startFolder)> chooseArchive;
+    // Where what a backup or a restore has done is said (the main window's status bar).
+    std::function<void(const QString &)> say;
 
     // At closing, after the tables were saved and closed, with copy_auto on.
     void automaticBackup();

@@ -1,8 +1,11 @@
 #include "app/employee_list.h"
 
+#include "platform/widgets/empty_hint.h"
 #include "store/tables.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +38,10 @@ EmployeeList::EmployeeList(Tables &tables, QWidget *parent)
     f.setStyleHint(QFont::SansSerif);
     setFont(f);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &EmployeeList::LV1Change);
+    pause_.setSingleShot(true);
+    pause_.setInterval(2000);
+    connect(&pause_, &QTimer::timeout, this, &EmployeeList::endSearch);
+    setAccessibleDescription(u"Наберите часть фамилии, чтобы найти сотрудника"_s);
 }
 
 void EmployeeList::FillEmployeeList()
@@ -52,6 +59,85 @@ void EmployeeList::FillEmployeeList()
     for (t.first(); !t.eof(); t.next())
         rows.append(new QTreeWidgetItem(QStringList{t.asString(fiokr)}));
     addTopLevelItems(rows);
+    QStringList names;
+    names.reserve(rows.size());
+    for (const QTreeWidgetItem *row : rows)
+        names.append(row->text(0));
+    names_.setTexts(names);
+    endSearch();
+}
+
+bool EmployeeList::findFrom(const QString &search, int from, int step)
+{
+    const int found = names_.count() == topLevelItemCount() ? names_.find(search, from, step) : -1;
+    if (found < 0)
+        return false;
+    QTreeWidgetItem *item = topLevelItem(found);
+    if (item != currentItem() || !item->isSelected()) {
+        setCurrentItem(item); // selects it in a single-selection list, which chooses it
+        item->setSelected(true);
+    }
+    scrollToItem(item);
+    return true;
+}
+
+void EmployeeList::endSearch()
+{
+    pause_.stop();
+    search_.clear();
+}
+
+void EmployeeList::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const QString text = event->text();
+    if (mods == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint()) {
+        const QString wanted = search_ + text;
+        const QModelIndex current = currentIndex();
+        if (findFrom(wanted, current.isValid() ? current.row() : 0, 1))
+            search_ = wanted;
+        else
+            QApplication::beep();
+        pause_.start();
+        event->accept();
+        return;
+    }
+    if (!search_.isEmpty() && mods == Qt::NoModifier) {
+        const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+        switch (event->key()) {
+        case Qt::Key_Backspace:
+            search_.chop(1);
+            if (!search_.isEmpty())
+                findFrom(search_, 0, 1);
+            pause_.start();
+            event->accept();
+            return;
+        case Qt::Key_Down:
+            findFrom(search_, row + 1, 1);
+            pause_.start();
+            event->accept();
+            return;
+        case Qt::Key_Up:
+            findFrom(search_, row - 1, -1);
+            pause_.start();
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            endSearch();
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    endSearch();
+    QTreeWidget::keyPressEvent(event);
+}
+
+void EmployeeList::focusOutEvent(QFocusEvent *event)
+{
+    endSearch();
+    QTreeWidget::focusOutEvent(event);
 }
 
 QString EmployeeList::selectedName() const
@@ -95,6 +181,20 @@ void EmployeeList::mousePressEvent(QMouseEvent *event)
     QTreeWidget::mousePressEvent(event);
     if (!quiet_)
         Q_EMIT chosen(selectedName());
+}
+
+QString EmployeeList::emptyHint() const
+{
+    if (topLevelItemCount() > 0)
+        return QString();
+    return u"Сотрудников пока нет.\n\nСначала заполните справочники «Профессии (должности)» и «Структурные "
+           u"подразделения», затем внесите сотрудников: меню «Справочники» → «Сотрудники...»."_s;
+}
+
+void EmployeeList::paintEvent(QPaintEvent *event)
+{
+    QTreeWidget::paintEvent(event);
+    paintEmptyHint(this, emptyHint());
 }
 
 void EmployeeList::LV1Change()

@@ -2,6 +2,9 @@
 // LV1, the employee list of the main window: the short name of every employee, in the order
 // of the employees table's index (the user's locale, case-sensitive). Choosing a row with the
 // keyboard or the mouse, or clicking where no row is, emits chosen().
+#include "platform/text_search.h"
+
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace trv {
@@ -25,6 +28,14 @@ public:
     // has that text. Gives whether a row was found.
     bool selectQuietly(const QString &fiokr);
 
+    // What has been typed to find an employee (any part of the short name, any case, Ё as Е,
+    // the space included); empty when no search runs. Down and Up go to the next and previous
+    // employee found; Backspace takes a character back; Escape or a pause ends the search.
+    const QString &searchText() const { return search_; }
+
+    // The advice the empty list shows while there is no employee at all; empty otherwise.
+    QString emptyHint() const;
+
 Q_SIGNALS:
     // The user chose an employee (LV1Change, LV1MouseDown); `fiokr` is empty when the choice
     // left no row selected.
@@ -32,12 +43,21 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void LV1Change();
 
+    bool findFrom(const QString &search, int from, int step);
+    void endSearch();
+
     Tables &tables_;
     bool quiet_ = false;
+    QString search_;
+    QTimer pause_;
+    TextSearch names_;
 };
 
 } // namespace trv

@@ -117,6 +117,8 @@ void ExchangeCommands::N_importClick()
     const PickLists::Deferral shownWhenClosed(pickLists_);
     TF_import dialog(tables_, messages_, owner_);
     dialog.exec();
+    if (dialog.result() == QDialog::Accepted && dialog.plan() && say)
+        say(importDoneText(*dialog.plan(), dialog.written()));
 }
 
 } // namespace trv

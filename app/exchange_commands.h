@@ -43,6 +43,9 @@ public:
     void setArchivedTripPrinting(PrintTrips certificate, PrintTrips order, PrintTrips assignment);
     void showArchivedTrip(const Tkom &trip);
 
+    // Where what an import loaded is said (the main window's status bar).
+    std::function<void(const QString &)> say;
+
 public Q_SLOTS:
     void N_findClick();
     void N_exportClick();

@@ -24,12 +24,14 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +72,7 @@ TF_main::~TF_main()
 void TF_main::buildLayout()
 {
     auto *top = new QSplitter(Qt::Horizontal, this);
+    splitterTop_ = top;
     top->setObjectName(u"SplitterTop"_s);
     top->setChildrenCollapsible(false);
 
@@ -85,12 +88,14 @@ void TF_main::buildLayout()
     tf.setBold(true);
     title->setFont(tf);
     LV1 = new EmployeeList(*tables_, left);
+    LV1->setAccessibleName(u"Список сотрудников"_s);
     title->setBuddy(LV1);
     leftLayout->addWidget(title);
     leftLayout->addWidget(LV1, 1);
     left->setMinimumWidth(220);
 
     LV2 = new TripList(*tables_, this);
+    LV2->setAccessibleName(u"Список командировок"_s);
     LV2->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1_ = new QMenu(this);
     PopupMenu1_->setObjectName(u"PopupMenu1"_s);
@@ -100,6 +105,9 @@ void TF_main::buildLayout()
     editor_ = new TripEditor(*tables_, messages_, cur_sotr_, *LV1, *LV2, top);
     pickLists_ = std::make_unique<PickLists>(
         *tables_, MainPickLists{editor_->CB1, editor_->CB2, editor_->CB3, editor_->CB4}, *LV1);
+    // The employee list, the editor top to bottom, then the trip list.
+    setTabOrder(LV1, editor_->Edit_pr);
+    setTabOrder(editor_->SpeedButton17, LV2);
     connect(LV1, &EmployeeList::chosen, editor_, &TripEditor::employeeChosen);
     connect(LV2, &TripList::refilled, editor_, &TripEditor::endCorrection);
 
@@ -116,6 +124,8 @@ void TF_main::buildLayout()
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     setCentralWidget(splitter_);
+    statusBar()->setObjectName(u"StatusBar1"_s);
+    statusBar()->setSizeGripEnabled(true);
 }
 
 void TF_main::buildCommands()
@@ -148,6 +158,7 @@ void TF_main::buildCommands()
     df.setBold(true);
     DTP3->setFont(df);
     DTP3->setToolTip(u"Для получения списка командировок\nс заданной здесь датой начала"_s);
+    DTP3->setAccessibleName(u"Дата начала командировок в списке"_s);
     DTP3->setMinimumWidth(
         QFontMetrics(df).horizontalAdvance(QLocale().toString(QDate(2000, 9, 30), QLocale::LongFormat)) + 48);
     bar->addWidget(DTP3);
@@ -170,6 +181,8 @@ void TF_main::buildCommands()
     expenseCommands_->setTripList(LV2);
     connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
     exchangeCommands_ = new ExchangeCommands(*commands_, *tables_, messages_, DTP3, LV2, *LV2, *pickLists_, this);
+    exchangeCommands_->say = [this](const QString &text) { say(text); };
+    backupCommands_->say = [this](const QString &text) { say(text); };
     baseMoveCommands_ = new BaseMoveCommands(*commands_, messages_, this);
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
@@ -205,6 +218,31 @@ void TF_main::FormCreate()
     }
     FillTripList(DTP3->date());
     connect(DTP3, &QDateEdit::dateChanged, this, &TF_main::DTP3Change);
+}
+
+WindowState TF_main::layoutState() const
+{
+    WindowState s;
+    s.geometry = saveGeometry();
+    s.splitter = splitter_->saveState();
+    s.splitterTop = splitterTop_->saveState();
+    s.tripColumns = LV2->columnWidths();
+    return s;
+}
+
+bool TF_main::restoreLayout(const WindowState &state)
+{
+    if (!state.splitter.isEmpty())
+        splitter_->restoreState(state.splitter);
+    if (!state.splitterTop.isEmpty())
+        splitterTop_->restoreState(state.splitterTop);
+    LV2->setColumnWidths(state.tripColumns);
+    return !state.geometry.isEmpty() && restoreGeometry(state.geometry);
+}
+
+void TF_main::say(const QString &text)
+{
+    statusBar()->showMessage(text);
 }
 
 void TF_main::FillTripList(QDate day)
@@ -291,6 +329,8 @@ void TF_main::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (!layoutAtClose_)
+        layoutAtClose_ = layoutState();
     event->accept();
 }
 

@@ -5,12 +5,14 @@
 #include "app/employee_list.h"
 #include "app/trip_list.h"
 #include "refbooks/employee.h"
+#include "settings/window_state.h"
 #include "store/tables.h"
 
 #include <QDate>
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QDateEdit;
 class QMenu;
@@ -75,6 +77,18 @@ public:
     // elsewhere or were put back: the trip list, keeping a correction whose trip is still there.
     void refreshTables(const QList<TableId> &changed);
 
+    // The place and size of the window, its splitters and the trip list's column widths; and
+    // putting a remembered state back, which gives whether the window's place was restored
+    // (else it opens maximised).
+    WindowState layoutState() const;
+    bool restoreLayout(const WindowState &state);
+    // The state as the window was closed (nothing before it was closed).
+    const std::optional<WindowState> &layoutAtClose() const { return layoutAtClose_; }
+
+    // Says in the status bar what a command has done (a backup written, a restore, an import):
+    // no box to close, and the line stays until the next one.
+    void say(const QString &text);
+
 public Q_SLOTS:
     void N_exitClick();
     void DTP3Change();
@@ -133,6 +147,8 @@ private:
     QDateEdit *DTP3 = nullptr;
     QMenu *PopupMenu1_ = nullptr;
     QSplitter *splitter_ = nullptr;
+    QSplitter *splitterTop_ = nullptr;
+    std::optional<WindowState> layoutAtClose_;
 };
 
 } // namespace trv

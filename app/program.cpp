@@ -14,6 +14,7 @@
 #include "settings/base_location.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_store.h"
+#include "settings/window_state.h"
 #include "store/base_lock.h"
 #include "store/server_base.h"
 
@@ -74,6 +75,7 @@ void Program::createSettingsDialog()
     nastr_->hide();
     main_->setSettings(&store_->values());
     main_->setSettingsDialog(nastr_);
+    layoutRestored_ = main_->restoreLayout(readWindowState(store_->ini()));
     main_->baseMoveCommands().setLocation([this] { return readBaseLocation(store_->ini()); });
     if (!server_)
         return;
@@ -147,8 +149,17 @@ int Program::exec()
 {
     if (!started())
         return 1;
-    main_->showMaximized();
+    // As the clerk left it, or maximised the first time.
+    if (layoutRestored_)
+        main_->show();
+    else
+        main_->showMaximized();
     const int code = QApplication::exec();
+    if (main_->layoutAtClose()) {
+        const SaveResult saved = writeWindowState(store_->ini(), *main_->layoutAtClose());
+        if (!saved)
+            qWarning("%s", qUtf8Printable(saved.error));
+    }
     const bool counterSaved = saveCounter(!endedBySignal_);
     return code != 0 || !counterSaved ? 1 : 0;
 }

@@ -67,6 +67,7 @@ private:
     std::unique_ptr<TF_fr> fr_;
     SignalWatcher *signals_ = nullptr;
     bool endedBySignal_ = false;
+    bool layoutRestored_ = false; // the main window opens where the clerk left it
 };
 
 } // namespace trv

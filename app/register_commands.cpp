@@ -9,6 +9,8 @@
 #include "registers/params_dialog.h"
 #include "store/trip_archive.h"
 
+#include "platform/messages.h"
+
 #include <QApplication>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,13 @@ public:
 };
 
 } // namespace
+
+bool RegisterCommands::sayIfEmpty(int registerKind, bool empty)
+{
+    if (empty)
+        host_->messages().information(emptyRegisterMessage(registerKind, registers_.params));
+    return empty;
+}
 
 RegisterCommands::RegisterCommands(CommandSet &commands, Tables &tables, QWidget *owner)
     : QObject(owner)
@@ -83,6 +92,8 @@ void RegisterCommands::N_gurClick()
         registers_.BuildJournal();
     }
     reportArchiveProblems();
+    if (sayIfEmpty(kRegisterJournal, registers_.journalRows().isEmpty()))
+        return;
     host_->rep_gur.show(host_->messages(), owner_);
 }
 
@@ -95,6 +106,8 @@ void RegisterCommands::N_svodClick()
         registers_.BuildSummary();
     }
     reportArchiveProblems();
+    if (sayIfEmpty(kRegisterSummary, registers_.reestrRows().isEmpty()))
+        return;
     if (registers_.params.OnlyTotals)
         host_->rep_itog.show(host_->messages(), owner_);
     else
@@ -110,6 +123,8 @@ void RegisterCommands::N_kwithoutClick()
         registers_.BuildUnreported();
     }
     reportArchiveProblems();
+    if (sayIfEmpty(kRegisterUnreported, registers_.spisRows().isEmpty()))
+        return;
     host_->rep_spis.show(host_->messages(), owner_);
 }
 

@@ -1,5 +1,6 @@
 #include "app/trip_editor.h"
 #include "platform/widgets/cp1251_validator.h"
+#include "platform/widgets/search_combo.h"
 
 #include "app/employee_list.h"
 #include "app/trip_list.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QValidator>
@@ -64,6 +66,8 @@ QLineEdit *makeEdit(const QString &name, QWidget *parent, bool readOnly, int max
         QPalette p = e->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Window));
         e->setPalette(p);
+        // Shown, not typed into: Tab passes them by, a click still selects their text.
+        e->setFocusPolicy(Qt::ClickFocus);
     } else {
         e->setValidator(new Cp1251Validator(e));
     }
@@ -99,9 +103,20 @@ QLabel *makeLabel(const QString &text, QWidget *buddy, QWidget *parent)
     return l;
 }
 
+// A date field that is one Tab stop: Tab leaves it instead of walking its day, month and year.
+// Its parts are still reached with the arrow keys, and typed digits go on to the next part.
+class DateField : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QDateEdit *makeDate(const QString &name, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateField(parent);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
@@ -110,7 +125,8 @@ QDateEdit *makeDate(const QString &name, QWidget *parent)
 
 QComboBox *makePickList(const QString &name, QWidget *parent, bool editable, int maxLength)
 {
-    auto *cb = new QComboBox(parent);
+    // A pick-only list finds its entries by any part of their text as the clerk types.
+    QComboBox *cb = editable ? new QComboBox(parent) : new SearchComboBox(parent);
     cb->setObjectName(name);
     cb->setEditable(editable);
     if (editable) {
@@ -154,6 +170,12 @@ TripEditor::TripEditor(Tables &tables, Messages &messages, Tsotr &cur_sotr, Empl
     connect(SpeedButton25, &QToolButton::clicked, this, &TripEditor::SpeedButton25Click);
     connect(SpeedButton30, &QToolButton::clicked, this, &TripEditor::SpeedButton30Click);
     connect(SpeedButton17, &QToolButton::clicked, this, &TripEditor::SpeedButton17Click);
+    // Ctrl+Enter stores from anywhere in the window, as the store button does.
+    for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *store = new QShortcut(keys, this);
+        store->setContext(Qt::WindowShortcut);
+        connect(store, &QShortcut::activated, SpeedButton17, &QToolButton::click);
+    }
     // Typing changes the field's text, the arrows and setValue() its value.
     connect(SE1->findChild<QLineEdit *>(), &QLineEdit::textChanged, this, &TripEditor::SE1Change);
     connect(SE1, &QSpinBox::valueChanged, this, &TripEditor::SE1Change);
@@ -203,7 +225,7 @@ void TripEditor::buildLayout()
     CB3 = makePickList(u"CB3"_s, this, true, decltype(Tkom::cel)::capacity);
     CB4 = makePickList(u"CB4"_s, this, true, decltype(Tkom::tema)::capacity);
     SpeedButton17 = makeButton(u"SpeedButton17"_s, {}, u"store"_s,
-                               u"Занесение новой или \nскорректированной\nкомандировки в список"_s, this);
+                               u"Занесение новой или \nскорректированной\nкомандировки в список (Ctrl+Enter)"_s, this);
     SpeedButton17->setFixedSize(34, 28);
     SpeedButton17->setIconSize(QSize(24, 24));
 
@@ -251,6 +273,35 @@ void TripEditor::buildLayout()
     g->addWidget(SpeedButton17, row++, 3, Qt::AlignCenter);
     g->setColumnStretch(1, 1);
     g->setRowStretch(row, 1);
+
+    // Names a screen reader says, distinct where two controls look alike.
+    const std::pair<QWidget *, QString> names[] = {
+        {SpeedButton25, u"Очистить поле «В приказ»"_s},
+        {SpeedButton30, u"Очистить поле «В командировку»"_s},
+        {CB1, u"Пункты назначения"_s},
+        {SpeedButton3, u"П — пункт назначения в приказ"_s},
+        {SB10, u"К — пункт назначения в командировку"_s},
+        {CB2, u"Наименование организации"_s},
+        {SpeedButton19, u"П — организация в приказ"_s},
+        {SB12, u"К — организация в командировку"_s},
+        {SE1, u"Срок командировки, дней"_s},
+        {DTP1, u"Дата начала командировки"_s},
+        {DTP2, u"Дата окончания командировки"_s},
+        {CB3, u"Цель командировки"_s},
+        {CB4, u"Расходы отнести на тему"_s},
+        {SpeedButton17, u"Занести командировку в список (Ctrl+Enter)"_s},
+    };
+    for (const auto &[w, name] : names)
+        w->setAccessibleName(name);
+
+    // Top to bottom, each list's "П" and "К" right after it.
+    const QList<QWidget *> order = {Edit_pr, SpeedButton25, Edit_kom,      SpeedButton30, CB1, SpeedButton3,
+                                    SB10,    CB2,           SpeedButton19, SB12,          SE1, DTP1,
+                                    DTP2,    CB3,           CB4,           SpeedButton17};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QToolButton *b : {SpeedButton25, SpeedButton30, SpeedButton3, SB10, SpeedButton19, SB12, SpeedButton17})
+        b->setFocusPolicy(Qt::StrongFocus);
 }
 
 // ---- places

@@ -1,6 +1,7 @@
 #include "app/trip_list.h"
 
 #include "app/trip_rules.h"
+#include "platform/widgets/empty_hint.h"
 #include "platform/widgets/grid_lines.h"
 #include "store/tables.h"
 
@@ -28,6 +29,15 @@ public:
     }
     Tkom *trip() const { return trip_; }
     void setTrip(Tkom *trip) { trip_ = trip; }
+
+    // The order of the column the clerk sorts by, on the records rather than the shown texts.
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        if (other.type() != kType)
+            return QTreeWidgetItem::operator<(other);
+        return compareTripsByColumn(*trip_, *static_cast<const TripItem &>(other).trip_, column) < 0;
+    }
 
 private:
     Tkom *trip_;
@@ -147,6 +157,51 @@ TripList::TripList(Tables &tables, QWidget *parent)
         }
     }
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { Q_EMIT selectionCountChanged(selectedCount()); });
+
+    // A click on a column head sorts by it, a second click the other way; each filling shows
+    // the day's trips in the trip order again.
+    h->setSectionsClickable(true);
+    h->setSortIndicatorShown(false);
+    connect(h, &QHeaderView::sectionClicked, this, &TripList::sortByColumn);
+}
+
+void TripList::sortByColumn(int column)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    const Qt::SortOrder order =
+        column == sortedBy_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sortedBy_ = column;
+    sortOrder_ = order;
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(column, order);
+    sortItems(column, order);
+    if (QTreeWidgetItem *item = currentItem())
+        scrollToItem(item);
+}
+
+QList<int> TripList::columnWidths() const
+{
+    QList<int> out;
+    for (int i = 0; i < ColumnCount; ++i)
+        out.append(header()->sectionResizeMode(i) == QHeaderView::Stretch ? 0 : columnWidth(i));
+    return out;
+}
+
+void TripList::setColumnWidths(const QList<int> &widths)
+{
+    if (widths.size() != ColumnCount)
+        return;
+    for (int i = 0; i < ColumnCount; ++i)
+        if (widths[i] > 0 && header()->sectionResizeMode(i) != QHeaderView::Stretch)
+            setColumnWidth(i, widths[i]);
+}
+
+void TripList::resetSorting()
+{
+    sortedBy_ = -1;
+    sortOrder_ = Qt::AscendingOrder;
+    header()->setSortIndicatorShown(false);
 }
 
 TripList::~TripList()
@@ -165,6 +220,7 @@ void TripList::FillTripList(QDate day)
     day_.clear();
     records_.clear();
     forgetCurrent();
+    resetSorting();
 
     // The trips come in the order of the index "first" (start date, then short name). The walk
     // starts at the first trip of the day and stops at the first later one, so a day costs the
@@ -197,6 +253,21 @@ void TripList::FillTripList(QDate day)
     Q_EMIT refilled();
     if (hadSelection)
         Q_EMIT selectionCountChanged(0);
+}
+
+QString TripList::emptyHint() const
+{
+    if (topLevelItemCount() > 0 || tables_.kbm_kom.recordCount() > 0)
+        return QString();
+    return u"Командировок пока нет.\n\nЗаполните справочники «Пункты назначения», «Предприятия и организации», "
+           u"«Цели командирования» и «Учетные темы» (меню «Справочники»). Затем выберите сотрудника в списке "
+           u"слева, составьте командировку в полях справа и занесите ее кнопкой занесения справа внизу (Ctrl+Enter)."_s;
+}
+
+void TripList::paintEvent(QPaintEvent *event)
+{
+    QTreeWidget::paintEvent(event);
+    paintEmptyHint(this, emptyHint());
 }
 
 void TripList::setRowCells(QTreeWidgetItem *item, const Tkom &trip)

@@ -41,6 +41,18 @@ public:
     // The selected rows, top to bottom.
     QList<QTreeWidgetItem *> selectedRows() const;
 
+    // Sorts the rows by a column as a click on its head does: ascending, or the other way when
+    // the list is already sorted by it. The next filling brings the trip order back.
+    void sortByColumn(int column);
+    // The column the rows are sorted by (-1: the trip order) and its direction.
+    int sortedBy() const { return sortedBy_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+
+    // The widths of the columns as the clerk left them (0 for the column that fills the rest),
+    // and putting them back; a list of another length is ignored.
+    QList<int> columnWidths() const;
+    void setColumnWidths(const QList<int> &widths);
+
     // CurrentTrip and CurrentTripItem: the trip and row being worked on.
     Tkom *CurrentTrip() const { return current_; }
     QTreeWidgetItem *CurrentTripItem() const { return currentItem_; }
@@ -58,20 +70,29 @@ public:
     const Tkom &currentTrip() const override;
     void rewriteCurrent(const Tkom &trip) override;
 
+    // The advice the empty list shows while the base holds no trip at all; empty otherwise.
+    QString emptyHint() const;
+
 Q_SIGNALS:
     // The list was filled anew (correction ends with it).
     void refilled();
     // The number of selected rows may have changed.
     void selectionCountChanged(int selected);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void setRowCells(QTreeWidgetItem *item, const Tkom &trip);
+    void resetSorting();
 
     Tables &tables_;
     std::vector<std::unique_ptr<Tkom>> records_; // the records of this filling
     TSortList day_;                              // the day's records in the trip order
     Tkom *current_ = nullptr;
     QTreeWidgetItem *currentItem_ = nullptr;
+    int sortedBy_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 } // namespace trv

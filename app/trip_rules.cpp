@@ -18,6 +18,48 @@ int compareTrips(const Tkom &a, const Tkom &b)
     return compareCp1251(a.fiokr.str(), b.fiokr.str());
 }
 
+int compareTripsByColumn(const Tkom &a, const Tkom &b, int column)
+{
+    auto byValue = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    int c = 0;
+    switch (column) {
+    case 0:
+        c = compareCp1251(a.fiokr.str(), b.fiokr.str());
+        break;
+    case 1:
+        c = byValue(wholeDay(a.datn), wholeDay(b.datn));
+        break;
+    case 2:
+        c = byValue(wholeDay(a.datk), wholeDay(b.datk));
+        break;
+    case 3:
+        c = compareLocale(a.punktorgp.str(), b.punktorgp.str());
+        break;
+    case 4:
+        c = byValue(a.sum.units, b.sum.units);
+        break;
+    case 5:
+        c = byValue(a.datot, b.datot);
+        break;
+    case 6: {
+        bool okA = false;
+        bool okB = false;
+        const qint64 na = a.nomk.str().trimmed().toLongLong(&okA);
+        const qint64 nb = b.nomk.str().trimmed().toLongLong(&okB);
+        if (okA && okB)
+            c = byValue(na, nb);
+        else if (okA != okB)
+            c = okA ? -1 : 1; // numbered trips before unnumbered ones and other texts
+        else
+            c = compareCp1251(a.nomk.str(), b.nomk.str());
+        break;
+    }
+    default:
+        break;
+    }
+    return c != 0 ? c : compareTrips(a, b);
+}
+
 int daysFromText(const QString &text)
 {
     bool ok = false;

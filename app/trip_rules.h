@@ -88,6 +88,11 @@ Tkom correctedTrip(const Tkom &loaded, const EditorValues &v, const QString &tem
 // wording, the sum ("###0.00", empty when 0), the report date (empty when 0), the number.
 QStringList tripRowCells(const Tkom &trip);
 
+// The order of a trip-list column the clerk sorts by (the cells of tripRowCells, by index):
+// names in code page 1251 order, dates, sums and report moments by value, the wording by the
+// locale, numbers by value when both are numbers. Equal cells keep the trip order. <0, 0, >0.
+int compareTripsByColumn(const Tkom &a, const Tkom &b, int column);
+
 // ---- which trip commands the selection allows
 
 enum class TripSelectionNeed {

@@ -94,7 +94,7 @@ public:
                 std::printf("%-42s %-30s %11s\n", "", "",
                             (formatTime(sp->second.first) + " - " + formatTime(sp->second.second)).c_str());
             for (const auto &[k, v] : row.counters)
-                std::printf("%-42s %-30s %11.1f\n", ("    " + k).c_str(), "", v);
+                std::printf(v < 10 ? "%-42s %-30s %11.3f\n" : "%-42s %-30s %11.1f\n", ("    " + k).c_str(), "", v);
         }
         std::fflush(stdout);
     }

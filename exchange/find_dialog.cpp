@@ -128,12 +128,14 @@ TF_find::TF_find(Tables &tables, Messages &messages, QWidget *parent)
     CB_from_->setObjectName(u"CB_from"_s);
     DTP_from_ = new QDateEdit(now.addMonths(-1), this);
     DTP_from_->setObjectName(u"DTP_from"_s);
+    DTP_from_->setAccessibleName(u"Начало командировки не раньше"_s);
     DTP_from_->setCalendarPopup(true);
     DTP_from_->setEnabled(false);
     CB_to_ = new QCheckBox(u"по"_s, this);
     CB_to_->setObjectName(u"CB_to"_s);
     DTP_to_ = new QDateEdit(now, this);
     DTP_to_->setObjectName(u"DTP_to"_s);
+    DTP_to_->setAccessibleName(u"Начало командировки не позже"_s);
     DTP_to_->setCalendarPopup(true);
     DTP_to_->setEnabled(false);
     connect(CB_from_, &QCheckBox::toggled, DTP_from_, &QWidget::setEnabled);
@@ -170,6 +172,7 @@ TF_find::TF_find(Tables &tables, Messages &messages, QWidget *parent)
 
     LV_found_ = new QTableView(this);
     LV_found_->setObjectName(u"LV_found"_s);
+    LV_found_->setAccessibleName(u"Найденные командировки"_s);
     LV_found_->setModel(&model_);
     LV_found_->setSelectionBehavior(QAbstractItemView::SelectRows);
     LV_found_->setSelectionMode(QAbstractItemView::SingleSelection);

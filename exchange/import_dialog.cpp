@@ -71,6 +71,7 @@ TF_import::TF_import(Tables &tables, Messages &messages, QWidget *parent)
     for (int k : importKinds())
         CB_kind_->addItem(importKindName(k), k);
     Edit_file_ = new QLineEdit(this);
+    Edit_file_->setAccessibleName(u"Файл CSV"_s);
     Edit_file_->setObjectName(u"Edit_file"_s);
     Edit_file_->setReadOnly(true);
     auto *browseButton = new QPushButton(u"Выбрать файл..."_s, this);
@@ -87,10 +88,14 @@ TF_import::TF_import(Tables &tables, Messages &messages, QWidget *parent)
     Lab_info_->setObjectName(u"Lab_info"_s);
     Lab_info_->setWordWrap(true);
     tabs_ = new QTabWidget(this);
+    tabs_->setAccessibleName(u"Что сделает загрузка"_s);
     tabs_->setObjectName(u"tabs"_s);
     LV_add_ = makeTable(u"LV_add"_s, this);
     LV_change_ = makeTable(u"LV_change"_s, this);
     LV_skip_ = makeTable(u"LV_skip"_s, this);
+    LV_add_->setAccessibleName(u"Строки, которые будут добавлены"_s);
+    LV_change_->setAccessibleName(u"Строки, которые будут изменены"_s);
+    LV_skip_->setAccessibleName(u"Пропущенные строки"_s);
     tabs_->addTab(LV_add_, QString());
     tabs_->addTab(LV_change_, QString());
     tabs_->addTab(LV_skip_, QString());
@@ -211,12 +216,16 @@ void TF_import::replan()
         return;
     }
     const ImportPlan &p = *plan_;
-    Lab_info_->setText(u"Кодировка: %1; разделитель: %2; %3. Добавляется: %4, изменяется: %5, пропускается: %6."_s
-                           .arg(p.encoding, separatorName(p.separator),
-                                p.header ? u"первая строка — заголовок"_s : u"без строки заголовка"_s)
-                           .arg(p.adds.size())
-                           .arg(p.changes.size())
-                           .arg(p.skips.size()));
+    Lab_info_->setText(
+        u"Кодировка: %1; разделитель: %2; %3. Добавляется: %4, изменяется: %5, пропускается: %6."_s
+            .arg(p.encoding, separatorName(p.separator),
+                 p.header ? u"первая строка — заголовок"_s : u"без строки заголовка"_s)
+            .arg(p.adds.size())
+            .arg(p.changes.size())
+            .arg(p.skips.size()) +
+        (p.builtShortNames
+             ? u" В файле нет столбца «Фамилия, И.О.»: краткие имена составлены из полного ФИО — проверьте их на вкладках ниже."_s
+             : QString()));
     fillTable(LV_add_, p.adds, 0);
     fillTable(LV_change_, p.changes, 1);
     fillTable(LV_skip_, p.skips, 2);

@@ -221,11 +221,13 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
                 }
             }
             if (known >= 2 || (known == 1 && records[0].size() == 1)) {
-                if (found[0] < 0) {
+                // A payroll export has the full name only: the short names are made from it.
+                plan.builtShortNames = found[0] < 0 && found[1] >= 0;
+                if (found[0] < 0 && !plan.builtShortNames) {
                     if (error)
                         *error =
-                            u"Файл \"%1\": в строке заголовка нет столбца краткого имени (\"Фамилия, И.О.\")."_s.arg(
-                                fileName);
+                            u"Файл \"%1\": в строке заголовка нет ни столбца краткого имени (\"Фамилия, И.О.\"), ни столбца полного ФИО."_s
+                                .arg(fileName);
                     return std::nullopt;
                 }
                 plan.header = true;
@@ -258,6 +260,8 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
         QStringList raw;
         for (int c = 0; c < map.size(); ++c)
             raw.append(map[c] >= 0 ? rec.value(map[c]).trimmed() : QString());
+        if (plan.builtShortNames)
+            raw[0] = shortNameFromFull(raw[1]);
         for (int c = 0; c < raw.size(); ++c)
             row.values.append(cutTo(raw[c], widths[c]));
         const QString problem = rowProblem(raw, plan.columns, widths);
@@ -367,6 +371,21 @@ int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan)
     for (const ImportRow &row : plan.changes)
         written += sotr_apply(tables, messages, kRefOpChange, row.values[0], sotr(row));
     return written;
+}
+
+QString importDoneText(const ImportPlan &plan, int written)
+{
+    const qsizetype planned = plan.adds.size() + plan.changes.size();
+    if (written != planned)
+        return u"Загружено записей: %1 из %2"_s.arg(written).arg(planned);
+    qsizetype added = 0;
+    qsizetype listed = 0;
+    for (const ImportRow &row : plan.adds)
+        ++(row.refKind ? listed : added);
+    QString text = u"Загружено: добавлено %1, изменено %2"_s.arg(added).arg(plan.changes.size());
+    if (listed > 0)
+        text += u"; в списки должностей и подразделений добавлено %1"_s.arg(listed);
+    return text;
 }
 
 } // namespace trv

@@ -55,6 +55,8 @@ struct ImportPlan
     QString encoding;
     QChar separator;
     bool header = false; // the first record was a header row and was not imported
+    // The file has no short-name column: each short name was made from the full name.
+    bool builtShortNames = false;
     QStringList columns; // the book's column titles, as values are listed
     QList<ImportRow> adds;
     QList<ImportRow> changes;
@@ -71,5 +73,10 @@ std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QSt
 // Carries out every add and change of the plan through sotr_apply and ref_apply; each table
 // written is announced once, at the end. Gives how many rows were written.
 int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan);
+
+// What the clerk is told once the plan was carried out and `written` rows went in:
+// "Загружено: добавлено 5, изменено 1", with the positions and departments the file added to
+// their lists; "Загружено записей: 4 из 6" when some could not be written.
+QString importDoneText(const ImportPlan &plan, int written);
 
 } // namespace trv

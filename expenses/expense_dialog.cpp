@@ -181,8 +181,10 @@ void TF_avans::buildWidgets()
     DTP_check = new QCheckBox(this);
     DTP_check->setObjectName(u"DTP_check"_s);
     DTP_check->setToolTip(u"Без отметки документ не имеет даты"_s);
+    DTP_check->setAccessibleName(u"Документ с датой"_s);
     DTP = new QDateEdit(this);
     DTP->setObjectName(u"DTP"_s);
+    DTP->setAccessibleName(u"Дата документа"_s);
     DTP->setCalendarPopup(true);
     DTP->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat).remove(u"dddd, "_s));
     DTP->setFont(boldFont(DTP));
@@ -305,6 +307,21 @@ void TF_avans::buildWidgets()
     Button2->setAutoDefault(false);
 
     auto *bar = new QHBoxLayout;
+    // The two lists have buttons of the same captions: a screen reader says which list each is for.
+    const std::pair<QWidget *, QString> names[] = {
+        {SpeedButton1, u"В базу типовых расходов"_s},
+        {SpeedButton2, u"Исправить типовой расход"_s},
+        {SpeedButton3, u"Удалить типовой расход"_s},
+        {SpeedButton5, u"В список расходов отчета"_s},
+        {SpeedButton4, u"Исправить расход в списке отчета"_s},
+        {SpeedButton9, u"Удалить расход из списка отчета"_s},
+        {SpeedButton10, u"Очистить список расходов отчета"_s},
+        {LV_rash, u"Типовые расходы"_s},
+        {LV_trash, u"Расходы авансового отчета"_s},
+    };
+    for (const auto &[w, name] : names)
+        w->setAccessibleName(name);
+
     bar->addWidget(group(this, {SpeedButton1, SpeedButton2, SpeedButton3}));
     bar->addWidget(group(this, {SpeedButton5, SpeedButton4, SpeedButton9, SpeedButton10}));
     bar->addWidget(group(this, {SpeedButton6, SpeedButton7}));

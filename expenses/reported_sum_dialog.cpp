@@ -87,6 +87,9 @@ TF_addsum::TF_addsum(Tkom &trip, Messages &messages, QWidget *parent)
     Edit1 = readOnlyField(u"Edit1"_s, this);
     Edit2 = readOnlyField(u"Edit2"_s, this);
     Edit3 = readOnlyField(u"Edit3"_s, this);
+    Edit1->setAccessibleName(u"Срок командировки, дней"_s);
+    Edit2->setAccessibleName(u"Дата начала командировки"_s);
+    Edit3->setAccessibleName(u"Дата окончания командировки"_s);
     Edit1->setFixedWidth(fontMetrics().horizontalAdvance(u"0000"_s) + 12);
     const int dateWidth = fontMetrics().horizontalAdvance(u"00.00.0000"_s) + 16;
     Edit2->setFixedWidth(dateWidth);

@@ -306,4 +306,23 @@ QString shortDate(QDate date)
     return QLocale().toString(date, QLocale::ShortFormat);
 }
 
+QString countText(qint64 n, const QString &one, const QString &few, const QString &many)
+{
+    const qint64 tens = (n < 0 ? -n : n) % 100;
+    const qint64 last = tens % 10;
+    const QString &noun = tens >= 11 && tens <= 14 ? many : last == 1 ? one : last >= 2 && last <= 4 ? few : many;
+    return QString::number(n) + u' ' + noun;
+}
+
+QString fileSizeText(qint64 bytes, const NumberSeparators &sep)
+{
+    constexpr qint64 kb = 1024;
+    if (bytes < kb)
+        return QString::number(bytes) + QStringLiteral(" байт");
+    if (bytes < kb * kb)
+        return QString::number((bytes + kb / 2) / kb) + QStringLiteral(" КБ");
+    const double mb = double(bytes) / double(kb * kb);
+    return formatFloat(mb, mb < 100 ? u"0.0" : u"0", sep) + QStringLiteral(" МБ");
+}
+
 } // namespace trv

@@ -33,4 +33,12 @@ QString formatDate(QDate date, QStringView format);
 // The system's short date format applied to a date (lists show dates this way).
 QString shortDate(QDate date);
 
+// A file's size as a clerk reads it: "512 байт", "36 КБ", "7,9 МБ" (the system's decimal
+// separator; 1 КБ = 1024 байта).
+// "1 таблица", "3 таблицы", "9 таблиц": the number and the noun in the form Russian takes
+// after it (one: after 1, 21, 31...; few: after 2-4, 22-24...; many: the rest).
+QString countText(qint64 n, const QString &one, const QString &few, const QString &many);
+
+QString fileSizeText(qint64 bytes, const NumberSeparators &sep = NumberSeparators::system());
+
 } // namespace trv

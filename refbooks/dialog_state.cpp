@@ -8,9 +8,15 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-QString deleteQuestion()
+QString deleteQuestion(const QString &entry)
 {
-    return u"Удаляется запись. Вы уверены?"_s;
+    const QString question = u"Удаляется запись. Вы уверены?"_s;
+    return entry.isEmpty() ? question : question + u"\n«"_s + entry + u"»"_s;
+}
+
+QString duplicateMessage(const QString &what, const QString &entry)
+{
+    return u"%1 «%2» уже есть в справочнике."_s.arg(what, entry);
 }
 
 QString unsavedQuestion()

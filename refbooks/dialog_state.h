@@ -10,8 +10,13 @@ namespace trv {
 // while its confirmation is shown.
 enum class EditMode { None, Add, Change, Delete };
 
-QString deleteQuestion();  // "Удаляется запись. Вы уверены?"
+// "Удаляется запись. Вы уверены?", and on a second line the entry in «», so that the clerk
+// sees what goes (no second line when `entry` is empty).
+QString deleteQuestion(const QString &entry = QString());
 QString unsavedQuestion(); // "Не сохранены проведенные изменения. Сохранить?"
+// What a clerk is told when an entry is already in its book: `what` names the kind of entry
+// ("Подразделение"), so "Подразделение «Бухгалтерия» уже есть в справочнике."
+QString duplicateMessage(const QString &what, const QString &entry);
 
 // Inserts `text` where the locale order (case-sensitive, as the tables' indexes) puts it, after
 // any equal text; gives its place.

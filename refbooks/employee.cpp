@@ -4,6 +4,30 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
+namespace {
+
+// "Иван" gives "И.", "Жан-Поль" gives "Ж.-П.".
+QString initialsOf(const QString &word)
+{
+    QStringList parts;
+    for (const QString &part : word.split(u'-', Qt::SkipEmptyParts))
+        parts.append(part.left(1).toUpper() + u'.');
+    return parts.join(u'-');
+}
+
+} // namespace
+
+QString shortNameFromFull(const QString &fio)
+{
+    const QStringList words = fio.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QString();
+    QString initials;
+    for (qsizetype i = 1; i < words.size() && i <= 2; ++i)
+        initials += initialsOf(words[i]);
+    return initials.isEmpty() ? words[0] : words[0] + u' ' + initials;
+}
+
 Tsotr SotrFromRow(const MemTable &kbm_sotr)
 {
     Tsotr s;

@@ -28,6 +28,13 @@ struct Tsotr
 // created in app/ and handed down by reference.
 bool find_sotr(Tables &tables, Tsotr &cur_sotr, const QString &fiokr);
 
+// The short name «Фамилия И.О.» made from a full name "Фамилия Имя Отчество": the surname as
+// written (a double-barrelled one too), then the initials of the name and the patronymic, each
+// with its dot ("Петрова-Водкина А.С.", "Ким С." without a patronymic, "Жан-Поль" gives
+// "Ж.-П."). Blanks are collapsed; "оглы", "кызы" and the like after the patronymic are left out.
+// An empty text gives an empty text.
+QString shortNameFromFull(const QString &fio);
+
 // The employee of the current row of kbm_sotr.
 Tsotr SotrFromRow(const MemTable &kbm_sotr);
 

@@ -96,7 +96,7 @@ bool EmployeeBook::remove(int row)
     if (row < 0 || row >= names_.size() || edit_mode_ != EditMode::None)
         return false;
     edit_mode_ = EditMode::Delete;
-    const bool yes = messages_.question(deleteQuestion());
+    const bool yes = messages_.question(deleteQuestion(names_.at(row)));
     edit_mode_ = EditMode::None;
     if (!yes)
         return false;
@@ -119,14 +119,18 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
     const Tsotr s = sotrFromFields(fields);
     switch (mode) {
     case EditMode::Add:
-        if (rowOf(s.fiokr) >= 0)
+        if (rowOf(s.fiokr) >= 0) {
+            messages_.information(duplicateMessage(u"Сотрудник"_s, s.fiokr));
             return {Saved::Skipped};
+        }
         if (!sotr_apply(tables_, messages_, kRefOpAdd, QString(), s))
             return {Saved::Skipped};
         return {Saved::Added, insertName(s.fiokr)};
     case EditMode::Change: {
-        if (s.fiokr != oldFiokr_ && rowOf(s.fiokr) >= 0)
+        if (s.fiokr != oldFiokr_ && rowOf(s.fiokr) >= 0) {
+            messages_.information(duplicateMessage(u"Сотрудник"_s, s.fiokr));
             return {Saved::Skipped};
+        }
         // The shown employee takes the new values only once they are in the table, so that
         // cur_sotr never holds an employee that nobody has.
         if (!sotr_apply(tables_, messages_, kRefOpChange, oldFiokr_, s))

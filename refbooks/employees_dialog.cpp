@@ -39,6 +39,7 @@ void TF_fio::buildWidgets()
 {
     LV = new QTreeWidget(this);
     LV->setObjectName(u"LV"_s);
+    LV->setAccessibleName(u"Список сотрудников"_s);
     LV->setColumnCount(1);
     LV->setHeaderHidden(true);
     LV->setRootIsDecorated(false);
@@ -59,8 +60,10 @@ void TF_fio::buildWidgets()
     Edit_tn->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), Edit_tn));
     CB_prof = new PickComboBox(this);
     CB_prof->setObjectName(u"CB_prof"_s);
+    CB_prof->setAccessibleName(u"Наименование профессии (должности)"_s);
     CB_otdel = new PickComboBox(this);
     CB_otdel->setObjectName(u"CB_otdel"_s);
+    CB_otdel->setAccessibleName(u"Структурное подразделение"_s);
 
     // The fields are as wide as the longest text they can take: a profession of 70 characters.
     const int wide = textWidthFor(this, 70) + 40;

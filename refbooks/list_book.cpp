@@ -106,7 +106,7 @@ bool RefListBook::remove()
 bool RefListBook::cb_delete()
 {
     const int i = cb_.chosen();
-    const bool yes = i >= 0 && messages_.question(deleteQuestion());
+    const bool yes = i >= 0 && messages_.question(deleteQuestion(cb_.items.at(i)));
     edit_mode_ = EditMode::None;
     if (!yes)
         return false;
@@ -124,6 +124,12 @@ void RefListBook::cb_save()
     if (cb_.text.trimmed().isEmpty())
         return;
     if (mode == EditMode::Add) {
+        // The same text, or one the table would store as an entry it has, is said in the
+        // clerk's words and not written.
+        if (cb_.items.contains(cb_.text) || storedInTable(cb_.text)) {
+            messages_.information(duplicateMessage(kind_.label, cb_.text));
+            return;
+        }
         if (cb_add_unique(cb_) && !write(kRefOpAdd, QString(), cb_.text)) {
             // The table refused it (cut to the field's width it equals a stored entry, which
             // was reported): the list shows only what is stored.
@@ -132,8 +138,10 @@ void RefListBook::cb_save()
         }
     } else if (mode == EditMode::Change) {
         const qsizetype other = cb_.items.indexOf(cb_.text);
-        if (other >= 0 && other != changed_)
+        if (other >= 0 && other != changed_) {
+            messages_.information(duplicateMessage(kind_.label, cb_.text));
             return;
+        }
         // A row missing from the table is reported and its entry still changed; a row the
         // table refused to rename keeps its entry as it is.
         const bool present = storedInTable(oldText_);

@@ -64,6 +64,7 @@ void TF_kor::buildWidgets()
 void TF_kor::FormShow()
 {
     lab->setText(book_.kind().label);
+    CB->setAccessibleName(book_.kind().label);
     book_.load();
     showCombo();
     Btn_add->setFocus();
@@ -83,7 +84,8 @@ void TF_kor::showCombo()
     if (CB->isEditable() != cb.editable) {
         CB->setEditable(cb.editable);
         if (QLineEdit *e = CB->lineEdit()) {
-            e->setMaxLength(maxTyped);
+            // No more than the table field holds, typed or pasted: nothing is cut later.
+            e->setMaxLength(book_.kind().width);
             e->setValidator(new Cp1251Validator(e));
             e->installEventFilter(this);
             // What is typed is stored as typed: no completion from the entries.
@@ -125,6 +127,9 @@ void TF_kor::Btn_addClick()
     book_.beginAdd();
     showCombo();
     CB->setFocus();
+    // The shown text stays, selected whole: typing replaces it, End or an arrow edits it.
+    if (CB->lineEdit())
+        CB->lineEdit()->selectAll();
 }
 
 void TF_kor::btn_korClick()

@@ -17,8 +17,6 @@ class TF_kor : public RefDialog
     Q_OBJECT
 public:
     static constexpr int helpContext = 10;
-    // The most characters typed into the combo box.
-    static constexpr int maxTyped = 255;
 
     // kind: the list of ref_kind (refListKind).
     TF_kor(Tables &tables, Messages &messages, const RefListKind &kind, QWidget *parent = nullptr);

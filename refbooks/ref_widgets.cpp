@@ -46,7 +46,7 @@ int textWidthFor(const QWidget *widget, int chars)
 }
 
 PickComboBox::PickComboBox(QWidget *parent)
-    : QComboBox(parent)
+    : SearchComboBox(parent)
 {
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);

@@ -2,6 +2,7 @@
 // Widgets the three reference dialogs share: text fields that take only what the tables can
 // hold, a pick-list that never cuts a long entry silently, and the dialogs' common frame.
 #include "platform/widgets/cp1251_validator.h"
+#include "platform/widgets/search_combo.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -23,8 +24,9 @@ int textWidthFor(const QWidget *widget, int chars);
 
 // A combo box that shows a text too long for it cut with "…", with the whole text as its hint;
 // its drop-down list is as wide as its longest entry allows on the screen, and an entry still
-// too long there is cut with "…" and hinted the same way.
-class PickComboBox : public QComboBox
+// too long there is cut with "…" and hinted the same way. As a pick-only list it finds its
+// entries by any part of their text as the clerk types (SearchComboBox).
+class PickComboBox : public SearchComboBox
 {
     Q_OBJECT
 public:

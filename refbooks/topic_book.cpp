@@ -76,7 +76,7 @@ bool TopicBook::remove(int selected)
     if (selected < 0 || selected >= lines_.size())
         return false;
     edit_mode_ = EditMode::Delete;
-    const bool yes = messages_.question(deleteQuestion());
+    const bool yes = messages_.question(deleteQuestion(lines_.at(selected).naim));
     edit_mode_ = EditMode::None;
     if (!yes)
         return false;
@@ -90,8 +90,12 @@ TopicBook::SaveResult TopicBook::save(int selected, const QString &kod, const QS
     const EditMode mode = edit_mode_;
     edit_mode_ = EditMode::None;
     if (mode == EditMode::Add) {
-        if (naim.trimmed().isEmpty() || rowOfName(naim) >= 0)
+        if (naim.trimmed().isEmpty())
             return {Saved::Skipped};
+        if (rowOfName(naim) >= 0) {
+            messages_.information(duplicateMessage(u"Тема"_s, naim));
+            return {Saved::Skipped};
+        }
         if (!tema_apply(tables_, messages_, kRefOpAdd, QString(), kod, naim))
             return {Saved::Skipped};
         return {Saved::Added, insertLine({kod, naim})};
@@ -100,8 +104,10 @@ TopicBook::SaveResult TopicBook::save(int selected, const QString &kod, const QS
         if (selected < 0 || selected >= lines_.size())
             return {Saved::Skipped};
         old_ = lines_.at(selected);
-        if (naim != old_.naim && rowOfName(naim) >= 0)
+        if (naim != old_.naim && rowOfName(naim) >= 0) {
+            messages_.information(duplicateMessage(u"Тема"_s, naim));
             return {Saved::Skipped};
+        }
         // A topic missing from the table is reported and its line still changed; one the
         // table refused keeps its line.
         const bool written = tema_apply(tables_, messages_, kRefOpChange, old_.naim, kod, naim);

@@ -48,6 +48,7 @@ void TF_tema::buildWidgets()
 
     LV = new QTreeWidget(this);
     LV->setObjectName(u"LV"_s);
+    LV->setAccessibleName(u"Список учетных тем"_s);
     LV->setColumnCount(2);
     LV->setHeaderLabels({u"Код темы"_s, u"Название темы"_s});
     LV->setRootIsDecorated(false);
@@ -77,7 +78,11 @@ void TF_tema::buildWidgets()
     top->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(LV->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TF_tema::LVSelectItem);
-    connect(Edit1, &QLineEdit::returnPressed, Edit2, [this] { Edit2->setFocus(); });
+    // What the fields show stays, selected whole: typing replaces it, End or an arrow edits it.
+    connect(Edit1, &QLineEdit::returnPressed, Edit2, [this] {
+        Edit2->setFocus();
+        Edit2->selectAll();
+    });
     connect(Edit2, &QLineEdit::returnPressed, this, [this] { Btn_save->click(); });
     connect(Btn_add, &QPushButton::clicked, this, &TF_tema::Btn_addClick);
     connect(btn_kor, &QPushButton::clicked, this, &TF_tema::btn_korClick);
@@ -146,6 +151,7 @@ void TF_tema::Btn_addClick()
 {
     setEditable(true);
     Edit1->setFocus();
+    Edit1->selectAll();
     book_.beginAdd();
 }
 

@@ -1,5 +1,7 @@
 #include "registers/register_params.h"
 
+#include <QLocale>
+
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +63,22 @@ QString monthText(int month)
     if (month < 1 || month > 12)
         return {};
     return names[size_t(month - 1)];
+}
+
+QString emptyRegisterMessage(int registerKind, const RegisterParams &params)
+{
+    const QLocale locale;
+    const QString period =
+        u"За период с %1 по %2 "_s.arg(locale.toString(dateFromDayCount(params.PeriodFrom), QLocale::ShortFormat),
+                                       locale.toString(dateFromDayCount(params.PeriodTo), QLocale::ShortFormat));
+    switch (registerKind) {
+    case kRegisterJournal:
+        return period + u"командировок нет"_s;
+    case kRegisterSummary:
+        return period + u"отчетов по командировкам нет"_s;
+    default:
+        return period + u"командировок без отчета нет"_s;
+    }
 }
 
 QList<int> archiveYearsOfPeriod(const RegisterParams &params, QDate from, QDate to, int yearsBefore)

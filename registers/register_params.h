@@ -63,4 +63,8 @@ QString journalYearText(const RegisterParams &params);
 // "за январь" ... "за декабрь" for 1..12; empty otherwise.
 QString monthText(int month);
 
+// What the clerk is told instead of an empty register: "За период с 01.03.2024 по 31.03.2024
+// командировок без отчета нет", and likewise for the journal and the summary.
+QString emptyRegisterMessage(int registerKind, const RegisterParams &params);
+
 } // namespace trv

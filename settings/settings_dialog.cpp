@@ -196,6 +196,7 @@ void TF_nastr::buildWidgets()
         SpeedButton1 = new QToolButton(GroupBox1);
         SpeedButton1->setObjectName(u"SpeedButton1"_s);
         SpeedButton1->setText(u"..."_s);
+        SpeedButton1->setAccessibleName(u"Выбрать каталог для копий"_s);
         dirRow->addWidget(Edit_dir);
         dirRow->addWidget(SpeedButton1);
         auto *dirLabel = new QLabel(u"Устройство, каталог для копий"_s, GroupBox1);

@@ -130,6 +130,7 @@ PreviewDialog::PreviewDialog(PreparedReport report, int helpContext, QWidget *pa
     add(
         u"actPrev"_s, u"<"_s, [this] { showPage(page_ - 1); }, QKeySequence(Qt::Key_PageUp));
     pageBox_ = new QSpinBox(this);
+    pageBox_->setAccessibleName(u"Номер страницы"_s);
     pageBox_->setObjectName(u"pageBox"_s);
     pageBox_->setRange(1, std::max<int>(1, int(report_.pages.size())));
     bar->addWidget(pageBox_);
@@ -142,6 +143,7 @@ PreviewDialog::PreviewDialog(PreparedReport report, int helpContext, QWidget *pa
     findEdit_ = new QLineEdit(this);
     findEdit_->setObjectName(u"findEdit"_s);
     findEdit_->setPlaceholderText(u"Найти текст"_s);
+    findEdit_->setAccessibleName(u"Найти текст в отчете"_s);
     findEdit_->setMaximumWidth(120);
     bar->addWidget(findEdit_);
     auto doFind = [this] {
@@ -159,6 +161,7 @@ PreviewDialog::PreviewDialog(PreparedReport report, int helpContext, QWidget *pa
     view_ = new PageView;
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(u"pageScroll"_s);
+    scroll_->setAccessibleName(u"Страница отчета"_s);
     scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroll_->setBackgroundRole(QPalette::Dark);
     scroll_->setWidget(view_);

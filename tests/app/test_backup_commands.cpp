@@ -5,6 +5,7 @@
 #include "backup/check_dialogs.h"
 #include "platform/cabinet.h"
 #include "platform/messages.h"
+#include "platform/numfmt.h"
 #include "refbooks/pick_lists.h"
 #include "settings/settings.h"
 #include "tests/app/app_fixture.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -213,6 +215,21 @@ TEST_F(BackupCommandsTest, BackupThenRestoreBringsBackTheSavedState)
         EXPECT_TRUE(cb->currentText().isEmpty()) << qPrintable(cb->objectName());
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Both commands say in the status bar what they have done, without a box to close.
+TEST_F(BackupCommandsTest, BackupAndRestoreSayWhatTheyDidInTheStatusBar)
+{
+    addName(TableId::Punkt, u"Новосибирск"_s);
+    const QString archive = backupFromMenu();
+    ASSERT_FALSE(archive.isEmpty());
+    EXPECT_TRUE(messages.empty());
+    const QString name = QFileInfo(archive).fileName();
+    EXPECT_EQ(w->statusBar()->currentMessage(),
+              u"Резервная копия записана: "_s + name + u", "_s + fileSizeText(QFileInfo(archive).size()));
+
+    restoreFromMenu(archive, true);
+    EXPECT_EQ(w->statusBar()->currentMessage(), u"Восстановлено из "_s + name + u": 9 таблиц"_s);
 }
 
 TEST_F(BackupCommandsTest, NoToTheQuestionChangesNothing)

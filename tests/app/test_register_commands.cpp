@@ -4,6 +4,7 @@
 #include "app/register_commands.h"
 #include "documents/report_host.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/report/report.h"
 #include "registers/params_dialog.h"
 #include "tests/support/fixture_base.h"
@@ -126,6 +127,41 @@ TEST_F(RegisterCommandsTest, EachCommandShowsItsRegister)
     EXPECT_EQ(shown[3].name, u"rep_spis"_s);
     EXPECT_TRUE(shown[3].pages.at(0).allTexts().contains(u"01.07.2025"_s));
     EXPECT_FALSE(shown[3].pages.at(0).allTexts().contains(u"02.06.2025"_s));
+}
+
+// A period with nothing to list is said in words; no blank preview opens.
+TEST_F(RegisterCommandsTest, AnEmptyRegisterIsSaidInsteadOfABlankPreview)
+{
+    rc.setReportHost(&host);
+    auto june = [](TF_rep &d) {
+        d.DTP1->setDate(QDate(2025, 6, 1));
+        d.DTP2->setDate(QDate(2025, 6, 30));
+        d.Button1->click();
+    };
+    auto year2024 = [](TF_rep &d) {
+        d.DTP1->setDate(QDate(2024, 1, 1));
+        d.DTP2->setDate(QDate(2024, 12, 31));
+        d.Button1->click();
+    };
+    trigger(Cmd::kwithout, june); // the one June trip has its report
+    trigger(Cmd::gur, year2024);
+    trigger(Cmd::svod, year2024);
+    EXPECT_TRUE(shown.isEmpty());
+    QStringList said;
+    for (const auto &e : messages.entries()) {
+        said << e.text;
+        EXPECT_EQ(e.icon, MessageIcon::Information);
+    }
+    EXPECT_EQ(said, (QStringList{u"За период с 01.06.2025 по 30.06.2025 командировок без отчета нет"_s,
+                                 u"За период с 01.01.2024 по 31.12.2024 командировок нет"_s,
+                                 u"За период с 01.01.2024 по 31.12.2024 отчетов по командировкам нет"_s}));
+    // With something to list the preview opens as before, and nothing is said.
+    trigger(Cmd::kwithout, [](TF_rep &d) {
+        period2025(d);
+        d.Button1->click();
+    });
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(messages.count(), 3);
 }
 
 } // namespace

@@ -238,6 +238,37 @@ TEST_F(ImportDialog, PreviewThenLoadWritesThePreviewedRows)
     EXPECT_TRUE(messages.empty());
 }
 
+// A payroll program's staff list has no short-name column: the short names are made from the
+// full names, shown in the preview before anything is written, and what was loaded is said.
+TEST_F(ImportDialog, APayrollExportWithoutShortNamesGetsThemBuiltFromTheFullName)
+{
+    const QString path = file(toCp1251(u"Таб.номер;ФИО;Должность;Подразделение\r\n"
+                                       u"101;Петрова-Водкина Анна Сергеевна;Бухгалтер;Бухгалтерия\r\n"
+                                       u"102;Ким Сергей;Инженер;ОГТ\r\n"
+                                       u"17;Иванов Иван Иванович;Ведущий инженер;ОГТ\r\n"_s));
+    TF_import dialog(data.tables(), messages, nullptr);
+    dialog.setKind(int(RefKind::Sotr));
+    dialog.setFile(path);
+    ASSERT_TRUE(dialog.plan()) << (messages.empty() ? std::string() : messages.last().text.toStdString());
+    EXPECT_TRUE(dialog.plan()->builtShortNames);
+    EXPECT_TRUE(dialog.findChild<QLabel *>(u"Lab_info"_s)->text().contains(u"краткие имена составлены"_s));
+    auto *adds = dialog.findChild<QTableWidget *>(u"LV_add"_s);
+    QStringList shown;
+    for (int r = 0; r < adds->rowCount(); ++r)
+        for (int c = 0; c < adds->columnCount(); ++c)
+            if (adds->item(r, c))
+                shown << adds->item(r, c)->text();
+    EXPECT_TRUE(shown.contains(u"Петрова-Водкина А.С."_s)) << shown.join(u" | "_s).toStdString();
+    EXPECT_TRUE(shown.contains(u"Ким С."_s));
+    auto *changes = dialog.findChild<QTableWidget *>(u"LV_change"_s);
+    EXPECT_EQ(changes->rowCount(), 1); // Иванов И.И. is there already: his position changes
+    dialog.findChild<QPushButton *>(u"Btn_load"_s)->click();
+    EXPECT_EQ(names(), (QStringList{u"Иванов И.И."_s, u"Ким С."_s, u"Петрова-Водкина А.С."_s}));
+    EXPECT_EQ(importDoneText(*dialog.plan(), dialog.written()),
+              u"Загружено: добавлено 2, изменено 1; в списки должностей и подразделений добавлено 5"_s);
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(ImportDialog, CancelWritesNothingAndABadFileSaysSo)
 {
     TF_import dialog(data.tables(), messages);

@@ -188,4 +188,32 @@ TEST(ShortDate, UsesTheLocaleShortFormat)
     EXPECT_EQ(trv::shortDate(QDate()), QString());
 }
 
+// The noun after a number takes the form Russian gives it: 1, 21 таблица; 2-4 таблицы; 5-20,
+// 11-14, 111 таблиц.
+TEST(CountText, RussianNounForms)
+{
+    const std::pair<qint64, const char16_t *> cases[] = {
+        {0, u"0 таблиц"},    {1, u"1 таблица"},    {2, u"2 таблицы"},     {4, u"4 таблицы"},  {5, u"5 таблиц"},
+        {9, u"9 таблиц"},    {11, u"11 таблиц"},   {12, u"12 таблиц"},    {14, u"14 таблиц"}, {21, u"21 таблица"},
+        {22, u"22 таблицы"}, {111, u"111 таблиц"}, {101, u"101 таблица"},
+    };
+    for (const auto &[n, text] : cases)
+        EXPECT_EQ(trv::countText(n, u"таблица"_s, u"таблицы"_s, u"таблиц"_s), QString::fromUtf16(text)) << n;
+}
+
+TEST(FileSizeText, BytesKilobytesMegabytes)
+{
+    const trv::NumberSeparators comma{u',', u' '};
+    const std::pair<qint64, const char16_t *> cases[] = {
+        {0, u"0 байт"},
+        {1023, u"1023 байт"},
+        {1024, u"1 КБ"},
+        {36 * 1024 + 700, u"37 КБ"},
+        {qint64(7.9 * 1024 * 1024), u"7,9 МБ"},
+        {qint64(1024) * 1024 * 250, u"250 МБ"},
+    };
+    for (const auto &[bytes, text] : cases)
+        EXPECT_EQ(trv::fileSizeText(bytes, comma), QString::fromUtf16(text)) << bytes;
+}
+
 } // namespace

@@ -62,6 +62,24 @@ TEST_F(FindSotrTest, FailedLookupEmptiesOnlyTheShortName)
     EXPECT_EQ(cur_sotr.fio, u"Петров Петр Петрович"_s);
 }
 
+// Short names made from a payroll program's full names.
+TEST(ShortNameFromFull, SurnameAndInitials)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"Иванов Иван Иванович"_s, u"Иванов И.И."_s},
+        {u"Петрова-Водкина Анна Сергеевна"_s, u"Петрова-Водкина А.С."_s},
+        {u"Ким Сергей"_s, u"Ким С."_s},
+        {u"Мамедов Ахмед Рашид оглы"_s, u"Мамедов А.Р."_s},
+        {u"  Сидоров   семен  семенович "_s, u"Сидоров С.С."_s},
+        {u"Дюпон Жан-Поль"_s, u"Дюпон Ж.-П."_s},
+        {u"Иванов"_s, u"Иванов"_s},
+        {u"Ёлкин Ёжи Ёрикович"_s, u"Ёлкин Ё.Ё."_s},
+        {u"   "_s, QString()},
+    };
+    for (const auto &[fio, fiokr] : cases)
+        EXPECT_EQ(shortNameFromFull(fio), fiokr) << fio.toStdString();
+}
+
 TEST(Tsotr, TextsAreCutToTheirWidths)
 {
     Tsotr s;

@@ -133,6 +133,7 @@ struct AddCase
     Tsotr typed;
     bool added;   // a new row and line
     bool message; // the check's message (and the add stays pending)
+    QString said; // what the clerk is told otherwise
 };
 
 void PrintTo(const AddCase &c, std::ostream *os)
@@ -156,8 +157,9 @@ TEST_P(EmployeesAdd, AddsOrSkips)
     fill(c.typed);
     click("Btn_save");
 
-    EXPECT_EQ(texts(),
-              c.message ? QStringList{u"Не все данные введены! Сохранение не будет выполнено."_s} : QStringList{});
+    EXPECT_EQ(texts(), c.message ? QStringList{u"Не все данные введены! Сохранение не будет выполнено."_s}
+                       : c.said.isEmpty() ? QStringList{}
+                                          : QStringList{c.said});
     EXPECT_EQ(dlg->editMode(), c.message ? EditMode::Add : EditMode::None);
     EXPECT_EQ(fieldsReadOnly(), !c.message);
     EXPECT_EQ(tables.kbm_sotr.recordCount(), c.added ? 4 : 3);
@@ -183,19 +185,25 @@ Tsotr with(Tsotr s, const std::function<void(Tsotr &)> &edit)
 
 INSTANTIATE_TEST_SUITE_P(
     StateTable, EmployeesAdd,
-    ::testing::Values(AddCase{"New", kNew, true, false},
-                      AddCase{"ExactDuplicateSkippedSilently", with(kNew, [](Tsotr &s) { s.fiokr = u"Петров П.П."_s; }),
-                              false, false},
+    ::testing::Values(AddCase{"New", kNew, true, false, {}},
+                      AddCase{"ExactDuplicateIsSaid", with(kNew, [](Tsotr &s) { s.fiokr = u"Петров П.П."_s; }), false,
+                              false, u"Сотрудник «Петров П.П.» уже есть в справочнике."_s},
                       AddCase{"OtherCapitalsAreAnotherEmployee",
-                              with(kNew, [](Tsotr &s) { s.fiokr = u"петров П.П."_s; }), true, false},
+                              with(kNew, [](Tsotr &s) { s.fiokr = u"петров П.П."_s; }),
+                              true,
+                              false,
+                              {}},
                       AddCase{"BlanksAroundTheShortNameKept",
-                              with(kNew, [](Tsotr &s) { s.fiokr = u"  Кузнецов К.К. "_s; }), true, false},
-                      AddCase{"LeadingZerosKept", with(kNew, [](Tsotr &s) { s.tabn = u"007"_s; }), true, false},
-                      AddCase{"NoShortName", with(kNew, [](Tsotr &s) { s.fiokr = u"   "_s; }), false, true},
-                      AddCase{"NoFullName", with(kNew, [](Tsotr &s) { s.fio.clear(); }), false, true},
-                      AddCase{"NoNumber", with(kNew, [](Tsotr &s) { s.tabn.clear(); }), false, true},
-                      AddCase{"NoProfession", with(kNew, [](Tsotr &s) { s.dolgn.clear(); }), false, true},
-                      AddCase{"NoDepartment", with(kNew, [](Tsotr &s) { s.otdel.clear(); }), false, true}),
+                              with(kNew, [](Tsotr &s) { s.fiokr = u"  Кузнецов К.К. "_s; }),
+                              true,
+                              false,
+                              {}},
+                      AddCase{"LeadingZerosKept", with(kNew, [](Tsotr &s) { s.tabn = u"007"_s; }), true, false, {}},
+                      AddCase{"NoShortName", with(kNew, [](Tsotr &s) { s.fiokr = u"   "_s; }), false, true, {}},
+                      AddCase{"NoFullName", with(kNew, [](Tsotr &s) { s.fio.clear(); }), false, true, {}},
+                      AddCase{"NoNumber", with(kNew, [](Tsotr &s) { s.tabn.clear(); }), false, true, {}},
+                      AddCase{"NoProfession", with(kNew, [](Tsotr &s) { s.dolgn.clear(); }), false, true, {}},
+                      AddCase{"NoDepartment", with(kNew, [](Tsotr &s) { s.otdel.clear(); }), false, true, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EmployeesDialog, ChangeRenamesInPlaceOrSkipsANameAnotherHas)
@@ -218,14 +226,14 @@ TEST_F(EmployeesDialog, ChangeRenamesInPlaceOrSkipsANameAnotherHas)
     EXPECT_TRUE(fieldsReadOnly());
     EXPECT_EQ(dlg->editMode(), EditMode::None);
 
-    // A rename to a short name another employee has: nothing written, nothing shown.
+    // A rename to a short name another employee has: nothing written, and the clerk is told.
     tables.SaveChangedTables(730);
     clickLine(u"Сидоров С.С."_s);
     click("btn_kor");
     type(edit("Edit1"), u"Иванов И.И."_s);
     type(edit("Edit2"), u"Другой"_s);
     click("Btn_save");
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(texts(), QStringList{u"Сотрудник «Иванов И.И.» уже есть в справочнике."_s});
     EXPECT_EQ(lines(), (QStringList{u"Абрамов А.А."_s, u"Иванов И.И."_s, u"Сидоров С.С."_s}));
     EXPECT_EQ(stored(u"Иванов И.И."_s)->fio, u"Иванов Иван Иванович"_s);
     EXPECT_EQ(stored(u"Сидоров С.С."_s)->fio, u"Сидоров Семен Семенович"_s);
@@ -243,7 +251,7 @@ TEST_F(EmployeesDialog, DeleteAsksAndSelectsTheFirstLine)
     clickLine(u"Петров П.П."_s);
     messages.answer(false);
     click("Btn_del");
-    EXPECT_EQ(texts(), QStringList{u"Удаляется запись. Вы уверены?"_s});
+    EXPECT_EQ(texts(), QStringList{u"Удаляется запись. Вы уверены?\n«Петров П.П.»"_s});
     EXPECT_EQ(messages.last().icon, MessageIcon::Question);
     EXPECT_EQ(lines().size(), 3);
     EXPECT_EQ(dlg->editMode(), EditMode::None);

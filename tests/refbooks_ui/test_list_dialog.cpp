@@ -6,6 +6,7 @@
 #include "tests/refbooks_ui/dialog_driver.h"
 #include "tests/support/table_announcements.h"
 
+#include <QClipboard>
 #include <QFrame>
 #include <QLabel>
 
@@ -37,6 +38,12 @@ protected:
         return out;
     }
     QStringList stored() { return column(kind_->table, kind_->field); }
+    // Types characters where the cursor is, without emptying the field first.
+    static void keys(QWidget *field, const QString &text)
+    {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     void typeIntoCombo(const QString &text)
     {
         ASSERT_TRUE(cb()->isEditable());
@@ -183,16 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
                  t.press("Btn_add");
                  t.press("Btn_save");
              },
-             base, base, {}, true, u"Казань"_s, false},
-        Case{"AddExactDuplicateSkippedSilently", [](ListStates &t) { t.add(u"Москва"_s); }, base, base, {}, true,
-             u"Москва"_s, false},
+             base, base, {u"Пункт назначения «Казань» уже есть в справочнике."_s}, true, u"Казань"_s, false},
+        Case{"AddExactDuplicateIsSaidInTheClerksWords", [](ListStates &t) { t.add(u"Москва"_s); }, base, base,
+             {u"Пункт назначения «Москва» уже есть в справочнике."_s}, true, u"Москва"_s, false},
         Case{"AddOtherCapitalsIsAnotherEntry", [](ListStates &t) { t.add(u"москва"_s); }, plus(base, u"москва"_s),
              plus(base, u"москва"_s), {}, false, u"москва"_s},
         Case{"AddKeepsLeadingBlanks", [](ListStates &t) { t.add(u"  Самара"_s); }, plus(base, u"  Самара"_s),
              plus(base, u"  Самара"_s), {}, false, u"  Самара"_s},
         Case{"AddBlanksOnly", [](ListStates &t) { t.add(u"   "_s); }, base, base, {}, true, u"   "_s, false},
-        Case{"AddLongerThanTheFieldIsStoredCut", [](ListStates &t) { t.add(kLong); }, plus(base, kLong),
-             plus(base, kLong.left(100)), {}, false, kLong},
+        Case{"AddTakesNoMoreThanTheFieldHolds", [](ListStates &t) { t.add(kLong); }, plus(base, kLong.left(100)),
+             plus(base, kLong.left(100)), {}, false, kLong.left(100)},
         Case{"AddByEnter",
              [](ListStates &t) {
                  t.press("Btn_add");
@@ -206,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ChangeKeepsTheListSorted", [](ListStates &t) { t.change(u"Москва"_s, u"Абакан"_s); },
              plus({u"Владимир"_s, u"Казань"_s, u"Тверь"_s}, u"Абакан"_s),
              plus({u"Владимир"_s, u"Казань"_s, u"Тверь"_s}, u"Абакан"_s), {}, false, u"Абакан"_s},
-        Case{"ChangeToAnotherEntrysTextSkippedSilently", [](ListStates &t) { t.change(u"Москва"_s, u"Тверь"_s); },
-             base, base, {}, true, u"Тверь"_s, false},
+        Case{"ChangeToAnotherEntrysTextIsSaid", [](ListStates &t) { t.change(u"Москва"_s, u"Тверь"_s); }, base,
+             base, {u"Пункт назначения «Тверь» уже есть в справочнике."_s}, true, u"Тверь"_s, false},
         Case{"ChangeToBlanksSkipped", [](ListStates &t) { t.change(u"Москва"_s, u"  "_s); }, base, base, {}, true,
              u"  "_s, false},
         Case{"ChangeByEnter",
@@ -227,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                  t.answer(false);
                  t.press("Btn_del");
              },
-             base, base, {u"Удаляется запись. Вы уверены?"_s}, false, u"Казань"_s, false},
+             base, base, {u"Удаляется запись. Вы уверены?\n«Казань»"_s}, false, u"Казань"_s, false},
         Case{"DeleteYes",
              [](ListStates &t) {
                  t.choose(u"Казань"_s);
@@ -235,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                  t.press("Btn_del");
              },
              {u"Владимир"_s, u"Москва"_s, u"Тверь"_s}, {u"Владимир"_s, u"Москва"_s, u"Тверь"_s},
-             {u"Удаляется запись. Вы уверены?"_s}, false, QString()},
+             {u"Удаляется запись. Вы уверены?\n«Казань»"_s}, false, QString()},
         Case{"DeleteWithNothingChosenDoesNothing", [](ListStates &t) { t.press("Btn_del"); }, base, base, {}, false,
              QString(), false},
         Case{"DeleteNoThenExitClosesWithoutAsking",
@@ -245,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                  t.press("Btn_del");
                  t.press("Btn_exit");
              },
-             base, base, {u"Удаляется запись. Вы уверены?"_s}, false, u"Казань"_s, false},
+             base, base, {u"Удаляется запись. Вы уверены?\n«Казань»"_s}, false, u"Казань"_s, false},
         Case{"SaveWithNothingPending",
              [](ListStates &t) {
                  t.choose(u"Казань"_s);
@@ -334,16 +341,17 @@ TEST_F(ListDialog, AMissingRowIsReportedAndItsEntryStillRemovedOrChanged)
     click("btn_kor");
     typeIntoCombo(u"Слесарь-ремонтник"_s);
     click("Btn_save");
-    EXPECT_EQ(texts(), (QStringList{u"Удаляется запись. Вы уверены?"_s, u"Отсутствует удаляемая запись Инженер"_s,
-                                    u"Отсутствует корректируемая запись Слесарь"_s}));
+    EXPECT_EQ(texts(),
+              (QStringList{u"Удаляется запись. Вы уверены?\n«Инженер»"_s, u"Отсутствует удаляемая запись Инженер"_s,
+                           u"Отсутствует корректируемая запись Слесарь"_s}));
     EXPECT_EQ(messages.last().caption, u"Ошибка"_s);
     EXPECT_EQ(entries(), (QStringList{u"Слесарь-ремонтник"_s, u"Токарь"_s}));
     EXPECT_EQ(stored(), QStringList{u"Токарь"_s});
 }
 
-// Two long texts that the table's width makes equal: the second is refused with a message and
-// the list does not offer what is not stored.
-TEST_F(ListDialog, AnEntryTheTableRefusesIsNotListed)
+// Two long texts that the table's width makes equal: the field takes only what the table holds,
+// so the second is the first again and is said to be there.
+TEST_F(ListDialog, TwoLongTextsEqualInTheTableAreOneEntry)
 {
     open(RefKind::Punkt, {});
     click("Btn_add");
@@ -352,10 +360,66 @@ TEST_F(ListDialog, AnEntryTheTableRefusesIsNotListed)
     click("Btn_add");
     typeIntoCombo(kLong + u" 2"_s);
     click("Btn_save");
-    EXPECT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.last().icon, MessageIcon::Error);
-    EXPECT_EQ(entries(), QStringList{kLong});
+    EXPECT_EQ(texts(), QStringList{u"Пункт назначения «"_s + kLong.left(100) + u"» уже есть в справочнике."_s});
+    EXPECT_EQ(messages.last().icon, MessageIcon::Information);
+    EXPECT_EQ(entries(), QStringList{kLong.left(100)});
     EXPECT_EQ(stored(), QStringList{kLong.left(100)});
+}
+
+// A new clerk fills a book from the keyboard: Enter on «Добавить», the name, Enter; again. The
+// shown entry is selected whole, so each name replaces it instead of being appended to it.
+TEST_F(ListDialog, AddingOneAfterAnotherByKeyboardGivesSeparateEntries)
+{
+    const QStringList names = {u"Бухгалтерия"_s, u"Отдел кадров"_s, u"Отдел снабжения"_s, u"Плановый отдел"_s,
+                               u"Бухгалтерия"_s};
+    open(RefKind::Otdel, {});
+    for (const QString &name : names) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(cb()->isEditable());
+        keys(cb()->lineEdit(), name);
+        QTest::keyClick(cb()->lineEdit(), Qt::Key_Return);
+    }
+    const QStringList four = {u"Бухгалтерия"_s, u"Отдел кадров"_s, u"Отдел снабжения"_s, u"Плановый отдел"_s};
+    EXPECT_EQ(stored(), four);
+    EXPECT_EQ(entries(), four);
+    EXPECT_EQ(texts(), QStringList{u"Подразделение «Бухгалтерия» уже есть в справочнике."_s});
+}
+
+// End or an arrow key keeps the shown text and edits it.
+TEST_F(ListDialog, EndAfterAddEditsTheShownText)
+{
+    open(RefKind::Punkt);
+    pick(cb(), u"Казань"_s);
+    click("Btn_add");
+    EXPECT_EQ(cb()->lineEdit()->selectedText(), u"Казань"_s);
+    QTest::keyClick(cb()->lineEdit(), Qt::Key_End);
+    keys(cb()->lineEdit(), u", Кремль"_s);
+    click("Btn_save");
+    EXPECT_TRUE(stored().contains(u"Казань, Кремль"_s));
+    EXPECT_TRUE(stored().contains(u"Казань"_s));
+}
+
+// Every kind takes, typed or pasted, no more than its table field holds.
+TEST_F(ListDialog, TypedAndPastedTextStopsAtTheFieldWidth)
+{
+    for (RefKind k : {RefKind::Punkt, RefKind::Org, RefKind::Cel, RefKind::Prof, RefKind::Otdel}) {
+        SCOPED_TRACE(int(k));
+        open(k, {});
+        const int width = refListKind(k)->width;
+        const QString text = QString(width + 7, u'ж');
+        click("Btn_add");
+        QApplication::clipboard()->setText(text);
+        cb()->lineEdit()->selectAll();
+        QTest::keyClick(cb()->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(cb()->lineEdit()->text().size(), width);
+        keys(cb()->lineEdit(), u"щ"_s);
+        EXPECT_EQ(cb()->lineEdit()->text(), text.left(width));
+        click("Btn_save");
+        EXPECT_EQ(stored(), QStringList{text.left(width)});
+        EXPECT_EQ(entries(), stored());
+        dlg.reset();
+        tables.table(refListKind(k)->table).emptyTable();
+    }
 }
 
 TEST_F(ListDialog, LongestEntriesAreShownWholeOrCutVisiblyWithAHint)

@@ -1,0 +1,67 @@
+#include "settings/window_state.h"
+
+using namespace Qt::StringLiterals;
+
+namespace trv {
+
+namespace {
+
+// A column narrower than this could not be found again to widen it; a wider one is a typing slip.
+constexpr int kNarrowest = 16;
+constexpr int kWidest = 4000;
+constexpr int kMaxColumns = 32;
+
+QByteArray fromBase64(const QString &text)
+{
+    const QByteArray::FromBase64Result r =
+        QByteArray::fromBase64Encoding(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return r ? r.decoded : QByteArray();
+}
+
+QList<int> widthsFrom(const QString &text)
+{
+    QList<int> out;
+    const QStringList parts = text.split(u',', Qt::SkipEmptyParts);
+    if (parts.size() > kMaxColumns)
+        return {};
+    for (const QString &p : parts) {
+        bool ok = false;
+        const int w = p.trimmed().toInt(&ok);
+        if (!ok || w < 0 || w > kWidest || (w > 0 && w < kNarrowest))
+            return {};
+        out.append(w);
+    }
+    return out;
+}
+
+} // namespace
+
+QString windowStateSection()
+{
+    return u"Window"_s;
+}
+
+WindowState readWindowState(const IniFile &ini)
+{
+    const QString section = windowStateSection();
+    WindowState s;
+    s.geometry = fromBase64(ini.readString(section, u"geometry", QString()));
+    s.splitter = fromBase64(ini.readString(section, u"splitter", QString()));
+    s.splitterTop = fromBase64(ini.readString(section, u"splitter_top", QString()));
+    s.tripColumns = widthsFrom(ini.readString(section, u"trip_columns", QString()));
+    return s;
+}
+
+SaveResult writeWindowState(IniFile &ini, const WindowState &state)
+{
+    QStringList widths;
+    for (int w : state.tripColumns)
+        widths.append(QString::number(w));
+    return ini.writeStrings(windowStateSection(),
+                            {{u"geometry"_s, QString::fromLatin1(state.geometry.toBase64())},
+                             {u"splitter"_s, QString::fromLatin1(state.splitter.toBase64())},
+                             {u"splitter_top"_s, QString::fromLatin1(state.splitterTop.toBase64())},
+                             {u"trip_columns"_s, widths.join(u',')}});
+}
+
+} // namespace trv

@@ -1,0 +1,325 @@
+// The main window's two lists as a clerk meets them: the trip list sorted by a clicked column,
+// and the advice an empty base shows in both lists.
+#include "app/employee_list.h"
+#include "app/main_window.h"
+#include "app/trip_list.h"
+#include "platform/clock.h"
+#include "platform/ini.h"
+#include "platform/text.h"
+#include "settings/window_state.h"
+#include "tests/support/files.h"
+#include "tests/support/fixture_base.h"
+#include "tests/support/message_recorder.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace trv::test {
+namespace {
+
+const QDate kToday(2024, 3, 15);
+const QDate kTomorrow(2024, 3, 16);
+
+class MainLists : public ::testing::Test
+{
+protected:
+    void SetUp() override { setFixedNow(QDateTime(kToday, QTime(10, 0))); }
+    void TearDown() override
+    {
+        if (w)
+            w->close();
+        clearFixedNow();
+    }
+    TF_main &open()
+    {
+        data.save();
+        w = std::make_unique<TF_main>(messages);
+        w->resize(1100, 760);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return *w;
+    }
+    template<class W> W *control(const char *name) const
+    {
+        W *found = w->findChild<W *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    TripList *trips() const { return control<TripList>("LV2"); }
+    EmployeeList *employees() const { return control<EmployeeList>("LV1"); }
+    void clickHead(int column)
+    {
+        QHeaderView *h = trips()->header();
+        const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (int i = 0; i < trips()->topLevelItemCount(); ++i)
+            out << trips()->topLevelItem(i)->text(0);
+        return out;
+    }
+
+    DataFolder data;
+    MessageRecorder messages;
+    std::unique_ptr<TF_main> w;
+};
+
+TripRow trip(const QString &fiokr, int days, qint64 rubles, const QString &nomk, const QString &place)
+{
+    TripRow r(fiokr, kTomorrow, days);
+    r.sum = Money::fromRubles(rubles);
+    if (rubles)
+        r.datot = toDayCount(kToday);
+    r.nomk = nomk;
+    r.punktorgp = place;
+    return r;
+}
+
+// Sums, dates and numbers sort by value, not as texts: 50 before 300 before 1000, number 9
+// before 10; a second click turns the order round; the next day is in the trip order again.
+TEST_F(MainLists, AClickedColumnHeadSortsTheTripsByItsValues)
+{
+    data.trip(trip(u"Петров П.П."_s, 3, 1000, u"10"_s, u"г. Казань"_s))
+        .trip(trip(u"Иванов И.И."_s, 1, 50, u"9"_s, u"г. Омск"_s))
+        .trip(trip(u"Сидоров С.С."_s, 2, 300, QString(), u"г. Архангельск"_s))
+        .trip(trip(u"Белов Б.Б."_s, 5, 0, u"11"_s, u"г. Тверь"_s));
+    open();
+    const QStringList tripOrder = {u"Белов Б.Б."_s, u"Иванов И.И."_s, u"Петров П.П."_s, u"Сидоров С.С."_s};
+    ASSERT_EQ(names(), tripOrder);
+
+    struct Sorted
+    {
+        int column;
+        QStringList ascending;
+    };
+    const Sorted cases[] = {
+        {TripList::ColDatk, {u"Иванов И.И."_s, u"Сидоров С.С."_s, u"Петров П.П."_s, u"Белов Б.Б."_s}},
+        {TripList::ColPlace, {u"Сидоров С.С."_s, u"Петров П.П."_s, u"Иванов И.И."_s, u"Белов Б.Б."_s}},
+        {TripList::ColSum, {u"Белов Б.Б."_s, u"Иванов И.И."_s, u"Сидоров С.С."_s, u"Петров П.П."_s}},
+        {TripList::ColNomk, {u"Иванов И.И."_s, u"Петров П.П."_s, u"Белов Б.Б."_s, u"Сидоров С.С."_s}},
+        {TripList::ColFiokr, tripOrder},
+    };
+    for (const Sorted &c : cases) {
+        SCOPED_TRACE(c.column);
+        clickHead(c.column);
+        EXPECT_EQ(names(), c.ascending);
+        EXPECT_EQ(trips()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        clickHead(c.column);
+        QStringList descending = c.ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(names(), descending);
+        EXPECT_EQ(trips()->sortOrder(), Qt::DescendingOrder);
+    }
+
+    clickHead(TripList::ColSum);
+    QDateEdit *DTP3 = control<QDateEdit>("DTP3");
+    DTP3->setDate(kToday);
+    DTP3->setDate(kTomorrow);
+    EXPECT_EQ(names(), tripOrder);
+    EXPECT_EQ(trips()->sortedBy(), -1);
+    EXPECT_FALSE(trips()->header()->isSortIndicatorShown());
+}
+
+// An empty base says in both lists where to begin; the advice goes with the first data.
+TEST_F(MainLists, AnEmptyBaseSaysWhereToBeginInsideTheLists)
+{
+    open();
+    EXPECT_TRUE(employees()->emptyHint().contains(u"«Справочники» → «Сотрудники...»"_s));
+    EXPECT_TRUE(employees()->emptyHint().contains(u"«Профессии (должности)»"_s));
+    EXPECT_TRUE(trips()->emptyHint().contains(u"«Пункты назначения»"_s));
+    EXPECT_TRUE(trips()->emptyHint().contains(u"Ctrl+Enter"_s));
+    // The advice is drawn in the list: its empty area is no longer blank.
+    auto inked = [](QWidget *viewport) {
+        const QImage img = viewport->grab().toImage();
+        const QRgb bg = img.pixel(img.width() - 2, img.height() - 2);
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixel(x, y) != bg;
+        return n;
+    };
+    EXPECT_GT(inked(employees()->viewport()), 200);
+    EXPECT_GT(inked(trips()->viewport()), 200);
+    w->close();
+    w.reset();
+
+    data.employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s);
+    data.trip(u"Иванов И.И."_s, QDate(2024, 1, 10));
+    open();
+    EXPECT_TRUE(employees()->emptyHint().isEmpty());
+    // No trip on the list's day, but the base has trips: an empty list, without advice.
+    EXPECT_EQ(trips()->topLevelItemCount(), 0);
+    EXPECT_TRUE(trips()->emptyHint().isEmpty());
+    EXPECT_EQ(inked(trips()->viewport()), 0);
+}
+
+// Typing in a pick-list finds an entry by any part of it, the space included; Down goes on to
+// the next entry found; Alt+Down and F4 open the list. The employee list finds by typing too.
+TEST_F(MainLists, PickListsAndTheEmployeeListFindByAnyPartAsTheClerkTypes)
+{
+    data.name(TableId::Punkt, u"г. Великий Новгород"_s)
+        .name(TableId::Punkt, u"г. Нижний Новгород"_s)
+        .name(TableId::Punkt, u"г. Пермь"_s)
+        .name(TableId::Punkt, u"пос. Берёзовка"_s)
+        .name(TableId::Org, u"АО «Прибор»"_s)
+        .name(TableId::Org, u"ООО «Северный завод»"_s)
+        .employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s)
+        .employee(u"Петров П.П."_s, u"Петров Петр Петрович"_s, u"18"_s, u"Техник"_s, u"ОГТ"_s)
+        .employee(u"Петрова А.С."_s, u"Петрова Анна Сергеевна"_s, u"19"_s, u"Техник"_s, u"ОГТ"_s);
+    open();
+    auto typeKeys = [](QWidget *target, const QString &text) {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    QComboBox *CB1 = control<QComboBox>("CB1");
+    CB1->setFocus();
+    typeKeys(CB1, u"ний нов"_s);
+    EXPECT_EQ(CB1->currentText(), u"г. Нижний Новгород"_s);
+    EXPECT_FALSE(CB1->view()->isVisible()) << "the space is part of the search, it opens nothing";
+    QTest::keyClick(CB1, Qt::Key_Escape);
+    typeKeys(CB1, u"НОВГОРОД"_s);
+    EXPECT_EQ(CB1->currentText(), u"г. Нижний Новгород"_s) << "the shown entry stays while it matches";
+    QTest::keyClick(CB1, Qt::Key_Down);
+    EXPECT_EQ(CB1->currentText(), u"г. Великий Новгород"_s);
+    QTest::keyClick(CB1, Qt::Key_Escape);
+    typeKeys(CB1, u"березов"_s);
+    EXPECT_EQ(CB1->currentText(), u"пос. Берёзовка"_s);
+    QTest::keyClick(CB1, Qt::Key_Escape);
+
+    QComboBox *CB2 = control<QComboBox>("CB2");
+    CB2->setFocus();
+    typeKeys(CB2, u"северный"_s);
+    EXPECT_EQ(CB2->currentText(), u"ООО «Северный завод»"_s);
+    for (auto [key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
+        QTest::keyClick(CB2, Qt::Key_Escape); // ends the search
+        QTest::keyClick(CB2, key, mods);
+        EXPECT_TRUE(CB2->view()->isVisible()) << key;
+        CB2->hidePopup();
+    }
+
+    EmployeeList *LV1 = employees();
+    LV1->setFocus();
+    typeKeys(LV1, u"петрова"_s);
+    EXPECT_EQ(LV1->selectedName(), u"Петрова А.С."_s);
+    EXPECT_EQ(control<QLineEdit>("Edit_sotr")->text(), u"Петрова Анна Сергеевна"_s) << "found is chosen";
+    QTest::keyClick(LV1, Qt::Key_Escape);
+    typeKeys(LV1, u"п.п"_s);
+    EXPECT_EQ(LV1->selectedName(), u"Петров П.П."_s);
+}
+
+// The window opens as the clerk left it: place and size, both splitters, the trip list's column
+// widths, kept in trv.ini beside the settings and whatever else the file holds.
+TEST_F(MainLists, TheWindowsLayoutIsRememberedInItsOwnSectionOfTrvIni)
+{
+    const QString iniPath = data.root() + u"trv.ini"_s;
+    ASSERT_TRUE(writeBytes(iniPath, toCp1251(u"[Param]\r\nsrok=400\r\n; заметка\r\n[Чужое]\r\nключ=значение\r\n"_s)));
+    open();
+    w->showNormal();
+    w->setGeometry(40, 30, 930, 660);
+    QSplitter *splitter = control<QSplitter>("Splitter1");
+    QSplitter *top = control<QSplitter>("SplitterTop");
+    splitter->setSizes({250, 350});
+    top->setSizes({300, 600});
+    trips()->setColumnWidth(TripList::ColFiokr, 231);
+    QCoreApplication::processEvents();
+    const QList<int> splitterSizes = splitter->sizes();
+    const QList<int> topSizes = top->sizes();
+    const QSize size = w->size();
+    w->close();
+    ASSERT_TRUE(w->layoutAtClose());
+    {
+        IniFile ini(iniPath);
+        ASSERT_TRUE(ini.load());
+        ASSERT_TRUE(writeWindowState(ini, *w->layoutAtClose()));
+    }
+    w.reset();
+
+    IniFile ini(iniPath);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readString(u"Param", u"srok", QString()), u"400"_s);
+    EXPECT_EQ(ini.readString(u"Чужое", u"ключ", QString()), u"значение"_s);
+    EXPECT_TRUE(fromCp1251(readAll(iniPath)).contains(u"; заметка"_s));
+
+    w = std::make_unique<TF_main>(messages);
+    EXPECT_TRUE(w->restoreLayout(readWindowState(ini)));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_EQ(w->size(), size);
+    EXPECT_EQ(control<QSplitter>("Splitter1")->sizes(), splitterSizes);
+    EXPECT_EQ(control<QSplitter>("SplitterTop")->sizes(), topSizes);
+    EXPECT_EQ(trips()->columnWidth(TripList::ColFiokr), 231);
+    w->close();
+    w.reset();
+
+    // A hand-edited section that does not read: the window opens as on a first start.
+    ASSERT_TRUE(writeBytes(iniPath, "[Window]\r\ngeometry=***\r\nsplitter=%%\r\ntrip_columns=150,x,3\r\n"));
+    IniFile edited(iniPath);
+    ASSERT_TRUE(edited.load());
+    const WindowState bad = readWindowState(edited);
+    EXPECT_TRUE(bad.isEmpty());
+    w = std::make_unique<TF_main>(messages);
+    EXPECT_FALSE(w->restoreLayout(bad));
+    EXPECT_EQ(trips()->columnWidth(TripList::ColFiokr), 150);
+}
+
+// The keyboard path through the editor: Tab passes the four read-only fields by, each list's
+// "П" and "К" come right after it, each date is one stop; Ctrl+Enter stores the trip.
+TEST_F(MainLists, TabWalksTheEditorInWorkingOrderAndCtrlEnterStores)
+{
+    data.employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s)
+        .name(TableId::Punkt, u"г. Киров"_s)
+        .name(TableId::Org, u"АО «Прибор»"_s)
+        .name(TableId::Cel, u"Наладка оборудования"_s)
+        .topic(u"Ремонт"_s, u"12"_s);
+    open();
+    EmployeeList *LV1 = employees();
+    LV1->setFocus();
+    for (QChar c : u"ив"_s) // found by typing, and so chosen
+        QTest::sendKeyEvent(QTest::Click, LV1, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    ASSERT_EQ(LV1->selectedName(), u"Иванов И.И."_s);
+    QStringList stops;
+    for (int i = 0; i < 16; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(stops, (QStringList{u"Edit_pr"_s, u"SpeedButton25"_s, u"Edit_kom"_s, u"SpeedButton30"_s, u"CB1"_s,
+                                  u"SpeedButton3"_s, u"SB10"_s, u"CB2"_s, u"SpeedButton19"_s, u"SB12"_s, u"SE1"_s,
+                                  u"DTP1"_s, u"DTP2"_s, u"CB3"_s, u"CB4"_s, u"SpeedButton17"_s}));
+
+    // From the keyboard: an entry of each list, "П" and "К" by Space, then Ctrl+Enter.
+    control<QComboBox>("CB1")->setFocus();
+    for (int i = 0; i < 6; ++i) {
+        QWidget *f = QApplication::focusWidget();
+        if (qobject_cast<QToolButton *>(f))
+            QTest::keyClick(f, Qt::Key_Space);
+        else if (qobject_cast<QComboBox *>(f))
+            QTest::keyClick(f, Qt::Key_Down); // the first entry
+        QTest::keyClick(f, Qt::Key_Tab);
+    }
+    control<QComboBox>("CB3")->setCurrentIndex(0);
+    control<QComboBox>("CB4")->setCurrentIndex(0);
+    EXPECT_EQ(control<QLineEdit>("Edit_pr")->text(), u"г. Киров, АО «Прибор»"_s);
+    EXPECT_EQ(control<QLineEdit>("Edit_kom")->text(), u"г. Киров, АО «Прибор»"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(messages.empty()) << qPrintable(messages.empty() ? QString() : messages.last().text);
+    EXPECT_EQ(trips()->topLevelItemCount(), 1);
+    EXPECT_TRUE(control<QToolButton>("SpeedButton17")->toolTip().contains(u"Ctrl+Enter"_s));
+}
+
+} // namespace
+} // namespace trv::test

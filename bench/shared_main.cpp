@@ -102,6 +102,23 @@ int main(int argc, char **argv)
         if (auto e = tables.loadFromServer())
             fail(*e);
         serverStart.push_back(t.nsecsElapsed() / 1e9);
+        if (r == 0) {
+            // The same rows as the files, in the same order.
+            Tables files(baseDir);
+            files.LoadTable(TableId::Kom);
+            MemTable &a = files.kbm_kom;
+            MemTable &b = tables.kbm_kom;
+            a.setIndexName(u"first"_s);
+            b.setIndexName(u"first"_s);
+            qint64 differ = a.recordCount() == b.recordCount() ? 0 : -1;
+            for (a.first(), b.first(); differ >= 0 && !a.eof() && !b.eof(); a.next(), b.next())
+                for (int i = 0; i < a.fieldDefs().size(); ++i)
+                    if (ServerBase::toParam(a.fieldDefs()[i].type, a.value(i)) !=
+                        ServerBase::toParam(b.fieldDefs()[i].type, b.value(i)))
+                        ++differ;
+            std::printf("server_trips %d files_trips %d differing_values %lld\n", b.recordCount(), a.recordCount(),
+                        qlonglong(differ));
+        }
         tables.attachServer(nullptr);
     }
     std::printf("start_files_s %.3f\nstart_server_s %.3f\nstart_ratio %.2f (aim <= 2)\n", median(fileStart),

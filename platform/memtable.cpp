@@ -461,6 +461,68 @@ void MemTable::remove()
         d->rowObserver(rowValues(gone, d->fields), QVariantList());
 }
 
+QByteArray MemTable::encodeRaw(const RawField *values, int count)
+{
+    std::vector<Span> spans(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        spans[size_t(i)] = Span{values[i].data, values[i].size};
+    return encodeSpans(spans.data(), count);
+}
+
+PostResult MemTable::replaceRows(std::vector<QByteArray> rows)
+{
+    PostResult r;
+    cancel();
+    d->clearRows();
+    d->rows = std::move(rows);
+    const size_t n = d->rows.size();
+    std::vector<quint32> all(n);
+    for (size_t i = 0; i < n; ++i)
+        all[i] = quint32(i);
+    d->natural.assign(all.begin(), all.end());
+    for (size_t x = 0; x < d->indexes.size(); ++x) {
+        IndexRt &ix = d->indexes[x];
+        const int k = int(ix.fields.size());
+        std::vector<quint32> order(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = quint32(i);
+        bool sorted = true;
+        for (size_t i = 1; i < n && sorted; ++i)
+            sorted = compareRows(ix, d->fields, d->rows[i - 1], d->rows[i], k) <= 0;
+        if (!sorted)
+            std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+                return compareRows(ix, d->fields, d->rows[a], d->rows[b], k) < 0;
+            });
+        if (ix.unique()) {
+            for (size_t i = 1; i < n; ++i) {
+                if (compareRows(ix, d->fields, d->rows[order[i - 1]], d->rows[order[i]], k) == 0) {
+                    const QString name = d->indexDefs[int(x)].name;
+                    r.error = u"В таблице %1 уже есть запись с ключом \"%2\" (уникальный индекс%3)."_s.arg(
+                        d->component, d->keyText(ix, d->rows[order[i]]),
+                        name.isEmpty() ? QString() : u" \"%1\""_s.arg(name));
+                    d->clearRows();
+                    return r;
+                }
+            }
+        }
+        ix.order.assign(order.begin(), order.end());
+    }
+    for (int f = 0; f < d->fields.size(); ++f) {
+        if (d->fields[f].type != FieldType::AutoInc)
+            continue;
+        for (const QByteArray &row : d->rows) {
+            const Span s = fieldSpan(row, f);
+            if (!s.isNull() && spanNum(s) >= qint64(d->nextAutoInc))
+                d->nextAutoInc = quint32(std::min<qint64>(spanNum(s) + 1, kAutoIncLimit));
+        }
+    }
+    d->active = true;
+    d->state = State::Browse;
+    d->pos = 0;
+    r.ok = true;
+    return r;
+}
+
 void MemTable::setRowObserver(RowObserver observer)
 {
     d->rowObserver = std::move(observer);

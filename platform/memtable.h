@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace trv {
 
@@ -180,6 +181,18 @@ public:
     // row changes.
     using RowObserver = std::function<void(const QVariantList &before, const QVariantList &after)>;
     void setRowObserver(RowObserver observer);
+
+    // ---- bulk filling: every row replaced by `rows`, each made by encodeRaw() from the values in
+    // the table's own terms (a text's code page 1251 bytes, 8 bytes for every number type; size 0
+    // for null), in field order. The indexes are built once, sorted when the rows are not in
+    // their order. A key that a unique index holds twice refuses the set: the table is empty then.
+    struct RawField
+    {
+        const char *data = nullptr;
+        int size = 0;
+    };
+    static QByteArray encodeRaw(const RawField *values, int count);
+    PostResult replaceRows(std::vector<QByteArray> rows);
 
     // ---- copying: the structure and all rows of another table (open afterwards).
     void copyFrom(const MemTable &other);

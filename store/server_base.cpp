@@ -2,13 +2,20 @@
 
 #include "platform/daycount.h"
 #include "platform/money.h"
+#include "platform/text.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QUuid>
+
+#include <atomic>
+#include <thread>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -201,7 +208,123 @@ QString unescapeCopy(const char *p, int n)
     return QString::fromUtf8(out);
 }
 
+// One row of COPY's text format into the table's own encoding (fields in table order).
+class RowDecoder
+{
+public:
+    explicit RowDecoder(const QList<FieldDef> &fields)
+        : f_(fields)
+        , texts_(size_t(fields.size()))
+        , numbers_(size_t(fields.size()))
+        , raw_(size_t(fields.size()))
+    {
+    }
+    QByteArray operator()(const char *data, int size)
+    {
+        int end = size;
+        if (end > 0 && data[end - 1] == '\n')
+            --end;
+        int field = 0;
+        int start = 0;
+        for (int i = 0; i <= end && field < f_.size(); ++i) {
+            if (i < end && data[i] != '\t')
+                continue;
+            const int len = i - start;
+            const size_t k = size_t(field);
+            raw_[k] = {};
+            const bool null = len == 0 || (len == 2 && data[start] == '\\' && data[start + 1] == 'N');
+            if (!null) {
+                const QByteArrayView v(data + start, len);
+                switch (f_[field].type) {
+                case FieldType::String:
+                    texts_[k] = toCp1251(v.contains('\\') ? unescapeCopy(data + start, len) : QString::fromUtf8(v));
+                    raw_[k] = {texts_[k].constData(), int(texts_[k].size())};
+                    break;
+                case FieldType::DateTime: {
+                    const double day = v.toDouble();
+                    std::memcpy(&numbers_[k], &day, 8);
+                    raw_[k] = {reinterpret_cast<const char *>(&numbers_[k]), 8};
+                    break;
+                }
+                default:
+                    numbers_[k] = v.toLongLong();
+                    if (f_[field].type == FieldType::Smallint)
+                        numbers_[k] = std::clamp<qint64>(numbers_[k], -32768, 32767);
+                    raw_[k] = {reinterpret_cast<const char *>(&numbers_[k]), 8};
+                }
+            }
+            ++field;
+            start = i + 1;
+        }
+        return MemTable::encodeRaw(raw_.data(), int(raw_.size()));
+    }
+
+private:
+    const QList<FieldDef> &f_;
+    std::vector<QByteArray> texts_;
+    std::vector<qint64> numbers_;
+    std::vector<MemTable::RawField> raw_;
+};
+
 } // namespace
+
+bool ServerBase::copyTripsInParallel(std::vector<QByteArray> &rows)
+{
+    // Every stream reads a range of the table's pages in this transaction's snapshot, so the
+    // trips are one consistent set; the ranges follow one another, so the rows keep the order
+    // they lie in.
+    constexpr int kStreams = 4;
+    PgResult snapshot = conn_.exec("SELECT pg_export_snapshot()");
+    PgResult pages = conn_.exec("SELECT pg_relation_size('kom') / current_setting('block_size')::bigint");
+    if (!snapshot || !pages)
+        return false;
+    // The snapshot's name and the page numbers go into the statements' text (SET TRANSACTION
+    // SNAPSHOT and COPY take no parameters): the name comes from the server and is held to its
+    // shape, the numbers are this program's own.
+    const QByteArray name = snapshot.bytes(0, 0);
+    static const QRegularExpression shape(u"^[0-9A-F]{1,16}(-[0-9A-F]{1,16}){1,2}$"_s);
+    const qint64 blocks = pages.integer(0, 0);
+    if (!shape.match(QString::fromLatin1(name)).hasMatch() || blocks < kStreams * 64)
+        return false;
+    std::vector<std::vector<QByteArray>> parts(static_cast<size_t>(kStreams));
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> streams;
+    const QList<FieldDef> &f = fieldsOf(TableId::Kom);
+    for (int s = 0; s < kStreams; ++s) {
+        streams.emplace_back([&, s] {
+            PgConnection c;
+            const QByteArray set = "SET TRANSACTION SNAPSHOT '" + name + "'";
+            if (!c.open(params_) || !c.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") ||
+                !c.execOk(set.constData())) {
+                failed = true;
+                return;
+            }
+            const qint64 from = blocks * s / kStreams;
+            QString range = u"ctid >= '(%1,0)'::tid"_s.arg(from);
+            if (s + 1 < kStreams)
+                range += u" AND ctid < '(%1,0)'::tid"_s.arg(blocks * (s + 1) / kStreams);
+            const QString copy = u"COPY (SELECT %1 FROM kom WHERE %2) TO STDOUT"_s.arg(columnList(TableId::Kom), range);
+            RowDecoder decode(f);
+            std::vector<QByteArray> &out = parts[size_t(s)];
+            if (!c.copyOut(sql(copy).constData(),
+                           [&](const char *data, int size) { out.push_back(decode(data, size)); }))
+                failed = true;
+            c.execOk("COMMIT");
+        });
+    }
+    for (std::thread &t : streams)
+        t.join();
+    if (failed)
+        return false;
+    size_t total = 0;
+    for (const auto &p : parts)
+        total += p.size();
+    rows.reserve(total);
+    for (auto &p : parts)
+        for (QByteArray &r : p)
+            rows.push_back(std::move(r));
+    return true;
+}
 
 ServerBase::ServerBase(const PgParams &params)
     : params_(params)
@@ -478,49 +601,26 @@ std::optional<QString> ServerBase::loadAll(Tables &into, bool follow)
         t.open();
         const QList<FieldDef> &f = fieldsOf(id);
         QString problem;
-        QList<int> at;
-        for (const FieldDef &d : f)
-            at << t.fieldIndex(d.name);
-        const QString copy = u"COPY (SELECT %2 FROM %1 ORDER BY %3) TO STDOUT"_s.arg(
-            QString::fromLatin1(sqlName(id)), columnList(id), keyOf(id).join(u", "_s));
-        const bool ok = conn_.copyOut(sql(copy).constData(), [&](const char *data, int size) {
-            int end = size;
-            if (end > 0 && data[end - 1] == '\n')
-                --end;
-            t.append();
-            int field = 0;
-            int start = 0;
-            for (int i = 0; i <= end && field < f.size(); ++i) {
-                if (i < end && data[i] != '\t')
-                    continue;
-                const int len = i - start;
-                const bool null = len == 2 && data[start] == '\\' && data[start + 1] == 'N';
-                const QVariant v = fromText(f[field].type, null ? QString() : unescapeCopy(data + start, len), null);
-                if (v.isValid()) {
-                    switch (f[field].type) {
-                    case FieldType::String:
-                        t.setString(at[field], v.toString());
-                        break;
-                    case FieldType::DateTime:
-                        t.setDateTime(at[field], v.toDouble());
-                        break;
-                    case FieldType::Currency:
-                        t.setCurrency(at[field], v.value<Money>());
-                        break;
-                    default:
-                        t.setInteger(at[field], v.toLongLong());
-                    }
-                }
-                ++field;
-                start = i + 1;
-            }
-            const PostResult p = t.post();
-            if (!p) {
-                t.cancel();
-                if (problem.isEmpty())
-                    problem = p.error;
-            }
-        });
+        // In the order the rows lie on the server (for a moved base, the order of its files): the
+        // indexes here compare under the user's locale, which the server's collation need not
+        // share, so they are built here in any case, at once when the rows already follow them.
+        const QString copy = u"COPY %1 (%2) TO STDOUT"_s.arg(QString::fromLatin1(sqlName(id)), columnList(id));
+        // Each row goes straight into the table's own encoding, and the indexes are built once.
+        // The trips, by far the largest table, come in parallel streams when they can.
+        std::vector<QByteArray> rows;
+        bool ok = id == TableId::Kom && copyTripsInParallel(rows);
+        if (!ok) {
+            rows.clear();
+            RowDecoder decode(f);
+            ok = conn_.copyOut(sql(copy).constData(),
+                               [&](const char *data, int size) { rows.push_back(decode(data, size)); });
+        }
+        if (ok) {
+            const PostResult p = t.replaceRows(std::move(rows));
+            if (!p)
+                problem = p.error;
+            t.setIndexName(u"first"_s);
+        }
         t.first();
         if (!ok) {
             const QString e = failure(u"Не удалось прочитать таблицу \"%1\" с сервера."_s.arg(Tables::fileName(id)));

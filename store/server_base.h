@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 namespace trv {
 
@@ -119,6 +120,7 @@ public:
 private:
     std::optional<QString> createSchema();
     std::optional<QString> copyTablesIn(Tables &source);
+    bool copyTripsInParallel(std::vector<QByteArray> &rows);
     QString describe(TableId id, const QVariantList &row) const;
     QString conflictMessage(const RowChange &c, bool inserting);
     QString failure(const QString &what);

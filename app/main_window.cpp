@@ -379,6 +379,10 @@ void TF_main::saveChangedNow()
 
 TF_main::Unsaved TF_main::saveChangedTables(bool askable)
 {
+    // The counter first: a crash between the two then leaves a gap in the numbers, never a
+    // number given twice.
+    if (counterSaver_)
+        counterSaver_(askable);
     const QList<TableProblem> problems = tables_->SaveChangedTables(retentionDays());
     if (askable) {
         reportProblems(problems);

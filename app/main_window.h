@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,10 @@ public:
     void setSettingsDialog(QWidget *dialog);
     // The report host, once it exists: enables the blank forms.
     void setReportHost(TF_fr *host);
+    // Writes the numbering counter; run before every save of the tables, so that a crash
+    // between the two leaves a gap in the numbers, never a number given twice. `interactive`:
+    // a failure may be shown to the user.
+    void setCounterSaver(std::function<void(bool interactive)> saver) { counterSaver_ = std::move(saver); }
 
     // Saves the changed tables and closes them without asking anything: for a termination
     // signal or the end of the desktop session. Does nothing once the data is closed. False when
@@ -123,6 +128,7 @@ private:
     std::unique_ptr<PickLists> pickLists_; // listens to tables_, so it goes first
     ServerBase *server_ = nullptr;
     Settings *settings_ = nullptr;
+    std::function<void(bool interactive)> counterSaver_;
     bool dataClosed_ = false;
     TripEditor *editor_ = nullptr;
 

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/shared_base.h"
 #include "app/signal_watcher.h"
+#include "backup/restore_journal.h"
 #include "documents/report_host.h"
 #include "platform/messages.h"
 #include "platform/report/fonts.h"
@@ -37,6 +38,19 @@ Program::Program(Messages &messages)
             messages_.warning(*refusal);
             return;
         }
+        // A folder that cannot be written is said now, once, not first at closing.
+        if (!lock_->writeProblem().isEmpty())
+            messages_.warning(lock_->writeProblem());
+    }
+    if (!server_) {
+        // A restore cut off by the end of the program is finished before any table is loaded.
+        const RestoreRecovery recovery = recoverInterruptedRestore(defaultBaseDir());
+        if (recovery.outcome == RestoreRecovery::Outcome::Failed) {
+            messages_.error(recovery.message);
+            return;
+        }
+        if (recovery.outcome != RestoreRecovery::Outcome::Nothing)
+            messages_.information(recovery.message);
     }
     main_ = std::make_unique<TF_main>(messages_, nullptr, server_.get());
     // An error that ends a command drops the row it had begun.
@@ -75,6 +89,7 @@ void Program::createSettingsDialog()
     nastr_->hide();
     main_->setSettings(&store_->values());
     main_->setSettingsDialog(nastr_);
+    main_->setCounterSaver([this](bool interactive) { saveCounter(interactive && !endedBySignal_); });
     layoutRestored_ = main_->restoreLayout(readWindowState(store_->ini()));
     main_->baseMoveCommands().setLocation([this] { return readBaseLocation(store_->ini()); });
     if (!server_)
@@ -172,9 +187,8 @@ void Program::endOnSignal(int)
 
 void Program::onCommitData()
 {
-    // The session may still be cancelled: save, but keep the tables open.
+    // The session may still be cancelled: save, but keep the tables open (the counter first).
     main_->saveChangedNow();
-    saveCounter(false);
 }
 
 void Program::onAboutToQuit()

@@ -120,6 +120,9 @@ QDateEdit *makeDate(const QString &name, QWidget *parent)
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // The printed forms carry the year as "20" and two digits: a trip's dates are held to
+    // the years 2000 to 2099, typed or picked.
+    d->setDateRange(QDate(2000, 1, 1), QDate(2099, 12, 31));
     return d;
 }
 

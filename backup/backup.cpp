@@ -1,9 +1,11 @@
 #include "backup/backup.h"
 
+#include "backup/restore.h"
 #include "platform/atomic_file.h"
 #include "platform/cabinet.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/regular_file.h"
 #include "store/tables.h"
 #include "store/trip_archive.h"
 
@@ -16,17 +18,19 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace trv {
-namespace {
 
-// The order the files are added to the archive.
-constexpr TableId kArchiveOrder[kTableCount] = {TableId::Sotr, TableId::Kom,   TableId::Punkt,
-                                                TableId::Org,  TableId::Tema,  TableId::Cel,
-                                                TableId::Prof, TableId::Otdel, TableId::Rash};
-
-} // namespace
+QStringList backupFileNames()
+{
+    QStringList out;
+    for (int i = 0; i < kTableCount; ++i)
+        out.append(Tables::fileName(TableId(i)));
+    return out;
+}
 
 QString backupNameOfArchiveYear(int year)
 {
@@ -131,31 +135,39 @@ BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyG
     // Every table is opened first, so a missing or unreadable one stops the backup before
     // anything is written. The open files are read while the archive is written: a table
     // replaced meanwhile (saves rename a new file over the old) is read as it was when opened.
+    // Only a regular file is opened: a FIFO or a device in a table's place is refused at once,
+    // never waited on or read without end.
     std::vector<std::unique_ptr<QFile>> open;
     QList<CabinetSource> files;
-    for (TableId id : kArchiveOrder) {
-        auto f = std::make_unique<QFile>(QDir(baseDir).filePath(Tables::fileName(id)));
-        if (!f->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            w.outcome = BackupWrite::MissingTable;
-            w.detail = u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f->fileName()),
-                                                                      f->errorString());
-            return w;
+    auto add = [&](const QString &path, const QString &stored) {
+        const OpenedFile opened = openRegularFile(path);
+        QString reason = opened.reason;
+        if (opened.ok() && opened.size > qint64(kRestoreMaxTableSize)) {
+            ::close(opened.fd);
+            reason =
+                u"файл слишком велик (%1 байт, допустимо не более %2)"_s.arg(opened.size).arg(kRestoreMaxTableSize);
+        } else if (opened.ok()) {
+            auto f = std::make_unique<QFile>(path);
+            if (f->open(opened.fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+                files.append({stored, f.get(), opened.size, QFileInfo(path).lastModified()});
+                open.push_back(std::move(f));
+                return true;
+            }
+            ::close(opened.fd);
+            reason = f->errorString();
         }
-        files.append({Tables::fileName(id), f.get(), f->size(), f->fileTime(QFileDevice::FileModificationTime)});
-        open.push_back(std::move(f));
+        w.outcome = BackupWrite::MissingTable;
+        w.detail = u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(path), reason);
+        return false;
+    };
+    for (const QString &name : backupFileNames()) {
+        if (!add(QDir(baseDir).filePath(name), name))
+            return w;
     }
     // The archive of old trips follows, each year under the folder name of the archive.
     for (int year : tripArchiveYears(baseDir)) {
-        auto f = std::make_unique<QFile>(tripArchivePath(baseDir, year));
-        if (!f->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            w.outcome = BackupWrite::MissingTable;
-            w.detail = u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f->fileName()),
-                                                                      f->errorString());
+        if (!add(tripArchivePath(baseDir, year), backupNameOfArchiveYear(year)))
             return w;
-        }
-        files.append(
-            {backupNameOfArchiveYear(year), f.get(), f->size(), f->fileTime(QFileDevice::FileModificationTime)});
-        open.push_back(std::move(f));
     }
     if (!QDir().mkpath(folder)) {
         w.outcome = BackupWrite::FolderFailed;

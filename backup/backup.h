@@ -55,7 +55,11 @@ struct BackupWrite
     bool notDurable = false;
 };
 
-// Opens the nine table files of `baseDir` and the files of its trips archive and streams them
+// The table files of the data folder a backup holds, relative to it, in the order they are
+// added; the years of the trips archive follow them.
+QStringList backupFileNames();
+
+// Opens the table files of `baseDir` and the files of its trips archive and streams them
 // into an archive saved atomically as folder + archive_name(moment), creating the folder when
 // needed. Any failure leaves no partial archive and deletes nothing; on success the old
 // archives beyond `copyGen` are pruned.

@@ -1,6 +1,8 @@
 #include "backup/restore.h"
 
+#include "backup/restore_journal.h"
 #include "platform/cabinet.h"
+#include "platform/memtable.h"
 #include "store/trip_archive.h"
 
 #include <QDir>
@@ -22,10 +24,16 @@ using namespace Qt::StringLiterals;
 namespace trv {
 namespace {
 
-RestoreMoveHook g_moveHook = nullptr;
+using namespace restore_detail;
 
-constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
-                                       TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+// Every table of the data folder, in file-list order.
+QList<TableId> allTables()
+{
+    QList<TableId> out;
+    for (int i = 0; i < kTableCount; ++i)
+        out.append(TableId(i));
+    return out;
+}
 
 QString unchanged()
 {
@@ -63,7 +71,7 @@ QString shownName(const QString &name)
 
 std::optional<TableId> tableOfName(const QString &name)
 {
-    for (TableId id : kAll) {
+    for (TableId id : allTables()) {
         if (name.compare(Tables::fileName(id), Qt::CaseInsensitive) == 0)
             return id;
     }
@@ -78,16 +86,6 @@ std::optional<int> archiveYearOfName(const QString &name)
     if (sep < 0 || name.left(sep).compare(tripArchiveFolderName(), Qt::CaseInsensitive) != 0)
         return std::nullopt;
     return tripArchiveYearOfName(name.mid(sep + 1));
-}
-
-bool syncPath(const QString &path, bool directory)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 void startWriteback(const QString &path)
@@ -106,10 +104,7 @@ class ScratchFolder
 public:
     explicit ScratchFolder(const QString &baseDir)
     {
-        QString base = baseDir;
-        while (base.endsWith(u'/'))
-            base.chop(1);
-        QByteArray templ = QFile::encodeName(base + u".restore-XXXXXX"_s);
+        QByteArray templ = QFile::encodeName(scratchParent(baseDir) + u'/' + scratchPrefix(baseDir) + u"XXXXXX"_s);
         if (::mkdtemp(templ.data()))
             path_ = QFile::decodeName(templ);
         else
@@ -126,26 +121,15 @@ public:
     bool ok() const { return !path_.isEmpty(); }
     int error() const { return errno_; }
     const QString &path() const { return path_; }
+    QString name() const { return QFileInfo(path_).fileName(); }
+    // The journal's replay owns the folder from now on.
+    void release() { path_.clear(); }
     QString file(const QString &name) const { return path_ + u'/' + name; }
 
 private:
     QString path_;
     int errno_ = 0;
 };
-
-// A restore that was killed leaves its private folder behind; the next one clears it away.
-void removeLeftoverScratchFolders(const QString &base)
-{
-    QString b = base;
-    while (b.endsWith(u'/'))
-        b.chop(1);
-    const QFileInfo info(b);
-    const QString pattern = info.fileName() + u".restore-??????"_s;
-    for (const QFileInfo &fi : QDir(info.absolutePath()).entryInfoList({pattern}, QDir::Dirs | QDir::Hidden)) {
-        if (!fi.isSymLink())
-            QDir(fi.absoluteFilePath()).removeRecursively();
-    }
-}
 
 QString scratchName(TableId id)
 {
@@ -169,11 +153,6 @@ struct ArchiveYear
 
 } // namespace
 
-void setRestoreMoveHook(RestoreMoveHook hook)
-{
-    g_moveHook = hook;
-}
-
 RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
 {
     RestoreResult r;
@@ -182,6 +161,13 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
     if (!base.endsWith(u'/'))
         base += u'/';
 
+    if (QFileInfo::exists(base + restoreJournalName())) {
+        r.error =
+            u"Предыдущее восстановление базы данных не завершено. Закройте программу и запустите ее снова: при запуске оно будет доведено до конца."_s +
+            unchanged();
+        return r;
+    }
+
     CabinetReader reader;
     if (!reader.open(archivePath)) {
         r.error = reader.error() + unchanged();
@@ -189,6 +175,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
     }
 
     // Every entry is judged before anything is written.
+    const QList<TableId> tables = allTables();
     std::array<int, kTableCount> entryOf;
     entryOf.fill(-1);
     quint64 total = 0;
@@ -259,7 +246,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         total += e.size;
     }
     QMap<int, QString> targets;
-    for (TableId id : kAll) {
+    for (TableId id : tables) {
         if (entryOf[size_t(id)] >= 0)
             targets.insert(entryOf[size_t(id)], scratchName(id));
     }
@@ -286,7 +273,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         return r;
     }
 
-    removeLeftoverScratchFolders(base);
+    removeScratchFolders(base);
     ScratchFolder scratch(base);
     if (!scratch.ok()) {
         r.error = u"Не удалось создать временную папку рядом с папкой данных \"%1\": %2."_s.arg(
@@ -294,14 +281,22 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
                   unchanged();
         return r;
     }
-    if (!reader.extract(scratch.path(), targets)) {
+    // Each entry's first bytes are checked as they come out: what is no table file stops the
+    // extraction before the rest of it is written.
+    const auto headCheck = [&](int entry, const QByteArray &head) -> QString {
+        const QString why = tableFileHeadProblem(head, entries[entry].size);
+        if (why.isEmpty())
+            return QString();
+        return u"Архив \"%1\": %2"_s.arg(shownArchive, damagedTableFileMessage(entries[entry].name, why));
+    };
+    if (!reader.extract(scratch.path(), targets, headCheck, kTableFileHeadSize)) {
         r.error = reader.error() + unchanged();
         return r;
     }
 
     // The disk starts writing the extracted files now, while they are read back and checked;
     // the sync below then has little left to wait for.
-    for (TableId id : kAll) {
+    for (TableId id : tables) {
         if (entryOf[size_t(id)] >= 0)
             startWriteback(scratch.file(scratchName(id)));
     }
@@ -310,7 +305,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
 
     // Each table is read back as the program will load it, and made durable before it moves.
     QList<TableId> restoring;
-    for (TableId id : kAll) {
+    for (TableId id : tables) {
         const int i = entryOf[size_t(id)];
         if (i < 0)
             continue;
@@ -328,7 +323,8 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
             r.error = u"Архив \"%1\": %2"_s.arg(shownArchive, *problem) + unchanged();
             return r;
         }
-        if (::fsync(f.handle()) != 0) {
+        f.close();
+        if (!syncPath(scratch.file(scratchName(id)), false)) {
             r.error = u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(Tables::fileName(id),
                                                                                       systemError(errno)) +
                       unchanged();
@@ -352,40 +348,45 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
             r.error = u"Архив \"%1\": %2"_s.arg(shownArchive, *problem) + unchanged();
             return r;
         }
-        if (::fsync(f.handle()) != 0) {
+        f.close();
+        if (!syncPath(scratch.file(y.scratch()), false)) {
             r.error = u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(stored, systemError(errno)) +
                       unchanged();
             return r;
         }
     }
 
-    // The current files are kept in the scratch folder (a second name for the same file) so that
-    // a move that fails half-way can be undone.
+    // The current files are kept in the private folder (a second name for the same file), so
+    // that the restore can be turned back until its last move.
     const QString baseNative = QDir::toNativeSeparators(base);
-    std::array<bool, kTableCount> hadFile{};
+    RestoreJournal journal;
+    journal.folder = scratch.name();
     for (TableId id : restoring) {
         const QByteArray current = QFile::encodeName(base + Tables::fileName(id));
         const QByteArray kept = QFile::encodeName(scratch.file(previousName(id)));
+        RestoreJournal::Move move{scratchName(id), QString(), Tables::fileName(id)};
         struct stat st = {};
         if (::lstat(current.constData(), &st) != 0) {
-            if (errno == ENOENT)
-                continue;
-            r.error = u"Файл \"%1\" в папке данных \"%2\" недоступен: %3."_s.arg(Tables::fileName(id), baseNative,
-                                                                                 systemError(errno)) +
-                      unchanged();
-            return r;
+            if (errno != ENOENT) {
+                r.error = u"Файл \"%1\" в папке данных \"%2\" недоступен: %3."_s.arg(Tables::fileName(id), baseNative,
+                                                                                     systemError(errno)) +
+                          unchanged();
+                return r;
+            }
+        } else {
+            if (::link(current.constData(), kept.constData()) != 0 &&
+                !QFile::copy(QFile::decodeName(current), QFile::decodeName(kept))) {
+                r.error = u"Файл \"%1\" в папке данных \"%2\" не удалось сохранить на время восстановления: %3."_s.arg(
+                              Tables::fileName(id), baseNative, systemError(errno)) +
+                          unchanged();
+                return r;
+            }
+            move.previous = previousName(id);
         }
-        if (::link(current.constData(), kept.constData()) != 0 &&
-            !QFile::copy(QFile::decodeName(current), QFile::decodeName(kept))) {
-            r.error = u"Файл \"%1\" в папке данных \"%2\" не удалось сохранить на время восстановления: %3."_s.arg(
-                          Tables::fileName(id), baseNative, systemError(errno)) +
-                      unchanged();
-            return r;
-        }
-        hadFile[size_t(id)] = true;
+        journal.moves.append(move);
     }
-    // The archive folder is made only now that everything has been checked; an undo takes it
-    // away again.
+    // The archive folder is made only now that everything has been checked; a failure before
+    // the journal takes it away again.
     const QString archiveFolder = tripArchiveFolder(base);
     const bool madeArchiveFolder = !years.isEmpty() && !QFileInfo(archiveFolder).isDir();
     if (madeArchiveFolder && !QDir().mkpath(archiveFolder)) {
@@ -402,87 +403,64 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
                 QDir().rmdir(path);
         }
     } madeFolder{madeArchiveFolder ? archiveFolder : QString()};
-    for (ArchiveYear &y : years) {
+    // The archive's years move first: a trip the restored table no longer holds is then already
+    // there.
+    QList<RestoreJournal::Move> yearMoves;
+    for (const ArchiveYear &y : std::as_const(years)) {
+        const QString target = QDir(base).relativeFilePath(tripArchivePath(base, y.year));
         const QByteArray current = QFile::encodeName(tripArchivePath(base, y.year));
         const QByteArray kept = QFile::encodeName(scratch.file(y.previous()));
+        RestoreJournal::Move move{y.scratch(), QString(), target};
         struct stat st = {};
         if (::lstat(current.constData(), &st) != 0) {
-            if (errno == ENOENT)
-                continue;
-            r.error = u"Файл \"%1\" в папке архива \"%2\" недоступен: %3."_s.arg(
-                          tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
-                      unchanged();
-            return r;
+            if (errno != ENOENT) {
+                r.error =
+                    u"Файл \"%1\" в папке архива \"%2\" недоступен: %3."_s.arg(
+                        tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
+                    unchanged();
+                return r;
+            }
+        } else {
+            if (::link(current.constData(), kept.constData()) != 0 &&
+                !QFile::copy(QFile::decodeName(current), QFile::decodeName(kept))) {
+                r.error =
+                    u"Файл \"%1\" в папке архива \"%2\" не удалось сохранить на время восстановления: %3."_s.arg(
+                        tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
+                    unchanged();
+                return r;
+            }
+            move.previous = y.previous();
         }
-        if (::link(current.constData(), kept.constData()) != 0 &&
-            !QFile::copy(QFile::decodeName(current), QFile::decodeName(kept))) {
-            r.error = u"Файл \"%1\" в папке архива \"%2\" не удалось сохранить на время восстановления: %3."_s.arg(
-                          tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
-                      unchanged();
-            return r;
-        }
-        y.hadFile = true;
+        yearMoves.append(move);
     }
-
-    QList<TableId> moved;
-    QList<const ArchiveYear *> movedYears;
-    auto undo = [&] {
-        for (TableId back : moved) {
-            const QByteArray target = QFile::encodeName(base + Tables::fileName(back));
-            if (hadFile[size_t(back)])
-                ::rename(QFile::encodeName(scratch.file(previousName(back))).constData(), target.constData());
-            else
-                ::unlink(target.constData());
-        }
-        for (const ArchiveYear *back : movedYears) {
-            const QByteArray target = QFile::encodeName(tripArchivePath(base, back->year));
-            if (back->hadFile)
-                ::rename(QFile::encodeName(scratch.file(back->previous())).constData(), target.constData());
-            else
-                ::unlink(target.constData());
-        }
-        syncPath(archiveFolder, true);
-        syncPath(base, true);
-    };
-    // The archive's years first: a trip the restored table no longer holds is then already there.
-    for (const ArchiveYear &y : std::as_const(years)) {
-        const QByteArray from = QFile::encodeName(scratch.file(y.scratch()));
-        const QByteArray to = QFile::encodeName(tripArchivePath(base, y.year));
-        if (::rename(from.constData(), to.constData()) == 0) {
-            movedYears.append(&y);
-            continue;
-        }
-        const int err = errno;
-        undo();
-        r.error = u"Файл \"%1\" не удалось записать в папку архива \"%2\": %3."_s.arg(
-                      tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(err)) +
+    journal.moves = yearMoves + journal.moves;
+    if (!syncPath(scratch.path(), true)) {
+        r.error = u"Временную папку \"%1\" не удалось записать на диск: %2."_s.arg(
+                      QDir::toNativeSeparators(scratch.path()), systemError(errno)) +
                   unchanged();
         return r;
     }
-    if (!years.isEmpty())
-        syncPath(archiveFolder, true);
-    for (TableId id : restoring) {
-        const QByteArray from = QFile::encodeName(scratch.file(scratchName(id)));
-        const QByteArray to = QFile::encodeName(base + Tables::fileName(id));
-        int err = 0;
-        if (g_moveHook && g_moveHook(id))
-            err = EIO;
-        else if (::rename(from.constData(), to.constData()) != 0)
-            err = errno;
-        if (err == 0) {
-            moved.append(id);
-            continue;
-        }
-        // Undo: the files moved so far go back to what they were.
-        undo();
-        r.error = u"Файл \"%1\" не удалось записать в папку данных \"%2\": %3."_s.arg(Tables::fileName(id), baseNative,
-                                                                                      systemError(err)) +
-                  unchanged();
+    // From the journal on, the restore ends whole even if the program does not: the next start
+    // plays the journal to its end.
+    if (const QString e = writeRestoreJournal(base, journal); !e.isEmpty()) {
+        ::unlink(QFile::encodeName(base + restoreJournalName() + u".tmp"_s).constData());
+        r.error =
+            u"Журнал восстановления не удалось записать в папку данных \"%1\": %2."_s.arg(baseNative, e) + unchanged();
         return r;
     }
-    syncPath(base, true);
+    scratch.release();
     madeFolder.path.clear();
-    r.restored = moved;
+    const QString failure = playRestoreJournal(base, journal);
+    if (!failure.isEmpty()) {
+        if (QFileInfo::exists(base + restoreJournalName()))
+            r.error =
+                failure +
+                u"\nВосстановление не выполнено; прежние файлы базы данных будут возвращены на место при следующем запуске программы."_s;
+        else
+            r.error = failure + unchanged();
+        return r;
+    }
+    r.restored = restoring;
     for (const ArchiveYear &y : std::as_const(years))
         r.restoredArchiveYears.append(y.year);
     r.ok = true;

@@ -1,10 +1,11 @@
 #pragma once
 // Restoring the table files of the data folder from a backup archive, guarded: the whole archive
 // is checked and extracted into a private folder beside the data folder first, every table read
-// back with the program's own reader, and only then the files are moved into place one by one.
-// Any failure leaves the data folder exactly as it was, and no temporary folder behind. The years
-// of the trips archive in the backup ("Архив\Командировки-<год>.dbm") come back into the archive
-// folder; archive years the backup does not hold are left alone.
+// back with the program's own reader, and only then the files are moved into place one by one,
+// under a journal (backup/restore_journal.h) that lets the next start finish a restore that was
+// cut off. Any failure leaves the data folder exactly as it was, and no temporary folder behind.
+// The years of the trips archive in the backup ("Архив\Командировки-<год>.dbm") come back into
+// the archive folder; archive years the backup does not hold are left alone.
 #include "store/tables.h"
 
 #include <QList>
@@ -27,10 +28,5 @@ struct RestoreResult
 };
 
 RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir);
-
-// Test seam: called before the file of `id` is moved into the data folder; answering true makes
-// that move fail as if the system had refused it.
-using RestoreMoveHook = bool (*)(TableId id);
-void setRestoreMoveHook(RestoreMoveHook hook);
 
 } // namespace trv

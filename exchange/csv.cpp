@@ -27,6 +27,13 @@ QString csvField(const QString &value, QChar separator)
     return out;
 }
 
+QString csvTextCell(const QString &value)
+{
+    if (!value.isEmpty() && QStringView(u"=+-@\t\r").contains(value.front()))
+        return u'\'' + value;
+    return value;
+}
+
 QByteArray csvBytes(const ExportTable &table, QChar separator)
 {
     QString text;
@@ -41,7 +48,14 @@ QByteArray csvBytes(const ExportTable &table, QChar separator)
     const qsizetype n = table.columns.size();
     record([&](qsizetype i) { return table.columns[i].title; }, n);
     for (const auto &row : table.rows)
-        record([&](qsizetype i) { return i < row.size() ? cellText(table.columns[i], row[i]) : QString(); }, n);
+        record(
+            [&](qsizetype i) {
+                if (i >= row.size())
+                    return QString();
+                const QString text = cellText(table.columns[i], row[i]);
+                return table.columns[i].kind == CellKind::Text ? csvTextCell(text) : text;
+            },
+            n);
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 

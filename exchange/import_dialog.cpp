@@ -148,6 +148,23 @@ void TF_import::browse()
         setFile(path);
 }
 
+namespace {
+
+// Line breaks inside fields, which a one-line field cannot keep, were made spaces: where.
+QString joinedNote(const ImportPlan &p)
+{
+    if (p.joinedLines.isEmpty())
+        return QString();
+    QStringList lines;
+    for (qsizetype i = 0; i < p.joinedLines.size() && i < 10; ++i)
+        lines.append(QString::number(p.joinedLines[i]));
+    if (p.joinedLines.size() > 10)
+        lines.append(u"и еще %1"_s.arg(p.joinedLines.size() - 10));
+    return u"\nПереводы строк внутри полей заменены пробелами (строки %1)."_s.arg(lines.join(u", "_s));
+}
+
+} // namespace
+
 void TF_import::fillTable(QTableWidget *t, const QList<ImportRow> &rows, int extra)
 {
     const ImportPlan &p = *plan_;
@@ -225,7 +242,8 @@ void TF_import::replan()
             .arg(p.skips.size()) +
         (p.builtShortNames
              ? u" В файле нет столбца «Фамилия, И.О.»: краткие имена составлены из полного ФИО — проверьте их на вкладках ниже."_s
-             : QString()));
+             : QString()) +
+        joinedNote(p));
     fillTable(LV_add_, p.adds, 0);
     fillTable(LV_change_, p.changes, 1);
     fillTable(LV_skip_, p.skips, 2);

@@ -1,6 +1,7 @@
 #include "exchange/ref_import.h"
 
 #include "exchange/csv.h"
+#include "platform/regular_file.h"
 #include "platform/text.h"
 #include "refbooks/list_book.h"
 #include "refbooks/ref_apply.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -43,6 +45,8 @@ QString importKindName(int ref_kind)
     return QString();
 }
 
+static DecodedCsv decodeText(const QString &text, const QString &encoding);
+
 std::optional<DecodedCsv> decodeCsv(const QByteArray &bytes, QString *error)
 {
     auto fail = [error](const QString &why) {
@@ -51,6 +55,19 @@ std::optional<DecodedCsv> decodeCsv(const QByteArray &bytes, QString *error)
         return std::nullopt;
     };
     QByteArrayView body(bytes);
+    // Excel's "Unicode text": UTF-16 with its byte order mark, tab-separated.
+    if (body.startsWith("\xFF\xFE") || body.startsWith("\xFE\xFF")) {
+        const bool le = body.startsWith("\xFF\xFE");
+        QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        const QString text = utf16.decode(body.sliced(2));
+        if (utf16.hasError() || body.size() % 2 != 0)
+            return fail(u"Файл начинается как текст UTF-16, но содержит неверные последовательности байтов."_s);
+        for (QChar ch : text) {
+            if (ch.unicode() < 0x20 && ch != u'\t' && ch != u'\r' && ch != u'\n')
+                return fail(u"Файл не похож на текстовый файл CSV: в нем есть двоичные данные."_s);
+        }
+        return decodeText(text, u"UTF-16"_s);
+    }
     bool bom = false;
     if (body.startsWith("\xEF\xBB\xBF")) {
         body = body.sliced(3);
@@ -69,10 +86,43 @@ std::optional<DecodedCsv> decodeCsv(const QByteArray &bytes, QString *error)
     } else if (bom) {
         return fail(u"Файл начинается как текст UTF-8, но содержит неверные последовательности байтов."_s);
     } else {
+        // Code page 1251 for the whole file only when no line of it is UTF-8: a file that mixes
+        // the two would show the UTF-8 lines as gibberish.
+        QList<int> utf8Lines;
+        int line = 0;
+        for (QByteArrayView l : QByteArray::fromRawData(body.data(), body.size()).split('\n')) {
+            ++line;
+            bool ascii = true;
+            for (char ch : l)
+                ascii = ascii && uchar(ch) < 0x80;
+            if (ascii)
+                continue;
+            QStringDecoder check(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = check.decode(l);
+            if (!check.hasError())
+                utf8Lines.append(line);
+        }
+        if (!utf8Lines.isEmpty()) {
+            QStringList shown;
+            for (qsizetype i = 0; i < utf8Lines.size() && i < 10; ++i)
+                shown.append(QString::number(utf8Lines[i]));
+            if (utf8Lines.size() > 10)
+                shown.append(u"и еще %1"_s.arg(utf8Lines.size() - 10));
+            return fail(
+                u"В файле смешаны кодировки: строки %1 записаны в UTF-8, остальные — в Windows-1251. Сохраните файл в одной кодировке и загрузите снова."_s
+                    .arg(shown.join(u", "_s)));
+        }
         text = fromCp1251(body);
         out.encoding = u"Windows-1251"_s;
     }
 
+    return decodeText(text, out.encoding);
+}
+
+static DecodedCsv decodeText(const QString &text, const QString &encoding)
+{
+    DecodedCsv out;
+    out.encoding = encoding;
     // The separator most used outside quotes in the first lines.
     int counts[3] = {0, 0, 0};
     const QChar seps[3] = {u';', u',', u'\t'};
@@ -258,8 +308,20 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
         if (blank)
             continue; // an empty line is no row
         QStringList raw;
-        for (int c = 0; c < map.size(); ++c)
-            raw.append(map[c] >= 0 ? rec.value(map[c]).trimmed() : QString());
+        bool hadBreak = false;
+        for (int c = 0; c < map.size(); ++c) {
+            QString v = map[c] >= 0 ? rec.value(map[c]) : QString();
+            // A line break inside a quoted field (Alt+Enter in a spreadsheet) has no place in a
+            // one-line field: it becomes one space.
+            if (v.contains(u'\n') || v.contains(u'\r')) {
+                static const QRegularExpression breaks(u"[ \\t]*[\\r\\n]+[ \\t]*"_s);
+                v.replace(breaks, u" "_s);
+                hadBreak = true;
+            }
+            raw.append(v.trimmed());
+        }
+        if (hadBreak)
+            plan.joinedLines.append(row.line);
         if (plan.builtShortNames)
             raw[0] = shortNameFromFull(raw[1]);
         for (int c = 0; c < raw.size(); ++c)
@@ -327,18 +389,15 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
 std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QString &path, QString *error)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Only a regular file of a sane size is read: a FIFO or a link to an endless device in the
+    // file dialog's place is refused at once.
+    const FileRead read = readRegularFile(path, kMaxImportFileSize);
+    if (!read.ok()) {
         if (error)
-            *error = u"Файл \"%1\" не прочитан: %2"_s.arg(name, f.errorString());
+            *error = u"Файл \"%1\" не прочитан: %2."_s.arg(name, read.reason);
         return std::nullopt;
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = u"Файл \"%1\" не прочитан: %2"_s.arg(name, f.errorString());
-        return std::nullopt;
-    }
+    const QByteArray &bytes = read.bytes;
     return planImport(tables, ref_kind, bytes, name, error);
 }
 

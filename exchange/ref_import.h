@@ -24,15 +24,16 @@ QString importKindName(int ref_kind); // "Сотрудники", "Пункты �
 
 struct DecodedCsv
 {
-    QString encoding; // "UTF-8" or "Windows-1251"
+    QString encoding; // "UTF-8", "UTF-16" or "Windows-1251"
     QChar separator;  // ';', ',' or '\t'
     QList<QStringList> records;
 };
 
-// UTF-8 (with or without a byte order mark) when the bytes are valid UTF-8, else code page
-// 1251; the separator is the one of ';', ',', tab found most often outside quotes in the first
-// lines (';' when none). A file with NUL bytes or other control characters is not a text: nothing
-// and the reason.
+// UTF-16 when the bytes begin with its byte order mark; UTF-8 (with or without a byte order
+// mark) when the bytes are valid UTF-8; else code page 1251, unless some lines are UTF-8 (the
+// file mixes the two: nothing, and the reason names those lines); the separator is the one of ';', ',', tab found most
+// often outside quotes in the first lines (';' when none). A file with NUL bytes or other control characters is not a
+// text: nothing and the reason.
 std::optional<DecodedCsv> decodeCsv(const QByteArray &bytes, QString *error);
 
 struct ImportRow
@@ -61,13 +62,17 @@ struct ImportPlan
     QList<ImportRow> adds;
     QList<ImportRow> changes;
     QList<ImportRow> skips;
+    QList<int> joinedLines; // rows where a line break inside a field became a space
     bool hasWork() const { return !adds.isEmpty() || !changes.isEmpty(); }
 };
 
 // The plan for the file's bytes; nothing on an unreadable or empty file, with the reason.
 std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteArray &bytes, const QString &fileName,
                                      QString *error);
-// Reads the file and plans; the reason names the file when it cannot be read.
+// The largest file an import reads: far beyond any staff list.
+constexpr qint64 kMaxImportFileSize = 64 * 1024 * 1024;
+// Reads the file and plans; the reason names the file when it cannot be read (also when it is
+// no regular file, or larger than kMaxImportFileSize).
 std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QString &path, QString *error);
 
 // Carries out every add and change of the plan through sotr_apply and ref_apply; each table

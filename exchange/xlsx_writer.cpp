@@ -1,12 +1,19 @@
 #include "exchange/xlsx_writer.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <limits>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,9 +27,64 @@ constexpr int kFirstDataRow = 2;
 constexpr double kMinWidth = 6;
 constexpr double kMaxWidth = 80;
 
+constexpr double kLineHeight = 15; // points: one line of the default 11 pt font
+
+// The lines `text` takes when wrapped at word boundaries in a column `width` characters wide
+// (bold titles are a little wider than the width's measure: one character is kept free).
+int wrappedLines(const QString &text, double width)
+{
+    const qsizetype room = std::max<qsizetype>(1, qsizetype(width) - 1);
+    int lines = 0;
+    for (QStringView paragraph : QStringView(text).split(u'\n')) {
+        ++lines;
+        qsizetype used = 0;
+        for (QStringView word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const qsizetype need = used == 0 ? word.size() : used + 1 + word.size();
+            if (used > 0 && need > room) {
+                ++lines;
+                used = word.size();
+            } else {
+                used = need;
+            }
+            // A word longer than the column is broken over several lines.
+            while (used > room) {
+                ++lines;
+                used -= room;
+            }
+        }
+    }
+    return lines;
+}
+
 QString reason(lxw_error e)
 {
     return QString::fromUtf8(lxw_strerror(e));
+}
+
+// The private folders of the workbook are "trv-xlsx-<process>-XXXXXX" in the system's
+// temporary folder. An export that was killed leaves its folder; the next export removes the
+// folders of processes that are gone (never those of a copy still running, nor anything else).
+QString privateFolderPrefix()
+{
+    return u"trv-xlsx-"_s;
+}
+
+void removeLeftoverFolders()
+{
+    static const QRegularExpression form(u"^trv-xlsx-(\\d+)-[A-Za-z0-9]{6}$"_s);
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo &fi : temp.entryInfoList({privateFolderPrefix() + u"*"_s}, QDir::Dirs | QDir::Hidden)) {
+        const QRegularExpressionMatch m = form.match(fi.fileName());
+        if (!m.hasMatch() || fi.isSymLink() || fi.ownerId() != ::getuid())
+            continue;
+        bool ok = false;
+        const qint64 pid = m.captured(1).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue; // its process still runs
+        QDir(fi.absoluteFilePath()).removeRecursively();
+    }
 }
 
 } // namespace
@@ -43,7 +105,9 @@ QString xlsxSheetName(const QString &name)
 
 bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
 {
-    QTemporaryDir dir;
+    removeLeftoverFolders();
+    QTemporaryDir dir(QDir::tempPath() + u'/' + privateFolderPrefix() +
+                      QString::number(QCoreApplication::applicationPid()) + u"-XXXXXX"_s);
     if (!dir.isValid()) {
         if (error)
             *error = u"Не удалось создать временную папку для книги Excel: %1"_s.arg(dir.errorString());
@@ -94,8 +158,15 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
             width[size_t(c)] = std::max(width[size_t(c)], double(len) + 2);
         }
     }
+    for (int c = 0; c < ncol; ++c) {
+        width[size_t(c)] = std::min(width[size_t(c)], kMaxWidth);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width[size_t(c)], nullptr);
+    }
+    // The column titles wrap at their column's width; the row is as high as the most lines any
+    // of them takes, so that no title runs over the title row or the first data row.
+    int headerLines = 1;
     for (int c = 0; c < ncol; ++c)
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(width[size_t(c)], kMaxWidth), nullptr);
+        headerLines = std::max(headerLines, wrappedLines(table.columns[c].title, width[size_t(c)]));
     worksheet_freeze_panes(sheet, kFirstDataRow, 0);
 
     lxw_error e = LXW_NO_ERROR;
@@ -104,6 +175,8 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
             e = r;
     };
     keep(worksheet_write_string(sheet, kTitleRow, 0, table.title.toUtf8().constData(), bold));
+    // Rows go out in order: the heading row's height is set once the title row is written.
+    keep(worksheet_set_row(sheet, kHeaderRow, kLineHeight * headerLines, nullptr));
     for (int c = 0; c < ncol; ++c)
         keep(worksheet_write_string(sheet, kHeaderRow, lxw_col_t(c), table.columns[c].title.toUtf8().constData(),
                                     header));

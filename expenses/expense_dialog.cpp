@@ -627,14 +627,32 @@ void TF_avans::SpeedButton11Click()
     expenses_.SheetCount = sheets;
 
     if (tripList_.hasCurrentTrip() && trip_.sum != expenses_.ExpenseTotal()) {
-        tables_.MarkTableChanged(TableId::Kom);
-        trip_.sum = expenses_.ExpenseTotal();
-        tripList_.setCurrentFromSelection();
-        {
-            TF_addsum dialog(trip_, messages_, this);
-            dialog.exec();
+        // A sum entered already is replaced only when the clerk says so; the list may be
+        // empty or hold the positions of another trip.
+        bool offer = true;
+        if (!trip_.sum.isZero())
+            offer = messages_.question(
+                u"У командировки уже внесена другая отчетная сумма.\nВнесено: %1; по списку расходов: %2.\nЗаменить внесенную сумму суммой по списку расходов?"_s
+                    .arg(formatMoney(trip_.sum, kListMoneyFormat),
+                         formatMoney(expenses_.ExpenseTotal(), kListMoneyFormat)),
+                captionQuery());
+        if (offer) {
+            const Tkom before = trip_;
+            trip_.sum = expenses_.ExpenseTotal();
+            tripList_.setCurrentFromSelection();
+            bool stored = false;
+            {
+                TF_addsum dialog(trip_, messages_, this);
+                dialog.exec();
+                stored = dialog.stored();
+            }
+            if (stored) {
+                tables_.MarkTableChanged(TableId::Kom);
+                StoreReportedSum(tables_, messages_, tripList_, trip_);
+            } else {
+                trip_ = before; // "Отмена": the trip keeps its sum, number and report date
+            }
         }
-        StoreReportedSum(tables_, messages_, tripList_, trip_);
     }
 
     AdvanceReport values(expenses_, trip_, tables_, settings_);

@@ -4,6 +4,7 @@
 #include "platform/daycount.h"
 #include "platform/messages.h"
 #include "platform/numfmt.h"
+#include "platform/widgets/field_limits.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -105,9 +106,9 @@ TF_addsum::TF_addsum(Tkom &trip, Messages &messages, QWidget *parent)
     auto *values = new QHBoxLayout;
     Edit_sum = boldField(u"Edit_sum"_s, this);
     Edit_nom = boldField(u"Edit_nom"_s, this);
-    // Typing stops at four digits (see eventFilter); a longer number the trip already has (up
-    // to six characters) is shown whole and kept, so a maximum length is not set.
-    // Pasted text keeps to digits too.
+    // Four digits, typed, pasted or dropped; a longer number the trip already has (up to six
+    // characters) is shown whole and kept. Pasted text keeps to digits too.
+    limitInput(Edit_nom, kTripNumberFieldWidth);
     Edit_nom->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), Edit_nom));
     Edit_nom->setFixedWidth(Edit_nom->fontMetrics().horizontalAdvance(u"00000"_s) + 14);
     auto *sumLabel = new QLabel(u"Отчет на сумму: "_s, this);
@@ -155,7 +156,7 @@ void TF_addsum::FormShow()
     Edit2->setText(shortDate(dateFromDayCount(trip_.datn)));
     Edit3->setText(shortDate(dateFromDayCount(trip_.datk)));
     Edit_sum->setText(reportedSumText(trip_.sum));
-    Edit_nom->setText(trip_.nomk);
+    setStoredText(Edit_nom, trip_.nomk);
     Edit_sumChange();
 }
 
@@ -221,6 +222,7 @@ void TF_addsum::Button1Click()
     }
     trip_.sum = *parsed.value;
     trip_.nomk = Edit_nom->text();
+    stored_ = true;
     close();
 }
 

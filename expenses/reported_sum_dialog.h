@@ -32,6 +32,9 @@ public:
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
 
+    // Whether the user stored the fields ("OK" or Enter) before the dialog closed.
+    bool stored() const { return stored_; }
+
 public Q_SLOTS:
     void Edit_sumChange();
     // Stores the two fields into the record and closes; a sum that does not read as a number
@@ -51,6 +54,7 @@ private:
 
     Tkom &trip_;
     Messages &messages_;
+    bool stored_ = false;
 };
 
 } // namespace trv

@@ -1,10 +1,22 @@
 #include "platform/cabinet.h"
 
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
+#include <QtEndian>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QtEndian>
 
@@ -94,6 +106,68 @@ QString describe(const GError *e, Stage reading)
     return reading == Stage::Write ? u"ошибка записи архива"_s : u"архив поврежден или не может быть прочитан"_s;
 }
 
+// Whether the data blocks of the cabinet at `path` carry no checksums at all (every checksum
+// field zero, which the format allows): this reader checks every block and refuses them.
+bool checksumsAbsent(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    auto read = [&f](qint64 at, qint64 n) {
+        if (!f.seek(at))
+            return QByteArray();
+        return f.read(n);
+    };
+    const QByteArray head = read(0, 40);
+    if (head.size() < 36 || !head.startsWith("MSCF"))
+        return false;
+    const int folders = qFromLittleEndian<quint16>(head.constData() + 26);
+    const int flags = qFromLittleEndian<quint16>(head.constData() + 30);
+    qint64 at = 36;
+    int folderReserve = 0, dataReserve = 0;
+    if (flags & 4) {
+        if (head.size() < 40)
+            return false;
+        at += 4 + qFromLittleEndian<quint16>(head.constData() + 36);
+        folderReserve = quint8(head[38]);
+        dataReserve = quint8(head[39]);
+    }
+    int blocks = 0;
+    for (int i = 0; i < folders; ++i) {
+        const QByteArray folder = read(at + qint64(i) * (8 + folderReserve), 8);
+        if (folder.size() < 8)
+            return false;
+        qint64 off = qFromLittleEndian<quint32>(folder.constData());
+        const int count = qFromLittleEndian<quint16>(folder.constData() + 4);
+        for (int b = 0; b < count; ++b, ++blocks) {
+            const QByteArray block = read(off, 8);
+            if (block.size() < 8 || qFromLittleEndian<quint32>(block.constData()) != 0)
+                return false;
+            off += 8 + dataReserve + qFromLittleEndian<quint16>(block.constData() + 4);
+        }
+    }
+    return blocks > 0;
+}
+
+// The first `n` bytes of the file at `path`, when it has that many.
+QByteArray readHead(const QString &path, qsizetype n)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray out(n, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, out.data() + got, size_t(n - got), off_t(got));
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    ::close(fd);
+    out.truncate(got);
+    return out;
+}
+
 } // namespace
 
 CabinetBuild buildCabinet(const QList<CabinetFile> &files)
@@ -107,6 +181,19 @@ CabinetBuild buildCabinet(const QList<CabinetFile> &files)
         GObjectPtr<GCabFile> file(gcab_file_new_with_bytes(f.name.toUtf8().constData(), bytes));
         g_bytes_unref(bytes);
         gcab_file_set_attributes(file.get(), GCAB_FILE_ATTRIBUTE_ARCH);
+        if (f.modified.isValid()) {
+            // The format holds local time, to two seconds, from 1980 on.
+            const QDateTime local = f.modified.toLocalTime();
+            if (local.date().year() >= 1980 && local.date().year() <= 2107) {
+                GDateTime *dt =
+                    g_date_time_new_local(local.date().year(), local.date().month(), local.date().day(),
+                                          local.time().hour(), local.time().minute(), local.time().second());
+                if (dt) {
+                    gcab_file_set_date_time(file.get(), dt);
+                    g_date_time_unref(dt);
+                }
+            }
+        }
         ErrorHolder err;
         if (!gcab_folder_add_file(folder.get(), file.get(), FALSE, nullptr, err.out())) {
             r.error = u"Файл \"%1\" не удалось добавить в архив: %2."_s.arg(f.name, describe(err.e, Stage::Write));
@@ -436,6 +523,13 @@ bool CabinetReader::open(const QString &path)
     d->path = path;
     const QString shown = QDir::toNativeSeparators(path);
 
+    // Only a regular file: a FIFO or a device in the archive's place is refused at once.
+    const OpenedFile opened = openRegularFile(path);
+    if (!opened.ok()) {
+        d->error = u"Архив \"%1\" не удалось открыть: %2."_s.arg(shown, opened.reason);
+        return false;
+    }
+    ::close(opened.fd);
     GObjectPtr<GFile> file(g_file_new_for_path(QFile::encodeName(path).constData()));
     ErrorHolder err;
     d->in.reset(G_INPUT_STREAM(g_file_read(file.get(), nullptr, err.out())));
@@ -463,6 +557,13 @@ bool CabinetReader::open(const QString &path)
             e.name = e.utf8Name ? QString::fromUtf8(e.rawName) : fromCp1251(e.rawName);
             e.size = gcab_file_get_size(f);
             e.method = method;
+            if (GDateTime *dt = gcab_file_get_date_time(f)) {
+                const QDate day(g_date_time_get_year(dt), g_date_time_get_month(dt), g_date_time_get_day_of_month(dt));
+                const QTime at(g_date_time_get_hour(dt), g_date_time_get_minute(dt), g_date_time_get_second(dt));
+                if (day.isValid() && at.isValid())
+                    e.modified = QDateTime(day, at);
+                g_date_time_unref(dt);
+            }
             d->index.insert(f, int(d->entries.size()));
             d->entries.append(e);
         }
@@ -476,7 +577,8 @@ const QList<CabinetEntry> &CabinetReader::entries() const
     return d->entries;
 }
 
-bool CabinetReader::extract(const QString &folder, const QMap<int, QString> &targets)
+bool CabinetReader::extract(const QString &folder, const QMap<int, QString> &targets, const CabinetHeadCheck &check,
+                            int headSize)
 {
     d->error.clear();
     if (!d->cab) {
@@ -484,14 +586,86 @@ bool CabinetReader::extract(const QString &folder, const QMap<int, QString> &tar
         return false;
     }
     GObjectPtr<GFile> dir(g_file_new_for_path(QFile::encodeName(folder).constData()));
+    GObjectPtr<GCancellable> cancel(g_cancellable_new());
     d->targets = &targets;
+
+    // The library writes each entry whole before it returns; a watcher looks at the files as
+    // they grow and checks each one's first bytes as soon as they are out, so that a hostile
+    // entry (a small archive declaring a huge table) is stopped after a few blocks.
+    std::mutex m;
+    QString refusal;
+    QSet<int> checked;
+    auto checkOne = [&](int i, const QString &path) {
+        const qsizetype need = qsizetype(std::min<quint64>(quint64(std::max(headSize, 0)), d->entries[i].size));
+        struct stat st = {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || st.st_size < need)
+            return false;
+        const QByteArray head = readHead(path, need);
+        if (head.size() < need)
+            return false;
+        const QString why = check(i, head);
+        std::lock_guard<std::mutex> lock(m);
+        checked.insert(i);
+        if (!why.isEmpty() && refusal.isEmpty()) {
+            refusal = why;
+            g_cancellable_cancel(cancel.get());
+        }
+        return true;
+    };
+    std::atomic<bool> finished{false};
+    std::thread watcher;
+    if (check) {
+        watcher = std::thread([&] {
+            while (!finished.load() && !g_cancellable_is_cancelled(cancel.get())) {
+                for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
+                    if (it.key() < 0 || it.key() >= int(d->entries.size()))
+                        continue;
+                    bool done;
+                    {
+                        std::lock_guard<std::mutex> lock(m);
+                        done = checked.contains(it.key());
+                    }
+                    if (!done)
+                        checkOne(it.key(), folder + u'/' + it.value());
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    }
     ErrorHolder err;
-    const bool ok = gcab_cabinet_extract_simple(d->cab.get(), dir.get(), &Impl::choose, d.get(), nullptr, err.out());
+    const bool ok =
+        gcab_cabinet_extract_simple(d->cab.get(), dir.get(), &Impl::choose, d.get(), cancel.get(), err.out());
+    finished = true;
+    if (watcher.joinable())
+        watcher.join();
     d->targets = nullptr;
-    if (!ok)
-        d->error = u"Архив \"%1\" не удалось распаковать: %2."_s.arg(QDir::toNativeSeparators(d->path),
-                                                                     describe(err.e, Stage::Extract));
-    return ok;
+    if (!refusal.isEmpty()) {
+        d->error = refusal;
+        return false;
+    }
+    if (!ok) {
+        if (err.e && err.e->domain == GCAB_ERROR && err.e->code == GCAB_ERROR_INVALID_DATA && checksumsAbsent(d->path))
+            d->error =
+                u"Архив \"%1\" не удалось распаковать: архив записан без контрольных сумм данных, и целость его содержимого проверить нельзя. Такой архив не принимается; сделайте резервную копию этой программой."_s
+                    .arg(QDir::toNativeSeparators(d->path));
+        else
+            d->error = u"Архив \"%1\" не удалось распаковать: %2."_s.arg(QDir::toNativeSeparators(d->path),
+                                                                         describe(err.e, Stage::Extract));
+        return false;
+    }
+    // Entries too small or too quick for the watcher are checked now, whole.
+    if (check) {
+        for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
+            if (it.key() < 0 || it.key() >= int(d->entries.size()) || checked.contains(it.key()))
+                continue;
+            checkOne(it.key(), folder + u'/' + it.value());
+            if (!refusal.isEmpty()) {
+                d->error = refusal;
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 const QString &CabinetReader::error() const

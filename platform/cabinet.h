@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace trv {
@@ -21,6 +22,7 @@ struct CabinetFile
 {
     QString name; // stored as given, without any folder part
     QByteArray data;
+    QDateTime modified = {}; // stored as the entry's date and time (local); none when invalid
 };
 
 struct CabinetBuild
@@ -59,9 +61,15 @@ struct CabinetEntry
     QString name;       // decoded
     QByteArray rawName; // as stored
     bool utf8Name = false;
-    quint32 size = 0; // as the file table states it
-    int method = 0;   // the compression method of the entry's folder (CabinetMethod, or another number)
+    quint32 size = 0;   // as the file table states it
+    int method = 0;     // the compression method of the entry's folder (CabinetMethod, or another number)
+    QDateTime modified; // the stored date and time, local; invalid when it is not a date
 };
+
+// Checks the first bytes of an entry while it is being written: `head` holds its first bytes
+// (as many as asked for, or the whole entry when it is shorter). A reason (Russian) stops the
+// extraction at once.
+using CabinetHeadCheck = std::function<QString(int entry, const QByteArray &head)>;
 
 // An archive opened for reading. Opening reads the header and the file table only; the data is
 // read, decompressed and checked while extracting.
@@ -79,7 +87,10 @@ public:
     // Writes every entry named in `targets` (entry index → plain file name) into `folder`,
     // which must exist; the other entries are skipped. A failure may leave some of the files
     // written, whole or in part: extract into a folder of one's own.
-    bool extract(const QString &folder, const QMap<int, QString> &targets);
+    // With `check`, the first `headSize` bytes of every entry are checked as soon as they are
+    // out, and the first entry refused ends the extraction with the check's reason as error().
+    bool extract(const QString &folder, const QMap<int, QString> &targets, const CabinetHeadCheck &check = {},
+                 int headSize = 0);
 
     const QString &error() const; // Russian, after a failed open or extract
 

@@ -76,6 +76,12 @@ struct LoadResult
 // файл оставлен без изменений.»: what loading says of a file it refuses.
 QString damagedTableFileMessage(const QString &shownName, const QString &reason);
 
+// The first bytes of a table file are enough to refuse what is no table file (a signature, a
+// format, the length the file records): checked on the first kTableFileHeadSize bytes (or the
+// whole file when shorter) of a file of `fileSize` bytes. Gives the reason, or an empty text.
+constexpr int kTableFileHeadSize = 12;
+QString tableFileHeadProblem(const QByteArray &head, quint64 fileSize);
+
 struct PostResult
 {
     bool ok = false;

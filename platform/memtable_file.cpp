@@ -676,6 +676,22 @@ QString damagedTableFileMessage(const QString &shownName, const QString &reason)
         .arg(shownName, reason);
 }
 
+QString tableFileHeadProblem(const QByteArray &head, quint64 fileSize)
+{
+    if (fileSize < quint64(kHeaderSize + kTrailerSize))
+        return u"файл слишком короткий (%1 байт)"_s.arg(fileSize);
+    if (head.size() < kTableFileHeadSize)
+        return u"файл слишком короткий (%1 байт)"_s.arg(head.size());
+    if (std::memcmp(head.constData(), "TRVT", 4) != 0)
+        return u"нет подписи файла таблицы"_s;
+    const quint16 format = qFromLittleEndian<quint16>(head.constData() + 4);
+    if (format == 0 || format > kFormatVersion)
+        return u"неизвестная версия формата %1"_s.arg(format);
+    if (qFromLittleEndian<quint32>(head.constData() + 8) != quint32(fileSize))
+        return u"длина файла не совпадает с записанной (файл обрезан или дописан)"_s;
+    return QString();
+}
+
 LoadResult MemTable::loadFromBytes(const QByteArray &bytes, const QString &shownName)
 {
     return loadFromMemory(bytes.constData(), bytes.size(), shownName, false);

@@ -24,13 +24,20 @@ public:
 
     // Takes the lock (creating the data folder when it is missing). Gives the user's message
     // when another copy of the program has the base open; the program must then end without
-    // touching any file. A folder where no lock file can be made (read-only, full) is no
-    // refusal: nothing can be saved there either, and the tables say so themselves.
+    // touching any file. A lock file that is no regular file of a few bytes (a FIFO, a folder,
+    // a huge file) is refused too, without opening it. A folder where no lock file can be made
+    // (read-only, full) is no refusal, but writeProblem() then tells what the user must know.
     std::optional<QString> acquire();
     bool isLocked() const;
+    // After acquire(): the message (Russian) that changes in this folder cannot be saved, when
+    // the lock could not be made for any other reason than another copy; empty otherwise.
+    const QString &writeProblem() const { return writeProblem_; }
+
+    static constexpr qint64 kMaxLockFileSize = 64 * 1024;
 
 private:
     QString baseDir_;
+    QString writeProblem_;
     std::unique_ptr<QLockFile> lock_;
 };
 

@@ -434,10 +434,17 @@ std::optional<QString> Tables::LoadTable(TableId id)
 
 std::optional<QString> Tables::checkTableBytes(TableId id, const QByteArray &bytes, const QString &shownName)
 {
-    MemTable t;
+    // Named as at load, so that a file of another table of the same shape is refused here too.
+    const Tables names{QString()};
+    MemTable t(names.table(id).componentName());
     const LoadResult r = t.loadFromBytes(bytes, shownName);
-    if (!r)
+    if (!r) {
+        for (int other = 0; other < kTableCount; ++other)
+            if (!r.otherTable.isEmpty() && names.table(TableId(other)).componentName() == r.otherTable)
+                return u"Файл \"%1\" содержит таблицу из файла \"%2\", а не таблицу \"%3\": файлы переименованы или подменены."_s
+                    .arg(shownName, fileName(TableId(other)), fileName(id));
         return r.error;
+    }
     const QString reason = checkStructure(id, t);
     if (!reason.isEmpty())
         return u"Файл таблицы \"%1\" поврежден или имеет неизвестный формат: %2."_s.arg(shownName, reason);

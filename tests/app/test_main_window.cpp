@@ -198,6 +198,36 @@ TEST_P(CloseTest, WritesExactlyTheChangedTables)
     }
 }
 
+// The numbering counter is written before the trips table, at closing and on an unplanned end:
+// a crash between the two then leaves a gap in the numbers, never a number given twice.
+TEST_F(MainWindowTest, CounterIsSavedBeforeTheTables)
+{
+    for (bool unplanned : {false, true}) {
+        MessageRecorder messages;
+        TF_main w(messages);
+        const Stamp trips = stamp(TableId::Kom);
+        int saved = 0;
+        w.setCounterSaver([&](bool interactive) {
+            ++saved;
+            EXPECT_EQ(interactive, !unplanned);
+            EXPECT_EQ(stamp(TableId::Kom), trips) << "the trips table was written first";
+        });
+        MemTable &t = w.tables().kbm_kom;
+        t.append();
+        t.setString(u"fiokr", u"Иванов И.И."_s);
+        t.setDateTime(u"datn", toDayCount(QDate(2024, 3, unplanned ? 17 : 16)));
+        ASSERT_TRUE(t.post());
+        w.tables().MarkTableChanged(TableId::Kom);
+        QTest::qWait(5);
+        if (unplanned)
+            EXPECT_TRUE(w.saveUnplanned());
+        else
+            EXPECT_TRUE(w.close());
+        EXPECT_EQ(saved, 1);
+        EXPECT_NE(stamp(TableId::Kom), trips);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Close, CloseTest,
                          ::testing::Values(CloseCase{"button_nochange", CloseBy::CloseButton, std::nullopt},
                                            CloseCase{"button_destinations", CloseBy::CloseButton, TableId::Punkt},

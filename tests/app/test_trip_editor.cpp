@@ -378,6 +378,26 @@ TEST_F(TripFlow, PeriodFollowsTheStartAndTheEndCalendar)
     EXPECT_EQ(controls(m).SE1->value(), 1);
 }
 
+// A trip's dates keep to the years 2000 to 2099, which the forms print as "20" and two digits:
+// a year typed outside them does not go in.
+TEST_F(TripFlow, TripDatesKeepToTheYears2000To2099)
+{
+    TF_main &m = open();
+    for (QDateEdit *d : {controls(m).DTP1, controls(m).DTP2}) {
+        EXPECT_EQ(d->minimumDate(), QDate(2000, 1, 1)) << qPrintable(d->objectName());
+        EXPECT_EQ(d->maximumDate(), QDate(2099, 12, 31)) << qPrintable(d->objectName());
+        for (const QDate &outside : {QDate(1999, 12, 31), QDate(2100, 1, 1)}) {
+            d->setDate(QDate(2024, 5, 1));
+            d->setFocus();
+            d->setSelectedSection(QDateTimeEdit::YearSection);
+            QTest::keyClicks(d, QString::number(outside.year()));
+            QTest::keyClick(d, Qt::Key_Tab);
+            EXPECT_GE(d->date().year(), 2000) << qPrintable(d->objectName());
+            EXPECT_LE(d->date().year(), 2099) << qPrintable(d->objectName());
+        }
+    }
+}
+
 // ---- the trip list
 
 TEST_F(TripFlow, ListShowsTheTripsOfTheDayInCodeOrder)

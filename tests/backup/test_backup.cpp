@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "store/tables.h"
 #include "tests/backup/cab_craft.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/files.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/small_disk.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -133,6 +135,9 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
         for (qsizetype k = 0; k < b.size(); ++k)
             b[k] = (i % 2) ? char(gen.bounded(256)) : "Иванов Иван "[k % 12];
         ASSERT_TRUE(writeBytes(table(kArchiveOrder[i]), b));
+        QFile f(table(kArchiveOrder[i]));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 3, 1 + i), QTime(8, 30, 2 * i)), QFile::FileModificationTime));
     }
     const BackupWrite w = writeBackup(base, folder, 10, now());
     ASSERT_EQ(w.outcome, BackupWrite::Done) << qPrintable(w.detail);
@@ -144,6 +149,8 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(r.entries()[i].name, Tables::fileName(kArchiveOrder[i]));
         EXPECT_EQ(r.entries()[i].method, int(CabinetMethod::MsZip));
+        // Each file's own modification time, not a date of 1980.
+        EXPECT_EQ(r.entries()[i].modified, QDateTime(QDate(2024, 3, 1 + i), QTime(8, 30, 2 * i)));
     }
 
     struct Tool
@@ -184,6 +191,40 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
     }
     if (ran < 3)
         GTEST_SKIP() << "cabextract, 7z or gcab is not installed";
+}
+
+// A table file that is no regular file (a FIFO, a link to an endless device, a folder) is
+// refused at once with its reason: nothing is waited on or read without end.
+TEST_F(BackupTest, TableThatIsNoRegularFileIsRefusedAtOnce)
+{
+    struct Shape
+    {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        QString reason;
+    };
+    const Shape shapes[] = {
+        {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, u"канал (FIFO)"_s},
+        {"dev_zero", [](const QString &p) { QFile::link(u"/dev/zero"_s, p); }, u"устройство"_s},
+        {"folder", [](const QString &p) { QDir().mkpath(p); }, u"папка"_s},
+    };
+    for (const Shape &s : shapes) {
+        for (TableId id : {TableId::Sotr, TableId::Rash}) {
+            SetUp();
+            QFile::remove(table(id));
+            s.make(table(id));
+            const QString b = base, f = folder;
+            const std::optional<QString> detail = callBounded([b, f] {
+                const BackupWrite w = writeBackup(b, f, 10, now());
+                return w.outcome == BackupWrite::MissingTable ? w.detail : u"outcome %1"_s.arg(int(w.outcome));
+            });
+            ASSERT_TRUE(detail.has_value()) << s.name << " hung";
+            EXPECT_TRUE(detail->contains(s.reason)) << s.name << ": " << qPrintable(*detail);
+            EXPECT_TRUE(archives().isEmpty()) << s.name;
+            QFile::remove(table(id));
+            QDir(table(id)).removeRecursively();
+        }
+    }
 }
 
 TEST_F(BackupTest, PruningKeepsTheNewestGenerations)

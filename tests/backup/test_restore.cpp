@@ -4,11 +4,13 @@
 #include "backup/backup.h"
 #include "backup/backup_check.h"
 #include "backup/restore.h"
+#include "backup/restore_journal.h"
 #include "platform/cabinet.h"
 #include "platform/numfmt.h"
 #include "platform/text.h"
 #include "store/trip_archive.h"
 #include "tests/backup/cab_craft.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
 
@@ -21,7 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +52,8 @@ std::map<QString, QByteArray> snapshot(const QString &folder)
             out[rel] = "-> " + fi.symLinkTarget().toUtf8();
         else if (fi.isDir())
             out[rel] = "<dir>";
+        else if (!fi.isFile())
+            out[rel] = "<special>"; // a FIFO or a device is never read
         else
             out[rel] = readAll(p);
     }
@@ -255,6 +264,12 @@ const HostileCase kHostile[] = {
          f[0].data = t[1].data; // trips under the employees' name
          return craftCabinet(f);
      }},
+    {"table_of_same_shape",
+     [](const auto &t) {
+         QList<CraftFile> f = t;
+         f[5].data = t[2].data; // destinations under the purposes' name: the same fields
+         return craftCabinet(f);
+     }},
     {"archive_year_dotdot", [](const auto &t) { return withExtra(t, "Архив\\..\\..\\outside\\victim.txt"); }},
     {"archive_year_deeper", [](const auto &t) { return withExtra(t, "Архив\\x\\Командировки-2020.dbm"); }},
     {"archive_year_not_a_table", [](const auto &t) { return withExtra(t, "Архив\\Командировки-2020.dbm", "junk"); }},
@@ -318,6 +333,117 @@ TEST_F(RestoreTest, DamagedArchivesAreRefused)
     for (const Case &c : cases)
         expectRefused(cab(u"K20240101-%1.cab"_s.arg(c.name), c.bytes), c.name);
     expectRefused(data.root() + u"copies/K20000101-0000.cab"_s, u"missing archive"_s);
+}
+
+// An archive picked in the open dialog that is no regular file is refused at once.
+TEST_F(RestoreTest, ArchiveThatIsNoRegularFileIsRefusedAtOnce)
+{
+    struct Shape
+    {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        QString reason;
+    };
+    const Shape shapes[] = {
+        {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, u"канал (FIFO)"_s},
+        {"dev_zero", [](const QString &p) { QFile::link(u"/dev/zero"_s, p); }, u"устройство"_s},
+        {"folder", [](const QString &p) { QDir().mkpath(p); }, u"папка"_s},
+    };
+    const QString base = data.baseDir();
+    for (const Shape &s : shapes) {
+        const QString path = data.root() + u"copies/K20240101-%1.cab"_s.arg(QString::fromLatin1(s.name));
+        s.make(path);
+        const auto before = world();
+        const std::optional<QString> error = callBounded([&] { return restoreArchive(path, base).error; });
+        ASSERT_TRUE(error.has_value()) << s.name << " hung";
+        EXPECT_TRUE(error->contains(s.reason)) << s.name << ": " << qPrintable(*error);
+        EXPECT_EQ(world(), before) << s.name;
+    }
+}
+
+// An archive without data checksums is refused for that reason, not as damaged.
+TEST_F(RestoreTest, ArchiveWithoutChecksumsSaysSo)
+{
+    const RestoreResult r =
+        restoreArchive(cab(u"K20240101-0001.cab"_s, craftCabinet(tablesAsCraft(), {0, true})), data.baseDir());
+    ASSERT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(u"без контрольных сумм"_s)) << qPrintable(r.error);
+    EXPECT_FALSE(r.error.contains(u"не сходится контрольная сумма"_s)) << qPrintable(r.error);
+}
+
+// A small MS-ZIP archive whose one entry inflates to `declared` zero bytes: 32 KiB blocks, each
+// deflated on its own.
+QByteArray zeroBomb(const QByteArray &name, quint32 declared)
+{
+    QByteArray zeros(32768, '\0');
+    QByteArray packed(1024, '\0');
+    z_stream z = {};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef *>(zeros.data());
+    z.avail_in = uInt(zeros.size());
+    z.next_out = reinterpret_cast<Bytef *>(packed.data());
+    z.avail_out = uInt(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    const QByteArray block = "CK" + packed;
+    const quint32 blocks = (declared + 32767) / 32768;
+    QByteArray sizes;
+    craft_detail::put16(sizes, quint16(block.size()));
+    craft_detail::put16(sizes, 0x8000);
+    QByteArray cdata;
+    craft_detail::put32(cdata, cabChecksum(sizes.constData(), 4, cabChecksum(block.constData(), block.size(), 0)));
+    cdata += sizes + block;
+
+    QByteArray file;
+    craft_detail::put32(file, declared);
+    craft_detail::put32(file, 0);
+    craft_detail::put16(file, 0);
+    craft_detail::put16(file, 0x5a6f);
+    craft_detail::put16(file, 0x6000);
+    craft_detail::put16(file, 0xa0);
+    file += name + '\0';
+    const quint32 coffFiles = 44, coffData = coffFiles + quint32(file.size());
+    QByteArray out = "MSCF";
+    craft_detail::put32(out, 0);
+    craft_detail::put32(out, coffData + blocks * quint32(cdata.size()));
+    craft_detail::put32(out, 0);
+    craft_detail::put32(out, coffFiles);
+    craft_detail::put32(out, 0);
+    out += char(3);
+    out += char(1);
+    craft_detail::put16(out, 1);
+    craft_detail::put16(out, 1);
+    craft_detail::put16(out, 0);
+    craft_detail::put16(out, 0x1234);
+    craft_detail::put16(out, 0);
+    craft_detail::put32(out, coffData);
+    craft_detail::put16(out, quint16(blocks));
+    craft_detail::put16(out, 1); // MS-ZIP
+    out += file;
+    out += cdata.repeated(blocks);
+    return out;
+}
+
+// A cabinet bomb (a 1.6 MB archive declaring a 1 GiB table of zeros) is stopped at its first
+// bytes: the restore, allowed to write no file larger than 64 MiB, refuses it for what it is.
+TEST_F(RestoreTest, CabinetBombIsStoppedAtItsFirstBytes)
+{
+    const QString bomb = cab(u"K20240101-0002.cab"_s, zeroBomb(u"Сотрудники.dbm"_s.toUtf8(), 1u << 30));
+    const auto before = world();
+    const QString base = data.baseDir();
+    const std::optional<QString> error = callBounded(
+        [&] {
+            const rlimit limit{64u << 20, 64u << 20};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+            return restoreArchive(bomb, base).error;
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(u"нет подписи файла таблицы"_s)) << qPrintable(*error);
+    EXPECT_TRUE(error->contains(u"база данных оставлена без изменений"_s)) << qPrintable(*error);
+    EXPECT_EQ(world(), before);
 }
 
 // The years of the trips archive travel with the backup and come back; a year the backup does
@@ -466,13 +592,122 @@ TEST_F(RestoreTest, FailedMoveIsUndone)
 {
     ASSERT_TRUE(QFile::remove(data.path(TableId::Rash)));
     for (TableId failing : {TableId::Sotr, TableId::Tema, TableId::Rash}) {
-        static TableId s_failing;
-        s_failing = failing;
-        setRestoreMoveHook([](TableId id) { return id == s_failing; });
+        static QString s_failing;
+        s_failing = data.path(failing);
+        setRestoreStepHook([](const char *step, const QString &path) {
+            return std::strcmp(step, "rename") == 0 && path == s_failing;
+        });
         expectRefused(archive, Tables::fileName(failing), false);
-        setRestoreMoveHook(nullptr);
+        setRestoreStepHook(nullptr);
     }
     EXPECT_FALSE(QFile::exists(data.path(TableId::Rash)));
+}
+
+// A restore ended by kill -9 before any of its renames, removals or syncs (and, once its journal
+// is written, the start-up's recovery ended so too): the next start finds the base all old or
+// all new, says which, and leaves neither journal nor private folder behind.
+TEST_F(RestoreTest, KilledAtEveryStepIsWholeAfterTheNextStart)
+{
+    ASSERT_TRUE(QFile::remove(data.path(TableId::Rash))); // one table without a file before
+    std::map<TableId, QByteArray> before;
+    for (TableId id : kAll)
+        before[id] = QFile::exists(data.path(id)) ? readAll(data.path(id)) : QByteArray("<none>");
+    const QString base = data.baseDir();
+    const QString saved = data.root() + u"saved/"_s;
+    QDir().mkpath(saved);
+    for (const QString &n : QDir(base).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(base + n, saved + n));
+    const QString child = qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/restore_child"_s;
+
+    auto reset = [&] {
+        QDir(base).removeRecursively();
+        QDir().mkpath(base);
+        for (const QString &n : QDir(saved).entryList(QDir::Files))
+            QFile::copy(saved + n, base + n);
+    };
+    auto state = [&] {
+        std::map<TableId, QByteArray> now;
+        for (TableId id : kAll)
+            now[id] = QFile::exists(data.path(id)) ? readAll(data.path(id)) : QByteArray("<none>");
+        return now;
+    };
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.start(child, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    auto expectWhole = [&](const QString &what, bool allowNew) {
+        const bool journal = QFileInfo::exists(base + restoreJournalName());
+        const RestoreRecovery rec = recoverInterruptedRestore(base);
+        const auto now = state();
+        if (allowNew && now == archived)
+            EXPECT_EQ(rec.outcome, journal ? RestoreRecovery::Outcome::Completed : RestoreRecovery::Outcome::Nothing)
+                << qPrintable(what);
+        else {
+            EXPECT_EQ(now, before) << qPrintable(what);
+            EXPECT_EQ(rec.outcome, journal ? RestoreRecovery::Outcome::RolledBack : RestoreRecovery::Outcome::Nothing)
+                << qPrintable(what);
+        }
+        if (rec.outcome == RestoreRecovery::Outcome::Completed) {
+            EXPECT_TRUE(rec.message.contains(u"Восстановление завершено"_s)) << qPrintable(rec.message);
+        }
+        if (rec.outcome == RestoreRecovery::Outcome::RolledBack) {
+            EXPECT_TRUE(rec.message.contains(u"осталась такой, какой была до восстановления"_s))
+                << qPrintable(rec.message);
+        }
+        EXPECT_NE(rec.outcome, RestoreRecovery::Outcome::Failed) << qPrintable(rec.message);
+        EXPECT_FALSE(QFileInfo::exists(base + restoreJournalName())) << qPrintable(what);
+        EXPECT_TRUE(QDir(data.root()).entryList({u"Base.restore-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty())
+            << qPrintable(what);
+        EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+                  allowNew && now == archived ? 9 : 8)
+            << qPrintable(what);
+    };
+
+    // The plain restore, and one whose move of the topics file fails and is turned back (the
+    // start-up's recovery, where that move does not fail, may then complete it instead).
+    for (const QString &fail : {QString(), Tables::fileName(TableId::Tema)}) {
+        int steps = 0;
+        int journaled = 0;
+        for (int k = 1;; ++k) {
+            reset();
+            QStringList args = {u"restore"_s, archive, base, QString::number(k)};
+            if (!fail.isEmpty())
+                args.append(fail);
+            if (run(args)) {
+                steps = k - 1;
+                expectWhole(u"not killed"_s, fail.isEmpty());
+                break;
+            }
+            const QString what = u"killed at step %1 %2"_s.arg(k).arg(fail);
+            const bool journal = QFileInfo::exists(base + restoreJournalName());
+            if (journal)
+                ++journaled;
+            // The recovery is killed in turn at a few of the restore's kill points: the first
+            // with a journal, one among the moves, and one after them.
+            if (journal && fail.isEmpty() && (journaled == 1 || journaled == 6 || journaled == 11)) {
+                // The recovery itself ended by kill -9 at each of its steps, then run whole.
+                for (int m = 1;; ++m) {
+                    if (run({u"recover"_s, base, QString::number(m)})) {
+                        expectWhole(what + u", recovered"_s, true);
+                        break;
+                    }
+                    ASSERT_LT(m, 100);
+                    expectWhole(what + u", recovery killed at %1"_s.arg(m), true);
+                    // Back to the state the killed restore left, for the next kill point.
+                    reset();
+                    ASSERT_FALSE(run(args));
+                }
+                continue;
+            }
+            // Killed before the journal: nothing had moved. The recovery at the next start,
+            // whatever the phase it finds, ends all old or all new.
+            expectWhole(what, true);
+            ASSERT_LT(k, 200);
+        }
+        EXPECT_GT(steps, 20) << qPrintable(fail);
+    }
 }
 
 // An archive made by the gcab tool from the table files restores.

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace trv::test {
@@ -99,6 +101,80 @@ TEST(Export, CsvHasBomSemicolonsAndRoundTrips)
     EXPECT_EQ(back[4][2], u"1234567,89"_s);
 }
 
+// Text that a spreadsheet would take for a formula is written with a leading apostrophe in CSV;
+// numbers and dates stay numbers. The workbook keeps such text as text (an inline string, no
+// formula).
+TEST(Export, FormulaTextIsNeutralised)
+{
+    ExportTable t;
+    t.title = u"Пункты"_s;
+    t.columns = {{u"Пункт"_s, CellKind::Text}, {u"Сумма"_s, CellKind::Money}, {u"Дата"_s, CellKind::Date}};
+    const QStringList hostile = {u"=HYPERLINK(\"http://x\";\"Отчет\")"_s,
+                                 u"+1+2"_s,
+                                 u"-1"_s,
+                                 u"@SUM(1+1)"_s,
+                                 u"=cmd|' /C calc'!A0"_s,
+                                 u"\tтаб"_s,
+                                 u"\rвозврат"_s};
+    for (const QString &h : hostile)
+        t.rows.append({h, -12.5, toDayCount(QDate(2026, 3, 1))});
+    t.rows.append({u"г. Тула"_s, 0.0, 0.0});
+    const QList<QStringList> back = parseCsv(QString::fromUtf8(csvBytes(t).mid(3)), u';');
+    ASSERT_EQ(back.size(), hostile.size() + 2);
+    for (int i = 0; i < hostile.size(); ++i) {
+        EXPECT_EQ(back[i + 1][0], u'\'' + hostile[i]) << qPrintable(hostile[i]);
+        EXPECT_EQ(back[i + 1][1], u"-12,50"_s);
+        EXPECT_EQ(back[i + 1][2], u"01.03.2026"_s);
+    }
+    EXPECT_EQ(back.last()[0], u"г. Тула"_s);
+
+    TempDir dir;
+    const QString path = dir.file(u"f.xlsx"_s);
+    ASSERT_TRUE(exportTable(t, path));
+    QProcess p;
+    p.start(
+        u"python3"_s,
+        {u"-c"_s,
+         u"import zipfile,sys; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode())"_s,
+         path});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString sheet = QString::fromUtf8(p.readAllStandardOutput());
+    ASSERT_TRUE(sheet.contains(u"HYPERLINK"_s)) << qPrintable(sheet.left(300));
+    EXPECT_FALSE(sheet.contains(u"<f>"_s));
+    EXPECT_TRUE(sheet.contains(u"t=\"inlineStr\""_s));
+}
+
+// The column titles' row is as high as its most wrapped title: three lines for "Сумма
+// расходов (руб.)" in a narrow column, one for short titles.
+TEST(Export, HeadingRowIsAsHighAsItsWrappedTitles)
+{
+    auto rowHeight = [](const ExportTable &t) {
+        TempDir dir;
+        const QString path = dir.file(u"h.xlsx"_s);
+        EXPECT_TRUE(exportTable(t, path));
+        QProcess p;
+        p.start(
+            u"python3"_s,
+            {u"-c"_s,
+             u"import zipfile,sys,re; x=zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode(); m=re.search(r'<row r=\"2\"[^>]*', x); sys.stdout.write(m.group(0) if m else '')"_s,
+             path});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    ExportTable t;
+    t.title = u"Сводная ведомость"_s;
+    t.columns = {{u"Сумма расходов (руб.)"_s, CellKind::Money},
+                 {u"Номер удостоверения"_s, CellKind::Text},
+                 {u"Дней"_s, CellKind::Integer}};
+    t.rows = {{12.5, u"17"_s, qint64(3)}};
+    const QString wrapped = rowHeight(t);
+    EXPECT_TRUE(wrapped.contains(u"ht=\"45\""_s)) << qPrintable(wrapped);
+    EXPECT_TRUE(wrapped.contains(u"customHeight=\"1\""_s)) << qPrintable(wrapped);
+    t.columns = {{u"Дней"_s, CellKind::Integer}};
+    t.rows = {{qint64(3)}};
+    EXPECT_TRUE(rowHeight(t).contains(u"ht=\"15\""_s) || !rowHeight(t).contains(u"ht="_s)) << qPrintable(rowHeight(t));
+}
+
 TEST(Export, CsvReaderCases)
 {
     struct Case
@@ -146,6 +222,34 @@ TEST(Export, FailedWriteLeavesNoFileAndKeepsTheOldOne)
     TempDir dir;
     const SaveResult r = exportTable(sample(), dir.file(u"нет/a.xlsx"_s));
     EXPECT_FALSE(r.ok);
+}
+
+// What a killed export left in the temporary folder goes at the next export: the private
+// folders of processes that are gone, and nothing else.
+TEST(Export, LeftoversOfAKilledExportAreRemoved)
+{
+    TempDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    // A process number no process has (above the kernel's largest).
+    const QString gone = tmp.file(u"trv-xlsx-4194305-a1B2c3"_s);
+    const QString running = tmp.file(u"trv-xlsx-%1-x9Y8z7"_s.arg(::getppid()));
+    const QString users = tmp.file(u"trv-xlsx-мое"_s);
+    const QString other = tmp.file(u"book-4194305-a1B2c3"_s);
+    for (const QString &d : {gone, running, users, other}) {
+        ASSERT_TRUE(QDir().mkpath(d));
+        QFile f(d + u"/book.xlsx"_s);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+    }
+    QByteArray bytes;
+    QString error;
+    EXPECT_TRUE(xlsxBytes(sample(), bytes, &error)) << qPrintable(error);
+    qputenv("TMPDIR", oldTmp);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    for (const QString &d : {running, users, other})
+        EXPECT_TRUE(QFileInfo::exists(d + u"/book.xlsx"_s)) << qPrintable(d);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 3);
 }
 
 class RegisterExport : public DataFolderTest

@@ -4,12 +4,16 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "refbooks/ref_ops.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/table_announcements.h"
 #include "tests/support/temp_dir.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -158,6 +162,80 @@ TEST_F(RefImport, UnreadableFilesChangeNothing)
     EXPECT_FALSE(planImportFile(data.tables(), int(RefKind::Sotr), data.root() + u"нет.csv"_s, &why));
     EXPECT_TRUE(why.contains(u"нет.csv"_s));
     EXPECT_FALSE(data.tables().isChanged(TableId::Sotr));
+}
+
+// A picked file that is no regular file, or is far too large, is refused at once with its
+// reason: nothing blocks on a FIFO or reads an endless device.
+TEST_F(RefImport, FileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    struct Shape
+    {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        QString reason;
+    };
+    const Shape shapes[] = {
+        {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, u"канал (FIFO)"_s},
+        {"dev_zero", [](const QString &p) { QFile::link(u"/dev/zero"_s, p); }, u"устройство"_s},
+        {"folder", [](const QString &p) { QDir().mkpath(p); }, u"папка"_s},
+        {"oversized",
+         [](const QString &p) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             f.resize(kMaxImportFileSize + 1);
+         },
+         u"слишком велик"_s},
+    };
+    for (const Shape &s : shapes) {
+        const QString path = data.root() + QString::fromLatin1(s.name) + u".csv"_s;
+        s.make(path);
+        Tables &tables = data.tables();
+        const std::optional<QString> why = callBounded([&] {
+            QString error;
+            planImportFile(tables, int(RefKind::Sotr), path, &error);
+            return error;
+        });
+        ASSERT_TRUE(why.has_value()) << s.name << " hung";
+        EXPECT_TRUE(why->contains(s.reason)) << s.name << ": " << qPrintable(*why);
+        EXPECT_TRUE(why->contains(QString::fromLatin1(s.name) + u".csv"_s)) << qPrintable(*why);
+    }
+}
+
+// Excel's "Unicode text" (UTF-16 with its mark, tabs between fields) is read; a line break
+// inside a quoted field becomes one space, and the plan says where; a file mixing code page
+// 1251 and UTF-8 lines is refused, naming the UTF-8 lines.
+TEST_F(RefImport, Utf16LineBreaksAndMixedEncodings)
+{
+    const QString text = u"Фамилия, И.О.\tФ.И.О. полностью\r\nСидоров С.С.\tСидоров Семен Семенович\r\n"_s;
+    for (bool le : {true, false}) {
+        QByteArray bytes = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar ch : text) {
+            const char lo = char(ch.unicode() & 0xff), hi = char(ch.unicode() >> 8);
+            bytes.append(le ? lo : hi);
+            bytes.append(le ? hi : lo);
+        }
+        QString why;
+        const auto p = plan(int(RefKind::Sotr), bytes, &why);
+        ASSERT_TRUE(p) << qPrintable(why);
+        EXPECT_EQ(p->encoding, u"UTF-16"_s);
+        EXPECT_EQ(p->separator, u'\t');
+        ASSERT_EQ(p->adds.size(), 1);
+        EXPECT_EQ(p->adds[0].values[1], u"Сидоров Семен Семенович"_s);
+    }
+
+    const auto j = plan(int(RefKind::Punkt), utf8(u"г. Орел\n\"г. Тула,\r\n  центр\"\n\"г. Курск\n\n\"\n"_s, false));
+    ASSERT_TRUE(j);
+    EXPECT_EQ(keys(j->adds), (QStringList{u"г. Орел"_s, u"г. Тула, центр"_s, u"г. Курск"_s}));
+    EXPECT_EQ(j->joinedLines, (QList<int>{2, 3}));
+
+    QString why;
+    const QByteArray mixed = toCp1251(u"г. Орел\nг. Курск\n"_s) + u"г. Тула\n"_s.toUtf8() + toCp1251(u"г. Омск\n"_s);
+    EXPECT_FALSE(plan(int(RefKind::Punkt), mixed, &why));
+    EXPECT_TRUE(why.contains(u"смешаны кодировки: строки 3 записаны в UTF-8"_s)) << qPrintable(why);
+    // A file wholly in code page 1251 is still read as such.
+    const auto cp = plan(int(RefKind::Punkt), toCp1251(u"г. Орел\nг. Курск\n"_s));
+    ASSERT_TRUE(cp);
+    EXPECT_EQ(cp->encoding, u"Windows-1251"_s);
 }
 
 TEST_F(RefImport, PlainListWithHeader)

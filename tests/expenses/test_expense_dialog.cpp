@@ -332,15 +332,29 @@ TEST_F(ExpenseDialog, PrintingBringsADifferentTripSumInLineThroughTheReportedSum
     auto d = open();
     addPosition(*d, u"Билет"_s, u"1000"_s);
     addPosition(*d, u"Гостиница"_s, u"265,25"_s);
+    // "Отмена" leaves the trip as it was: no sum, no report date, nothing written.
     QString shownSum;
     onModal([&](QWidget *w) {
         auto *sum = qobject_cast<TF_addsum *>(w);
         ASSERT_NE(sum, nullptr);
         shownSum = sum->Edit_sum->text();
-        QTest::mouseClick(sum->Button2, Qt::LeftButton); // "Отмена" keeps the total
+        QTest::mouseClick(sum->Button2, Qt::LeftButton);
     });
     QTest::mouseClick(d->SpeedButton11, Qt::LeftButton);
     EXPECT_EQ(shownSum, u"1265.25"_s);
+    EXPECT_EQ(list.rewrites, 0);
+    EXPECT_TRUE(list.rows[0].sum.isZero());
+    EXPECT_DOUBLE_EQ(list.rows[0].datot, 0);
+    EXPECT_FALSE(data.tables().isChanged(TableId::Kom));
+    EXPECT_EQ(printed.size(), 1);
+
+    // "OK" stores the total.
+    onModal([&](QWidget *w) {
+        auto *sum = qobject_cast<TF_addsum *>(w);
+        ASSERT_NE(sum, nullptr);
+        QTest::mouseClick(sum->Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(d->SpeedButton11, Qt::LeftButton);
     EXPECT_EQ(list.rewrites, 1);
     EXPECT_EQ(list.rows[0].sum, Money::fromUnits(12652500));
     EXPECT_DOUBLE_EQ(list.rows[0].datot, toDayCount(kNow));
@@ -348,7 +362,66 @@ TEST_F(ExpenseDialog, PrintingBringsADifferentTripSumInLineThroughTheReportedSum
     const Tkom stored = TripFromRow(data.tables().kbm_kom);
     EXPECT_EQ(stored.sum, Money::fromUnits(12652500));
     EXPECT_EQ(stored.nomk, u"17"_s);
-    EXPECT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed.size(), 2);
+    EXPECT_TRUE(messages.empty());
+}
+
+// A trip with a sum entered already: printing from a list with another total (or an empty
+// one) shows both and replaces the sum only when the clerk says so; "Отмена" in the sum
+// dialog still keeps it.
+TEST_F(ExpenseDialog, AnEnteredSumIsReplacedOnlyWhenTheClerkSaysSo)
+{
+    const DayCount reported = toDayCount(QDateTime(QDate(2024, 6, 10), QTime(11, 0)));
+    for (bool emptyList : {false, true}) {
+        list.rows[0].sum = Money::fromUnits(154005000);
+        list.rows[0].datot = reported;
+        list.rows[0].nomk = u"17"_s;
+        expenses.clear();
+        auto d = open();
+        if (!emptyList)
+            addPosition(*d, u"Билет"_s, u"8400"_s);
+        const QString total = emptyList ? u"0,00"_s : u"8 400,00"_s;
+
+        // No: nothing asked further, nothing changed.
+        messages.clear();
+        messages.answer(false);
+        QTest::mouseClick(d->SpeedButton11, Qt::LeftButton);
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.last().icon, MessageIcon::Question);
+        EXPECT_TRUE(messages.last().text.contains(u"Внесено: 15 400,50; по списку расходов: "_s + total))
+            << qPrintable(messages.last().text);
+        EXPECT_EQ(list.rows[0].sum, Money::fromUnits(154005000));
+        EXPECT_DOUBLE_EQ(list.rows[0].datot, reported);
+        EXPECT_EQ(list.rewrites, 0);
+
+        // Yes, then "Отмена" in the sum dialog: still nothing changed.
+        messages.answer(true);
+        QString shown;
+        onModal([&](QWidget *w) {
+            auto *sum = qobject_cast<TF_addsum *>(w);
+            ASSERT_NE(sum, nullptr);
+            shown = sum->Edit_sum->text();
+            QTest::mouseClick(sum->Button2, Qt::LeftButton);
+        });
+        QTest::mouseClick(d->SpeedButton11, Qt::LeftButton);
+        EXPECT_EQ(shown, emptyList ? QString() : u"8400"_s);
+        EXPECT_EQ(list.rows[0].sum, Money::fromUnits(154005000));
+        EXPECT_DOUBLE_EQ(list.rows[0].datot, reported);
+        EXPECT_EQ(list.rewrites, 0);
+        EXPECT_FALSE(data.tables().isChanged(TableId::Kom));
+    }
+    // Yes, then Enter: the list's total replaces the sum.
+    messages.answer(true);
+    auto d = open();
+    addPosition(*d, u"Гостиница"_s, u"100"_s);
+    onModal([&](QWidget *w) {
+        auto *sum = qobject_cast<TF_addsum *>(w);
+        ASSERT_NE(sum, nullptr);
+        QTest::keyClick(sum->Edit_sum, Qt::Key_Return);
+    });
+    QTest::mouseClick(d->SpeedButton11, Qt::LeftButton);
+    EXPECT_EQ(list.rows[0].sum, Money::fromUnits(1000000));
+    EXPECT_EQ(list.rewrites, 1);
 }
 
 TEST_F(ExpenseDialog, AnEmptyListPrintsZeroAndAMissingEmployeeNoNumberOrPosition)

@@ -10,6 +10,8 @@
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +108,31 @@ TEST_F(ReportedSum, ALongerNumberTheTripHasIsShownAndKeptWhole)
     EXPECT_EQ(d->Edit_nom->text(), u"123456"_s);
     QTest::mouseClick(d->Button1, Qt::LeftButton);
     EXPECT_EQ(trip.nomk, u"123456"_s);
+}
+
+// The number field's four digits hold for pasted and dropped text as for typed text; a longer
+// stored number, once shortened, takes no more than four again.
+TEST_F(ReportedSum, PastedOrDroppedNumberKeepsToFourDigits)
+{
+    trip.sum = Money::fromRubles(5);
+    auto d = open();
+    d->Edit_nom->setFocus();
+    QGuiApplication::clipboard()->setText(u"123456789"_s);
+    QTest::keyClick(d->Edit_nom, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(d->Edit_nom->text(), u"1234"_s);
+    d->Edit_nom->clear();
+    d->Edit_nom->insert(u"987654"_s); // what a drop does
+    EXPECT_EQ(d->Edit_nom->text(), u"9876"_s);
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    EXPECT_EQ(trip.nomk, u"9876"_s);
+
+    trip.nomk = u"123456"_s;
+    auto e = open();
+    e->Edit_nom->setFocus();
+    QTest::keyClick(e->Edit_nom, Qt::Key_End);
+    QTest::keyClick(e->Edit_nom, Qt::Key_Backspace);
+    QTest::keyClick(e->Edit_nom, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->Edit_nom->text(), u"12345"_s);
 }
 
 TEST_F(ReportedSum, KeyRulesOfBothFields)

@@ -2,6 +2,7 @@
 // with the way out), left by a copy of this computer that is gone (taken over), none.
 #include "store/base_lock.h"
 
+#include "tests/support/bounded_call.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,10 @@
 #include <QFile>
 #include <QSysInfo>
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +65,75 @@ TEST(BaseLock, ALockFoundAtStartUp)
             EXPECT_EQ(f.readLine().trimmed(), QByteArray::number(QCoreApplication::applicationPid()));
         }
     }
+}
+
+// A lock file that is no small regular file is refused at once, without being opened, and left
+// as it is: nothing waits on a FIFO or reads an endless device.
+TEST(BaseLock, LockFileOfAnotherShapeIsRefusedAtOnce)
+{
+    struct Shape
+    {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        QString reason;
+    };
+    const Shape shapes[] = {
+        {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, u"канал (FIFO)"_s},
+        {"dev_zero", [](const QString &p) { QFile::link(u"/dev/zero"_s, p); }, u"ссылка"_s},
+        {"folder", [](const QString &p) { QDir().mkpath(p); }, u"папка"_s},
+        {"oversized",
+         [](const QString &p) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             f.write(QByteArray(BaseLock::kMaxLockFileSize + 1, '1'));
+         },
+         u"слишком велик"_s},
+    };
+    for (const Shape &s : shapes) {
+        SCOPED_TRACE(s.name);
+        test::TempDir dir;
+        const QString base = dir.file(u"Base"_s);
+        ASSERT_TRUE(QDir().mkpath(base));
+        s.make(base + u"/trv.lock"_s);
+        const std::optional<QString> refusal = test::callBounded([base] {
+            BaseLock lock(base);
+            return lock.acquire().value_or(u"taken"_s);
+        });
+        ASSERT_TRUE(refusal.has_value()) << "start-up blocked";
+        EXPECT_TRUE(refusal->contains(s.reason)) << qPrintable(*refusal);
+        EXPECT_TRUE(refusal->contains(u"Удалите этот файл"_s)) << qPrintable(*refusal);
+    }
+}
+
+// A data folder that cannot be written: the lock is not taken, and what that means is said.
+TEST(BaseLock, ReadOnlyFolderIsToldAtStartUp)
+{
+    test::TempDir dir;
+    const QString base = dir.file(u"Base"_s);
+    ASSERT_TRUE(QDir().mkpath(base));
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        // Root writes anywhere: a read-only file system instead.
+        if (::mount("tmpfs", QFile::encodeName(base).constData(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a read-only folder here";
+        mounted = true;
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    BaseLock lock(base);
+    EXPECT_FALSE(lock.acquire().has_value());
+    EXPECT_FALSE(lock.isLocked());
+    EXPECT_TRUE(lock.writeProblem().contains(u"нельзя записывать"_s)) << qPrintable(lock.writeProblem());
+    EXPECT_TRUE(lock.writeProblem().contains(u"изменения не удастся сохранить"_s));
+    if (mounted)
+        ::umount(QFile::encodeName(base).constData());
+    else
+        QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A folder that can be written has no such message.
+    BaseLock ok(dir.file(u"Other"_s));
+    EXPECT_FALSE(ok.acquire().has_value());
+    EXPECT_TRUE(ok.writeProblem().isEmpty());
 }
 
 } // namespace

@@ -183,8 +183,7 @@ void TF_main::buildCommands()
     connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
     advanceCommands_ = new AdvanceCommands(*commands_, *tables_, messages_, *LV2, this);
     connect(LV2, &TripList::selectionCountChanged, advanceCommands_, &AdvanceCommands::updateEnabled);
-    exchangeCommands_ = new ExchangeCommands(*commands_, *tables_, messages_, DTP3, LV2, *pickLists_, this);
-    exchangeCommands_->setTripList(LV2);
+    exchangeCommands_ = new ExchangeCommands(*commands_, *tables_, messages_, DTP3, LV2, *LV2, *pickLists_, this);
     exchangeCommands_->say = [this](const QString &text) { say(text); };
     backupCommands_->say = [this](const QString &text) { say(text); };
     baseMoveCommands_ = new BaseMoveCommands(*commands_, messages_, this);

@@ -12,10 +12,21 @@ DocumentCommands::DocumentCommands(CommandSet &commands, Tables &tables, Message
     , tables_(tables)
     , messages_(messages)
 {
-    commands.bind(Cmd::print, [this] { N_printClick(); });
-    commands.bind(Cmd::showk, [this] { N_showkClick(); });
-    commands.bind(Cmd::showp, [this] { N_showpClick(); });
-    commands.bind(Cmd::showsz, [this] { N_showszClick(); });
+    // Each command hands the selected trips to its document.
+    const struct
+    {
+        Cmd id;
+        bool (TripDocuments::*run)(const QList<Tkom> &);
+    } bindings[] = {{Cmd::print, &TripDocuments::N_printClick},
+                    {Cmd::showk, &TripDocuments::N_showkClick},
+                    {Cmd::showp, &TripDocuments::N_showpClick},
+                    {Cmd::showsz, &TripDocuments::N_showszClick}};
+    for (const auto &b : bindings) {
+        commands.bind(b.id, [this, run = b.run] {
+            if (documents_ && list_)
+                (documents_.get()->*run)(list_->selectedTrips());
+        });
+    }
 }
 
 DocumentCommands::~DocumentCommands() = default;
@@ -39,30 +50,6 @@ void DocumentCommands::updateAvailable()
     const bool ready = documents_ && list_;
     for (Cmd id : {Cmd::print, Cmd::showk, Cmd::showp, Cmd::showsz})
         commands_.setAvailable(id, ready);
-}
-
-void DocumentCommands::N_printClick()
-{
-    if (documents_ && list_)
-        documents_->N_printClick(list_->selectedTrips());
-}
-
-void DocumentCommands::N_showkClick()
-{
-    if (documents_ && list_)
-        documents_->N_showkClick(list_->selectedTrips());
-}
-
-void DocumentCommands::N_showpClick()
-{
-    if (documents_ && list_)
-        documents_->N_showpClick(list_->selectedTrips());
-}
-
-void DocumentCommands::N_showszClick()
-{
-    if (documents_ && list_)
-        documents_->N_showszClick(list_->selectedTrips());
 }
 
 } // namespace trv

@@ -30,12 +30,6 @@ public:
     // The documents logic, once the report host is there (tests point its printer at a file).
     TripDocuments *documents() const { return documents_.get(); }
 
-public Q_SLOTS:
-    void N_printClick();
-    void N_showkClick();
-    void N_showpClick();
-    void N_showszClick();
-
 private:
     void updateAvailable();
 

@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace trv {
 
 ExchangeCommands::ExchangeCommands(CommandSet &commands, Tables &tables, Messages &messages, QDateEdit *DTP3,
-                                   QTreeWidget *LV2, PickLists &pickLists, QWidget *owner)
+                                   QTreeWidget *LV2, TripListView &list, PickLists &pickLists, QWidget *owner)
     : QObject(owner)
     , tables_(tables)
     , messages_(messages)
@@ -28,6 +28,7 @@ ExchangeCommands::ExchangeCommands(CommandSet &commands, Tables &tables, Message
     , LV2_(LV2)
     , pickLists_(pickLists)
     , owner_(owner)
+    , list_(list)
 {
     commands.bind(Cmd::find, [this] { N_findClick(); });
     commands.bind(Cmd::exportList, [this] { N_exportClick(); });
@@ -101,7 +102,7 @@ void ExchangeCommands::N_findClick()
 
 void ExchangeCommands::N_exportClick()
 {
-    const QList<Tkom> trips = list_ ? list_->allTrips() : QList<Tkom>();
+    const QList<Tkom> trips = list_.allTrips();
     if (trips.isEmpty()) {
         messages_.information(u"В списке нет командировок."_s);
         return;

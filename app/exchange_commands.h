@@ -26,12 +26,12 @@ class ExchangeCommands : public QObject
 {
     Q_OBJECT
 public:
-    // DTP3 and LV2: the list date and the trip list, where a found trip is shown; pickLists:
-    // what shows the reference books, which follows an import when its dialog has closed.
+    // DTP3 and LV2: the list date and the trip list, where a found trip is shown; list: the
+    // same trip list in trips (its export); pickLists: what shows the reference books, which
+    // follows an import when its dialog has closed.
     ExchangeCommands(CommandSet &commands, Tables &tables, Messages &messages, QDateEdit *DTP3, QTreeWidget *LV2,
-                     PickLists &pickLists, QWidget *owner);
+                     TripListView &list, PickLists &pickLists, QWidget *owner);
 
-    void setTripList(TripListView *list) { list_ = list; }
     // The registers' previews get their "Excel" save.
     void setReportHost(TF_fr *host, const Registers &registers);
 
@@ -58,7 +58,7 @@ private:
     QTreeWidget *LV2_;
     PickLists &pickLists_;
     QWidget *owner_;
-    TripListView *list_ = nullptr;
+    TripListView &list_;
     PrintTrips certificate_, order_, assignment_;
 };
 

@@ -180,8 +180,7 @@ void TF_main::buildCommands()
     expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
     expenseCommands_->setTripList(LV2);
     connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
-    exchangeCommands_ = new ExchangeCommands(*commands_, *tables_, messages_, DTP3, LV2, *pickLists_, this);
-    exchangeCommands_->setTripList(LV2);
+    exchangeCommands_ = new ExchangeCommands(*commands_, *tables_, messages_, DTP3, LV2, *LV2, *pickLists_, this);
     exchangeCommands_->say = [this](const QString &text) { say(text); };
     backupCommands_->say = [this](const QString &text) { say(text); };
     baseMoveCommands_ = new BaseMoveCommands(*commands_, messages_, this);

@@ -167,7 +167,7 @@ bool RefListBook::storedInTable(const QString &text)
     return t.isOpen() && t.findKey({QVariant(cutTo(text, kind_.width))});
 }
 
-bool RefListBook::write(int ref_op, const QString &key, const QString &value)
+bool RefListBook::write(RefOp ref_op, const QString &key, const QString &value)
 {
     return ref_apply(tables_, messages_, kind_.ref_kind, ref_op, key, value);
 }

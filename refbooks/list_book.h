@@ -78,7 +78,7 @@ public:
 
 private:
     bool storedInTable(const QString &text);
-    bool write(int ref_op, const QString &key, const QString &value);
+    bool write(RefOp ref_op, const QString &key, const QString &value);
 
     Tables &tables_;
     Messages &messages_;

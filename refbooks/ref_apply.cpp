@@ -37,7 +37,7 @@ bool refList(RefKind ref_kind, RefList &out)
 
 } // namespace
 
-bool ref_apply(Tables &tables, Messages &messages, RefKind ref_kind, int ref_op, const QString &key,
+bool ref_apply(Tables &tables, Messages &messages, RefKind ref_kind, RefOp ref_op, const QString &key,
                const QString &value)
 {
     RefList list{};

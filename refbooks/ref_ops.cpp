@@ -32,7 +32,7 @@ bool postOrReport(MemTable &t, Messages &messages)
 }
 
 // One add, delete or change on a table keyed by `keyField`; `put` fills the edit buffer.
-Outcome applyRow(MemTable &t, Messages &messages, int ref_op, int keyField, const QString &key,
+Outcome applyRow(MemTable &t, Messages &messages, RefOp ref_op, int keyField, const QString &key,
                  const std::function<void(MemTable &)> &put)
 {
     if (keyField < 0)
@@ -64,7 +64,7 @@ Outcome applyRow(MemTable &t, Messages &messages, int ref_op, int keyField, cons
 
 // Add and delete set the flag (a refused add changed nothing, so not then); change only when
 // the row was written.
-bool flagAfter(int ref_op, Outcome outcome)
+bool flagAfter(RefOp ref_op, Outcome outcome)
 {
     if (outcome == Outcome::Invalid || outcome == Outcome::Refused)
         return false;
@@ -73,7 +73,7 @@ bool flagAfter(int ref_op, Outcome outcome)
 
 } // namespace
 
-bool sotr_apply(Tables &tables, Messages &messages, int ref_op, const QString &key, const Tsotr &sotr)
+bool sotr_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString &key, const Tsotr &sotr)
 {
     MemTable &t = tables.kbm_sotr;
     const Outcome outcome = applyRow(t, messages, ref_op, t.fieldIndex(u"fiokr"), key, [&sotr](MemTable &row) {
@@ -88,7 +88,7 @@ bool sotr_apply(Tables &tables, Messages &messages, int ref_op, const QString &k
     return outcome == Outcome::Written;
 }
 
-bool tema_apply(Tables &tables, Messages &messages, int ref_op, const QString &key, const QString &kod,
+bool tema_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString &key, const QString &kod,
                 const QString &naim)
 {
     MemTable &t = tables.kbm_tema;
@@ -101,7 +101,7 @@ bool tema_apply(Tables &tables, Messages &messages, int ref_op, const QString &k
     return outcome == Outcome::Written;
 }
 
-bool field_apply(MemTable &table, Messages &messages, int ref_op, QStringView field, const QString &value,
+bool field_apply(MemTable &table, Messages &messages, RefOp ref_op, QStringView field, const QString &value,
                  const QString &key)
 {
     const int f = table.fieldIndex(field);

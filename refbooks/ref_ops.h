@@ -11,9 +11,10 @@ namespace trv {
 class Messages;
 
 // ref_op: the operation code of the write routines.
-constexpr int kRefOpAdd = 1;
-constexpr int kRefOpDelete = 2;
-constexpr int kRefOpChange = 3;
+enum class RefOp { Add = 1, Delete = 2, Change = 3 };
+constexpr RefOp kRefOpAdd = RefOp::Add;
+constexpr RefOp kRefOpDelete = RefOp::Delete;
+constexpr RefOp kRefOpChange = RefOp::Change;
 
 // ref_kind: which reference list a dialog and ref_apply work on (2 is not used).
 enum class RefKind {
@@ -36,16 +37,16 @@ enum class RefKind {
 // Employees: add appends the record; delete removes the row whose fiokr is `key`; change puts
 // all five fields (the short name too) into that row. Add and delete set the employees flag
 // (add not when the row was refused); change only when the row was written.
-bool sotr_apply(Tables &tables, Messages &messages, int ref_op, const QString &key, const Tsotr &sotr);
+bool sotr_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString &key, const Tsotr &sotr);
 
 // Topics, keyed by name: add appends (kod, naim); delete removes the row whose naim is `key`;
 // change puts the new code and name into it. Flags as for sotr_apply.
-bool tema_apply(Tables &tables, Messages &messages, int ref_op, const QString &key, const QString &kod,
+bool tema_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString &key, const QString &kod,
                 const QString &naim);
 
 // A table of one text field: add appends a row holding `value`; delete removes the row whose
 // field equals `key`; change sets that row's field to `value`. Sets no change flag.
-bool field_apply(MemTable &table, Messages &messages, int ref_op, QStringView field, const QString &value,
+bool field_apply(MemTable &table, Messages &messages, RefOp ref_op, QStringView field, const QString &value,
                  const QString &key);
 
 } // namespace trv

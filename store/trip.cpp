@@ -191,7 +191,7 @@ Tkom TripFromRow(const MemTable &kbm_kom)
     return trip;
 }
 
-bool WriteTrip(Tables &tables, Messages &messages, int code, Tkom &trip, DayCount oldDatn)
+bool WriteTrip(Tables &tables, Messages &messages, WriteTripCode code, Tkom &trip, DayCount oldDatn)
 {
     MemTable &t = tables.kbm_kom;
     if (code != kWriteTripAppend && code != kWriteTripUpdate)

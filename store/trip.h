@@ -37,8 +37,9 @@ struct Tkom
 };
 
 // Operation codes of WriteTrip.
-constexpr int kWriteTripAppend = 1;
-constexpr int kWriteTripUpdate = 3;
+enum class WriteTripCode { Append = 1, Update = 3 };
+constexpr WriteTripCode kWriteTripAppend = WriteTripCode::Append;
+constexpr WriteTripCode kWriteTripUpdate = WriteTripCode::Update;
 
 // Certificate dates before this day (1 January 2001) read as "not set".
 DayCount earliestCertificateDate();
@@ -54,7 +55,7 @@ Tkom TripFromRow(const MemTable &kbm_kom);
 // корректируемая запись для " + short name; a key that another trip already has (refused by
 // the unique index) is reported too; in both cases nothing is changed or marked and false is
 // returned.
-bool WriteTrip(Tables &tables, Messages &messages, int code, Tkom &trip, DayCount oldDatn);
+bool WriteTrip(Tables &tables, Messages &messages, WriteTripCode code, Tkom &trip, DayCount oldDatn);
 
 // The position (1 or more) of the trip (datn, fiokr) in the index "first", with kbm_kom
 // positioned on it; -1 when there is no such trip.

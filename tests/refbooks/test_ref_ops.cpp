@@ -49,7 +49,7 @@ protected:
     }
 
     // The write routine of the list: sotr_apply, tema_apply, or ref_apply for the others.
-    bool apply(RefKind kind, int op, const QString &key, const QString &value)
+    bool apply(RefKind kind, RefOp op, const QString &key, const QString &value)
     {
         if (kind == RefKind::Sotr)
             return sotr_apply(tables, messages, op, key, employee(value));
@@ -72,7 +72,7 @@ struct MissingCase
 {
     const char *name;
     RefKind kind;
-    int op;
+    RefOp op;
     bool flagSet;
 };
 
@@ -148,17 +148,17 @@ TEST_P(EveryListTest, TakenKeyIsRefusedAndReported)
     put(l.id, l.field, {u"Тверь"_s, u"Ока"_s});
     struct Case
     {
-        int op;
+        RefOp op;
         QString key;
     };
     for (const Case &c : {Case{kRefOpAdd, QString()}, Case{kRefOpChange, u"Ока"_s}}) {
         messages.clear();
-        EXPECT_FALSE(apply(l.kind, c.op, c.key, u"Тверь"_s)) << c.op;
-        ASSERT_EQ(messages.count(), 1) << c.op;
+        EXPECT_FALSE(apply(l.kind, c.op, c.key, u"Тверь"_s)) << int(c.op);
+        ASSERT_EQ(messages.count(), 1) << int(c.op);
         EXPECT_EQ(messages.last().icon, MessageIcon::Error);
         EXPECT_FALSE(messages.last().text.isEmpty());
         EXPECT_EQ(tables.table(l.id).state(), MemTable::State::Browse);
-        EXPECT_EQ(column(l.id, l.field), (QStringList{u"Ока"_s, u"Тверь"_s})) << c.op;
+        EXPECT_EQ(column(l.id, l.field), (QStringList{u"Ока"_s, u"Тверь"_s})) << int(c.op);
     }
     // The employees and topics routines mark nothing that did not change; ref_apply marks
     // its table in every outcome.
@@ -205,9 +205,9 @@ TEST_F(RefOpsTest, TopicChangePutsCodeAndName)
 
 TEST_F(RefOpsTest, FieldApplySetsNoFlagItself)
 {
-    for (int op : {kRefOpAdd, kRefOpChange, kRefOpDelete}) {
+    for (RefOp op : {kRefOpAdd, kRefOpChange, kRefOpDelete}) {
         const QString key = op == kRefOpAdd ? QString() : u"Тверь"_s;
-        EXPECT_TRUE(field_apply(tables.kbm_punkt, messages, op, u"naim", u"Тверь"_s, key)) << op;
+        EXPECT_TRUE(field_apply(tables.kbm_punkt, messages, op, u"naim", u"Тверь"_s, key)) << int(op);
     }
     EXPECT_TRUE(column(TableId::Punkt, u"naim"_s).isEmpty());
     EXPECT_FALSE(anyFlag());

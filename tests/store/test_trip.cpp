@@ -266,13 +266,13 @@ TEST_F(TripTest, DuplicateKeyIsRefusedAndReportedNotMarked)
     const std::unique_ptr<Tables> clean = unmarkedCopy();
     for (auto [code, oldDatn] : {std::pair{kWriteTripAppend, 0.0}, std::pair{kWriteTripUpdate, day(2024, 3, 12)}}) {
         messages.clear();
-        EXPECT_FALSE(WriteTrip(*clean, messages, code, dup, oldDatn)) << code;
-        ASSERT_EQ(messages.count(), 1) << code;
+        EXPECT_FALSE(WriteTrip(*clean, messages, code, dup, oldDatn)) << int(code);
+        ASSERT_EQ(messages.count(), 1) << int(code);
         EXPECT_EQ(messages.last().icon, MessageIcon::Error);
         EXPECT_FALSE(messages.last().text.isEmpty());
-        EXPECT_FALSE(clean->isChanged(TableId::Kom)) << code;
-        EXPECT_EQ(clean->kbm_kom.state(), MemTable::State::Browse) << code;
-        EXPECT_EQ(allTrips(*clean), before) << code;
+        EXPECT_FALSE(clean->isChanged(TableId::Kom)) << int(code);
+        EXPECT_EQ(clean->kbm_kom.state(), MemTable::State::Browse) << int(code);
+        EXPECT_EQ(allTrips(*clean), before) << int(code);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
@@ -108,10 +109,33 @@ QLabel *makeLabel(const QString &text, QWidget *buddy, QWidget *parent)
 class DateField : public QDateEdit
 {
 public:
-    using QDateEdit::QDateEdit;
+    explicit DateField(QWidget *parent)
+        : QDateEdit(parent)
+    {
+        lineEdit()->installEventFilter(this);
+    }
 
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    // A click puts the cursor inside a part (day, month or year); the first digit typed after it
+    // replaces that part whole instead of being refused as a part too long.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
+            clicked_ = true;
+        return QDateEdit::eventFilter(watched, event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool digit = event->text().size() == 1 && event->text().front().isDigit();
+        if (clicked_ && digit && currentSection() != QDateTimeEdit::NoSection)
+            setSelectedSection(currentSection());
+        clicked_ = false;
+        QDateEdit::keyPressEvent(event);
+    }
+
+private:
+    bool clicked_ = false;
 };
 
 QDateEdit *makeDate(const QString &name, QWidget *parent)
@@ -297,14 +321,16 @@ void TripEditor::buildLayout()
     for (const auto &[w, name] : names)
         w->setAccessibleName(name);
 
-    // Top to bottom, each list's "П" and "К" right after it.
-    const QList<QWidget *> order = {Edit_pr, SpeedButton25, Edit_kom,      SpeedButton30, CB1, SpeedButton3,
-                                    SB10,    CB2,           SpeedButton19, SB12,          SE1, DTP1,
-                                    DTP2,    CB3,           CB4,           SpeedButton17};
+    // Top to bottom, each list's "П" and "К" right after it. The two erasers are for the mouse
+    // (from the keyboard a wording is cleared in its field), so Tab does not stop at them.
+    const QList<QWidget *> order = {Edit_pr, Edit_kom, CB1,  SpeedButton3, SB10, CB2, SpeedButton19,
+                                    SB12,    SE1,      DTP1, DTP2,         CB3,  CB4, SpeedButton17};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-    for (QToolButton *b : {SpeedButton25, SpeedButton30, SpeedButton3, SB10, SpeedButton19, SB12, SpeedButton17})
+    for (QToolButton *b : {SpeedButton3, SB10, SpeedButton19, SB12, SpeedButton17})
         b->setFocusPolicy(Qt::StrongFocus);
+    for (QToolButton *b : {SpeedButton25, SpeedButton30})
+        b->setFocusPolicy(Qt::ClickFocus);
 }
 
 // ---- places
@@ -489,7 +515,8 @@ void TripEditor::addTrip()
         return;
     if (settings_)
         settings_->num = tables_.takenNumber() > 0 ? int(tables_.takenNumber() + 1) : next;
-    trips_.addTrip(trip);
+    // The stored trip is the selected one, so its documents print at once (Ctrl+P).
+    trips_.selectOnly(trips_.addTrip(trip));
 }
 
 void TripEditor::correctTrip()

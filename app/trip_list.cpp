@@ -290,6 +290,16 @@ QTreeWidgetItem *TripList::addTrip(const Tkom &trip)
     return item;
 }
 
+void TripList::selectOnly(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    clearSelection();
+    setCurrentItem(item);
+    item->setSelected(true);
+    scrollToItem(item);
+}
+
 Tkom *TripList::tripOf(const QTreeWidgetItem *item) const
 {
     if (!item || item->type() != TripItem::kType)

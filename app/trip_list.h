@@ -32,6 +32,8 @@ public:
     // A new trip: its record joins the day's records and its row is appended at the end,
     // whatever day the list shows. Gives the row.
     QTreeWidgetItem *addTrip(const Tkom &trip);
+    // Makes a row the only selected one and the current one, and brings it into view.
+    void selectOnly(QTreeWidgetItem *item);
     // The record a row carries (null for a row that is not a trip row).
     Tkom *tripOf(const QTreeWidgetItem *item) const;
     // Puts `trip` into the row's record and rewrites the row's cells.

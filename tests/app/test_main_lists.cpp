@@ -3,15 +3,20 @@
 #include "app/employee_list.h"
 #include "app/main_window.h"
 #include "app/trip_list.h"
+#include "documents/report_host.h"
 #include "platform/clock.h"
+#include "platform/daycount.h"
 #include "platform/ini.h"
 #include "platform/text.h"
+#include "settings/settings.h"
 #include "settings/window_state.h"
+#include "store/trip.h"
 #include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -293,13 +298,13 @@ TEST_F(MainLists, TabWalksTheEditorInWorkingOrderAndCtrlEnterStores)
         QTest::sendKeyEvent(QTest::Click, LV1, Qt::Key_unknown, QString(c), Qt::NoModifier);
     ASSERT_EQ(LV1->selectedName(), u"Иванов И.И."_s);
     QStringList stops;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 14; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         stops << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(stops, (QStringList{u"Edit_pr"_s, u"SpeedButton25"_s, u"Edit_kom"_s, u"SpeedButton30"_s, u"CB1"_s,
-                                  u"SpeedButton3"_s, u"SB10"_s, u"CB2"_s, u"SpeedButton19"_s, u"SB12"_s, u"SE1"_s,
-                                  u"DTP1"_s, u"DTP2"_s, u"CB3"_s, u"CB4"_s, u"SpeedButton17"_s}));
+    EXPECT_EQ(stops, (QStringList{u"Edit_pr"_s, u"Edit_kom"_s, u"CB1"_s, u"SpeedButton3"_s, u"SB10"_s, u"CB2"_s,
+                                  u"SpeedButton19"_s, u"SB12"_s, u"SE1"_s, u"DTP1"_s, u"DTP2"_s, u"CB3"_s, u"CB4"_s,
+                                  u"SpeedButton17"_s}));
 
     // From the keyboard: an entry of each list, "П" and "К" by Space, then Ctrl+Enter.
     control<QComboBox>("CB1")->setFocus();
@@ -319,6 +324,99 @@ TEST_F(MainLists, TabWalksTheEditorInWorkingOrderAndCtrlEnterStores)
     EXPECT_TRUE(messages.empty()) << qPrintable(messages.empty() ? QString() : messages.last().text);
     EXPECT_EQ(trips()->topLevelItemCount(), 1);
     EXPECT_TRUE(control<QToolButton>("SpeedButton17")->toolTip().contains(u"Ctrl+Enter"_s));
+}
+
+// The clerk's core task from the keyboard alone: choose the employee, a destination and an
+// organisation into both wordings, the period, the purpose and the topic, store, and print the
+// trip's certificate and order. Every key pressed is counted.
+TEST_F(MainLists, ComposingATripAndPrintingItsTwoDocumentsTakesAtMost35Keys)
+{
+    // No print system answers here: the print command says so instead of printing.
+    qputenv("CUPS_SERVER", QByteArray("/nonexistent/cups.sock"));
+    data.employee(u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s)
+        .employee(u"Петров П.П."_s, u"Петров Петр Петрович"_s, u"18"_s, u"Техник"_s, u"ОГТ"_s)
+        .name(TableId::Punkt, u"г. Киров"_s)
+        .name(TableId::Punkt, u"г. Казань"_s)
+        .name(TableId::Org, u"АО «Прибор»"_s)
+        .name(TableId::Org, u"ООО «Север»"_s)
+        .name(TableId::Cel, u"Наладка оборудования"_s)
+        .name(TableId::Cel, u"Участие в совещании"_s)
+        .topic(u"Ремонт"_s, u"12"_s)
+        .topic(u"Испытания"_s, u"13"_s);
+    open();
+    Settings settings;
+    TF_fr host{settings, messages};
+    w->setReportHost(&host);
+    int keys = 0;
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        ++keys;
+        QTest::keyClick(QApplication::focusWidget(), key, mods);
+    };
+    auto type = [&](const QString &text) {
+        for (QChar c : text) {
+            ++keys;
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    };
+    employees()->setFocus(); // where the window's work begins
+    type(u"ив"_s);
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Tab); // to the destinations
+    type(u"кир"_s);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Space); // «П»
+    press(Qt::Key_Tab);
+    press(Qt::Key_Space); // «К»
+    press(Qt::Key_Tab);
+    type(u"приб"_s);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Space);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Space);
+    press(Qt::Key_Tab);
+    type(u"3"_s);       // days
+    press(Qt::Key_Tab); // the start date stays tomorrow
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    type(u"нал"_s);
+    press(Qt::Key_Tab);
+    type(u"рем"_s);
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(messages.empty()) << qPrintable(messages.last().text);
+    press(Qt::Key_P, Qt::ControlModifier);
+
+    ASSERT_EQ(trips()->topLevelItemCount(), 1);
+    const QList<Tkom> selected = trips()->selectedTrips();
+    ASSERT_EQ(selected.size(), 1);
+    const Tkom &t = selected.first();
+    EXPECT_EQ(t.fiokr.str(), u"Иванов И.И."_s);
+    EXPECT_EQ(t.punktorgp.str(), u"г. Киров, АО «Прибор»"_s);
+    EXPECT_EQ(t.punktorgk.str(), u"г. Киров, АО «Прибор»"_s);
+    EXPECT_EQ(t.srok, 3);
+    EXPECT_EQ(dateFromDayCount(t.datn), kTomorrow);
+    EXPECT_EQ(dateFromDayCount(t.datk), kTomorrow.addDays(2));
+    EXPECT_EQ(t.cel.str(), u"Наладка оборудования"_s);
+    // The print command ran for the stored trip: without a print system it says so.
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.contains(u"печат"_s, Qt::CaseInsensitive)) << qPrintable(messages.last().text);
+    EXPECT_LE(keys, 35);
+    w->setReportHost(nullptr);
+    qunsetenv("CUPS_SERVER");
+}
+
+// A clicked date takes typed digits in the part under the cursor.
+TEST_F(MainLists, DigitsTypedIntoAClickedDateReplaceThePartUnderTheCursor)
+{
+    open();
+    auto *DTP1 = control<QDateEdit>("DTP1");
+    DTP1->setDate(QDate(2024, 3, 16));
+    QLineEdit *edit = DTP1->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    // The day is the first part of the Russian short date: click inside it, after its first digit.
+    const int x = edit->fontMetrics().horizontalAdvance(u"1"_s) + edit->textMargins().left() + 3;
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+    QTest::keyClicks(DTP1, u"25"_s);
+    EXPECT_EQ(DTP1->date(), QDate(2024, 3, 25));
 }
 
 } // namespace

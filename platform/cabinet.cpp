@@ -639,6 +639,16 @@ bool CabinetReader::extract(const QString &folder, const QMap<int, QString> &tar
     if (watcher.joinable())
         watcher.join();
     d->targets = nullptr;
+    if ((!ok || !refusal.isEmpty()) && check) {
+        // What the watcher saw depends on timing; the answer must not: the first entry (in
+        // extraction order) whose first bytes are refused, as the files stand now.
+        refusal.clear();
+        checked.clear();
+        for (auto it = targets.cbegin(); it != targets.cend() && refusal.isEmpty(); ++it) {
+            if (it.key() >= 0 && it.key() < int(d->entries.size()))
+                checkOne(it.key(), folder + u'/' + it.value());
+        }
+    }
     if (!refusal.isEmpty()) {
         d->error = refusal;
         return false;

@@ -81,9 +81,8 @@ bool TripDocuments::N_showpClick(const QList<Tkom> &selected)
         return false;
     if (host_.settings().use_9a) {
         host_.for_certificate = false;
-        return group_orders(host_, tables_, selected, [this](report::Report &component) {
-            return report::show(component, messages_, owner_);
-        });
+        return group_orders(host_, tables_, selected,
+                            [this](report::Report &component) { return report::show(component, messages_, owner_); });
     }
     if (selected.size() != 1)
         return false;

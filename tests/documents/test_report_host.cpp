@@ -260,8 +260,9 @@ struct BlankCommand
     int pages;
 };
 const BlankCommand kBlankCommands[] = {
-    {"rep_kom", &BlankForms::N_bkomClick, 1}, {"rep_pr", &BlankForms::N_bprClick, 1},    {"rep_pr9a", &BlankForms::N_bpraClick, 1},
-    {"rep_sz", &BlankForms::N_bszClick, 1},   {"rep_avans", &BlankForms::N_baoClick, 2},
+    {"rep_kom", &BlankForms::N_bkomClick, 1},  {"rep_pr", &BlankForms::N_bprClick, 1},
+    {"rep_pr9a", &BlankForms::N_bpraClick, 1}, {"rep_sz", &BlankForms::N_bszClick, 1},
+    {"rep_avans", &BlankForms::N_baoClick, 2},
 };
 
 TEST_F(ReportHostTest, BlankCommandsShowNoVariableTextAndClearTheFlag)

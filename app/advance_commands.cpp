@@ -6,6 +6,7 @@
 #include "exchange/register_export.h"
 #include "expenses/advance_dialogs.h"
 #include "platform/clock.h"
+#include "platform/report/view.h"
 #include "registers/calendar_dialog.h"
 #include "registers/params_dialog.h"
 #include "registers/settlements.h"
@@ -95,13 +96,13 @@ void AdvanceCommands::N_podotchClick()
     }
     rep_podotch_->setValueProvider(reg->valueProvider());
     rep_podotch_->setDataset(SettlementRegister::datasetName(), reg->dataset());
-    rep_podotch_->setExtraSave(u"Excel"_s, u"Сохранить в Excel..."_s, [this, &reg](QWidget *preview) {
+    report::setExtraSave(*rep_podotch_, u"Excel"_s, u"Сохранить в Excel..."_s, [this, &reg](QWidget *preview) {
         exportWithDialog(preview, messages_, settlementsTable(*reg), u"Расчеты с подотчетными лицами"_s);
     });
-    rep_podotch_->show(messages_, owner_);
+    report::show(*rep_podotch_, messages_, owner_);
     rep_podotch_->setValueProvider({});
     rep_podotch_->setDataset(SettlementRegister::datasetName(), {});
-    rep_podotch_->setExtraSave(QString(), QString(), {});
+    rep_podotch_->setExtraSave(nullptr);
 }
 
 } // namespace trv

@@ -4,7 +4,7 @@
 #include "app/commands.h"
 #include "app/help.h"
 #include "app/pick_lists.h"
-#include "documents/report_host.h"
+#include "documents/blank_forms.h"
 
 #include <QDialog>
 
@@ -78,9 +78,10 @@ void RefbookCommands::N_temaClick()
 
 // ---- blank forms
 
-BlankCommands::BlankCommands(CommandSet &commands, QObject *parent)
-    : QObject(parent)
+BlankCommands::BlankCommands(CommandSet &commands, QWidget *owner)
+    : QObject(owner)
     , commands_(commands)
+    , owner_(owner)
 {
     commands.bind(Cmd::bkom, [this] { N_bkomClick(); });
     commands.bind(Cmd::bpr, [this] { N_bprClick(); });
@@ -89,9 +90,11 @@ BlankCommands::BlankCommands(CommandSet &commands, QObject *parent)
     commands.bind(Cmd::bao, [this] { N_baoClick(); });
 }
 
+BlankCommands::~BlankCommands() = default;
+
 void BlankCommands::setReportHost(TF_fr *host)
 {
-    host_ = host;
+    forms_ = host ? std::make_unique<BlankForms>(*host, owner_) : nullptr;
     for (Cmd id : {Cmd::bkom, Cmd::bpr, Cmd::bpra, Cmd::bsz, Cmd::bao})
         commands_.setAvailable(id, host != nullptr);
 }
@@ -99,32 +102,32 @@ void BlankCommands::setReportHost(TF_fr *host)
 // Each shows its form with every variable empty; the host reports a form it cannot show.
 void BlankCommands::N_bkomClick()
 {
-    if (host_)
-        host_->N_bkomClick();
+    if (forms_)
+        forms_->N_bkomClick();
 }
 
 void BlankCommands::N_bprClick()
 {
-    if (host_)
-        host_->N_bprClick();
+    if (forms_)
+        forms_->N_bprClick();
 }
 
 void BlankCommands::N_bpraClick()
 {
-    if (host_)
-        host_->N_bpraClick();
+    if (forms_)
+        forms_->N_bpraClick();
 }
 
 void BlankCommands::N_bszClick()
 {
-    if (host_)
-        host_->N_bszClick();
+    if (forms_)
+        forms_->N_bszClick();
 }
 
 void BlankCommands::N_baoClick()
 {
-    if (host_)
-        host_->N_baoClick();
+    if (forms_)
+        forms_->N_baoClick();
 }
 
 // ---- service

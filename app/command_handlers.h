@@ -7,11 +7,13 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace trv {
 
+class BlankForms;
 class CommandSet;
 class HelpService;
 class PickLists;
@@ -61,7 +63,9 @@ class BlankCommands : public QObject
 {
     Q_OBJECT
 public:
-    BlankCommands(CommandSet &commands, QObject *parent);
+    // `owner` owns the previews.
+    BlankCommands(CommandSet &commands, QWidget *owner);
+    ~BlankCommands() override;
 
     // The report host, once it exists (it is created after the settings dialog).
     void setReportHost(TF_fr *host);
@@ -75,7 +79,8 @@ public Q_SLOTS:
 
 private:
     CommandSet &commands_;
-    TF_fr *host_ = nullptr;
+    QWidget *owner_;
+    std::unique_ptr<BlankForms> forms_;
 };
 
 // The settings of the menu "Сервис" (backup and restore have their own, backup_commands.h).

@@ -4,13 +4,16 @@
 #include "documents/trip_documents.h"
 #include "store/trip_list.h"
 
+#include <QWidget>
+
 namespace trv {
 
-DocumentCommands::DocumentCommands(CommandSet &commands, Tables &tables, Messages &messages, QObject *parent)
-    : QObject(parent)
+DocumentCommands::DocumentCommands(CommandSet &commands, Tables &tables, Messages &messages, QWidget *owner)
+    : QObject(owner)
     , commands_(commands)
     , tables_(tables)
     , messages_(messages)
+    , owner_(owner)
 {
     // Each command hands the selected trips to its document.
     const struct
@@ -33,7 +36,7 @@ DocumentCommands::~DocumentCommands() = default;
 
 void DocumentCommands::setReportHost(TF_fr *host)
 {
-    documents_ = host ? std::make_unique<TripDocuments>(tables_, *host, messages_) : nullptr;
+    documents_ = host ? std::make_unique<TripDocuments>(tables_, *host, messages_, owner_) : nullptr;
     updateAvailable();
 }
 

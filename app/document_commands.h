@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace trv {
 
 class CommandSet;
@@ -19,7 +21,8 @@ class DocumentCommands : public QObject
 {
     Q_OBJECT
 public:
-    DocumentCommands(CommandSet &commands, Tables &tables, Messages &messages, QObject *parent);
+    // `owner` owns the previews.
+    DocumentCommands(CommandSet &commands, Tables &tables, Messages &messages, QWidget *owner);
     ~DocumentCommands() override;
 
     // The report host (created after the settings dialog) and the trip list the commands take
@@ -36,6 +39,7 @@ private:
     CommandSet &commands_;
     Tables &tables_;
     Messages &messages_;
+    QWidget *owner_;
     TripListView *list_ = nullptr;
     std::unique_ptr<TripDocuments> documents_;
 };

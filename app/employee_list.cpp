@@ -3,7 +3,6 @@
 #include "platform/widgets/empty_hint.h"
 #include "store/tables.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,6 +18,7 @@ constexpr int kMainHelpContext = 7;
 EmployeeList::EmployeeList(Tables &tables, QWidget *parent)
     : QTreeWidget(parent)
     , tables_(tables)
+    , search_([this](const QString &s, int from, int step) { return findFrom(s, from, step); })
 {
     setObjectName(u"LV1"_s);
     setColumnCount(1);
@@ -38,9 +38,6 @@ EmployeeList::EmployeeList(Tables &tables, QWidget *parent)
     f.setStyleHint(QFont::SansSerif);
     setFont(f);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &EmployeeList::LV1Change);
-    pause_.setSingleShot(true);
-    pause_.setInterval(2000);
-    connect(&pause_, &QTimer::timeout, this, &EmployeeList::endSearch);
     setAccessibleDescription(u"Наберите часть фамилии, чтобы найти сотрудника"_s);
 }
 
@@ -64,7 +61,7 @@ void EmployeeList::FillEmployeeList()
     for (const QTreeWidgetItem *row : rows)
         names.append(row->text(0));
     names_.setTexts(names);
-    endSearch();
+    search_.end();
 }
 
 bool EmployeeList::findFrom(const QString &search, int from, int step)
@@ -81,62 +78,19 @@ bool EmployeeList::findFrom(const QString &search, int from, int step)
     return true;
 }
 
-void EmployeeList::endSearch()
-{
-    pause_.stop();
-    search_.clear();
-}
-
 void EmployeeList::keyPressEvent(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    const QString text = event->text();
-    if (mods == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint()) {
-        const QString wanted = search_ + text;
-        const QModelIndex current = currentIndex();
-        if (findFrom(wanted, current.isValid() ? current.row() : 0, 1))
-            search_ = wanted;
-        else
-            QApplication::beep();
-        pause_.start();
+    const QModelIndex current = currentIndex();
+    if (search_.keyPress(event, current.isValid() ? current.row() : -1)) {
         event->accept();
         return;
     }
-    if (!search_.isEmpty() && mods == Qt::NoModifier) {
-        const int row = currentIndex().isValid() ? currentIndex().row() : 0;
-        switch (event->key()) {
-        case Qt::Key_Backspace:
-            search_.chop(1);
-            if (!search_.isEmpty())
-                findFrom(search_, 0, 1);
-            pause_.start();
-            event->accept();
-            return;
-        case Qt::Key_Down:
-            findFrom(search_, row + 1, 1);
-            pause_.start();
-            event->accept();
-            return;
-        case Qt::Key_Up:
-            findFrom(search_, row - 1, -1);
-            pause_.start();
-            event->accept();
-            return;
-        case Qt::Key_Escape:
-            endSearch();
-            event->accept();
-            return;
-        default:
-            break;
-        }
-    }
-    endSearch();
     QTreeWidget::keyPressEvent(event);
 }
 
 void EmployeeList::focusOutEvent(QFocusEvent *event)
 {
-    endSearch();
+    search_.end();
     QTreeWidget::focusOutEvent(event);
 }
 

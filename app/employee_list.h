@@ -3,8 +3,8 @@
 // of the employees table's index (the user's locale, case-sensitive). Choosing a row with the
 // keyboard or the mouse, or clicking where no row is, emits chosen().
 #include "platform/text_search.h"
+#include "platform/widgets/type_to_find.h"
 
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace trv {
@@ -31,7 +31,7 @@ public:
     // What has been typed to find an employee (any part of the short name, any case, Ё as Е,
     // the space included); empty when no search runs. Down and Up go to the next and previous
     // employee found; Backspace takes a character back; Escape or a pause ends the search.
-    const QString &searchText() const { return search_; }
+    const QString &searchText() const { return search_.text(); }
 
     // The advice the empty list shows while there is no employee at all; empty otherwise.
     QString emptyHint() const;
@@ -51,13 +51,11 @@ private:
     void LV1Change();
 
     bool findFrom(const QString &search, int from, int step);
-    void endSearch();
 
     Tables &tables_;
     bool quiet_ = false;
-    QString search_;
-    QTimer pause_;
     TextSearch names_;
+    TypeToFind search_;
 };
 
 } // namespace trv

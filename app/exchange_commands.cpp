@@ -9,6 +9,7 @@
 #include "exchange/import_dialog.h"
 #include "exchange/register_export.h"
 #include "platform/messages.h"
+#include "platform/report/view.h"
 #include "store/trip_list.h"
 
 #include <QDate>
@@ -48,10 +49,12 @@ void ExchangeCommands::setReportHost(TF_fr *host, const Registers &registers)
             exportWithDialog(preview, messages_, table(registers), name);
         };
     };
-    host->rep_gur.setExtraSave(text, hint, save(journalTable, u"Журнал командировок"_s));
-    host->rep_reestr.setExtraSave(text, hint, save(summaryTable, u"Отчетные данные по командировочным расходам"_s));
-    host->rep_itog.setExtraSave(text, hint, save(summaryTable, u"Сводные данные по командировочным расходам"_s));
-    host->rep_spis.setExtraSave(text, hint, save(unreportedTable, u"Командировки без отчета"_s));
+    report::setExtraSave(host->rep_gur, text, hint, save(journalTable, u"Журнал командировок"_s));
+    report::setExtraSave(host->rep_reestr, text, hint,
+                         save(summaryTable, u"Отчетные данные по командировочным расходам"_s));
+    report::setExtraSave(host->rep_itog, text, hint,
+                         save(summaryTable, u"Сводные данные по командировочным расходам"_s));
+    report::setExtraSave(host->rep_spis, text, hint, save(unreportedTable, u"Командировки без отчета"_s));
 }
 
 void ExchangeCommands::showTrip(const Tkom &trip)

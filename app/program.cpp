@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/report/fonts.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "settings/base_location.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_store.h"
@@ -135,7 +136,7 @@ bool Program::connectSharedBase()
 
 void Program::createReportHost()
 {
-    fr_ = std::make_unique<TF_fr>(store_->values(), messages_, main_.get());
+    fr_ = std::make_unique<TF_fr>(store_->values(), messages_);
     main_->setReportHost(fr_.get());
     report::setHelpHandler([this](int context) { main_->help().showContext(context); });
 }

@@ -10,6 +10,7 @@
 #include "store/trip_archive.h"
 
 #include "platform/messages.h"
+#include "platform/report/view.h"
 
 #include <QApplication>
 
@@ -59,7 +60,7 @@ void RegisterCommands::setReportHost(TF_fr *host)
     for (Cmd id : {Cmd::gur, Cmd::svod, Cmd::kwithout, Cmd::nomer})
         commands_.setAvailable(id, host != nullptr);
     if (host)
-        numbering_.rep_nomer.setExtraSave(u"Excel"_s, u"Сохранить в Excel..."_s, [this](QWidget *preview) {
+        report::setExtraSave(numbering_.rep_nomer, u"Excel"_s, u"Сохранить в Excel..."_s, [this](QWidget *preview) {
             exportWithDialog(preview, host_->messages(), numberingTable(numbering_.check()),
                              u"Нумерация удостоверений %1"_s.arg(numbering_.check().year));
         });
@@ -94,7 +95,7 @@ void RegisterCommands::N_gurClick()
     reportArchiveProblems();
     if (sayIfEmpty(kRegisterJournal, registers_.journalRows().isEmpty()))
         return;
-    host_->rep_gur.show(host_->messages(), owner_);
+    report::show(host_->rep_gur, host_->messages(), owner_);
 }
 
 void RegisterCommands::N_svodClick()
@@ -109,9 +110,9 @@ void RegisterCommands::N_svodClick()
     if (sayIfEmpty(kRegisterSummary, registers_.reestrRows().isEmpty()))
         return;
     if (registers_.params.OnlyTotals)
-        host_->rep_itog.show(host_->messages(), owner_);
+        report::show(host_->rep_itog, host_->messages(), owner_);
     else
-        host_->rep_reestr.show(host_->messages(), owner_);
+        report::show(host_->rep_reestr, host_->messages(), owner_);
 }
 
 void RegisterCommands::N_kwithoutClick()
@@ -125,7 +126,7 @@ void RegisterCommands::N_kwithoutClick()
     reportArchiveProblems();
     if (sayIfEmpty(kRegisterUnreported, registers_.spisRows().isEmpty()))
         return;
-    host_->rep_spis.show(host_->messages(), owner_);
+    report::show(host_->rep_spis, host_->messages(), owner_);
 }
 
 void RegisterCommands::N_nomerClick()
@@ -139,7 +140,7 @@ void RegisterCommands::N_nomerClick()
         BusyCursor busy;
         numbering_.setCheck(checkNumbering(tables_, dialog.year()));
     }
-    numbering_.rep_nomer.show(host_->messages(), owner_);
+    report::show(numbering_.rep_nomer, host_->messages(), owner_);
 }
 
 } // namespace trv

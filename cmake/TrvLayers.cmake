@@ -9,8 +9,8 @@
 #   sources to. OBJECT makes an object library (for builds that need the objects themselves).
 #
 # trv_write_layer_map()
-#   Writes <build>/layers/map.txt for the include check: every library's layer, sources and
-#   the trv libraries it links.
+#   Writes <build>/layers/map.txt for the include check: every library's layer, sources, the
+#   trv libraries it links and whether it links Qt Widgets or Qt Print Support.
 
 function(trv_stage_headers target)
   set(dir ${CMAKE_BINARY_DIR}/include/${target})
@@ -63,6 +63,9 @@ function(trv_write_layer_map)
       string(APPEND out "source ${layer} ${s}\n")
     endforeach()
     foreach(l ${links})
+      if(l MATCHES "^Qt6::(Widgets|PrintSupport)$")
+        string(APPEND out "qt ${layer} ${CMAKE_MATCH_1}\n")
+      endif()
       if(TARGET ${l} AND l MATCHES "^trv_")
         get_target_property(ll ${l} TRV_LAYER)
         if(ll)

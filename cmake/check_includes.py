@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 """Holds every `#include "..."` of the program's libraries to the table of layers.
 
-Usage: check_includes.py SOURCE_ROOT LAYER_TABLE LAYER_MAP
+Usage: check_includes.py SOURCE_ROOT LAYER_TABLE LAYER_MAP [WIDGET_HEADER_DIR...]
 
 LAYER_TABLE is cmake/layers.txt; LAYER_MAP is written by CMake (<build>/layers/map.txt) and
 names each library's layer, sources and linked libraries. Prints one line per wrong include,
 naming file and line, and exits with 1 when there is any.
+
+The widget libraries are those whose name ends in _ui or _widgets, and app. Every other library
+is widget-free: no arrow of the table leads from it to a widget library, it links neither
+Qt Widgets nor Qt Print Support, and its sources name no class of those modules outside
+comments. The classes are the header names of the WIDGET_HEADER_DIRs (QtWidgets, QtPrintSupport).
 """
 import os
 import re
@@ -42,8 +47,25 @@ def read_table(path):
     return direct, closure
 
 
+def has_widgets(layer):
+    return layer == "app" or layer.endswith(("_ui", "_widgets"))
+
+
+def widget_classes(dirs):
+    names = set()
+    for d in dirs:
+        for name in os.listdir(d):
+            if re.fullmatch(r"Q[A-Z]\w*", name):
+                names.add(name)
+    return names
+
+
+COMMENT = re.compile(r"//.*?$|/\*.*?\*/", re.S | re.M)
+WORD = re.compile(r"\bQ[A-Z]\w*\b")
+
+
 def read_map(path):
-    owner, sources, links = {}, {}, []
+    owner, sources, links, qt = {}, {}, [], []
     with open(path, encoding="utf-8") as f:
         for line in f:
             kind, layer, value = line.rstrip("\n").split(" ", 2)
@@ -52,16 +74,43 @@ def read_map(path):
                 sources.setdefault(layer, []).append(value)
             elif kind == "links":
                 links.append((layer, value))
+            elif kind == "qt":
+                qt.append((layer, value))
             elif kind == "library":
                 sources.setdefault(layer, [])
-    return owner, sources, links
+    return owner, sources, links, qt
+
+
+def widget_problems(root, table_path, closure, sources, qt, classes):
+    problems = []
+    for layer in sorted(closure):
+        if has_widgets(layer):
+            continue
+        for used in sorted(u for u in closure[layer] if has_widgets(u)):
+            problems.append(f"{table_path}: the widget-free library {layer} reaches the widget library {used}")
+    for layer, module in qt:
+        if not has_widgets(layer) and module in ("Widgets", "PrintSupport"):
+            problems.append(f"CMake: the widget-free library {layer} links Qt {module}")
+    for layer, files in sorted(sources.items()):
+        if has_widgets(layer) or not classes:
+            continue
+        for rel in files:
+            if not rel.endswith(SOURCE_SUFFIXES):
+                continue
+            with open(os.path.join(root, rel), encoding="utf-8") as f:
+                text = COMMENT.sub(lambda m: "\n" * m.group(0).count("\n"), f.read())
+            for n, line in enumerate(text.split("\n"), 1):
+                for word in WORD.findall(line):
+                    if word in classes:
+                        problems.append(f"{rel}:{n}: names the widget class {word}; {layer} has no widgets")
+    return problems
 
 
 def main():
     root, table_path, map_path = sys.argv[1:4]
     direct, closure = read_table(table_path)
-    owner, sources, links = read_map(map_path)
-    problems = []
+    owner, sources, links, qt = read_map(map_path)
+    problems = widget_problems(root, table_path, closure, sources, qt, widget_classes(sys.argv[4:]))
 
     def allowed(layer):
         return sorted({layer} | closure.get(layer, set()))

@@ -12,23 +12,6 @@ namespace {
 
 using report::Value;
 
-// Clears a flag when it leaves scope, whatever way showing ended.
-class FlagGuard
-{
-public:
-    explicit FlagGuard(bool &flag)
-        : flag_(flag)
-    {
-        flag_ = true;
-    }
-    ~FlagGuard() { flag_ = false; }
-    FlagGuard(const FlagGuard &) = delete;
-    FlagGuard &operator=(const FlagGuard &) = delete;
-
-private:
-    bool &flag_;
-};
-
 // The text a provider gives for a name, empty when it gives none.
 QString answer(const report::ValueProvider &provider, const QString &name)
 {
@@ -106,11 +89,10 @@ QString twoDigitYear(int year)
     return s.left(2);
 }
 
-TF_fr::TF_fr(const Settings &settings, Messages &messages, QWidget *mainWindow, QObject *parent)
+TF_fr::TF_fr(const Settings &settings, Messages &messages, QObject *parent)
     : QObject(parent)
     , settings_(settings)
     , messages_(messages)
-    , mainWindow_(mainWindow)
 {
     setObjectName(u"TF_fr"_s);
     rep_kom.setValueProvider([this](const QString &n) { return rep_komGetValue(n); });
@@ -164,12 +146,6 @@ std::optional<Value> TF_fr::rep_avansGetValue(const QString &) const
     if (blank_form)
         return Value(QString());
     return std::nullopt;
-}
-
-bool TF_fr::showBlank(report::Report &component)
-{
-    FlagGuard guard(blank_form);
-    return component.show(messages_, mainWindow_);
 }
 
 } // namespace trv

@@ -14,8 +14,6 @@
 
 #include <optional>
 
-class QWidget;
-
 namespace trv {
 
 class Messages;
@@ -67,8 +65,8 @@ class TF_fr : public QObject
     Q_OBJECT
 public:
     // `settings` is read live (the settings dialog may change it between documents); failures
-    // of the reports go to `messages`; `mainWindow` owns the previews.
-    TF_fr(const Settings &settings, Messages &messages, QWidget *mainWindow = nullptr, QObject *parent = nullptr);
+    // of the reports go to `messages`.
+    TF_fr(const Settings &settings, Messages &messages, QObject *parent = nullptr);
     ~TF_fr() override;
 
     // The report components, one per template of templates/ (by the component's name). Showing
@@ -87,7 +85,7 @@ public:
 
     // The current document values Tdatkp.
     Tdatkp datkp;
-    // Set by the blank-form commands while their document is shown: the providers of the five
+    // Set while a blank form is shown (documents/blank_forms.h): the providers of the five
     // forms then answer every name with empty text.
     bool blank_form = false;
     // Set before the travel certificate is prepared, cleared before the order.
@@ -109,28 +107,16 @@ public:
     std::optional<report::Value> rep_szGetValue(const QString &name) const;
     std::optional<report::Value> rep_avansGetValue(const QString &name) const;
 
-    // The commands of the menu "Бланки": each shows its form with every variable empty and
-    // clears blank_form again when the preview is closed (also when showing failed). They give
-    // what showing gave.
-    bool N_bkomClick() { return showBlank(rep_kom); }
-    bool N_bprClick() { return showBlank(rep_pr); }
-    bool N_bpraClick() { return showBlank(rep_pr9a); }
-    bool N_bszClick() { return showBlank(rep_sz); }
-    bool N_baoClick() { return showBlank(rep_avans); }
-    bool showBlank(report::Report &component);
-
     // The name of the document a component has just prepared, as a person reads it:
     // "Командировочное удостоверение № 41 — Иванов Иван Петрович", "Авансовый отчет (бланк)".
     QString documentTitle(const report::Report &component) const;
 
     const Settings &settings() const { return settings_; }
-    QWidget *mainWindow() const { return mainWindow_; }
     Messages &messages() const { return messages_; }
 
 private:
     const Settings &settings_;
     Messages &messages_;
-    QWidget *mainWindow_;
 };
 
 } // namespace trv

@@ -5,13 +5,15 @@
 #include "platform/messages.h"
 #include "platform/report/print.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 
 namespace trv {
 
-TripDocuments::TripDocuments(Tables &tables, TF_fr &host, Messages &messages)
+TripDocuments::TripDocuments(Tables &tables, TF_fr &host, Messages &messages, QWidget *owner)
     : tables_(tables)
     , host_(host)
     , messages_(messages)
+    , owner_(owner)
 {
 }
 
@@ -70,7 +72,7 @@ bool TripDocuments::N_showkClick(const QList<Tkom> &selected)
         return false;
     host_.for_certificate = true;
     fill_trip_values(tables_, selected.first(), host_.datkp);
-    return host_.rep_kom.show(messages_, host_.mainWindow());
+    return report::show(host_.rep_kom, messages_, owner_);
 }
 
 bool TripDocuments::N_showpClick(const QList<Tkom> &selected)
@@ -79,15 +81,14 @@ bool TripDocuments::N_showpClick(const QList<Tkom> &selected)
         return false;
     if (host_.settings().use_9a) {
         host_.for_certificate = false;
-        return group_orders(host_, tables_, selected, [this](report::Report &component) {
-            return component.show(messages_, host_.mainWindow());
-        });
+        return group_orders(host_, tables_, selected,
+                            [this](report::Report &component) { return report::show(component, messages_, owner_); });
     }
     if (selected.size() != 1)
         return false;
     host_.for_certificate = false;
     fill_trip_values(tables_, selected.first(), host_.datkp);
-    return host_.rep_pr.show(messages_, host_.mainWindow());
+    return report::show(host_.rep_pr, messages_, owner_);
 }
 
 bool TripDocuments::N_showszClick(const QList<Tkom> &selected)
@@ -95,7 +96,7 @@ bool TripDocuments::N_showszClick(const QList<Tkom> &selected)
     if (selected.size() != 1)
         return false;
     fill_sz_values(tables_, selected.first(), host_.datkp);
-    return host_.rep_szvar.show(messages_, host_.mainWindow());
+    return report::show(host_.rep_szvar, messages_, owner_);
 }
 
 } // namespace trv

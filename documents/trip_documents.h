@@ -9,6 +9,7 @@
 #include <QList>
 
 class QPrinter;
+class QWidget;
 
 namespace trv {
 
@@ -17,7 +18,8 @@ class Messages;
 class TripDocuments
 {
 public:
-    TripDocuments(Tables &tables, TF_fr &host, Messages &messages);
+    // `owner` owns the previews.
+    TripDocuments(Tables &tables, TF_fr &host, Messages &messages, QWidget *owner);
 
     // The printer the print command uses; nullptr (the default) is the current system printer.
     void setPrinter(QPrinter *printer) { printer_ = printer; }
@@ -41,6 +43,7 @@ private:
     Tables &tables_;
     TF_fr &host_;
     Messages &messages_;
+    QWidget *owner_;
     QPrinter *printer_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/daycount.h"
 #include "platform/messages.h"
 #include "platform/numfmt.h"
+#include "platform/report/view.h"
 #include "platform/widgets/cp1251_validator.h"
 #include "store/tables.h"
 #include "templates/templates.h"
@@ -596,7 +597,7 @@ void TF_raschet::B_printClick()
         return;
     AdvanceEstimateReport values(estimate_, trip_, tables_, host_->settings());
     rep_raschet_->setValueProvider(values.valueProvider());
-    rep_raschet_->show(messages_, this);
+    report::show(*rep_raschet_, messages_, this);
     rep_raschet_->setValueProvider({});
 }
 

@@ -9,6 +9,7 @@
 #include "platform/daycount.h"
 #include "platform/messages.h"
 #include "platform/numfmt.h"
+#include "platform/report/view.h"
 #include "platform/text.h"
 #include "platform/widgets/grid_lines.h"
 #include "store/tables.h"
@@ -658,7 +659,7 @@ void TF_avans::SpeedButton11Click()
     AdvanceReport values(expenses_, trip_, tables_, settings_);
     host_.fr_avansvar.setValueProvider(values.valueProvider());
     host_.fr_avansvar.setDataset(advanceReportDatasetName(), values.dataset());
-    host_.fr_avansvar.show(messages_, this); // a report that cannot be prepared is reported to messages_
+    report::show(host_.fr_avansvar, messages_, this); // a report that cannot be prepared is reported to messages_
     // The component outlives these values: it keeps no reference to them.
     host_.fr_avansvar.setValueProvider({});
     host_.fr_avansvar.setDataset(advanceReportDatasetName(), {});

@@ -43,20 +43,35 @@ EmployeeBook::EmployeeBook(Tables &tables, Messages &messages, Tsotr &cur_sotr)
 {
 }
 
-void EmployeeBook::load()
+QStringList EmployeeBook::stored()
 {
-    names_.clear();
-    edit_mode_ = EditMode::None;
+    QStringList names;
     MemTable &t = tables_.kbm_sotr;
     if (!t.isOpen())
-        return;
+        return names;
     t.setIndexName(u"first"_s);
     const int f = t.fieldIndex(u"fiokr");
-    names_.reserve(t.recordCount());
+    names.reserve(t.recordCount());
     for (t.first(); !t.eof(); t.next())
-        names_.append(t.asString(f));
-    std::stable_sort(names_.begin(), names_.end(),
+        names.append(t.asString(f));
+    std::stable_sort(names.begin(), names.end(),
                      [](const QString &a, const QString &b) { return compareLocale(a, b) < 0; });
+    return names;
+}
+
+void EmployeeBook::load()
+{
+    edit_mode_ = EditMode::None;
+    names_ = stored();
+}
+
+bool EmployeeBook::reload()
+{
+    QStringList names = stored();
+    if (names == names_)
+        return false;
+    names_ = std::move(names);
+    return true;
 }
 
 int EmployeeBook::rowOf(const QString &fiokr) const

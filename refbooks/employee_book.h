@@ -38,6 +38,9 @@ public:
 
     // Reads the short name of every employee into the list; nothing pending.
     void load();
+    // Reads the list again (another clerk changed the table); what is pending stays. False when
+    // the list is as it was.
+    bool reload();
 
     // The list's lines, kept sorted by the locale order, case-sensitive (as the table's index).
     const QStringList &names() const { return names_; }
@@ -77,6 +80,7 @@ public:
     SaveResult leave(const EmployeeFields &fields);
 
 private:
+    QStringList stored();
     int insertName(const QString &fiokr);
 
     Tables &tables_;

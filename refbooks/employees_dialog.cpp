@@ -33,6 +33,7 @@ TF_fio::TF_fio(Tables &tables, Messages &messages, Tsotr &cur_sotr, QWidget *par
 {
     buildWidgets();
     FormShow();
+    follow(tables, {TableId::Sotr, TableId::Prof, TableId::Otdel});
 }
 
 void TF_fio::buildWidgets()
@@ -124,6 +125,14 @@ void TF_fio::FormShow()
     fill_prof(tables_, CB_prof);
     fill_otdel(tables_, CB_otdel);
     book_.load();
+    fillList();
+    clearFields();
+    setEditable(false);
+    Btn_add->setFocus();
+}
+
+void TF_fio::fillList()
+{
     const QSignalBlocker blocker(LV);
     LV->clear();
     QList<QTreeWidgetItem *> items;
@@ -133,9 +142,58 @@ void TF_fio::FormShow()
     LV->addTopLevelItems(items);
     LV->setCurrentItem(nullptr);
     LV->clearSelection();
-    clearFields();
-    setEditable(false);
-    Btn_add->setFocus();
+}
+
+namespace {
+
+// Fills a pick-list again when its table's entries differ from those it shows; the chosen entry
+// stays chosen while it is listed.
+void refillKeeping(QComboBox *cb, MemTable &table, QStringView field)
+{
+    QStringList entries;
+    table.setIndexName(u"first"_s);
+    const int f = table.fieldIndex(field);
+    if (f >= 0 && table.isOpen())
+        for (table.first(); !table.eof(); table.next())
+            entries.append(table.asString(f));
+    bool same = entries.size() == cb->count();
+    for (int i = 0; same && i < cb->count(); ++i)
+        same = entries.at(i) == cb->itemText(i);
+    if (same)
+        return;
+    const bool wasChosen = cb->currentIndex() >= 0;
+    const QString chosen = cb->currentText();
+    fillComboFromTable(table, field, cb);
+    if (wasChosen)
+        cb->setCurrentIndex(cb->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+} // namespace
+
+void TF_fio::refresh()
+{
+    refillKeeping(CB_prof, tables_.kbm_prof, u"dolgn");
+    refillKeeping(CB_otdel, tables_.kbm_otdel, u"otdel");
+    const int row = selectedRow();
+    const QString selected = row >= 0 ? LV->topLevelItem(row)->text(0) : QString();
+    if (book_.reload()) {
+        fillList();
+        const int now = row >= 0 ? book_.rowOf(selected) : -1;
+        if (QTreeWidgetItem *item = LV->topLevelItem(now)) {
+            const QSignalBlocker blocker(LV);
+            LV->setCurrentItem(item);
+            item->setSelected(true);
+        }
+    }
+    // With nothing pending the fields are read-only and show the selected employee as the table
+    // now holds him, or nothing when he is gone; what is being typed is never touched.
+    if (book_.editMode() != EditMode::None)
+        return;
+    const int now = selectedRow();
+    if (now >= 0)
+        showEmployee(book_.select(now));
+    else if (row >= 0)
+        clearFields();
 }
 
 int TF_fio::selectedRow() const
@@ -203,6 +261,7 @@ void TF_fio::LVChange()
 
 void TF_fio::Btn_addClick()
 {
+    const Command command(*this);
     setEditable(true);
     clearFields();
     Edit1->setFocus();
@@ -211,6 +270,7 @@ void TF_fio::Btn_addClick()
 
 void TF_fio::btn_korClick()
 {
+    const Command command(*this);
     if (!book_.beginChange(selectedRow()))
         return;
     showEmployee(book_.shown());
@@ -220,6 +280,7 @@ void TF_fio::btn_korClick()
 
 void TF_fio::Btn_delClick()
 {
+    const Command command(*this);
     const int row = selectedRow();
     if (!book_.remove(row))
         return;
@@ -253,6 +314,7 @@ void TF_fio::showSaved(const EmployeeBook::SaveResult &r, const QString &oldFiok
 
 void TF_fio::Btn_saveClick()
 {
+    const Command command(*this);
     const QString oldFiokr = book_.oldFiokr();
     const EmployeeBook::SaveResult r = book_.save(fields());
     if (r.outcome == EmployeeBook::Saved::Incomplete)

@@ -33,10 +33,12 @@ public Q_SLOTS:
 
 protected:
     void leave() override;
+    void refresh() override;
 
 private:
     void buildWidgets();
     void FormShow();
+    void fillList();
     int selectedRow() const;
     void selectRow(int row);
     void showEmployee(const Tsotr &s);

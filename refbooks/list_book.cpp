@@ -60,18 +60,41 @@ RefListBook::RefListBook(Tables &tables, Messages &messages, const RefListKind &
 {
 }
 
+QStringList RefListBook::stored()
+{
+    QStringList items;
+    MemTable &t = tables_.table(kind_.table);
+    if (!t.isOpen())
+        return items;
+    t.setIndexName(u"first"_s);
+    const int f = t.fieldIndex(kind_.field);
+    items.reserve(t.recordCount());
+    for (t.first(); !t.eof(); t.next())
+        items.append(t.asString(f));
+    return items;
+}
+
 void RefListBook::load()
 {
     cb_ = ComboState{};
     edit_mode_ = EditMode::None;
-    MemTable &t = tables_.table(kind_.table);
-    if (!t.isOpen())
-        return;
-    t.setIndexName(u"first"_s);
-    const int f = t.fieldIndex(kind_.field);
-    cb_.items.reserve(t.recordCount());
-    for (t.first(); !t.eof(); t.next())
-        cb_.items.append(t.asString(f));
+    cb_.items = stored();
+}
+
+bool RefListBook::reload()
+{
+    QStringList items = stored();
+    if (items == cb_.items)
+        return false;
+    const bool hasIndex = cb_.index >= 0 && cb_.index < cb_.items.size();
+    const QString chosen = hasIndex ? cb_.items.at(cb_.index) : QString();
+    cb_.items = std::move(items);
+    cb_.index = hasIndex ? int(cb_.items.indexOf(chosen)) : -1;
+    if (!cb_.editable && cb_.index < 0)
+        cb_.text.clear();
+    if (edit_mode_ == EditMode::Change)
+        changed_ = int(cb_.items.indexOf(oldText_));
+    return true;
 }
 
 void RefListBook::beginAdd()

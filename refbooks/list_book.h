@@ -59,6 +59,10 @@ public:
 
     // Fills the list from the kind's table; nothing chosen, nothing pending.
     void load();
+    // Reads the list again from the table (another clerk changed it) and keeps what is pending:
+    // the chosen entry stays chosen while the table has it, the typed text stays as typed, and a
+    // pending change still changes the entry it began on. False when the list is as it was.
+    bool reload();
 
     // "Добавить": pending add, the combo editable, keeping its text.
     void beginAdd();
@@ -77,6 +81,7 @@ public:
     void leave();
 
 private:
+    QStringList stored();
     bool storedInTable(const QString &text);
     bool write(RefOp ref_op, const QString &key, const QString &value);
 

@@ -22,6 +22,7 @@ TF_kor::TF_kor(Tables &tables, Messages &messages, const RefListKind &kind, QWid
 {
     buildWidgets();
     FormShow();
+    follow(tables, {kind.table});
 }
 
 void TF_kor::buildWidgets()
@@ -123,6 +124,7 @@ bool TF_kor::eventFilter(QObject *watched, QEvent *event)
 
 void TF_kor::Btn_addClick()
 {
+    const Command command(*this);
     readCombo();
     book_.beginAdd();
     showCombo();
@@ -134,6 +136,7 @@ void TF_kor::Btn_addClick()
 
 void TF_kor::btn_korClick()
 {
+    const Command command(*this);
     readCombo();
     if (!book_.beginChange())
         return;
@@ -145,6 +148,7 @@ void TF_kor::btn_korClick()
 
 void TF_kor::Btn_delClick()
 {
+    const Command command(*this);
     readCombo();
     if (book_.remove())
         showCombo();
@@ -152,6 +156,7 @@ void TF_kor::Btn_delClick()
 
 void TF_kor::Btn_saveClick()
 {
+    const Command command(*this);
     readCombo();
     book_.cb_save();
     showCombo();
@@ -161,6 +166,18 @@ void TF_kor::Btn_saveClick()
 void TF_kor::Btn_exitClick()
 {
     exitDialog();
+}
+
+void TF_kor::refresh()
+{
+    readCombo();
+    QLineEdit *edit = CB->lineEdit();
+    const int cursor = edit ? edit->cursorPosition() : 0;
+    if (!book_.reload())
+        return;
+    showCombo();
+    if (edit && CB->isEditable())
+        edit->setCursorPosition(cursor);
 }
 
 void TF_kor::leave()

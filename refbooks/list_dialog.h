@@ -32,6 +32,7 @@ public Q_SLOTS:
 
 protected:
     void leave() override;
+    void refresh() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "refbooks/ref_widgets.h"
 
 #include "platform/text.h"
+#include "store/tables.h"
 
 #include <QAbstractItemView>
 #include <QGuiApplication>
@@ -124,6 +125,50 @@ RefDialog::RefDialog(const QString &objectName, const QString &caption, int help
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
 }
 
+RefDialog::~RefDialog()
+{
+    if (followed_)
+        followed_->changes().removeListener(this);
+}
+
+void RefDialog::follow(Tables &tables, const QList<TableId> &watched)
+{
+    // Only another clerk changes a table while a dialog is open, so a base in files, which
+    // one copy of the program holds, is not followed: the dialog shows what it wrote.
+    if (!tables.isShared())
+        return;
+    if (followed_)
+        followed_->changes().removeListener(this);
+    followed_ = &tables;
+    watched_ = watched;
+    tables.changes().addListener(this);
+}
+
+void RefDialog::tableChanged(TableId id)
+{
+    if (!watched_.contains(id))
+        return;
+    if (commands_ > 0) {
+        stale_ = true;
+        return;
+    }
+    refresh();
+}
+
+RefDialog::Command::Command(RefDialog &dialog)
+    : dialog_(dialog)
+{
+    ++dialog_.commands_;
+}
+
+RefDialog::Command::~Command()
+{
+    if (--dialog_.commands_ > 0 || !dialog_.stale_)
+        return;
+    dialog_.stale_ = false;
+    dialog_.refresh();
+}
+
 QPushButton *RefDialog::button(const QString &name, const QString &text)
 {
     auto *b = new QPushButton(text, this);
@@ -158,7 +203,10 @@ void RefDialog::exitDialog()
     if (leaving_)
         return;
     leaving_ = true;
-    leave();
+    {
+        const Command command(*this);
+        leave();
+    }
     leaving_ = false;
     done(QDialog::Rejected);
 }

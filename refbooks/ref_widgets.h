@@ -3,6 +3,9 @@
 // hold, a pick-list that never cuts a long entry silently, and the dialogs' common frame.
 #include "platform/widgets/cp1251_validator.h"
 #include "platform/widgets/search_combo.h"
+#include "store/table_changes.h"
+
+#include <QList>
 
 #include <QComboBox>
 #include <QDialog>
@@ -13,6 +16,9 @@ class QLineEdit;
 class QPushButton;
 
 namespace trv {
+
+class Tables;
+enum class TableId;
 
 // A text field named `name` taking at most `maxLength` characters of code page 1251.
 QLineEdit *refTextField(const QString &name, int maxLength, QWidget *parent);
@@ -49,11 +55,19 @@ private:
 
 // The frame of a reference dialog: a fixed-size dialog centred on the screen with its help
 // topic. Closing it through the window frame or with Escape runs leave(), as "Выход" does.
-class RefDialog : public QDialog
+//
+// On a shared base a dialog follows the tables it shows (follow()): when one of them is
+// announced changed — another clerk's change arrived — refresh() shows it afresh, keeping what
+// the clerk has typed and what is pending. An announcement during one of the dialog's own
+// commands (a Command lives) waits until the command ends, so that a command never sees its
+// lists change under it; refresh() then finds the lists as the command left them, or corrects
+// them where the table refused a write.
+class RefDialog : public QDialog, public TableListener
 {
     Q_OBJECT
 public:
     RefDialog(const QString &objectName, const QString &caption, int helpContext, QWidget *parent);
+    ~RefDialog() override;
 
     void reject() override;
 
@@ -64,9 +78,30 @@ public:
     QPushButton *Btn_save = nullptr;
     QPushButton *Btn_exit = nullptr;
 
+    void tableChanged(TableId id) override;
+
 protected:
     // What "Выход" does before the dialog closes.
     virtual void leave() = 0;
+    // Shows the followed tables afresh; what is typed into the fields and what is pending stay.
+    virtual void refresh() {}
+    // Follows the announcements of `watched` in `tables` from now until the dialog goes, when
+    // the base is shared (a base in files has no other writer while the dialog is open).
+    void follow(Tables &tables, const QList<TableId> &watched);
+
+    // One command of the dialog (a button, the leaving): announcements wait until it ends.
+    class Command
+    {
+    public:
+        explicit Command(RefDialog &dialog);
+        ~Command();
+        Command(const Command &) = delete;
+        Command &operator=(const Command &) = delete;
+
+    private:
+        RefDialog &dialog_;
+    };
+
     // Closes through leave(); re-entry (a question shown by leave()) is ignored.
     void exitDialog();
     void showEvent(QShowEvent *event) override;
@@ -81,6 +116,10 @@ protected:
 private:
     bool leaving_ = false;
     bool placed_ = false;
+    Tables *followed_ = nullptr;
+    QList<TableId> watched_;
+    int commands_ = 0;
+    bool stale_ = false;
 };
 
 } // namespace trv

@@ -26,20 +26,35 @@ TopicBook::TopicBook(Tables &tables, Messages &messages)
 {
 }
 
-void TopicBook::load()
+QList<TopicLine> TopicBook::stored()
 {
-    lines_.clear();
-    edit_mode_ = EditMode::None;
+    QList<TopicLine> lines;
     MemTable &t = tables_.kbm_tema;
     if (!t.isOpen())
-        return;
+        return lines;
     t.setIndexName(u"first"_s);
     const int kod = t.fieldIndex(u"kod");
     const int naim = t.fieldIndex(u"naim");
-    lines_.reserve(t.recordCount());
+    lines.reserve(t.recordCount());
     for (t.first(); !t.eof(); t.next())
-        lines_.append({t.asString(kod), t.asString(naim)});
-    std::stable_sort(lines_.begin(), lines_.end(), lineBefore);
+        lines.append({t.asString(kod), t.asString(naim)});
+    std::stable_sort(lines.begin(), lines.end(), lineBefore);
+    return lines;
+}
+
+void TopicBook::load()
+{
+    edit_mode_ = EditMode::None;
+    lines_ = stored();
+}
+
+bool TopicBook::reload()
+{
+    QList<TopicLine> lines = stored();
+    if (lines == lines_)
+        return false;
+    lines_ = std::move(lines);
+    return true;
 }
 
 int TopicBook::rowOfName(const QString &naim) const

@@ -25,6 +25,9 @@ public:
 
     // Reads every topic; nothing pending.
     void load();
+    // Reads the topics again (another clerk changed the table); what is pending stays. False
+    // when the list is as it was.
+    bool reload();
 
     // The list's lines, kept sorted by the code as text (locale order, case-sensitive); lines
     // with the same code keep the order of their names.
@@ -55,6 +58,7 @@ public:
     SaveResult leave(int selected, const QString &kod, const QString &naim, bool *answeredYes = nullptr);
 
 private:
+    QList<TopicLine> stored();
     int insertLine(const TopicLine &line);
 
     Tables &tables_;

@@ -26,6 +26,7 @@ TF_tema::TF_tema(Tables &tables, Messages &messages, QWidget *parent)
 {
     buildWidgets();
     FormShow();
+    follow(tables, {TableId::Tema});
 }
 
 void TF_tema::buildWidgets()
@@ -100,6 +101,15 @@ QTreeWidgetItem *TF_tema::makeItem(const TopicLine &line) const
 void TF_tema::FormShow()
 {
     book_.load();
+    fillList();
+    Edit1->clear();
+    Edit2->clear();
+    setEditable(false);
+    Btn_add->setFocus();
+}
+
+void TF_tema::fillList()
+{
     const QSignalBlocker blocker(LV->selectionModel());
     LV->clear();
     QList<QTreeWidgetItem *> items;
@@ -109,10 +119,30 @@ void TF_tema::FormShow()
     LV->addTopLevelItems(items);
     LV->setCurrentItem(nullptr);
     LV->clearSelection();
-    Edit1->clear();
-    Edit2->clear();
-    setEditable(false);
-    Btn_add->setFocus();
+}
+
+void TF_tema::refresh()
+{
+    const int row = selectedRow();
+    const TopicLine selected = row >= 0 ? book_.lines().at(row) : TopicLine{};
+    if (!book_.reload())
+        return;
+    fillList();
+    const auto at = std::find(book_.lines().begin(), book_.lines().end(), selected);
+    if (row >= 0 && at != book_.lines().end()) {
+        QTreeWidgetItem *item = LV->topLevelItem(int(at - book_.lines().begin()));
+        const QSignalBlocker blocker(LV->selectionModel());
+        LV->setCurrentItem(item);
+        item->setSelected(true);
+    }
+    // With nothing pending the fields are read-only and show the selected topic, or nothing when
+    // it is gone; what is being typed is never touched.
+    if (book_.editMode() != EditMode::None)
+        return;
+    if (selectedRow() < 0 && row >= 0) {
+        Edit1->clear();
+        Edit2->clear();
+    }
 }
 
 int TF_tema::selectedRow() const
@@ -149,6 +179,7 @@ void TF_tema::LVSelectItem(const QItemSelection &selected, const QItemSelection 
 
 void TF_tema::Btn_addClick()
 {
+    const Command command(*this);
     setEditable(true);
     Edit1->setFocus();
     Edit1->selectAll();
@@ -157,6 +188,7 @@ void TF_tema::Btn_addClick()
 
 void TF_tema::btn_korClick()
 {
+    const Command command(*this);
     if (!book_.beginChange(selectedRow()))
         return;
     setEditable(true);
@@ -165,6 +197,7 @@ void TF_tema::btn_korClick()
 
 void TF_tema::Btn_delClick()
 {
+    const Command command(*this);
     const int row = selectedRow();
     if (!book_.remove(row))
         return;
@@ -201,6 +234,7 @@ void TF_tema::showSaved(const TopicBook::SaveResult &r, int selected)
 
 void TF_tema::Btn_saveClick()
 {
+    const Command command(*this);
     const int selected = selectedRow();
     showSaved(book_.save(selected, Edit1->text(), Edit2->text()), selected);
     setEditable(false);

@@ -33,10 +33,12 @@ public Q_SLOTS:
 
 protected:
     void leave() override;
+    void refresh() override;
 
 private:
     void buildWidgets();
     void FormShow();
+    void fillList();
     void LVSelectItem(const QItemSelection &selected, const QItemSelection &deselected);
     void showLine(int row);
     int selectedRow() const;

@@ -10,6 +10,7 @@
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "registers/numbering.h"
 #include "registers/numbering_dialog.h"
 #include "registers/params_dialog.h"
@@ -136,7 +137,7 @@ int main(int argc, char **argv)
         NumberingReport rep;
         rep.setCheck(checkNumbering(tables, 2024));
         report::setPrintToPdfForTests(dir + u"/rep_nomer.pdf"_s);
-        ok = rep.rep_nomer.prepare() && rep.rep_nomer.printPrepared() && ok;
+        ok = rep.rep_nomer.prepare() && report::printPrepared(rep.rep_nomer) && ok;
     }
     std::printf(ok ? "saved\n" : "some pictures were not saved\n");
     return ok ? 0 : 1;

@@ -18,9 +18,9 @@
 #include "store/tables.h"
 #include "tools/error_output.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -357,7 +357,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const bool withValues = argc == 4 && qstrcmp(argv[2], "--values") == 0;
     if (argc != 2 && !withValues) {
         std::fprintf(stderr, "usage: render_gallery OUTDIR [--values FILE]\n");

@@ -1,7 +1,7 @@
 #pragma once
 // A report component: one template (a file or a Qt resource the caller names), its value
-// provider and its user datasets, and the three operations show (prepare, then the modal
-// preview), prepare and print the prepared pages.
+// provider and its user datasets, and its preparation into pages. Showing the pages in the
+// preview and printing them is the screen side's (platform/report/view.h).
 #include "platform/report/engine.h"
 #include "platform/report/prepared.h"
 
@@ -11,17 +11,10 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
-
-namespace trv {
-class Messages;
-}
-
 namespace trv::report {
 
-// The program's help, opened from the preview (F1 or its button) with the help context of the
-// report component. Unset: the help button does nothing.
-void setHelpHandler(std::function<void(int context)> handler);
+// A further save command of the preview, beside "PDF" (defined by the screen side).
+struct ExtraSave;
 
 class Report
 {
@@ -35,35 +28,34 @@ public:
     void setValueProvider(ValueProvider p) { provider_ = std::move(p); }
     const ValueProvider &valueProvider() const { return provider_; }
     void setDataset(const QString &name, UserDataset ds) { datasets_.insert(name, std::move(ds)); }
+    // Whether showing tells, while the pages are prepared, how many rows are done.
     void setShowProgress(bool on) { showProgress_ = on; }
+    bool showProgress() const { return showProgress_; }
     void setHelpContext(int context) { helpContext_ = context; }
+    int helpContext() const { return helpContext_; }
     // The document's name as a person reads it (the PDF's title, the print job, the suggested
     // file name), asked after every preparation: the values it names are those just printed.
     void setTitle(std::function<QString()> title) { title_ = std::move(title); }
     // Uses this template instead of the one at the component's path.
     void setTemplate(std::shared_ptr<const Template> t) { template_ = std::move(t); }
+    // The preview's further save command; none when null.
+    void setExtraSave(std::shared_ptr<const ExtraSave> save) { extraSave_ = std::move(save); }
+    const ExtraSave *extraSave() const { return extraSave_.get(); }
 
-    // A further save command of the preview, beside "PDF"; `save` gets the preview as owner.
-    void setExtraSave(QString text, QString hint, std::function<void(QWidget *preview)> save)
-    {
-        extraText_ = std::move(text);
-        extraHint_ = std::move(hint);
-        extraSave_ = std::move(save);
-    }
-
-    // Prepares, then opens the modal preview "Предварительный просмотр"; returns when it closes.
-    // A failure to prepare goes to `messages`.
-    bool show(Messages &messages, QWidget *parent = nullptr);
-    bool prepare();
-    // The prepared pages to the current printer, one copy, no dialog.
-    bool printPrepared(QString *error = nullptr);
+    // Loads the template on first use; false (with lastError) when it cannot be loaded.
+    bool load();
+    // Prepares the pages; `progress`, when set, hears the number of rows done now and then.
+    bool prepare(const std::function<void(int rows)> &progress = {});
 
     const PreparedReport &prepared() const { return prepared_; }
+    // The pages as the user left them in the preview: what printing afterwards prints.
+    void setPrepared(PreparedReport pages) { prepared_ = std::move(pages); }
     // Why the last operation returned false (Russian), empty after a success.
     const QString &lastError() const { return error_; }
+    // Sets the reason of a failure of an operation on the prepared pages.
+    void setLastError(QString error) { error_ = std::move(error); }
 
 private:
-    bool load();
     std::shared_ptr<const Template> template_;
     QString error_;
     QString name_;
@@ -74,13 +66,7 @@ private:
     bool showProgress_ = false;
     int helpContext_ = 0;
     PreparedReport prepared_;
-    QString extraText_, extraHint_;
-    std::function<void(QWidget *)> extraSave_;
+    std::shared_ptr<const ExtraSave> extraSave_;
 };
-
-// Test seams: when set, show hands the prepared report to the hook instead of opening the
-// preview, and printPrepared prints into this PDF file instead of the printer.
-void setPreviewHookForTests(std::function<void(const PreparedReport &)> hook);
-void setPrintToPdfForTests(const QString &pdfPath);
 
 } // namespace trv::report

@@ -1,6 +1,5 @@
 #include "platform/widgets/search_combo.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QToolTip>
 
@@ -10,10 +9,9 @@ namespace trv {
 
 SearchComboBox::SearchComboBox(QWidget *parent)
     : QComboBox(parent)
+    , search_([this](const QString &s, int from, int step) { return findFrom(s, from, step); },
+              [this] { showSearch(); })
 {
-    pause_.setSingleShot(true);
-    pause_.setInterval(kPauseMs);
-    connect(&pause_, &QTimer::timeout, this, &SearchComboBox::endSearch);
     auto stale = [this] { stale_ = true; };
     QAbstractItemModel *m = model();
     connect(m, &QAbstractItemModel::rowsInserted, this, stale);
@@ -53,79 +51,25 @@ bool SearchComboBox::findFrom(const QString &search, int from, int step)
 
 void SearchComboBox::showSearch()
 {
-    if (search_.isEmpty()) {
+    if (search_.text().isEmpty()) {
         QToolTip::hideText();
         return;
     }
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), u"Поиск: «%1»"_s.arg(search_), this);
-}
-
-void SearchComboBox::endSearch()
-{
-    pause_.stop();
-    if (search_.isEmpty())
-        return;
-    search_.clear();
-    showSearch();
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), u"Поиск: «%1»"_s.arg(search_.text()), this);
 }
 
 void SearchComboBox::keyPressEvent(QKeyEvent *event)
 {
-    if (isEditable()) {
-        QComboBox::keyPressEvent(event);
-        return;
-    }
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    const QString text = event->text();
-    const bool printable = mods == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint();
-    if (printable) {
-        const QString wanted = search_ + text;
-        // The current entry stays while it still contains the longer search.
-        if (findFrom(wanted, currentIndex(), 1)) {
-            search_ = wanted;
-        } else {
-            QApplication::beep();
-        }
-        pause_.start();
-        showSearch();
+    if (!isEditable() && search_.keyPress(event, currentIndex())) {
         event->accept();
         return;
     }
-    if (!search_.isEmpty() && mods == Qt::NoModifier) {
-        switch (event->key()) {
-        case Qt::Key_Backspace:
-            search_.chop(1);
-            if (!search_.isEmpty())
-                findFrom(search_, 0, 1);
-            pause_.start();
-            showSearch();
-            event->accept();
-            return;
-        case Qt::Key_Down:
-            findFrom(search_, currentIndex() + 1, 1);
-            pause_.start();
-            event->accept();
-            return;
-        case Qt::Key_Up:
-            findFrom(search_, currentIndex() - 1, -1);
-            pause_.start();
-            event->accept();
-            return;
-        case Qt::Key_Escape:
-            endSearch();
-            event->accept();
-            return;
-        default:
-            break;
-        }
-    }
-    endSearch();
     QComboBox::keyPressEvent(event);
 }
 
 void SearchComboBox::focusOutEvent(QFocusEvent *event)
 {
-    endSearch();
+    search_.end();
     QComboBox::focusOutEvent(event);
 }
 

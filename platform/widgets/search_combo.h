@@ -5,9 +5,9 @@
 // the previous such entry, Backspace takes the last character back, Escape or a pause of
 // two seconds ends the search. Alt+Down and F4 open the list. An editable box behaves as usual.
 #include "platform/text_search.h"
+#include "platform/widgets/type_to_find.h"
 
 #include <QComboBox>
-#include <QTimer>
 
 namespace trv {
 
@@ -18,9 +18,9 @@ public:
     explicit SearchComboBox(QWidget *parent = nullptr);
 
     // What has been typed since the search began; empty when no search runs.
-    const QString &searchText() const { return search_; }
+    const QString &searchText() const { return search_.text(); }
     // How long a pause ends the search.
-    static constexpr int kPauseMs = 2000;
+    static constexpr int kPauseMs = TypeToFind::kPauseMs;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -30,14 +30,12 @@ private:
     // Shows the entry that contains the search from `from` on (step -1: backwards); false when
     // none does, and then nothing changes.
     bool findFrom(const QString &search, int from, int step);
-    void endSearch();
     void showSearch();
     const TextSearch &entries();
 
-    QString search_;
-    QTimer pause_;
     TextSearch entries_;
     bool stale_ = true;
+    TypeToFind search_;
 };
 
 } // namespace trv

@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "platform/messages.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "store/trip_list.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "registers/params_dialog.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"

@@ -1,14 +1,18 @@
 // Two copies of the program on one shared base (a private PostgreSQL server): both start (no
 // folder lock), what one adds appears at the other within half a second, a conflicting
 // correction through the editor is refused with the message and the typed values stay, a deleted
-// reference entry leaves the other's pick-list, and nothing is written into Base/.
+// reference entry leaves the other's pick-list and the other's open reference dialogs follow
+// while keeping what is typed there, and nothing is written into Base/.
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/trip_editor.h"
 #include "platform/daycount.h"
 #include "platform/ini.h"
+#include "refbooks/employees_dialog.h"
+#include "refbooks/list_dialog.h"
 #include "refbooks/pick_lists.h"
+#include "refbooks/topics_dialog.h"
 #include "settings/base_location.h"
 #include "settings/settings_store.h"
 #include "store/trip.h"
@@ -21,6 +25,7 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -169,6 +174,143 @@ TEST_F(SharedBaseTest, TwoCopiesSeeEachOthersChangesAndConflictsAreTold)
     // The shared base leaves the folder alone: no table file, no lock.
     EXPECT_FALSE(QFile::exists(tableFile(TableId::Kom)));
     EXPECT_FALSE(QFile::exists(root() + u"Base/trv.lock"_s));
+}
+
+// Writes a row of `table` at one copy as its commands do: the fields given, then the commit.
+// With `key`, the row having that key is changed instead; with no fields, it is deleted.
+bool writeRow(Tables &tables, TableId id, const QList<std::pair<const char *, QString>> &fields,
+              const QString &key = QString())
+{
+    MemTable &t = tables.table(id);
+    t.setIndexName(u"first"_s);
+    if (key.isNull()) {
+        t.append();
+    } else {
+        if (!t.findKey({key}))
+            return false;
+        if (fields.isEmpty()) {
+            t.remove();
+            return tables.MarkTableChanged(id);
+        }
+        t.edit();
+    }
+    for (const auto &[name, value] : fields)
+        t.setString(QString::fromLatin1(name), value);
+    return t.post() && tables.MarkTableChanged(id);
+}
+
+template<class W> W *child(QWidget &dialog, const char *name)
+{
+    return dialog.findChild<W *>(QString::fromLatin1(name));
+}
+
+QStringList lines(QTreeWidget *list, int column = 0)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(column);
+    return out;
+}
+
+TEST_F(SharedBaseTest, OpenReferenceDialogsFollowTheOtherClerkAndKeepWhatIsTyped)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    Tables &ta = a.mainWindow().tables();
+    Tables &tb = b.mainWindow().tables();
+    ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Киров"_s}}));
+    ASSERT_TRUE(writeRow(ta, TableId::Prof, {{"dolgn", u"Инженер"_s}}));
+    ASSERT_TRUE(writeRow(ta, TableId::Otdel, {{"otdel", u"ОГТ"_s}}));
+    ASSERT_TRUE(writeRow(ta, TableId::Tema, {{"kod", u"01"_s}, {"naim", u"Ремонт"_s}}));
+    ASSERT_TRUE(writeRow(ta, TableId::Sotr,
+                         {{"fiokr", u"Иванов И.И."_s},
+                          {"fio", u"Иванов Иван Иванович"_s},
+                          {"tabn", u"17"_s},
+                          {"dolgn", u"Инженер"_s},
+                          {"otdel", u"ОГТ"_s}}));
+    ASSERT_GE(waitFor([&] { return tb.kbm_sotr.recordCount() == 1 && tb.kbm_tema.recordCount() == 1; }), 0);
+
+    {
+        // The destinations, an add pending at B with a name half typed: A's new entry appears and
+        // its deleted one goes, the typed name stays as typed, and saving stores it for both.
+        TF_kor kor(tb, mb, *refListKind(RefKind::Punkt));
+        kor.show();
+        auto *cb = child<QComboBox>(kor, "CB");
+        child<QPushButton>(kor, "Btn_add")->click();
+        ASSERT_NE(cb->lineEdit(), nullptr);
+        cb->lineEdit()->setText(u"г. Сочи"_s);
+        cb->lineEdit()->setCursorPosition(3);
+        ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Тверь"_s}}));
+        ASSERT_TRUE(writeRow(ta, TableId::Punkt, {}, u"г. Киров"_s));
+        ASSERT_GE(waitFor([&] { return cb->findText(u"г. Тверь"_s) >= 0 && cb->findText(u"г. Киров"_s) < 0; }), 0);
+        EXPECT_EQ(kor.editMode(), EditMode::Add);
+        ASSERT_TRUE(cb->isEditable());
+        EXPECT_EQ(cb->currentText(), u"г. Сочи"_s);
+        EXPECT_EQ(cb->lineEdit()->cursorPosition(), 3);
+        child<QPushButton>(kor, "Btn_save")->click();
+        EXPECT_EQ(cb->findText(u"г. Сочи"_s), cb->currentIndex());
+        ASSERT_GE(waitFor([&] { return ta.kbm_punkt.findKey({u"г. Сочи"_s}); }), 0);
+        EXPECT_EQ(ta.kbm_punkt.recordCount(), 2);
+    }
+    {
+        // The employees: with nothing pending the shown employee follows A's correction; with
+        // an add pending, A's new employee and department appear while the typed fields and the
+        // chosen profession stay.
+        Tsotr shown;
+        TF_fio fio(tb, mb, shown);
+        fio.show();
+        auto *lv = child<QTreeWidget>(fio, "LV");
+        auto *edit2 = child<QLineEdit>(fio, "Edit2");
+        lv->topLevelItem(0)->setSelected(true);
+        ASSERT_EQ(edit2->text(), u"Иванов Иван Иванович"_s);
+        ASSERT_TRUE(writeRow(ta, TableId::Sotr, {{"fio", u"Иванов Игорь Иванович"_s}}, u"Иванов И.И."_s));
+        ASSERT_GE(waitFor([&] { return edit2->text() == u"Иванов Игорь Иванович"_s; }), 0);
+
+        child<QPushButton>(fio, "Btn_add")->click();
+        child<QLineEdit>(fio, "Edit1")->setText(u"Сидоров С.С."_s);
+        edit2->setText(u"Сидоров Семен"_s);
+        auto *prof = child<QComboBox>(fio, "CB_prof");
+        auto *otdel = child<QComboBox>(fio, "CB_otdel");
+        prof->setCurrentIndex(prof->findText(u"Инженер"_s));
+        ASSERT_TRUE(writeRow(ta, TableId::Prof, {{"dolgn", u"Бухгалтер"_s}}));
+        ASSERT_TRUE(writeRow(ta, TableId::Otdel, {{"otdel", u"Бухгалтерия"_s}}));
+        ASSERT_TRUE(writeRow(ta, TableId::Sotr, {{"fiokr", u"Андреев А.А."_s}}));
+        ASSERT_GE(waitFor([&] {
+                      return lines(lv) == QStringList{u"Андреев А.А."_s, u"Иванов И.И."_s} &&
+                             otdel->findText(u"Бухгалтерия"_s) >= 0 && prof->findText(u"Бухгалтер"_s) >= 0;
+                  }),
+                  0);
+        EXPECT_EQ(fio.editMode(), EditMode::Add);
+        EXPECT_EQ(child<QLineEdit>(fio, "Edit1")->text(), u"Сидоров С.С."_s);
+        EXPECT_EQ(edit2->text(), u"Сидоров Семен"_s);
+        EXPECT_EQ(prof->currentText(), u"Инженер"_s);
+        EXPECT_FALSE(edit2->isReadOnly());
+    }
+    {
+        // The topics: an add pending at B keeps its typed code and name while A's topic appears
+        // and its deleted one goes.
+        TF_tema tema(tb, mb);
+        tema.show();
+        auto *lv = child<QTreeWidget>(tema, "LV");
+        child<QPushButton>(tema, "Btn_add")->click();
+        child<QLineEdit>(tema, "Edit1")->setText(u"07"_s);
+        child<QLineEdit>(tema, "Edit2")->setText(u"Наладка"_s);
+        ASSERT_TRUE(writeRow(ta, TableId::Tema, {{"kod", u"02"_s}, {"naim", u"Монтаж"_s}}));
+        ASSERT_TRUE(writeRow(ta, TableId::Tema, {}, u"Ремонт"_s));
+        ASSERT_GE(waitFor([&] { return lines(lv, 1) == QStringList{u"Монтаж"_s}; }), 0);
+        EXPECT_EQ(tema.editMode(), EditMode::Add);
+        EXPECT_EQ(child<QLineEdit>(tema, "Edit1")->text(), u"07"_s);
+        EXPECT_EQ(child<QLineEdit>(tema, "Edit2")->text(), u"Наладка"_s);
+        child<QPushButton>(tema, "Btn_save")->click();
+        EXPECT_EQ(lines(lv, 1), (QStringList{u"Монтаж"_s, u"Наладка"_s}));
+        ASSERT_GE(waitFor([&] { return ta.kbm_tema.recordCount() == 2; }), 0);
+    }
+    a.mainWindow().close();
+    b.mainWindow().close();
 }
 
 TEST_F(SharedBaseTest, TheServerStoppedMidSessionIsToldOnceAndTheCopyReconnects)

@@ -8,6 +8,7 @@
 #include "store/tables.h"
 #include "tests/backup/cab_craft.h"
 #include "tests/support/bounded_call.h"
+#include "tests/support/file_shapes.h"
 #include "tests/support/files.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/small_disk.h"
@@ -208,18 +209,8 @@ TEST_F(BackupTest, ArchivePassesOtherReaders)
 // refused at once with its reason: nothing is waited on or read without end.
 TEST_F(BackupTest, TableThatIsNoRegularFileIsRefusedAtOnce)
 {
-    struct Shape
-    {
-        const char *name;
-        std::function<void(const QString &path)> make;
-        QString reason;
-    };
-    const Shape shapes[] = {
-        {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, u"канал (FIFO)"_s},
-        {"dev_zero", [](const QString &p) { QFile::link(u"/dev/zero"_s, p); }, u"устройство"_s},
-        {"folder", [](const QString &p) { QDir().mkpath(p); }, u"папка"_s},
-    };
-    for (const Shape &s : shapes) {
+    const auto shapes = test::otherFileShapes();
+    for (const auto &s : shapes) {
         for (TableId id : {TableId::Sotr, TableId::Rash}) {
             SetUp();
             QFile::remove(table(id));

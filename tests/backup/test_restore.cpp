@@ -11,6 +11,7 @@
 #include "store/trip_archive.h"
 #include "tests/backup/cab_craft.h"
 #include "tests/support/bounded_call.h"
+#include "tests/support/file_shapes.h"
 #include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
 
@@ -384,19 +385,9 @@ TEST_F(RestoreTest, DamagedArchivesAreRefused)
 // An archive picked in the open dialog that is no regular file is refused at once.
 TEST_F(RestoreTest, ArchiveThatIsNoRegularFileIsRefusedAtOnce)
 {
-    struct Shape
-    {
-        const char *name;
-        std::function<void(const QString &path)> make;
-        QString reason;
-    };
-    const Shape shapes[] = {
-        {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, u"канал (FIFO)"_s},
-        {"dev_zero", [](const QString &p) { QFile::link(u"/dev/zero"_s, p); }, u"устройство"_s},
-        {"folder", [](const QString &p) { QDir().mkpath(p); }, u"папка"_s},
-    };
+    const auto shapes = test::otherFileShapes();
     const QString base = data.baseDir();
-    for (const Shape &s : shapes) {
+    for (const auto &s : shapes) {
         const QString path = data.root() + u"copies/K20240101-%1.cab"_s.arg(QString::fromLatin1(s.name));
         s.make(path);
         const auto before = world();

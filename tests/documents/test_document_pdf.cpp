@@ -1,10 +1,12 @@
 // End to end: each blank form exported to PDF and read back with pdftotext, pdffonts and
 // pdfinfo shows its fixed texts and no variable text, on its paper, with embedded fonts.
+#include "documents/blank_forms.h"
 #include "documents/report_host.h"
 #include "expenses/advance_report.h"
 #include "expenses/expense_list.h"
 #include "platform/report/output.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "tests/documents/document_samples.h"
 #include "tests/support/memory_tables.h"
 #include "tests/support/message_recorder.h"
@@ -45,7 +47,7 @@ QStringList pdfPages(const QString &pdf, int pages)
 struct PdfCase
 {
     const char *component;
-    bool (TF_fr::*command)();
+    bool (BlankForms::*command)();
     QString pageSize;
     QString title;            // the PDF's title: the document's name, not the component's
     QList<QStringList> texts; // per page, texts that must be read back
@@ -72,13 +74,14 @@ TEST_P(BlankPdf, ShowsItsFixedTextsAndNoValue)
     host.datkp = test::sampleTrip();
     Tdatgr g{u"Архангельск"_s, u"ОАО «Порт»"_s, test::sampleTrip()};
     host.host_list.append(&g);
+    BlankForms blanks(host, nullptr);
 
     const QString pdf = dir.file(QString::fromLatin1(c.component) + u".pdf"_s);
     bool exported = false;
     QString error;
     report::setPreviewHookForTests(
         [&](const report::PreparedReport &r) { exported = report::exportPdf(r, pdf, &error); });
-    ASSERT_TRUE((host.*c.command)());
+    ASSERT_TRUE((blanks.*c.command)());
     ASSERT_TRUE(exported) << error.toStdString();
     host.host_list.clear();
 
@@ -111,31 +114,31 @@ TEST_P(BlankPdf, ShowsItsFixedTextsAndNoValue)
 
 const PdfCase kCases[] = {
     {"rep_kom",
-     &TF_fr::N_bkomClick,
+     &BlankForms::N_bkomClick,
      u"595 x 842 pts"_s,
      u"Командировочное удостоверение (бланк)"_s,
      {{u"Унифицированная форма № Т-10"_s, u"КОМАНДИРОВОЧНОЕ УДОСТОВЕРЕНИЕ"_s, u"0301024"_s, u"Работник"_s,
        u"командируется в"_s, u"Действительно по предъявлении паспорта"_s, u"Выбыл из"_s, u"Прибыл в"_s}}},
     {"rep_pr",
-     &TF_fr::N_bprClick,
+     &BlankForms::N_bprClick,
      u"595 x 842 pts"_s,
      u"Приказ о направлении работника в командировку (бланк)"_s,
      {{u"Унифицированная форма № Т-9"_s, u"ПРИКАЗ"_s, u"0301022"_s, u"о направлении работника в командировку"_s,
        u"Направить в командировку:"_s, u"Руководитель организации"_s}}},
     {"rep_pr9a",
-     &TF_fr::N_bpraClick,
+     &BlankForms::N_bpraClick,
      u"595 x 842 pts"_s,
      u"Приказ о направлении работников в командировку (бланк)"_s,
      {{u"Унифицированная форма № Т-9а"_s, u"0301023"_s, u"о направлении работников в командировку"_s,
        u"Фамилия, имя, отчество"_s, u"назначения"_s}}},
     {"rep_sz",
-     &TF_fr::N_bszClick,
+     &BlankForms::N_bszClick,
      u"842 x 595 pts"_s,
      u"Служебное задание (бланк)"_s,
      {{u"Унифицированная форма № Т-10а"_s, u"0301025"_s, u"от 06.04.01 № 26"_s, u"СЛУЖЕБНОЕ ЗАДАНИЕ"_s,
        u"Заключение о выполнении задания"_s}}},
     {"rep_avans",
-     &TF_fr::N_baoClick,
+     &BlankForms::N_baoClick,
      u"595 x 842 pts"_s,
      u"Авансовый отчет (бланк)"_s,
      {{u"Унифицированная форма № АО-1"_s, u"0302001"_s, u"АВАНСОВЫЙ ОТЧЕТ"_s, u"УТВЕРЖДАЮ"_s, u"Подотчетное лицо"_s,

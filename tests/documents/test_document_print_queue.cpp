@@ -1,11 +1,13 @@
 // The print command of the selected trips through a real print system: a private cupsd whose
 // queue keeps each job's document, read back with poppler's tools.
+#include "documents/blank_forms.h"
 #include "documents/report_host.h"
 #include "documents/trip_documents.h"
 #include "platform/messages.h"
 #include "platform/report/preview.h"
 #include "platform/report/print.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "tests/support/cups_server.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
@@ -117,7 +119,7 @@ protected:
     Settings settings;
     test::MessageRecorder messages;
     TF_fr host{settings, messages};
-    TripDocuments docs{data.tables(), host, messages};
+    TripDocuments docs{data.tables(), host, messages, nullptr};
     QList<Tkom> trips;
 };
 
@@ -174,7 +176,7 @@ TEST_F(DocumentPrintQueue, ABlankFormPrintsFromThePreviewsPrintButton)
         printed = true;
         preview->reject();
     });
-    EXPECT_TRUE(host.N_bszClick());
+    EXPECT_TRUE(BlankForms(host, nullptr).N_bszClick());
     ASSERT_TRUE(printed) << "no preview was shown";
     ASSERT_EQ(server->jobFiles().size(), before + 1);
     const QList<Page> pages = pagesOf(server->jobFiles().last());

@@ -1,9 +1,11 @@
 // The report host's value providers, the group order's cursor and form count, and the blank-form
 // commands with the flag they set and clear.
+#include "documents/blank_forms.h"
 #include "documents/report_host.h"
 #include "platform/clock.h"
 #include "platform/numfmt.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "templates/templates.h"
 #include "tests/documents/document_samples.h"
 #include "tests/support/message_recorder.h"
@@ -66,6 +68,7 @@ protected:
     Settings settings = test::sampleSettings();
     test::MessageRecorder messages;
     TF_fr host{settings, messages};
+    BlankForms blanks{host, nullptr};
 };
 
 TEST(TwoDigitYear, FollowsTheCenturyRule)
@@ -253,12 +256,13 @@ TEST_F(GroupOrderTest, TripsAreCountedFromTheCursor)
 struct BlankCommand
 {
     const char *component;
-    bool (TF_fr::*command)();
+    bool (BlankForms::*command)();
     int pages;
 };
 const BlankCommand kBlankCommands[] = {
-    {"rep_kom", &TF_fr::N_bkomClick, 1}, {"rep_pr", &TF_fr::N_bprClick, 1},    {"rep_pr9a", &TF_fr::N_bpraClick, 1},
-    {"rep_sz", &TF_fr::N_bszClick, 1},   {"rep_avans", &TF_fr::N_baoClick, 2},
+    {"rep_kom", &BlankForms::N_bkomClick, 1},  {"rep_pr", &BlankForms::N_bprClick, 1},
+    {"rep_pr9a", &BlankForms::N_bpraClick, 1}, {"rep_sz", &BlankForms::N_bszClick, 1},
+    {"rep_avans", &BlankForms::N_baoClick, 2},
 };
 
 TEST_F(ReportHostTest, BlankCommandsShowNoVariableTextAndClearTheFlag)
@@ -273,7 +277,7 @@ TEST_F(ReportHostTest, BlankCommandsShowNoVariableTextAndClearTheFlag)
             shown = r;
             flagWhileShown = host.blank_form;
         });
-        EXPECT_TRUE((host.*c.command)()) << c.component;
+        EXPECT_TRUE((blanks.*c.command)()) << c.component;
         EXPECT_FALSE(host.blank_form) << c.component;
         ASSERT_TRUE(shown) << c.component;
         EXPECT_TRUE(flagWhileShown) << c.component;
@@ -289,13 +293,13 @@ TEST_F(ReportHostTest, CertificateAfterABlankOneShowsTheTripsValues)
 {
     std::optional<report::PreparedReport> shown;
     report::setPreviewHookForTests([&](const report::PreparedReport &r) { shown = r; });
-    ASSERT_TRUE(host.N_bkomClick());
+    ASSERT_TRUE(blanks.N_bkomClick());
     ASSERT_TRUE(shown);
     EXPECT_FALSE(test::anyTextContains(*shown, u"Иванов"_s));
 
     shown.reset();
     host.for_certificate = true;
-    ASSERT_TRUE(host.rep_kom.show(messages));
+    ASSERT_TRUE(report::show(host.rep_kom, messages));
     ASSERT_TRUE(shown);
     ASSERT_EQ(shown->pages.size(), 1);
     const QStringList texts = test::pageTexts(*shown);
@@ -311,7 +315,7 @@ TEST_F(ReportHostTest, FailedShowingClearsTheFlagToo)
     report::setPreviewHookForTests([](const report::PreparedReport &) {});
     report::Report missing(u"no_such_template"_s, templates::resourcePath(u"no_such_template"_s));
     missing.setValueProvider([this](const QString &n) { return host.rep_komGetValue(n); });
-    EXPECT_FALSE(host.showBlank(missing));
+    EXPECT_FALSE(blanks.showBlank(missing));
     EXPECT_FALSE(host.blank_form);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/report/print.h"
 #include "platform/report/print_queue.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -350,7 +351,7 @@ protected:
     test::MessageRecorder messages;
     Settings settings;
     TF_fr host{settings, messages};
-    TripDocuments docs{data.tables(), host, messages};
+    TripDocuments docs{data.tables(), host, messages, nullptr};
     QList<Tkom> trips;
     QStringList shown;
     QList<QStringList> shownTexts;

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "refbooks/ref_ops.h"
 #include "tests/support/bounded_call.h"
+#include "tests/support/file_shapes.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/table_announcements.h"
@@ -168,25 +169,8 @@ TEST_F(RefImport, UnreadableFilesChangeNothing)
 // reason: nothing blocks on a FIFO or reads an endless device.
 TEST_F(RefImport, FileThatIsNoRegularFileIsRefusedAtOnce)
 {
-    struct Shape
-    {
-        const char *name;
-        std::function<void(const QString &path)> make;
-        QString reason;
-    };
-    const Shape shapes[] = {
-        {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, u"канал (FIFO)"_s},
-        {"dev_zero", [](const QString &p) { QFile::link(u"/dev/zero"_s, p); }, u"устройство"_s},
-        {"folder", [](const QString &p) { QDir().mkpath(p); }, u"папка"_s},
-        {"oversized",
-         [](const QString &p) {
-             QFile f(p);
-             f.open(QIODevice::WriteOnly);
-             f.resize(kMaxImportFileSize + 1);
-         },
-         u"слишком велик"_s},
-    };
-    for (const Shape &s : shapes) {
+    const auto shapes = test::otherFileShapes(u"устройство"_s, kMaxImportFileSize + 1);
+    for (const auto &s : shapes) {
         const QString path = data.root() + QString::fromLatin1(s.name) + u".csv"_s;
         s.make(path);
         Tables &tables = data.tables();

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/report/output.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "tests/expenses/typing.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"

@@ -1,6 +1,7 @@
 // The expense dialog TF_avans: typical expenses in kbm_rash (duplicates, correcting, deleting),
 // the run-wide list of positions with its total, and the print command of the advance report
 // (the reported sum brought into line, the numbers of documents and sheets, the values printed).
+#include "documents/blank_forms.h"
 #include "documents/report_host.h"
 #include "expenses/advance_report.h"
 #include "expenses/expense_dialog.h"
@@ -11,6 +12,7 @@
 #include "platform/report/output.h"
 #include "platform/report/report.h"
 #include "platform/report/template.h"
+#include "platform/report/view.h"
 #include "templates/templates.h"
 #include "tests/expenses/fake_trip_list.h"
 #include "tests/expenses/typing.h"
@@ -470,7 +472,7 @@ TEST_F(ExpenseDialog, EveryNameOfTheTemplateIsAnswered)
 
 TEST_F(ExpenseDialog, TheBlankFormPrintsNoNameThoughTheSettingsHoldThem)
 {
-    host.N_baoClick();
+    BlankForms(host, nullptr).N_baoClick();
     ASSERT_EQ(printed.size(), 1);
     for (int page = 0; page < printed[0].pages.size(); ++page)
         for (const QString &t : pageTexts(printed[0], page)) {

@@ -6,6 +6,7 @@
 #include "expenses/advance_report.h"
 #include "platform/report/output.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "store/advances.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"

@@ -5,6 +5,7 @@
 #include "platform/report/print.h"
 #include "platform/report/print_queue.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "tests/support/cups_server.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ TEST_F(PrintQueue, DefaultPrinterGetsOneA4JobOfTheFormsInOrder)
     Report report(u"rep_test"_s, QString());
     report.setTemplate(parseTemplate(kOrder.toUtf8(), &error));
     ASSERT_TRUE(report.prepare());
-    ASSERT_TRUE(report.printPrepared(&error)) << error.toStdString();
+    ASSERT_TRUE(trv::report::printPrepared(report, &error)) << error.toStdString();
     ASSERT_EQ(server->jobFiles().size(), before + 2);
     EXPECT_TRUE(readPdf(server->jobFiles().last()).texts.value(0).contains(u"ПРИКАЗ № 17"_s));
 }
@@ -252,7 +253,7 @@ TEST_F(PrintQueue, NoQueueAtAllSaysThatNoPrinterIsInstalled)
     Report report(u"rep_test"_s, QString());
     report.setTemplate(parseTemplate(kOrder.toUtf8(), &error));
     ASSERT_TRUE(report.prepare());
-    EXPECT_FALSE(report.printPrepared(&error));
+    EXPECT_FALSE(trv::report::printPrepared(report, &error));
     EXPECT_EQ(error, noPrinterMessage());
     ASSERT_TRUE(server->addQueue(kQueue, true));
 }

@@ -7,6 +7,7 @@
 #include "platform/report/preview.h"
 #include "platform/report/print.h"
 #include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "tests/support/bounded_call.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -173,7 +174,7 @@ TEST_F(Pdf, PrintPreparedGoesToTheTestPdf)
     ASSERT_TRUE(report.prepare());
     const QString path = dir.file(u"printed.pdf"_s);
     setPrintToPdfForTests(path);
-    const bool ok = report.printPrepared(&error);
+    const bool ok = trv::report::printPrepared(report, &error);
     setPrintToPdfForTests({});
     ASSERT_TRUE(ok) << error.toStdString();
     const QString text = run(u"pdftotext"_s, {path, u"-"_s});
@@ -341,7 +342,7 @@ TEST(PreviewWindow, OpensFindsEditsAndCloses)
         dlg->findChild<QLineEdit *>(u"findEdit"_s)->setText(u"Лист"_s);
         dlg->close();
     });
-    EXPECT_TRUE(report.show(messages));
+    EXPECT_TRUE(trv::report::show(report, messages));
     setHelpHandler({});
     EXPECT_TRUE(seen);
     EXPECT_EQ(helpAsked, 36);
@@ -357,7 +358,7 @@ TEST(PreviewWindow, HookSeesThePreparedReport)
     report.setTemplate(parseTemplate(kJournal.toUtf8(), &error));
     int pages = 0;
     setPreviewHookForTests([&](const PreparedReport &r) { pages = int(r.pages.size()); });
-    EXPECT_TRUE(report.show(messages));
+    EXPECT_TRUE(trv::report::show(report, messages));
     setPreviewHookForTests({});
     EXPECT_EQ(pages, 1);
 }
@@ -381,7 +382,10 @@ TEST(Progress, WindowWhilePreparingIsGoneAfterwards)
     });
     report.setDataset(u"rows"_s, d.dataset());
     report.setShowProgress(true);
-    ASSERT_TRUE(report.prepare());
+    trv::test::MessageRecorder messages;
+    setPreviewHookForTests([](const PreparedReport &) {});
+    ASSERT_TRUE(trv::report::show(report, messages));
+    setPreviewHookForTests({});
     EXPECT_TRUE(windowSeen);
     EXPECT_GT(report.prepared().pages.size(), 10);
     for (QWidget *w : QApplication::topLevelWidgets())

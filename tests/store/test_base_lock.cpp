@@ -3,6 +3,7 @@
 #include "store/base_lock.h"
 
 #include "tests/support/bounded_call.h"
+#include "tests/support/file_shapes.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -71,25 +72,8 @@ TEST(BaseLock, ALockFoundAtStartUp)
 // as it is: nothing waits on a FIFO or reads an endless device.
 TEST(BaseLock, LockFileOfAnotherShapeIsRefusedAtOnce)
 {
-    struct Shape
-    {
-        const char *name;
-        std::function<void(const QString &path)> make;
-        QString reason;
-    };
-    const Shape shapes[] = {
-        {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, u"канал (FIFO)"_s},
-        {"dev_zero", [](const QString &p) { QFile::link(u"/dev/zero"_s, p); }, u"ссылка"_s},
-        {"folder", [](const QString &p) { QDir().mkpath(p); }, u"папка"_s},
-        {"oversized",
-         [](const QString &p) {
-             QFile f(p);
-             f.open(QIODevice::WriteOnly);
-             f.write(QByteArray(BaseLock::kMaxLockFileSize + 1, '1'));
-         },
-         u"слишком велик"_s},
-    };
-    for (const Shape &s : shapes) {
+    const auto shapes = test::otherFileShapes(u"ссылка"_s, BaseLock::kMaxLockFileSize + 1);
+    for (const auto &s : shapes) {
         SCOPED_TRACE(s.name);
         test::TempDir dir;
         const QString base = dir.file(u"Base"_s);

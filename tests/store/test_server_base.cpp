@@ -550,8 +550,11 @@ TEST_F(ServerBaseTest, TenClerksAtOnceLoseNothingAndShareNoNumber)
         Clerk owner(params());
         ASSERT_TRUE(owner.ready());
     }
+    // Ten clerks of a thousand trips each; TRV_LOAD_TRIPS gives fewer where a run is slow (the
+    // sanitizer build takes 200, tests/CMakeLists.txt).
     constexpr int kClerks = 10;
-    constexpr int kTrips = 200;
+    const int kTrips =
+        qEnvironmentVariableIntValue("TRV_LOAD_TRIPS") > 0 ? qEnvironmentVariableIntValue("TRV_LOAD_TRIPS") : 1000;
     std::mutex lock;
     std::map<QString, QStringList> confirmed; // key -> the row as the server's text
     std::multiset<QString> numbers;

@@ -194,8 +194,7 @@ TEST_F(PickListsTest, RestoreIsFollowedByEveryList)
     Settings settings;
     int tripListRefills = 0;
     BackupCommands backup(
-        commands, data.tables(), messages, [&](bool) { ++tripListRefills; }, &owner);
-    backup.setSettings(&settings);
+        commands, data.tables(), messages, settings, [&](bool) { ++tripListRefills; }, &owner);
     backup.chooseFolder = [&] { return folder; };
     backup.N_copyClick();
     const QStringList archives = QDir(folder).entryList({u"K20*.cab"_s}, QDir::Files);

@@ -48,8 +48,8 @@ BackupCommands::BackupCommands(CommandSet &commands, Tables &tables, Messages &m
 QString BackupCommands::backup(bool manual_copy)
 {
     std::optional<BusyCursor> cursor;
-    // On a shared base the archive is made from one snapshot of the server, written as the nine
-    // table files into a private folder first: the same archive as the file mode makes.
+    // On a shared base the archive is made from one snapshot of the server, written as the table
+    // files into a private folder first: the same archive as the file mode makes.
     std::optional<QTemporaryDir> snapshot;
     QString baseDir = tables_.BaseDir();
     if (ServerBase *server = tables_.server()) {
@@ -60,12 +60,6 @@ QString BackupCommands::backup(bool manual_copy)
             BusyCursor busy;
             if (!e)
                 e = exportBaseToFolder(*server, folder);
-        }
-        // The money side's tables are files of this copy: saved, then packed beside the nine.
-        if (!e) {
-            for (const TableProblem &p : tables_.SaveChangedTables(settings_.srok))
-                messages_.error(p.message);
-            e = copyMoneySide(tables_.BaseDir(), folder);
         }
         if (e) {
             messages_.error(u"Резервное копирование не может быть выполнено!\r"_s + *e);
@@ -174,26 +168,10 @@ void BackupCommands::N_checkcopyClick()
     dialog.exec();
 }
 
-std::optional<QString> BackupCommands::copyMoneySide(const QString &from, const QString &to)
-{
-    for (TableId id : Tables::moneySideTables()) {
-        QFile f(QDir(from).filePath(Tables::fileName(id)));
-        if (!f.exists())
-            continue;
-        if (!f.open(QIODevice::ReadOnly))
-            return u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f.fileName()),
-                                                                  f.errorString());
-        const SaveResult r = saveFileAtomically(QDir(to).filePath(Tables::fileName(id)), f.readAll());
-        if (!r)
-            return r.error;
-    }
-    return std::nullopt;
-}
-
 QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &archive)
 {
     // The current snapshot first, so that tables the archive lacks keep what the server holds;
-    // then the archive over it (checked whole before a file is moved), and the nine tables go to
+    // then the archive over it (checked whole before a file is moved), and every table goes to
     // the server in one transaction. Every running copy reads them again.
     QTemporaryDir work;
     if (!work.isValid())
@@ -205,7 +183,7 @@ QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &a
     if (!r)
         return {r.error};
     Tables source(folder);
-    for (int i = 0; i < kTableCount; ++i)
+    for (int i = 0; i < kAllTableCount; ++i)
         if (std::optional<QString> e = source.LoadTable(TableId(i)))
             return {*e};
     if (std::optional<QString> e = server.replaceAll(source))
@@ -213,13 +191,6 @@ QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &a
     // Reading the base again announces every table; a trip being corrected stays so if it is
     // still there.
     QStringList problems;
-    // The money side's tables of the archive (or empty ones, for an archive without them) go
-    // into this copy's own files.
-    if (std::optional<QString> e = copyMoneySide(folder, tables_.BaseDir()))
-        problems << *e;
-    for (TableId id : Tables::moneySideTables())
-        if (std::optional<QString> e = tables_.LoadTable(id))
-            problems << *e;
     if (std::optional<QString> e = tables_.loadFromServer())
         problems << *e;
     if (refillTrips_)

@@ -56,8 +56,6 @@ private:
     QStringList reloadTables(); // gives the problems met
     // A restore on a shared base: gives the problems met.
     QStringList restoreOnServer(ServerBase &server, const QString &archive);
-    // Copies the money side's table files present in `from` into `to`, each replaced atomically.
-    static std::optional<QString> copyMoneySide(const QString &from, const QString &to);
 
     Tables &tables_;
     Messages &messages_;

@@ -210,23 +210,20 @@ void TF_main::FormCreate()
     // Each pick-list is filled as its table loads, and the employee list with the employees
     // (PickLists hears the loads).
     if (server_) {
-        // The shared base: the nine tables from one snapshot of the server; Base/ is not used.
+        // The shared base: every table from one snapshot of the server; Base/ is not used.
         tables_->attachServer(server_);
         if (std::optional<QString> problem = tables_->loadFromServer())
             messages_.error(*problem);
-        // The money side's tables stay files in Base/ beside the program.
-        QDir().mkpath(tables_->BaseDir());
-        reportProblems(tables_->CreateMissingTables(Tables::moneySideTables()));
     } else {
         QDir().mkpath(tables_->BaseDir());
         reportProblems(tables_->CreateMissingTables());
         for (TableId id : order)
             if (std::optional<QString> problem = tables_->LoadTable(id))
                 messages_.error(*problem);
-    }
-    for (TableId id : Tables::moneySideTables()) {
-        if (std::optional<QString> problem = tables_->LoadTable(id))
-            messages_.error(*problem);
+        for (TableId id : Tables::moneySideTables()) {
+            if (std::optional<QString> problem = tables_->LoadTable(id))
+                messages_.error(*problem);
+        }
     }
     FillTripList(DTP3->date());
     connect(DTP3, &QDateEdit::dateChanged, this, &TF_main::DTP3Change);

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <memory>
@@ -340,18 +341,32 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;
 }
 
+// Resident pages of the process: the rows of a large table live in blocks mapped outside the
+// heap, so the heap alone would not see them.
+size_t residentBytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return size_t(statm.readAll().split(' ').value(1).toULongLong()) * size_t(sysconf(_SC_PAGESIZE));
+}
+
 void heapPerTrip(benchmark::State &state)
 {
     for (auto _ : state) {
         malloc_trim(0);
         const size_t before = heapInUse();
+        const size_t residentBefore = residentBytes();
         trv::Tables t(trv::bench::baseDir());
         if (const auto e = t.LoadTable(TableId::Kom))
             state.SkipWithError(e->toStdString().c_str());
         const size_t after = heapInUse();
+        const size_t residentAfter = residentBytes();
         const int rows = std::max(1, t.kbm_kom.recordCount());
-        state.counters["heap bytes per trip row"] = double(after - before) / rows;
-        state.counters["heap MiB"] = double(after - before) / (1024.0 * 1024.0);
+        // The larger of the two: what the heap gained, or what the process holds more.
+        const double grown = double(std::max(after - before, residentAfter - std::min(residentAfter, residentBefore)));
+        state.counters["heap bytes per trip row"] = grown / rows;
+        state.counters["heap MiB"] = grown / (1024.0 * 1024.0);
         state.SetLabel(std::to_string(rows) + " trips");
     }
 }

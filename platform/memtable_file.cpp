@@ -35,6 +35,7 @@ constexpr quint16 kFlagCp1251 = 1;
 // was sorted under (after the index definitions: u8 index number, u8 length, the name).
 constexpr quint16 kFlagRowOrder = 4;
 constexpr qsizetype kRowBlockSize = qsizetype(1) << 20;
+constexpr qsizetype kHugeRowBlockSize = qsizetype(16) << 20; // a multiple of the 2 MiB huge page
 constexpr qsizetype kCrcChunk = qsizetype(256) << 10;
 constexpr qsizetype kSaveChunk = qsizetype(4) << 20;
 constexpr int kHeaderSize = 28;
@@ -320,20 +321,38 @@ struct Parsed
     QString tableName; // empty in format 1
 };
 
-// Rows laid out one after another in large blocks.
+// Rows laid out one after another in large blocks. A block of a large table is mapped in whole
+// huge pages where the system gives them on request: a million rows then fault in a few hundred
+// pages instead of a hundred thousand.
+std::shared_ptr<const char[]> newRowBlock(qsizetype n)
+{
+#ifdef Q_OS_LINUX
+    if (n >= kHugeRowBlockSize) {
+        void *p = ::mmap(nullptr, size_t(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, size_t(n), MADV_HUGEPAGE);
+            return std::shared_ptr<const char[]>(static_cast<const char *>(p),
+                                                 [n](const char *q) { ::munmap(const_cast<char *>(q), size_t(n)); });
+        }
+    }
+#endif
+    return std::shared_ptr<const char[]>(new char[size_t(n)]);
+}
+
 class RowArena
 {
 public:
-    explicit RowArena(std::vector<std::shared_ptr<const char[]>> &blocks)
+    explicit RowArena(std::vector<std::shared_ptr<const char[]>> &blocks, qsizetype blockSize = kRowBlockSize)
         : blocks_(blocks)
+        , blockSize_(blockSize)
     {
     }
     char *take(int size)
     {
         if (left_ < size) {
-            const qsizetype n = std::max<qsizetype>(kRowBlockSize, size);
-            std::shared_ptr<char[]> block(new char[size_t(n)]);
-            at_ = block.get();
+            const qsizetype n = std::max<qsizetype>(blockSize_, size);
+            std::shared_ptr<const char[]> block = newRowBlock(n);
+            at_ = const_cast<char *>(block.get());
             left_ = n;
             blocks_.push_back(std::move(block));
         }
@@ -345,6 +364,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<const char[]>> &blocks_;
+    qsizetype blockSize_;
     char *at_ = nullptr;
     qsizetype left_ = 0;
 };
@@ -530,7 +550,8 @@ QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format,
     if (qint64(rowCount) * bitmapBytes > rd.left())
         return u"число записей (%1) больше, чем может поместиться в файле"_s.arg(rowCount);
     out.rows.reserve(rowCount);
-    RowArena arena(out.blocks);
+    // A table of more than a few blocks takes them in huge-page sizes.
+    RowArena arena(out.blocks, size > 4 * kHugeRowBlockSize ? kHugeRowBlockSize : kRowBlockSize);
     // Each row is checked field by field into `values` (texts point into the file, numbers
     // into `nums`), then encoded in one piece.
     std::vector<Span> values(static_cast<size_t>(fieldCount));

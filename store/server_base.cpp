@@ -23,8 +23,12 @@ namespace trv {
 
 namespace {
 
-constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
-                                       TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+// Every table of the base, in the file-list order: the nine of trips and reference books, then
+// the money side's (their tables came with the second version of the schema).
+constexpr TableId kAll[kAllTableCount] = {TableId::Sotr, TableId::Kom,   TableId::Punkt, TableId::Org,
+                                          TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
+                                          TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
+constexpr TableId kMoneySide[] = {TableId::Avans, TableId::Norm, TableId::Kalend};
 
 // The lock every writing transaction takes first: commits follow one another, so the log's
 // numbers are in commit order and a reader of a snapshot misses none.
@@ -32,8 +36,8 @@ constexpr const char *kLockSql = "SELECT pg_advisory_xact_lock(2929)";
 
 const QList<FieldDef> &fieldsOf(TableId id)
 {
-    static const std::array<QList<FieldDef>, kTableCount> all = [] {
-        std::array<QList<FieldDef>, kTableCount> a;
+    static const std::array<QList<FieldDef>, kAllTableCount> all = [] {
+        std::array<QList<FieldDef>, kAllTableCount> a;
         for (TableId t : kAll) {
             MemTable m;
             Tables::defineTable(t, m);
@@ -62,8 +66,13 @@ QStringList keyOf(TableId id)
         return {u"dolgn"_s};
     case TableId::Otdel:
         return {u"otdel"_s};
+    case TableId::Avans:
+        return {u"fiokr"_s, u"datn"_s, u"npl"_s};
+    case TableId::Norm:
+        return {u"punkt"_s, u"zagr"_s};
+    case TableId::Kalend:
+        return {u"data"_s};
     case TableId::Rash:
-    default: // the server keeps the nine tables only
         break;
     }
     return {u"kod"_s};
@@ -354,8 +363,13 @@ const char *ServerBase::sqlName(TableId id)
         return "prof";
     case TableId::Otdel:
         return "otdel";
+    case TableId::Avans:
+        return "avans";
+    case TableId::Norm:
+        return "norm";
+    case TableId::Kalend:
+        return "kalend";
     case TableId::Rash:
-    default: // the server keeps the nine tables only
         break;
     }
     return "rash";
@@ -422,6 +436,30 @@ std::optional<QString> ServerBase::open()
     return std::nullopt;
 }
 
+namespace {
+
+// The statements that create one table: its fields, the row version and who changed it last,
+// and its key unique. The money side's keys may hold an empty text (the general norms have no
+// destination), which the server keeps as NULL: their index counts NULL as one value.
+QStringList tableDdl(TableId id)
+{
+    QStringList cols;
+    for (const FieldDef &f : fieldsOf(id))
+        cols << f.name + u' ' + columnType(f);
+    cols << u"rv bigint NOT NULL DEFAULT 1"_s << u"changed_by text NOT NULL DEFAULT current_user"_s
+         << u"changed_at timestamptz NOT NULL DEFAULT now()"_s;
+    const QString name = QString::fromLatin1(ServerBase::sqlName(id));
+    if (int(id) < kTableCount)
+        return {u"CREATE TABLE %1 (%2, UNIQUE (%3))"_s.arg(name, cols.join(u", "_s), keyOf(id).join(u", "_s))};
+    QStringList key;
+    for (const QString &k : keyOf(id))
+        key << (fieldsOf(id)[fieldNo(id, k)].type == FieldType::String ? u"(coalesce(%1, ''))"_s.arg(k) : k);
+    return {u"CREATE TABLE %1 (%2)"_s.arg(name, cols.join(u", "_s)),
+            u"CREATE UNIQUE INDEX %1_key ON %1 (%2)"_s.arg(name, key.join(u", "_s))};
+}
+
+} // namespace
+
 std::optional<QString> ServerBase::createSchema()
 {
     PgResult has = conn_.exec("SELECT to_regclass('trv_schema') IS NOT NULL");
@@ -437,6 +475,8 @@ std::optional<QString> ServerBase::createSchema()
                 .arg(params_.dbname)
                 .arg(version)
                 .arg(kSchemaVersion);
+        if (version < kSchemaVersion)
+            return upgradeSchema();
         return std::nullopt;
     }
     // A fresh database: everything in one transaction, so a failure leaves nothing half-made.
@@ -444,15 +484,8 @@ std::optional<QString> ServerBase::createSchema()
     ddl << u"CREATE TABLE trv_schema (version integer NOT NULL)"_s;
     ddl << u"CREATE TABLE trv_settings (key text PRIMARY KEY, value text NOT NULL)"_s;
     ddl << u"CREATE TABLE trv_log (id bigserial PRIMARY KEY, tbl smallint NOT NULL, op \"char\" NOT NULL, client text NOT NULL, by_role text NOT NULL DEFAULT current_user, at timestamptz NOT NULL DEFAULT now(), before jsonb, after jsonb)"_s;
-    for (TableId id : kAll) {
-        QStringList cols;
-        for (const FieldDef &f : fieldsOf(id))
-            cols << f.name + u' ' + columnType(f);
-        cols << u"rv bigint NOT NULL DEFAULT 1"_s << u"changed_by text NOT NULL DEFAULT current_user"_s
-             << u"changed_at timestamptz NOT NULL DEFAULT now()"_s;
-        ddl << u"CREATE TABLE %1 (%2, UNIQUE (%3))"_s.arg(QString::fromLatin1(sqlName(id)), cols.join(u", "_s),
-                                                          keyOf(id).join(u", "_s));
-    }
+    for (TableId id : kAll)
+        ddl << tableDdl(id);
     if (!conn_.execOk("BEGIN"))
         return failure(u"Не удалось создать таблицы на сервере."_s);
     for (const QString &s : ddl) {
@@ -471,6 +504,38 @@ std::optional<QString> ServerBase::createSchema()
         conn_.execOk("ROLLBACK");
         return e;
     }
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::upgradeSchema()
+{
+    // Version 1 held the nine tables; version 2 adds the money side's, empty. One transaction
+    // under the writers' lock, the version read again inside it: of two copies upgrading at
+    // once the second finds the work done.
+    auto refused = [&](const QString &why) {
+        const QString e =
+            u"Базу данных \"%1\" на сервере не удалось перевести на версию схемы %2 (таблицы авансов, норм и производственного календаря): %3 Один раз запустите программу от роли с правом создавать таблицы (CREATE) или обратитесь к администратору базы данных; база данных не изменена."_s
+                .arg(params_.dbname)
+                .arg(kSchemaVersion)
+                .arg(why);
+        conn_.execOk("ROLLBACK");
+        return e;
+    };
+    if (!conn_.execOk("BEGIN") || !conn_.execOk(kLockSql))
+        return refused(conn_.error());
+    PgResult v = conn_.exec("SELECT max(version) FROM trv_schema");
+    if (!v)
+        return refused(conn_.error());
+    if (v.integer(0, 0) >= kSchemaVersion) {
+        conn_.execOk("ROLLBACK");
+        return std::nullopt;
+    }
+    for (TableId id : kMoneySide)
+        for (const QString &s : tableDdl(id))
+            if (!conn_.execOk(sql(s).constData()))
+                return refused(conn_.error());
+    if (!conn_.execOk("INSERT INTO trv_schema (version) VALUES ($1)", {kSchemaVersion}) || !conn_.execOk("COMMIT"))
+        return refused(conn_.error());
     return std::nullopt;
 }
 
@@ -586,7 +651,7 @@ std::optional<QString> ServerBase::replaceAll(Tables &source)
 
 std::optional<QString> ServerBase::loadAll(Tables &into, bool follow)
 {
-    // One snapshot for the nine tables and the log's position.
+    // One snapshot for every table and the log's position.
     if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
         return failure(u"Не удалось прочитать базу данных с сервера."_s);
     PgResult seen = conn_.exec("SELECT coalesce(max(id), 0) FROM trv_log");
@@ -663,8 +728,15 @@ QString ServerBase::describe(TableId id, const QVariantList &row) const
         return u"профессию \"%1\""_s.arg(text("dolgn"));
     case TableId::Otdel:
         return u"подразделение \"%1\""_s.arg(text("otdel"));
+    case TableId::Avans: {
+        const QDate d = dateFromDayCount(row.value(fieldNo(id, u"datn"_s)).toDouble());
+        return u"выплаты по командировке сотрудника %1 с %2"_s.arg(text("fiokr"), d.toString(u"dd.MM.yyyy"_s));
+    }
+    case TableId::Norm:
+        return u"нормы возмещения расходов"_s;
+    case TableId::Kalend:
+        return u"производственный календарь"_s;
     case TableId::Rash:
-    default: // the server keeps the nine tables only
         break;
     }
     return u"типовой расход \"%1\""_s.arg(text("naim"));
@@ -850,7 +922,7 @@ std::optional<QString> ServerBase::fetchChanges(QList<RemoteChange> &out)
         if (r.text(i, 3) == client_)
             continue;
         const int tbl = int(r.integer(i, 1));
-        if (tbl < 0 || tbl >= kTableCount)
+        if (tbl < 0 || tbl >= kAllTableCount)
             continue;
         RemoteChange c;
         c.table = TableId(tbl);
@@ -924,6 +996,15 @@ std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &serv
 {
     Tables source(baseDir);
     for (TableId id : kAll) {
+        if (int(id) >= kTableCount && !QFileInfo::exists(source.filePath(id)) &&
+            !QFileInfo(source.filePath(id)).isSymLink()) {
+            // A base from before the money side: its tables go over empty.
+            MemTable &t = source.table(id);
+            Tables::defineTable(id, t);
+            t.createTable();
+            t.open();
+            continue;
+        }
         if (!QFileInfo::exists(source.filePath(id)))
             return u"В папке \"%1\" нет файла таблицы \"%2\". Перенос отменен; на сервере ничего не изменено."_s.arg(
                 QDir::toNativeSeparators(source.BaseDir()), Tables::fileName(id));

@@ -22,9 +22,6 @@ constexpr TableId kAll[kAllTableCount] = {TableId::Sotr, TableId::Kom,   TableId
                                           TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
                                           TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
 // Closing goes trips first, then the reference books, then the money side's tables.
-// The nine tables, which a shared base keeps on its server.
-constexpr TableId kNine[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
-                                        TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
 constexpr TableId kCloseOrder[kAllTableCount] = {TableId::Kom,   TableId::Sotr,  TableId::Prof, TableId::Otdel,
                                                  TableId::Punkt, TableId::Org,   TableId::Cel,  TableId::Tema,
                                                  TableId::Rash,  TableId::Avans, TableId::Norm, TableId::Kalend};
@@ -597,7 +594,7 @@ bool Tables::MarkTableChanged(TableId id)
     // afresh once.
     const TableChanges::Batch batch(changes_);
     changes_.announce(id);
-    if (server_ && idx(id) < kTableCount) {
+    if (server_) {
         QList<RowChange> changes;
         std::swap(changes, *pending_);
         const bool number = std::exchange(takeNumber_, false);
@@ -659,7 +656,7 @@ void Tables::attachServer(ServerBase *server)
 
 void Tables::recordChanges(bool on)
 {
-    for (TableId id : kNine) {
+    for (TableId id : kAll) {
         if (!on || !server_) {
             table(id).setRowObserver({});
             continue;
@@ -680,7 +677,7 @@ std::optional<QString> Tables::loadFromServer()
     recordChanges(false);
     const std::optional<QString> e = server_->loadAll(*this);
     pending_->clear();
-    for (TableId id : kNine) {
+    for (TableId id : kAll) {
         changed_[size_t(idx(id))] = false;
         unreadable_[size_t(idx(id))] = false;
         changes_.announce(id);
@@ -764,7 +761,7 @@ QList<TableId> Tables::applyRemoteChanges(std::optional<QString> *problem)
     if (reload) {
         if (auto e = loadFromServer(); e && problem)
             *problem = e;
-        touched = QList<TableId>(std::begin(kNine), std::end(kNine));
+        touched = QList<TableId>(std::begin(kAll), std::end(kAll));
     }
     for (TableId id : touched)
         changes_.announce(id);

@@ -97,7 +97,7 @@ public:
 
     // Who is told of each changed table (table_changes.h): every MarkTableChanged announces
     // its table (and those a refused commit put back), every LoadTable its table, loadFromServer
-    // all nine, applyRemoteChanges the tables it changed.
+    // all of them, applyRemoteChanges the tables it changed.
     TableChanges &changes() { return changes_; }
 
     // Sets the change flag and announces the table. The first change of a table whose file
@@ -119,13 +119,13 @@ public:
     // of the deleted trips go with them (the advances table is marked changed when any went).
     void PruneOldTrips(DayCount cutoff);
 
-    // ---- the shared base. With a server attached, every row change of the nine tables is
-    // recorded and committed by MarkTableChanged; nothing of theirs is left for
-    // SaveChangedTables. The money side's tables stay files in BaseDir in both modes.
+    // ---- the shared base. With a server attached, every row change of every table (the nine
+    // and the money side's) is recorded and committed by MarkTableChanged; nothing is left for
+    // SaveChangedTables, and BaseDir is not used.
     void attachServer(ServerBase *server);
     ServerBase *server() const { return server_; }
     bool isShared() const { return server_ != nullptr; }
-    // Reads the nine tables from the server in one snapshot.
+    // Reads every table from the server in one snapshot.
     std::optional<QString> loadFromServer();
     // The next commit gives the trip it appends the shared counter's number (nomk).
     void takeNumberInNextCommit() { takeNumber_ = true; }
@@ -133,7 +133,7 @@ public:
     qint64 takenNumber() const { return takenNumber_; }
     // Applies the changes the other copies committed since the last call; gives the tables that
     // changed. When the memory tables no longer match the log, or after a restore elsewhere,
-    // every table is read again (and all nine are given).
+    // every table is read again (and all are given).
     QList<TableId> applyRemoteChanges(std::optional<QString> *problem = nullptr);
     // Gets the table, the user's message and whether the server was away.
     using CommitFailureHandler = std::function<void(TableId id, const QString &message, bool lost)>;

@@ -1,11 +1,14 @@
-// The tables on a private PostgreSQL server: the schema and its version, moving a base in and
-// back out, loading in one snapshot, commits checked against the loaded row (conflicts told with
-// who changed what), the shared counter, other copies following the log, a role without write
-// rights, and the server going away mid-session.
+// The tables on a private PostgreSQL server: the schema and its version (an older one brought
+// up to the money side's tables), moving a base in and back out, loading in one snapshot,
+// commits checked against the loaded row (conflicts told with who changed what), the shared
+// counter, other copies following the log, a role without write rights, and the server going
+// away mid-session.
 #include "platform/daycount.h"
+#include "store/advances.h"
 #include "store/server_base.h"
 #include "store/tables.h"
 #include "store/trip.h"
+#include "store/work_calendar.h"
 
 #include "tests/support/fixture_base.h"
 #include "tests/support/helper_program.h"
@@ -97,6 +100,30 @@ QList<QStringList> rowsOf(MemTable &t)
     return out;
 }
 
+// A payment of a trip.
+Tavans payment(AdvanceKind vid, qint64 units, QDate datv)
+{
+    Tavans a;
+    a.vid = vid;
+    a.sum = Money::fromUnits(units);
+    a.datv = toDayCount(datv);
+    a.nomko = u"12"_s;
+    return a;
+}
+
+// A norm row: the general norm has no destination.
+void putNorm(Tables &tables, const QString &punkt, int zagr, qint64 sut)
+{
+    MemTable &t = tables.kbm_norm;
+    t.append();
+    t.setString(u"punkt", punkt);
+    t.setInteger(t.fieldIndex(u"zagr"), zagr);
+    t.setCurrency(t.fieldIndex(u"sut"), Money::fromUnits(sut));
+    t.setCurrency(t.fieldIndex(u"kvart"), Money::fromUnits(sut * 2));
+    t.setInteger(t.fieldIndex(u"odnodn"), 0);
+    ASSERT_TRUE(t.post());
+}
+
 bool hasTrip(Tables &t, const QString &fiokr, QDate datn)
 {
     return FindTrip(t, fiokr, toDayCount(datn)) >= 0;
@@ -139,6 +166,19 @@ TEST_F(ServerBaseTest, MovesABaseInAndBackOutWithEveryRow)
     r.nomk = u"000017"_s;
     r.dat_kom = QDate(2024, 2, 28);
     data.trip(r).trip(u"Петров П.П."_s, QDate(2019, 1, 1)); // older than any retention: still moved
+    // The money side: two payments of a trip, the two general norms and an exception, two days
+    // of the calendar.
+    Tables &money = data.tables();
+    setTripAdvances(money, u"Иванов И.И."_s, toDayCount(QDate(2024, 3, 1)),
+                    {payment(AdvanceKind::Issued, 50000000, QDate(2024, 2, 29)),
+                     payment(AdvanceKind::Returned, 1230000, QDate(2024, 3, 6))});
+    putNorm(money, QString(), 0, 7000000);
+    putNorm(money, QString(), 1, 25000000);
+    putNorm(money, u"г. Тверь"_s, 0, 9000000);
+    ASSERT_TRUE(money.MarkTableChanged(TableId::Norm));
+    ASSERT_TRUE(
+        setCalendarDays(money.kbm_kalend, {{QDate(2024, 4, 27), true, u"перенос"_s}, {QDate(2024, 4, 29), false, {}}}));
+    ASSERT_TRUE(money.MarkTableChanged(TableId::Kalend));
     data.save();
 
     ServerBase base(params());
@@ -146,7 +186,7 @@ TEST_F(ServerBaseTest, MovesABaseInAndBackOutWithEveryRow)
     ASSERT_FALSE(moveBaseToServer(data.baseDir(), base));
     QList<qint64> counts;
     ASSERT_FALSE(base.rowCounts(counts));
-    EXPECT_EQ(counts, (QList<qint64>{2, 2, 1, 1, 2, 0, 0, 0, 2}));
+    EXPECT_EQ(counts, (QList<qint64>{2, 2, 1, 1, 2, 0, 0, 0, 2, 2, 3, 2}));
 
     // A second move into the same database is refused and changes nothing.
     const std::optional<QString> again = moveBaseToServer(data.baseDir(), base);
@@ -160,7 +200,7 @@ TEST_F(ServerBaseTest, MovesABaseInAndBackOutWithEveryRow)
     const QString folder = out.file(u"Выгрузка"_s);
     ASSERT_FALSE(exportBaseToFolder(base, folder));
     Tables back(folder);
-    for (int i = 0; i < kTableCount; ++i) {
+    for (int i = 0; i < kAllTableCount; ++i) {
         ASSERT_FALSE(back.LoadTable(TableId(i)));
         EXPECT_EQ(rowsOf(back.table(TableId(i))), rowsOf(data.tables().table(TableId(i)))) << i;
     }
@@ -190,6 +230,124 @@ TEST_F(ServerBaseTest, RefusesASchemaNewerThanItReads)
     ASSERT_TRUE(e);
     EXPECT_TRUE(e->contains(u"более новой версией программы"_s)) << e->toStdString();
     EXPECT_TRUE(e->contains(u"99"_s));
+}
+
+// A database of the first schema version (the nine tables only): its rows stay, the money
+// side's tables come empty, once however many copies open it; a role that may not create tables
+// is told so and leaves the database as it was.
+TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
+{
+    {
+        Clerk owner(params());
+        ASSERT_TRUE(owner.ready());
+        Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
+        ASSERT_TRUE(WriteTrip(owner.tables, owner.messages, kWriteTripAppend, t, t.datn));
+    }
+    ASSERT_TRUE(server->admin(db, u"DROP TABLE avans, norm, kalend"_s));
+    ASSERT_TRUE(server->admin(db, u"DELETE FROM trv_schema WHERE version > 1"_s));
+    ASSERT_TRUE(server->admin(db, u"CREATE ROLE clerk LOGIN"_s));
+    ASSERT_TRUE(server->admin(db, u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO clerk"_s));
+    {
+        ServerBase base(params(u"clerk"_s));
+        const std::optional<QString> e = base.open();
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы 2"_s)) << e->toStdString();
+        EXPECT_TRUE(e->contains(u"CREATE"_s));
+    }
+    ASSERT_TRUE(server->admin(
+        db,
+        u"DO $$ BEGIN IF (SELECT max(version) FROM trv_schema) <> 1 OR to_regclass('avans') IS NOT NULL THEN RAISE 'changed'; END IF; END $$"_s));
+
+    Clerk a(params());
+    Clerk b(params());
+    ASSERT_TRUE(a.ready()) << a.opened.value_or(a.loaded.value_or(QString())).toStdString();
+    ASSERT_TRUE(b.ready());
+    QList<qint64> counts;
+    ASSERT_FALSE(a.base.rowCounts(counts));
+    EXPECT_EQ(counts, (QList<qint64>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(server->admin(
+        db,
+        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = 2) <> 1 THEN RAISE 'twice'; END IF; END $$"_s));
+}
+
+// The money side on the server: each change is one commit checked against the loaded rows,
+// followed by the other copies; a trip's corrected start date moves its payments in the trip's
+// own commit; a conflict is refused with what was changed, and the rows go back.
+TEST_F(ServerBaseTest, TheMoneySideIsCommittedFollowedAndCheckedLikeTheTrips)
+{
+    Clerk a(params());
+    Clerk b(params());
+    ASSERT_TRUE(a.ready() && b.ready());
+    Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
+    ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn));
+    setTripAdvances(a.tables, t.fiokr, t.datn,
+                    {payment(AdvanceKind::Issued, 30000000, QDate(2025, 4, 4)),
+                     payment(AdvanceKind::PaidOut, 450000, QDate(2025, 4, 11))});
+    putNorm(a.tables, QString(), 0, 7000000);
+    putNorm(a.tables, QString(), 1, 25000000);
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Norm));
+    ASSERT_TRUE(setCalendarDays(a.tables.kbm_kalend, {{QDate(2025, 5, 2), false, u"перенос"_s}}));
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Kalend));
+    EXPECT_TRUE(a.failures.isEmpty()) << a.failures.join(u'\n').toStdString();
+
+    b.tables.applyRemoteChanges();
+    for (TableId id : {TableId::Kom, TableId::Avans, TableId::Norm, TableId::Kalend})
+        EXPECT_EQ(rowsOf(b.tables.table(id)), rowsOf(a.tables.table(id))) << int(id);
+    ASSERT_EQ(tripAdvances(b.tables, t.fiokr, t.datn).size(), 2);
+
+    // The norms written anew at B, row by row: the general ones, which have no destination, are
+    // found on the server too.
+    MemTable &norms = b.tables.kbm_norm;
+    for (norms.first(); !norms.eof();)
+        norms.remove();
+    putNorm(b.tables, QString(), 0, 8000000);
+    putNorm(b.tables, QString(), 1, 25000000);
+    ASSERT_TRUE(b.tables.MarkTableChanged(TableId::Norm)) << b.failures.join(u'\n').toStdString();
+    a.tables.applyRemoteChanges();
+    EXPECT_EQ(rowsOf(a.tables.kbm_norm), rowsOf(norms));
+
+    // The start date corrected at B: the trip and its payments move in one commit.
+    const DayCount old = t.datn;
+    t.datn = toDayCount(QDate(2025, 4, 8));
+    t.datk = t.datn + 1;
+    ASSERT_TRUE(WriteTrip(b.tables, b.messages, kWriteTripUpdate, t, old));
+    EXPECT_TRUE(tripAdvances(b.tables, t.fiokr, old).isEmpty());
+    a.tables.applyRemoteChanges();
+    EXPECT_EQ(tripAdvances(a.tables, t.fiokr, t.datn).size(), 2);
+    EXPECT_TRUE(tripAdvances(a.tables, t.fiokr, old).isEmpty());
+
+    // Both change the calendar; the second is refused, told what changed, and has the server's rows.
+    ASSERT_TRUE(setCalendarDays(a.tables.kbm_kalend, {{QDate(2025, 5, 2), false, u"перенос с субботы"_s}}));
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Kalend));
+    ASSERT_TRUE(setCalendarDays(b.tables.kbm_kalend, {{QDate(2025, 5, 2), true, {}}}));
+    EXPECT_FALSE(b.tables.MarkTableChanged(TableId::Kalend));
+    ASSERT_EQ(b.failures.size(), 1);
+    EXPECT_TRUE(b.failures[0].contains(u"производственный календарь"_s)) << b.failures[0].toStdString();
+    b.tables.applyRemoteChanges();
+    EXPECT_EQ(calendarDays(b.tables.kbm_kalend), calendarDays(a.tables.kbm_kalend));
+
+    // What each copy holds is what a fresh copy reads from the server.
+    Clerk c(params());
+    ASSERT_TRUE(c.ready());
+    for (int i = 0; i < kAllTableCount; ++i)
+        EXPECT_EQ(rowsOf(a.tables.table(TableId(i))), rowsOf(c.tables.table(TableId(i)))) << i;
+
+    // A restore puts back the money side as it was written out, and the other copies read it.
+    test::TempDir out;
+    const QString folder = out.file(u"Копия"_s);
+    ASSERT_FALSE(exportBaseToFolder(c.base, folder));
+    ASSERT_TRUE(QFileInfo::exists(folder + u"/Авансы.dbm"_s));
+    setTripAdvances(a.tables, t.fiokr, t.datn, {});
+    ASSERT_TRUE(tripAdvances(a.tables, t.fiokr, t.datn).isEmpty());
+    Tables saved(folder);
+    for (int i = 0; i < kAllTableCount; ++i)
+        ASSERT_FALSE(saved.LoadTable(TableId(i))) << i;
+    ASSERT_FALSE(c.base.replaceAll(saved));
+    a.tables.applyRemoteChanges();
+    b.tables.applyRemoteChanges();
+    EXPECT_EQ(tripAdvances(a.tables, t.fiokr, t.datn).size(), 2);
+    for (int i = 0; i < kAllTableCount; ++i)
+        EXPECT_EQ(rowsOf(b.tables.table(TableId(i))), rowsOf(saved.table(TableId(i)))) << i;
 }
 
 TEST_F(ServerBaseTest, TwoClerksFollowEachOtherAndConflictsAreRefused)

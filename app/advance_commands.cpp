@@ -28,7 +28,7 @@ AdvanceCommands::AdvanceCommands(CommandSet &commands, Tables &tables, Messages 
     , host_(host)
     , rep_podotch_(std::make_unique<report::Report>(u"rep_podotch"_s, templates::resourcePath(u"rep_podotch"_s)))
 {
-    params_.RegisterKind = kRegisterJournal; // a period, a year by default
+    params_.RegisterKind = RegisterId::Journal; // a period, a year by default
     commands.bind(Cmd::kalend, [this] { N_kalendClick(); });
     commands.bind(Cmd::podotch, [this] { N_podotchClick(); });
     commands.setAvailable(Cmd::kalend, true);

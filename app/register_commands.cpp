@@ -30,7 +30,7 @@ public:
 
 } // namespace
 
-bool RegisterCommands::sayIfEmpty(int registerKind, bool empty)
+bool RegisterCommands::sayIfEmpty(RegisterId registerKind, bool empty)
 {
     if (empty)
         host_.messages().information(emptyRegisterMessage(registerKind, registers_.params));
@@ -58,7 +58,7 @@ RegisterCommands::RegisterCommands(CommandSet &commands, Tables &tables, TF_fr &
     });
 }
 
-bool RegisterCommands::askParams(int registerKind)
+bool RegisterCommands::askParams(RegisterId registerKind)
 {
     registers_.params.RegisterKind = registerKind;
     registers_.params.ArchiveYears = tripArchiveYears(tables_.BaseDir());
@@ -76,28 +76,28 @@ void RegisterCommands::reportArchiveProblems()
 
 void RegisterCommands::N_gurClick()
 {
-    if (!askParams(kRegisterJournal))
+    if (!askParams(RegisterId::Journal))
         return;
     {
         BusyCursor busy;
         registers_.BuildJournal();
     }
     reportArchiveProblems();
-    if (sayIfEmpty(kRegisterJournal, registers_.journalRows().isEmpty()))
+    if (sayIfEmpty(RegisterId::Journal, registers_.journalRows().isEmpty()))
         return;
     report::show(host_.rep_gur, host_.messages(), owner_);
 }
 
 void RegisterCommands::N_svodClick()
 {
-    if (!askParams(kRegisterSummary))
+    if (!askParams(RegisterId::Summary))
         return;
     {
         BusyCursor busy;
         registers_.BuildSummary();
     }
     reportArchiveProblems();
-    if (sayIfEmpty(kRegisterSummary, registers_.reestrRows().isEmpty()))
+    if (sayIfEmpty(RegisterId::Summary, registers_.reestrRows().isEmpty()))
         return;
     if (registers_.params.OnlyTotals)
         report::show(host_.rep_itog, host_.messages(), owner_);
@@ -107,14 +107,14 @@ void RegisterCommands::N_svodClick()
 
 void RegisterCommands::N_kwithoutClick()
 {
-    if (!askParams(kRegisterUnreported))
+    if (!askParams(RegisterId::Unreported))
         return;
     {
         BusyCursor busy;
         registers_.BuildUnreported();
     }
     reportArchiveProblems();
-    if (sayIfEmpty(kRegisterUnreported, registers_.spisRows().isEmpty()))
+    if (sayIfEmpty(RegisterId::Unreported, registers_.spisRows().isEmpty()))
         return;
     report::show(host_.rep_spis, host_.messages(), owner_);
 }

@@ -36,9 +36,9 @@ public Q_SLOTS:
 
 private:
     // Opens TF_rep for the register modally; true when the user confirmed it.
-    bool askParams(int registerKind);
+    bool askParams(RegisterId registerKind);
     // An empty register is said in a message instead of a blank preview; true when it was.
-    bool sayIfEmpty(int registerKind, bool empty);
+    bool sayIfEmpty(RegisterId registerKind, bool empty);
     // Archive files the last register could not read, as warnings.
     void reportArchiveProblems();
 

@@ -24,37 +24,29 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-BackupCommands::BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, RefillTrips refillTrips,
-                               QWidget *owner)
+BackupCommands::BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, Settings &settings,
+                               RefillTrips refillTrips, QWidget *owner)
     : QObject(owner)
-    , commands_(commands)
     , tables_(tables)
     , messages_(messages)
     , refillTrips_(std::move(refillTrips))
     , owner_(owner)
+    , settings_(settings)
 {
     chooseFolder = [this] {
-        const std::optional<QString> start = settings_ ? localFolder(settings_->copy_dir) : std::nullopt;
+        const std::optional<QString> start = localFolder(settings_.copy_dir);
         return chooseBackupFolder(owner_, start.value_or(QString()));
     };
     chooseArchive = [this](const QString &startFolder) { return OD_.execute(owner_, startFolder); };
     commands.bind(Cmd::copy, [this] { N_copyClick(); });
     commands.bind(Cmd::backup, [this] { N_backupClick(); });
     commands.bind(Cmd::checkcopy, [this] { N_checkcopyClick(); });
-}
-
-void BackupCommands::setSettings(Settings *settings)
-{
-    settings_ = settings;
-    commands_.setAvailable(Cmd::copy, settings != nullptr);
-    commands_.setAvailable(Cmd::backup, settings != nullptr);
-    commands_.setAvailable(Cmd::checkcopy, settings != nullptr);
+    for (Cmd id : {Cmd::copy, Cmd::backup, Cmd::checkcopy})
+        commands.setAvailable(id, true);
 }
 
 QString BackupCommands::backup(bool manual_copy)
 {
-    if (!settings_)
-        return QString();
     std::optional<BusyCursor> cursor;
     // On a shared base the archive is made from one snapshot of the server, written as the table
     // files into a private folder first: the same archive as the file mode makes.
@@ -75,7 +67,7 @@ QString BackupCommands::backup(bool manual_copy)
         }
         baseDir = folder;
     }
-    BackupContext ctx{*settings_, messages_, baseDir, {}, chooseFolder, {}};
+    BackupContext ctx{settings_, messages_, baseDir, {}, chooseFolder, {}};
     ctx.busy = [&cursor](bool on) {
         if (on)
             cursor.emplace();
@@ -85,7 +77,7 @@ QString BackupCommands::backup(bool manual_copy)
     if (manual_copy && !tables_.isShared()) {
         ctx.saveChangedTables = [this] {
             QStringList problems;
-            for (const TableProblem &p : tables_.SaveChangedTables(settings_->srok))
+            for (const TableProblem &p : tables_.SaveChangedTables(settings_.srok))
                 problems.append(p.message);
             return problems;
         };
@@ -109,9 +101,7 @@ void BackupCommands::automaticBackup()
 
 void BackupCommands::N_backupClick()
 {
-    if (!settings_)
-        return;
-    const std::optional<QString> start = localFolder(settings_->copy_dir);
+    const std::optional<QString> start = localFolder(settings_.copy_dir);
     const QString archive = chooseArchive(start.value_or(QString()));
     if (archive.isEmpty())
         return;
@@ -165,9 +155,7 @@ void BackupCommands::N_backupClick()
 
 void BackupCommands::N_checkcopyClick()
 {
-    if (!settings_)
-        return;
-    const std::optional<QString> start = localFolder(settings_->copy_dir);
+    const std::optional<QString> start = localFolder(settings_.copy_dir);
     const QString archive = chooseArchive(start.value_or(QString()));
     if (archive.isEmpty())
         return;

@@ -768,9 +768,9 @@ LoadResult MemTable::loadFromMemory(const char *data, qint64 size, const QString
     return res;
 }
 
-LoadResult MemTable::loadFromFile(const QString &path)
+LoadResult MemTable::loadFromFile(const QString &path, const QString &shownName)
 {
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = shownName.isEmpty() ? QDir::toNativeSeparators(path) : shownName;
     LoadResult res;
     // Only a regular file is read: a FIFO, a device, a folder or a link leading nowhere is
     // refused at once, never waited on.

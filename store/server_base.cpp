@@ -3,6 +3,7 @@
 #include "platform/daycount.h"
 #include "platform/money.h"
 #include "platform/text.h"
+#include "store/trip_archive.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include <cstring>
@@ -29,6 +31,12 @@ constexpr TableId kAll[kAllTableCount] = {TableId::Sotr, TableId::Kom,   TableId
                                           TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
                                           TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
 constexpr TableId kMoneySide[] = {TableId::Avans, TableId::Norm, TableId::Kalend};
+// The archive of old trips (the yearly archive files of the file mode): the trips table's fields,
+// one row per trip by its key; the third version of the schema brought it.
+constexpr const char *kArchiveSql = "kom_arch";
+// Above this many trips archived at once, the other copies read the base again instead of
+// applying each trip's going.
+constexpr qint64 kPrunedOneByOne = 2000;
 
 // The lock every writing transaction takes first: commits follow one another, so the log's
 // numbers are in commit order and a reader of a snapshot misses none.
@@ -458,6 +466,25 @@ QStringList tableDdl(TableId id)
             u"CREATE UNIQUE INDEX %1_key ON %1 (%2)"_s.arg(name, key.join(u", "_s))};
 }
 
+QStringList archiveDdl()
+{
+    QStringList cols;
+    for (const FieldDef &f : fieldsOf(TableId::Kom))
+        cols << f.name + u' ' + columnType(f);
+    cols << u"archived_by text NOT NULL DEFAULT current_user"_s << u"archived_at timestamptz NOT NULL DEFAULT now()"_s;
+    return {u"CREATE TABLE %1 (%2, UNIQUE (%3))"_s.arg(QString::fromLatin1(kArchiveSql), cols.join(u", "_s),
+                                                       keyOf(TableId::Kom).join(u", "_s))};
+}
+
+// The values of a trips-table row as the log keeps them (jsonOf), made by the server.
+QString logArray(TableId id, const QString &alias)
+{
+    QStringList parts;
+    for (const FieldDef &f : fieldsOf(id))
+        parts << (f.type == FieldType::String ? QString(alias + f.name) : QString(alias + f.name + u"::text"_s));
+    return u"jsonb_build_array(%1)"_s.arg(parts.join(u", "_s));
+}
+
 } // namespace
 
 std::optional<QString> ServerBase::createSchema()
@@ -486,6 +513,7 @@ std::optional<QString> ServerBase::createSchema()
     ddl << u"CREATE TABLE trv_log (id bigserial PRIMARY KEY, tbl smallint NOT NULL, op \"char\" NOT NULL, client text NOT NULL, by_role text NOT NULL DEFAULT current_user, at timestamptz NOT NULL DEFAULT now(), before jsonb, after jsonb)"_s;
     for (TableId id : kAll)
         ddl << tableDdl(id);
+    ddl << archiveDdl();
     if (!conn_.execOk("BEGIN"))
         return failure(u"Не удалось создать таблицы на сервере."_s);
     for (const QString &s : ddl) {
@@ -509,12 +537,12 @@ std::optional<QString> ServerBase::createSchema()
 
 std::optional<QString> ServerBase::upgradeSchema()
 {
-    // Version 1 held the nine tables; version 2 adds the money side's, empty. One transaction
-    // under the writers' lock, the version read again inside it: of two copies upgrading at
-    // once the second finds the work done.
+    // Version 1 held the nine tables; version 2 adds the money side's, empty; version 3 the
+    // archive of old trips. One transaction under the writers' lock, the version read again
+    // inside it: of two copies upgrading at once the second finds the work done.
     auto refused = [&](const QString &why) {
         const QString e =
-            u"Базу данных \"%1\" на сервере не удалось перевести на версию схемы %2 (таблицы авансов, норм и производственного календаря): %3 Один раз запустите программу от роли с правом создавать таблицы (CREATE) или обратитесь к администратору базы данных; база данных не изменена."_s
+            u"Базу данных \"%1\" на сервере не удалось перевести на версию схемы %2 (таблицы авансов, норм, производственного календаря и архива командировок): %3 Один раз запустите программу от роли с правом создавать таблицы (CREATE) или обратитесь к администратору базы данных; база данных не изменена."_s
                 .arg(params_.dbname)
                 .arg(kSchemaVersion)
                 .arg(why);
@@ -526,14 +554,20 @@ std::optional<QString> ServerBase::upgradeSchema()
     PgResult v = conn_.exec("SELECT max(version) FROM trv_schema");
     if (!v)
         return refused(conn_.error());
-    if (v.integer(0, 0) >= kSchemaVersion) {
+    const qint64 version = v.integer(0, 0);
+    if (version >= kSchemaVersion) {
         conn_.execOk("ROLLBACK");
         return std::nullopt;
     }
-    for (TableId id : kMoneySide)
-        for (const QString &s : tableDdl(id))
-            if (!conn_.execOk(sql(s).constData()))
-                return refused(conn_.error());
+    QStringList ddl;
+    if (version < 2)
+        for (TableId id : kMoneySide)
+            ddl << tableDdl(id);
+    if (version < 3)
+        ddl << archiveDdl();
+    for (const QString &s : ddl)
+        if (!conn_.execOk(sql(s).constData()))
+            return refused(conn_.error());
     if (!conn_.execOk("INSERT INTO trv_schema (version) VALUES ($1)", {kSchemaVersion}) || !conn_.execOk("COMMIT"))
         return refused(conn_.error());
     return std::nullopt;
@@ -560,25 +594,62 @@ std::optional<QString> ServerBase::checkEmpty(bool &empty)
     return std::nullopt;
 }
 
+namespace {
+
+// Every row of `t` (the layout of `id`) in COPY's text format.
+QByteArray copyData(MemTable &t, TableId id)
+{
+    const QList<FieldDef> &f = fieldsOf(id);
+    QList<int> at;
+    for (const FieldDef &d : f)
+        at << t.fieldIndex(d.name);
+    QByteArray data;
+    const QString keep = t.indexName();
+    for (t.first(); !t.eof(); t.next()) {
+        for (int i = 0; i < f.size(); ++i) {
+            if (i)
+                data += '\t';
+            PgConnection::appendCopyValue(data,
+                                          at[i] < 0 ? QVariant() : ServerBase::toParam(f[i].type, t.value(at[i])));
+        }
+        data += '\n';
+    }
+    t.setIndexName(keep);
+    return data;
+}
+
+} // namespace
+
+std::optional<QString> ServerBase::copyArchiveIn(const QString &baseDir)
+{
+    qint64 total = 0;
+    QByteArray data;
+    for (int year : tripArchiveYears(baseDir)) {
+        MemTable arch(u"kbm_kom"_s);
+        if (std::optional<QString> e = loadTripArchive(baseDir, year, arch))
+            return *e;
+        data += copyData(arch, TableId::Kom);
+        total += arch.recordCount();
+    }
+    if (total == 0)
+        return std::nullopt;
+    const QString copy = u"COPY %1 (%2) FROM STDIN"_s.arg(QString::fromLatin1(kArchiveSql), columnList(TableId::Kom));
+    if (!conn_.copyIn(sql(copy).constData(), data))
+        return failure(u"Не удалось записать архив командировок на сервер."_s);
+    PgResult n = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(kArchiveSql))).constData());
+    if (!n)
+        return failure(u"Не удалось проверить архив командировок на сервере."_s);
+    if (n.integer(0, 0) != total)
+        return u"Архив командировок: на сервер записано строк %1 из %2. Перенос отменен."_s.arg(n.integer(0, 0))
+            .arg(total);
+    return std::nullopt;
+}
+
 std::optional<QString> ServerBase::copyTablesIn(Tables &source)
 {
     for (TableId id : kAll) {
         MemTable &t = source.table(id);
-        const QList<FieldDef> &f = fieldsOf(id);
-        QList<int> at;
-        for (const FieldDef &d : f)
-            at << t.fieldIndex(d.name);
-        QByteArray data;
-        const QString keep = t.indexName();
-        for (t.first(); !t.eof(); t.next()) {
-            for (int i = 0; i < f.size(); ++i) {
-                if (i)
-                    data += '\t';
-                PgConnection::appendCopyValue(data, at[i] < 0 ? QVariant() : toParam(f[i].type, t.value(at[i])));
-            }
-            data += '\n';
-        }
-        t.setIndexName(keep);
+        const QByteArray data = copyData(t, id);
         const QString copy = u"COPY %1 (%2) FROM STDIN"_s.arg(QString::fromLatin1(sqlName(id)), columnList(id));
         if (!conn_.copyIn(sql(copy).constData(), data))
             return failure(u"Не удалось записать таблицу \"%1\" на сервер."_s.arg(Tables::fileName(id)));
@@ -611,9 +682,24 @@ std::optional<QString> ServerBase::moveIn(Tables &source)
             .arg(params_.dbname)
             .arg(total);
     }
+    PgResult archived = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(kArchiveSql))).constData());
+    if (!archived || archived.integer(0, 0) > 0) {
+        const QString e =
+            archived
+                ? u"База данных \"%1\" на сервере не пуста (в архиве командировок строк: %2). Перенос возможен только в пустую базу данных; ничего не изменено."_s
+                      .arg(params_.dbname)
+                      .arg(archived.integer(0, 0))
+                : failure(u"Не удалось прочитать архив командировок на сервере."_s);
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
     if (auto e = copyTablesIn(source)) {
         conn_.execOk("ROLLBACK");
         return e;
+    }
+    if (auto e = copyArchiveIn(source.BaseDir())) {
+        conn_.execOk("ROLLBACK");
+        return *e + u" Перенос отменен; на сервере ничего не изменено."_s;
     }
     if (!conn_.execOk("INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', $1)", {client_}) ||
         !conn_.execOk("SELECT pg_notify('trv_changes', 'R')") || !conn_.execOk("COMMIT")) {
@@ -628,14 +714,22 @@ std::optional<QString> ServerBase::replaceAll(Tables &source)
 {
     if (!conn_.execOk("BEGIN") || !conn_.execOk(kLockSql))
         return failure(u"Не удалось начать восстановление базы на сервере."_s);
-    for (TableId id : kAll) {
-        if (!conn_.execOk(sql(u"DELETE FROM %1"_s.arg(QString::fromLatin1(sqlName(id)))).constData())) {
+    QList<const char *> names;
+    for (TableId id : kAll)
+        names << sqlName(id);
+    names << kArchiveSql;
+    for (const char *name : names) {
+        if (!conn_.execOk(sql(u"DELETE FROM %1"_s.arg(QString::fromLatin1(name))).constData())) {
             const QString e = failure(u"Не удалось заменить таблицы на сервере; ничего не изменено."_s);
             conn_.execOk("ROLLBACK");
             return e;
         }
     }
     if (auto e = copyTablesIn(source)) {
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
+    if (auto e = copyArchiveIn(source.BaseDir())) {
         conn_.execOk("ROLLBACK");
         return e;
     }
@@ -649,7 +743,7 @@ std::optional<QString> ServerBase::replaceAll(Tables &source)
     return std::nullopt;
 }
 
-std::optional<QString> ServerBase::loadAll(Tables &into, bool follow)
+std::optional<QString> ServerBase::loadAll(Tables &into, bool follow, MemTable *archive)
 {
     // One snapshot for every table and the log's position.
     if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
@@ -700,9 +794,93 @@ std::optional<QString> ServerBase::loadAll(Tables &into, bool follow)
                 Tables::fileName(id), problem);
         }
     }
+    if (archive) {
+        MemTable &t = *archive;
+        Tables::defineTable(TableId::Kom, t);
+        t.createTable();
+        t.setIndexName(u"first"_s);
+        t.open();
+        std::vector<QByteArray> rows;
+        RowDecoder decode(fieldsOf(TableId::Kom));
+        const QString copy =
+            u"COPY %1 (%2) TO STDOUT"_s.arg(QString::fromLatin1(kArchiveSql), columnList(TableId::Kom));
+        if (!conn_.copyOut(sql(copy).constData(),
+                           [&](const char *data, int size) { rows.push_back(decode(data, size)); })) {
+            const QString e = failure(u"Не удалось прочитать архив командировок с сервера."_s);
+            conn_.execOk("ROLLBACK");
+            return e;
+        }
+        const PostResult p = t.replaceRows(std::move(rows));
+        t.setIndexName(u"first"_s);
+        t.first();
+        if (!p) {
+            conn_.execOk("ROLLBACK");
+            return u"Архив командировок на сервере содержит строку, которую программа не принимает: %1"_s.arg(p.error);
+        }
+    }
     conn_.execOk("COMMIT");
     if (follow)
         lastSeen_ = seen.integer(0, 0);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::pruneTrips(DayCount cutoff, qint64 &moved)
+{
+    moved = 0;
+    // Into the archive first, then out of the table, in one transaction: a trip is in one of
+    // the two whatever happens. A trip archived before (the same key) takes the newer version.
+    const QList<FieldDef> &f = fieldsOf(TableId::Kom);
+    QStringList sets;
+    for (const FieldDef &d : f)
+        sets << u"%1 = excluded.%1"_s.arg(d.name);
+    sets << u"archived_by = current_user"_s << u"archived_at = now()"_s;
+    const QString cols = columnList(TableId::Kom);
+    const QString archive =
+        u"INSERT INTO %1 (%2) SELECT %2 FROM kom WHERE datn < $1 ON CONFLICT (%3) DO UPDATE SET %4"_s.arg(
+            QString::fromLatin1(kArchiveSql), cols, keyOf(TableId::Kom).join(u", "_s), sets.join(u", "_s));
+    // The advances of the trips that went: older than the cutoff, their trip no longer in the
+    // table (as the file mode prunes them).
+    const QString orphans =
+        u"a.datn < $1 AND NOT EXISTS (SELECT 1 FROM kom k WHERE k.datn = a.datn AND k.fiokr = a.fiokr)"_s;
+    // The log's entries carry no client of their own, so that this copy follows them as well.
+    const QString logTrips =
+        u"INSERT INTO trv_log (tbl, op, client, before) SELECT %1, 'D', '', %2 FROM kom k WHERE k.datn < $1 ORDER BY k.datn, k.fiokr"_s
+            .arg(int(TableId::Kom))
+            .arg(logArray(TableId::Kom, u"k."_s));
+    const QString logAdvances =
+        u"INSERT INTO trv_log (tbl, op, client, before) SELECT %1, 'D', '', %2 FROM avans a WHERE %3 ORDER BY a.fiokr, a.datn, a.npl"_s
+            .arg(int(TableId::Avans))
+            .arg(logArray(TableId::Avans, u"a."_s), orphans);
+    const QVariantList at{toParam(FieldType::DateTime, cutoff)};
+    auto fail = [&] {
+        const QString e = failure(u"Старые командировки не перенесены в архив на сервере; ничего не изменено."_s);
+        conn_.execOk("ROLLBACK");
+        return e;
+    };
+    if (!conn_.execOk("BEGIN") || !conn_.execOk(kLockSql))
+        return fail();
+    PgResult n = conn_.exec(sql(archive).constData(), at);
+    if (!n)
+        return fail();
+    moved = n.affected();
+    if (moved == 0) {
+        conn_.execOk("ROLLBACK");
+        return std::nullopt;
+    }
+    const bool oneByOne = moved <= kPrunedOneByOne;
+    if (oneByOne && !conn_.execOk(sql(logTrips).constData(), at))
+        return fail();
+    if (!conn_.execOk("DELETE FROM kom WHERE datn < $1", at))
+        return fail();
+    if (oneByOne && !conn_.execOk(sql(logAdvances).constData(), at))
+        return fail();
+    if (!conn_.execOk(sql(u"DELETE FROM avans a WHERE %1"_s.arg(orphans)).constData(), at))
+        return fail();
+    if ((!oneByOne && !conn_.execOk("INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', '')")) ||
+        !conn_.execOk("SELECT pg_notify('trv_changes', 'P')") || !conn_.execOk("COMMIT")) {
+        moved = 0;
+        return fail();
+    }
     return std::nullopt;
 }
 
@@ -1023,16 +1201,23 @@ std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &fol
     for (TableId id : kAll)
         if (QFileInfo::exists(out.filePath(id)) || QFileInfo(out.filePath(id)).isSymLink())
             present << u'"' + Tables::fileName(id) + u'"';
+    for (int year : tripArchiveYears(folder))
+        present << u'"' + tripArchiveFolderName() + u'/' + tripArchiveFileName(year) + u'"';
     if (!present.isEmpty())
         return u"В папке \"%1\" уже есть файлы таблиц (%2). Выберите пустую папку: существующие файлы не перезаписываются."_s
             .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), present.join(u", "_s));
-    if (std::optional<QString> e = server.loadAll(out, false))
+    MemTable archive(u"kbm_kom"_s);
+    if (std::optional<QString> e = server.loadAll(out, false, &archive))
         return e;
     // Every trip goes out, whatever its age: the retention is not applied to a copy.
     constexpr int kKeepAll = 1 << 28;
     for (TableId id : kAll)
         if (std::optional<QString> e = out.SaveTable(id, kKeepAll))
             return *e;
+    // The archive of old trips as the file mode keeps it: a file per year in "Архив".
+    const TripArchiveOutcome a = archiveTripsBefore(archive, std::numeric_limits<DayCount>::max(), folder);
+    if (!a.problems.isEmpty())
+        return a.problems.join(u"\n"_s);
     return std::nullopt;
 }
 

@@ -61,8 +61,9 @@ public:
     ServerBase &operator=(const ServerBase &) = delete;
 
     // The version of the schema this program creates and reads: 1 held the nine tables, 2 adds
-    // the money side's (an older schema is brought up to it at open()).
-    static constexpr int kSchemaVersion = 2;
+    // the money side's, 3 the archive of old trips (an older schema is brought up to it at
+    // open()).
+    static constexpr int kSchemaVersion = 3;
     // The notification channel.
     static constexpr const char *kChannel = "trv_changes";
 
@@ -81,15 +82,21 @@ public:
 
     // Whether the tables hold no row.
     std::optional<QString> checkEmpty(bool &empty);
-    // Copies the tables of `source` into the empty database in one transaction, checking
-    // the row counts; a database that holds rows is refused.
+    // Copies the tables of `source` (and the archive of old trips in its folder) into the empty database in one
+    // transaction, checking the row counts; a database that holds rows is refused.
     std::optional<QString> moveIn(Tables &source);
-    // Replaces every table with those of `source` in one transaction (a restore); the other
-    // copies read everything again.
+    // Replaces every table and the archive of old trips with those of `source` and its folder
+    // in one transaction (a restore); the other copies read everything again.
     std::optional<QString> replaceAll(Tables &source);
     // Loads the tables into `into` (replacing their rows) from one snapshot; with `follow`,
-    // the change log is followed from that snapshot on.
-    std::optional<QString> loadAll(Tables &into, bool follow = true);
+    // the change log is followed from that snapshot on. With `archive`, the archive of old trips
+    // goes into it (the trips table's layout) from the same snapshot.
+    std::optional<QString> loadAll(Tables &into, bool follow = true, MemTable *archive = nullptr);
+    // The retention: every trip that started before `cutoff` goes into the archive of old trips
+    // and leaves the trips table, and the advances of the trips that went are deleted, in one
+    // transaction; every running copy (this one too) follows through the log. `moved`: the
+    // trips archived.
+    std::optional<QString> pruneTrips(DayCount cutoff, qint64 &moved);
     // The row counts of the tables, in the file-list order (the nine, then the money side's).
     std::optional<QString> rowCounts(QList<qint64> &counts);
 
@@ -124,6 +131,7 @@ private:
     std::optional<QString> createSchema();
     std::optional<QString> upgradeSchema();
     std::optional<QString> copyTablesIn(Tables &source);
+    std::optional<QString> copyArchiveIn(const QString &baseDir);
     bool copyTripsInParallel(std::vector<QByteArray> &rows);
     QString describe(TableId id, const QVariantList &row) const;
     QString conflictMessage(const RowChange &c, bool inserting);
@@ -138,7 +146,8 @@ private:
 // stops the move; a base without the money side's files, from before they existed, moves them
 // empty) and copies them into the server's empty database in one transaction.
 std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &server);
-// «Выгрузить базу в папку...»: writes the tables of one snapshot of the server into `folder`
+// «Выгрузить базу в папку...»: writes the tables (and the archive of old trips, as yearly files
+// in "Архив") of one snapshot of the server into `folder`
 // as table files. A folder that already holds any of them is refused (nothing is overwritten).
 std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &folder);
 

@@ -548,6 +548,17 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
 QList<TableProblem> Tables::SaveChangedTables(int retentionDays)
 {
     QList<TableProblem> problems;
+    if (server_) {
+        // Every change is on the server already; what is left is the retention, done there in
+        // one transaction and followed here as the other copies follow it.
+        const DayCount cutoff = toDayCount(today()) - std::max(retentionDays, kMinRetentionDays);
+        qint64 moved = 0;
+        if (std::optional<QString> e = server_->pruneTrips(cutoff, moved))
+            problems.append({TableId::Kom, *e});
+        else if (moved > 0)
+            applyRemoteChanges();
+        return problems;
+    }
     // The data folder itself gone (deleted, renamed, a drive or share no longer there): one
     // message for all, and nothing is written, so no new folder appears in its place.
     if (!QFileInfo(baseDir_).isDir()) {

@@ -83,7 +83,8 @@ public:
     static std::optional<QString> checkTableBytes(TableId id, const QByteArray &bytes, const QString &shownName);
 
     // Saves every table whose change flag is set, in the file-list order, and clears the
-    // flags of those that were written. The trips table is pruned first: trips that started
+    // flags of those that were written (on a shared base nothing is left to write: the old
+    // trips go into the server's archive, ServerBase::pruneTrips). The trips table is pruned first: trips that started
     // before today minus `retentionDays` are added to the archive of their year (store/
     // trip_archive.h) and then removed; a retention below 31 days counts as 31. Trips whose
     // archive file cannot be read or written stay in the table, and the save reports it. A failed save keeps its

@@ -8,6 +8,7 @@
 #include "store/server_base.h"
 #include "store/tables.h"
 #include "store/trip.h"
+#include "store/trip_archive.h"
 #include "store/work_calendar.h"
 
 #include "tests/support/fixture_base.h"
@@ -233,8 +234,8 @@ TEST_F(ServerBaseTest, RefusesASchemaNewerThanItReads)
 }
 
 // A database of the first schema version (the nine tables only): its rows stay, the money
-// side's tables come empty, once however many copies open it; a role that may not create tables
-// is told so and leaves the database as it was.
+// side's tables and the archive of old trips come empty, once however many copies open it; a role that may not create
+// tables is told so and leaves the database as it was.
 TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
 {
     {
@@ -243,7 +244,7 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
         Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
         ASSERT_TRUE(WriteTrip(owner.tables, owner.messages, kWriteTripAppend, t, t.datn));
     }
-    ASSERT_TRUE(server->admin(db, u"DROP TABLE avans, norm, kalend"_s));
+    ASSERT_TRUE(server->admin(db, u"DROP TABLE avans, norm, kalend, kom_arch"_s));
     ASSERT_TRUE(server->admin(db, u"DELETE FROM trv_schema WHERE version > 1"_s));
     ASSERT_TRUE(server->admin(db, u"CREATE ROLE clerk LOGIN"_s));
     ASSERT_TRUE(server->admin(db, u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO clerk"_s));
@@ -251,7 +252,7 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
         ServerBase base(params(u"clerk"_s));
         const std::optional<QString> e = base.open();
         ASSERT_TRUE(e);
-        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы 2"_s)) << e->toStdString();
+        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы 3"_s)) << e->toStdString();
         EXPECT_TRUE(e->contains(u"CREATE"_s));
     }
     ASSERT_TRUE(server->admin(
@@ -267,7 +268,7 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
     EXPECT_EQ(counts, (QList<qint64>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(server->admin(
         db,
-        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = 2) <> 1 THEN RAISE 'twice'; END IF; END $$"_s));
+        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = 3) <> 1 OR to_regclass('kom_arch') IS NULL THEN RAISE 'twice'; END IF; END $$"_s));
 }
 
 // The money side on the server: each change is one commit checked against the loaded rows,
@@ -348,6 +349,91 @@ TEST_F(ServerBaseTest, TheMoneySideIsCommittedFollowedAndCheckedLikeTheTrips)
     EXPECT_EQ(tripAdvances(a.tables, t.fiokr, t.datn).size(), 2);
     for (int i = 0; i < kAllTableCount; ++i)
         EXPECT_EQ(rowsOf(b.tables.table(TableId(i))), rowsOf(saved.table(TableId(i)))) << i;
+}
+
+// The retention on a shared base: the trips older than it go into the server's archive and
+// leave the trips table in one transaction with their advances, every copy follows, and the
+// archive goes out as the yearly files of the file mode, comes in with a moved base and back
+// with a restore.
+TEST_F(ServerBaseTest, RetentionArchivesOldTripsOnTheServerAndTheArchiveTravelsWithTheBase)
+{
+    Clerk a(params());
+    Clerk b(params());
+    ASSERT_TRUE(a.ready() && b.ready());
+    const QDate recent = QDate::currentDate().addDays(-10);
+    Tkom old1 = tripOf(u"Иванов И.И."_s, QDate(2019, 3, 4));
+    Tkom old2 = tripOf(u"Петров П.П."_s, QDate(2020, 5, 5));
+    Tkom kept = tripOf(u"Иванов И.И."_s, recent);
+    for (Tkom *t : {&old1, &old2, &kept})
+        ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, *t, t->datn));
+    setTripAdvances(a.tables, old1.fiokr, old1.datn, {payment(AdvanceKind::Issued, 10000000, QDate(2019, 3, 1))});
+    setTripAdvances(a.tables, kept.fiokr, kept.datn, {payment(AdvanceKind::Issued, 20000000, recent)});
+    b.tables.applyRemoteChanges();
+    ASSERT_EQ(b.tables.kbm_kom.recordCount(), 3);
+
+    // At A's close: nothing left to save but the retention.
+    EXPECT_TRUE(a.tables.SaveChangedTables(730).isEmpty());
+    EXPECT_EQ(a.tables.kbm_kom.recordCount(), 1);
+    EXPECT_TRUE(hasTrip(a.tables, kept.fiokr, recent));
+    EXPECT_EQ(a.tables.kbm_avans.recordCount(), 1);
+    EXPECT_EQ(b.tables.applyRemoteChanges(), (QList<TableId>{TableId::Kom, TableId::Avans}));
+    for (TableId id : {TableId::Kom, TableId::Avans})
+        EXPECT_EQ(rowsOf(b.tables.table(id)), rowsOf(a.tables.table(id))) << int(id);
+    // Nothing old is left: the next close changes nothing.
+    EXPECT_TRUE(b.tables.SaveChangedTables(730).isEmpty());
+    EXPECT_TRUE(a.tables.applyRemoteChanges().isEmpty());
+
+    // Out: the archive as yearly files beside the tables, each trip as it was.
+    test::TempDir out;
+    const QString folder = out.file(u"Выгрузка"_s);
+    ASSERT_FALSE(exportBaseToFolder(a.base, folder));
+    EXPECT_EQ(tripArchiveYears(folder), (QList<int>{2019, 2020}));
+    MemTable arch(u"kbm_kom"_s);
+    ASSERT_FALSE(loadTripArchive(folder, 2019, arch));
+    ASSERT_EQ(arch.recordCount(), 1);
+    EXPECT_EQ(TripFromRow(arch).cel, old1.cel);
+    EXPECT_EQ(TripFromRow(arch).nomk, old1.nomk);
+    const std::optional<QString> again = exportBaseToFolder(a.base, folder);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->contains(u"Командировки-2019.dbm"_s)) << again->toStdString();
+
+    // In: a moved base brings its archive along.
+    const QString db2 = db + u"_moved"_s;
+    ASSERT_TRUE(server->createDatabase(db2));
+    ServerBase moved(server->params(db2));
+    ASSERT_FALSE(moved.open());
+    ASSERT_FALSE(moveBaseToServer(folder, moved));
+    Tables loaded(QDir::tempPath());
+    MemTable movedArchive(u"kbm_kom"_s);
+    ASSERT_FALSE(moved.loadAll(loaded, false, &movedArchive));
+    EXPECT_EQ(movedArchive.recordCount(), 2);
+    EXPECT_EQ(loaded.kbm_kom.recordCount(), 1);
+
+    // Back: a restore replaces the archive too.
+    ASSERT_TRUE(server->admin(db, u"DELETE FROM kom_arch"_s));
+    Tables saved(folder);
+    for (int i = 0; i < kAllTableCount; ++i)
+        ASSERT_FALSE(saved.LoadTable(TableId(i))) << i;
+    ASSERT_FALSE(a.base.replaceAll(saved));
+    MemTable restored(u"kbm_kom"_s);
+    Tables check(QDir::tempPath());
+    ASSERT_FALSE(b.base.loadAll(check, false, &restored));
+    EXPECT_EQ(rowsOf(restored), rowsOf(movedArchive));
+
+    // Thousands of trips at once: every copy reads the base again instead of following each.
+    ASSERT_TRUE(server->admin(
+        db,
+        u"INSERT INTO kom (fiokr, datn, datk, srok) SELECT 'Сидоров ' || g, 40000 + g, 40000 + g, 1 FROM generate_series(1, 2500) g"_s));
+    Clerk c(params());
+    ASSERT_TRUE(c.ready());
+    ASSERT_EQ(c.tables.kbm_kom.recordCount(), 2501);
+    EXPECT_TRUE(c.tables.SaveChangedTables(730).isEmpty());
+    EXPECT_EQ(c.tables.kbm_kom.recordCount(), 1);
+    b.tables.applyRemoteChanges();
+    EXPECT_EQ(rowsOf(b.tables.kbm_kom), rowsOf(c.tables.kbm_kom));
+    MemTable all(u"kbm_kom"_s);
+    ASSERT_FALSE(c.base.loadAll(check, false, &all));
+    EXPECT_EQ(all.recordCount(), 2502);
 }
 
 TEST_F(ServerBaseTest, TwoClerksFollowEachOtherAndConflictsAreRefused)
@@ -550,8 +636,11 @@ TEST_F(ServerBaseTest, TenClerksAtOnceLoseNothingAndShareNoNumber)
         Clerk owner(params());
         ASSERT_TRUE(owner.ready());
     }
+    // Ten clerks of a thousand trips each; TRV_LOAD_TRIPS gives fewer where a run is slow (the
+    // sanitizer build takes 200, tests/CMakeLists.txt).
     constexpr int kClerks = 10;
-    constexpr int kTrips = 200;
+    const int kTrips =
+        qEnvironmentVariableIntValue("TRV_LOAD_TRIPS") > 0 ? qEnvironmentVariableIntValue("TRV_LOAD_TRIPS") : 1000;
     std::mutex lock;
     std::map<QString, QStringList> confirmed; // key -> the row as the server's text
     std::multiset<QString> numbers;

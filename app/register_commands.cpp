@@ -61,7 +61,7 @@ RegisterCommands::RegisterCommands(CommandSet &commands, Tables &tables, TF_fr &
 bool RegisterCommands::askParams(RegisterId registerKind)
 {
     registers_.params.RegisterKind = registerKind;
-    registers_.params.ArchiveYears = tripArchiveYears(tables_.BaseDir());
+    registers_.params.ArchiveYears = tripArchiveYears(tables_.archiveBaseDir());
     registers_.params.ArchiveProblems.clear();
     TF_rep dialog(registers_.params, owner_);
     return dialog.exec() == QDialog::Accepted;

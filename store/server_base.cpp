@@ -795,32 +795,62 @@ std::optional<QString> ServerBase::loadAll(Tables &into, bool follow, MemTable *
         }
     }
     if (archive) {
-        MemTable &t = *archive;
-        Tables::defineTable(TableId::Kom, t);
-        t.createTable();
-        t.setIndexName(u"first"_s);
-        t.open();
-        std::vector<QByteArray> rows;
-        RowDecoder decode(fieldsOf(TableId::Kom));
-        const QString copy =
-            u"COPY %1 (%2) TO STDOUT"_s.arg(QString::fromLatin1(kArchiveSql), columnList(TableId::Kom));
-        if (!conn_.copyOut(sql(copy).constData(),
-                           [&](const char *data, int size) { rows.push_back(decode(data, size)); })) {
-            const QString e = failure(u"Не удалось прочитать архив командировок с сервера."_s);
+        if (std::optional<QString> e = readArchive(*archive)) {
             conn_.execOk("ROLLBACK");
             return e;
-        }
-        const PostResult p = t.replaceRows(std::move(rows));
-        t.setIndexName(u"first"_s);
-        t.first();
-        if (!p) {
-            conn_.execOk("ROLLBACK");
-            return u"Архив командировок на сервере содержит строку, которую программа не принимает: %1"_s.arg(p.error);
         }
     }
     conn_.execOk("COMMIT");
     if (follow)
         lastSeen_ = seen.integer(0, 0);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::readArchive(MemTable &t)
+{
+    Tables::defineTable(TableId::Kom, t);
+    t.createTable();
+    t.setIndexName(u"first"_s);
+    t.open();
+    std::vector<QByteArray> rows;
+    RowDecoder decode(fieldsOf(TableId::Kom));
+    const QString copy = u"COPY %1 (%2) TO STDOUT"_s.arg(QString::fromLatin1(kArchiveSql), columnList(TableId::Kom));
+    if (!conn_.copyOut(sql(copy).constData(), [&](const char *data, int size) { rows.push_back(decode(data, size)); }))
+        return failure(u"Не удалось прочитать архив командировок с сервера."_s);
+    const PostResult p = t.replaceRows(std::move(rows));
+    t.setIndexName(u"first"_s);
+    t.first();
+    if (!p)
+        return u"Архив командировок на сервере содержит строку, которую программа не принимает: %1"_s.arg(p.error);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::archiveStamp(QString &stamp)
+{
+    PgResult r = conn_.exec(sql(u"SELECT count(*)::text || ' ' || coalesce(max(archived_at)::text, '') FROM %1"_s.arg(
+                                    QString::fromLatin1(kArchiveSql)))
+                                .constData());
+    if (!r)
+        return failure(u"Не удалось прочитать архив командировок с сервера."_s);
+    stamp = r.text(0, 0);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::exportArchive(const QString &baseDir)
+{
+    MemTable t(u"kbm_kom"_s);
+    if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
+        return failure(u"Не удалось прочитать архив командировок с сервера."_s);
+    std::optional<QString> e = readArchive(t);
+    conn_.execOk(e ? "ROLLBACK" : "COMMIT");
+    if (e)
+        return e;
+    for (int year : tripArchiveYears(baseDir))
+        if (!QFile::remove(tripArchivePath(baseDir, year)))
+            return u"Не удалось обновить файл \"%1\"."_s.arg(QDir::toNativeSeparators(tripArchivePath(baseDir, year)));
+    const TripArchiveOutcome a = archiveTripsBefore(t, std::numeric_limits<DayCount>::max(), baseDir);
+    if (!a.problems.isEmpty())
+        return a.problems.join(u"\n"_s);
     return std::nullopt;
 }
 

@@ -97,6 +97,11 @@ public:
     // transaction; every running copy (this one too) follows through the log. `moved`: the
     // trips archived.
     std::optional<QString> pruneTrips(DayCount cutoff, qint64 &moved);
+    // What tells one state of the archive of old trips from another (its size and last change).
+    std::optional<QString> archiveStamp(QString &stamp);
+    // Writes the archive of old trips into "Архив" of `baseDir` as the yearly files of the file
+    // mode, in place of the archive files there.
+    std::optional<QString> exportArchive(const QString &baseDir);
     // The row counts of the tables, in the file-list order (the nine, then the money side's).
     std::optional<QString> rowCounts(QList<qint64> &counts);
 
@@ -132,6 +137,7 @@ private:
     std::optional<QString> upgradeSchema();
     std::optional<QString> copyTablesIn(Tables &source);
     std::optional<QString> copyArchiveIn(const QString &baseDir);
+    std::optional<QString> readArchive(MemTable &t);
     bool copyTripsInParallel(std::vector<QByteArray> &rows);
     QString describe(TableId id, const QVariantList &row) const;
     QString conflictMessage(const RowChange &c, bool inserting);

@@ -680,6 +680,25 @@ void Tables::recordChanges(bool on)
     }
 }
 
+QString Tables::archiveBaseDir()
+{
+    if (!server_)
+        return baseDir_;
+    if (!archiveMirror_) {
+        archiveMirror_ = std::make_unique<QTemporaryDir>();
+        archiveStamp_.clear();
+    }
+    if (!archiveMirror_->isValid())
+        return baseDir_;
+    const QString dir = archiveMirror_->path() + u'/';
+    // Written again only when the server's archive changed: a read on an unchanged archive costs
+    // one small query. A server away leaves the last copy.
+    QString stamp;
+    if (!server_->archiveStamp(stamp) && stamp != archiveStamp_ && !server_->exportArchive(dir))
+        archiveStamp_ = stamp;
+    return dir;
+}
+
 std::optional<QString> Tables::loadFromServer()
 {
     if (!server_)

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <array>
 #include <functional>
@@ -128,6 +129,10 @@ public:
     bool isShared() const { return server_ != nullptr; }
     // Reads every table from the server in one snapshot.
     std::optional<QString> loadFromServer();
+    // The folder whose "Архив" holds the archive of old trips for reading (store/trip_archive.h):
+    // BaseDir, or on a shared base a private folder into which the server's archive is written
+    // whenever it changed since the last read.
+    QString archiveBaseDir();
     // The next commit gives the trip it appends the shared counter's number (nomk).
     void takeNumberInNextCommit() { takeNumber_ = true; }
     // The number the last commit took (0 when none).
@@ -165,6 +170,8 @@ private:
     QString lastCommitError_;
     QList<TableId> lastUndone_;
     CommitFailureHandler commitFailure_;
+    std::unique_ptr<QTemporaryDir> archiveMirror_;
+    QString archiveStamp_;
 };
 
 // The program's data folder: dataRoot() followed by "Base/".

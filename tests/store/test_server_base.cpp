@@ -379,6 +379,13 @@ TEST_F(ServerBaseTest, RetentionArchivesOldTripsOnTheServerAndTheArchiveTravelsW
     EXPECT_EQ(b.tables.applyRemoteChanges(), (QList<TableId>{TableId::Kom, TableId::Avans}));
     for (TableId id : {TableId::Kom, TableId::Avans})
         EXPECT_EQ(rowsOf(b.tables.table(id)), rowsOf(a.tables.table(id))) << int(id);
+    // The archive is read where the file mode reads it (the search, the registers), at B too.
+    ArchivedTrips seen = readArchivedTrips(b.tables.kbm_kom, b.tables.archiveBaseDir(), 2019, 2020);
+    EXPECT_TRUE(seen.problems.isEmpty());
+    ASSERT_EQ(seen.trips.size(), 2);
+    EXPECT_EQ(seen.trips[0].fiokr.str(), old1.fiokr.str());
+    EXPECT_EQ(seen.trips[1].cel, old2.cel);
+
     // Nothing old is left: the next close changes nothing.
     EXPECT_TRUE(b.tables.SaveChangedTables(730).isEmpty());
     EXPECT_TRUE(a.tables.applyRemoteChanges().isEmpty());
@@ -434,6 +441,8 @@ TEST_F(ServerBaseTest, RetentionArchivesOldTripsOnTheServerAndTheArchiveTravelsW
     MemTable all(u"kbm_kom"_s);
     ASSERT_FALSE(c.base.loadAll(check, false, &all));
     EXPECT_EQ(all.recordCount(), 2502);
+    // B's copy of the archive follows the change.
+    EXPECT_EQ(readArchivedTrips(b.tables.kbm_kom, b.tables.archiveBaseDir(), 2009, 2020).trips.size(), 2502);
 }
 
 TEST_F(ServerBaseTest, TwoClerksFollowEachOtherAndConflictsAreRefused)

@@ -18,16 +18,17 @@ using namespace Qt::StringLiterals;
 namespace trv {
 
 AdvanceCommands::AdvanceCommands(CommandSet &commands, Tables &tables, Messages &messages, TripListView &tripList,
-                                 QWidget *owner)
+                                 TF_fr &host, QWidget *owner)
     : QObject(owner)
     , commands_(commands)
     , tables_(tables)
     , messages_(messages)
     , tripList_(tripList)
     , owner_(owner)
+    , host_(host)
     , rep_podotch_(std::make_unique<report::Report>(u"rep_podotch"_s, templates::resourcePath(u"rep_podotch"_s)))
 {
-    params_.RegisterKind = kRegisterJournal; // a period, a year by default
+    params_.RegisterKind = RegisterId::Journal; // a period, a year by default
     commands.bind(Cmd::kalend, [this] { N_kalendClick(); });
     commands.bind(Cmd::podotch, [this] { N_podotchClick(); });
     commands.setAvailable(Cmd::kalend, true);
@@ -55,7 +56,7 @@ void AdvanceCommands::N_raschetClick()
 {
     if (!oneTripSelected() || !tripList_.setCurrentFromSelection())
         return;
-    TF_raschet dialog(tables_, messages_, tripList_.currentTrip(), host_, owner_);
+    TF_raschet dialog(tables_, messages_, tripList_.currentTrip(), &host_, owner_);
     dialog.exec();
 }
 

@@ -24,10 +24,9 @@ class AdvanceCommands : public QObject
 {
     Q_OBJECT
 public:
-    AdvanceCommands(CommandSet &commands, Tables &tables, Messages &messages, TripListView &tripList, QWidget *owner);
-
-    // The report host, once it exists: the estimate prints through it.
-    void setReportHost(TF_fr *host) { host_ = host; }
+    // The estimate prints through `host`.
+    AdvanceCommands(CommandSet &commands, Tables &tables, Messages &messages, TripListView &tripList, TF_fr &host,
+                    QWidget *owner);
 
 public Q_SLOTS:
     // Recomputes the enabled state (after the selection of the trip list changed).
@@ -49,7 +48,7 @@ private:
     Messages &messages_;
     TripListView &tripList_;
     QWidget *owner_;
-    TF_fr *host_ = nullptr;
+    TF_fr &host_;
     RegisterParams params_;
     std::unique_ptr<report::Report> rep_podotch_;
 };

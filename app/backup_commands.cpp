@@ -24,40 +24,32 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-BackupCommands::BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, RefillTrips refillTrips,
-                               QWidget *owner)
+BackupCommands::BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, Settings &settings,
+                               RefillTrips refillTrips, QWidget *owner)
     : QObject(owner)
-    , commands_(commands)
     , tables_(tables)
     , messages_(messages)
     , refillTrips_(std::move(refillTrips))
     , owner_(owner)
+    , settings_(settings)
 {
     chooseFolder = [this] {
-        const std::optional<QString> start = settings_ ? localFolder(settings_->copy_dir) : std::nullopt;
+        const std::optional<QString> start = localFolder(settings_.copy_dir);
         return chooseBackupFolder(owner_, start.value_or(QString()));
     };
     chooseArchive = [this](const QString &startFolder) { return OD_.execute(owner_, startFolder); };
     commands.bind(Cmd::copy, [this] { N_copyClick(); });
     commands.bind(Cmd::backup, [this] { N_backupClick(); });
     commands.bind(Cmd::checkcopy, [this] { N_checkcopyClick(); });
-}
-
-void BackupCommands::setSettings(Settings *settings)
-{
-    settings_ = settings;
-    commands_.setAvailable(Cmd::copy, settings != nullptr);
-    commands_.setAvailable(Cmd::backup, settings != nullptr);
-    commands_.setAvailable(Cmd::checkcopy, settings != nullptr);
+    for (Cmd id : {Cmd::copy, Cmd::backup, Cmd::checkcopy})
+        commands.setAvailable(id, true);
 }
 
 QString BackupCommands::backup(bool manual_copy)
 {
-    if (!settings_)
-        return QString();
     std::optional<BusyCursor> cursor;
-    // On a shared base the archive is made from one snapshot of the server, written as the nine
-    // table files into a private folder first: the same archive as the file mode makes.
+    // On a shared base the archive is made from one snapshot of the server, written as the table
+    // files into a private folder first: the same archive as the file mode makes.
     std::optional<QTemporaryDir> snapshot;
     QString baseDir = tables_.BaseDir();
     if (ServerBase *server = tables_.server()) {
@@ -69,19 +61,13 @@ QString BackupCommands::backup(bool manual_copy)
             if (!e)
                 e = exportBaseToFolder(*server, folder);
         }
-        // The money side's tables are files of this copy: saved, then packed beside the nine.
-        if (!e) {
-            for (const TableProblem &p : tables_.SaveChangedTables(settings_->srok))
-                messages_.error(p.message);
-            e = copyMoneySide(tables_.BaseDir(), folder);
-        }
         if (e) {
             messages_.error(u"Резервное копирование не может быть выполнено!\r"_s + *e);
             return QString();
         }
         baseDir = folder;
     }
-    BackupContext ctx{*settings_, messages_, baseDir, {}, chooseFolder, {}};
+    BackupContext ctx{settings_, messages_, baseDir, {}, chooseFolder, {}};
     ctx.busy = [&cursor](bool on) {
         if (on)
             cursor.emplace();
@@ -91,7 +77,7 @@ QString BackupCommands::backup(bool manual_copy)
     if (manual_copy && !tables_.isShared()) {
         ctx.saveChangedTables = [this] {
             QStringList problems;
-            for (const TableProblem &p : tables_.SaveChangedTables(settings_->srok))
+            for (const TableProblem &p : tables_.SaveChangedTables(settings_.srok))
                 problems.append(p.message);
             return problems;
         };
@@ -115,9 +101,7 @@ void BackupCommands::automaticBackup()
 
 void BackupCommands::N_backupClick()
 {
-    if (!settings_)
-        return;
-    const std::optional<QString> start = localFolder(settings_->copy_dir);
+    const std::optional<QString> start = localFolder(settings_.copy_dir);
     const QString archive = chooseArchive(start.value_or(QString()));
     if (archive.isEmpty())
         return;
@@ -171,9 +155,7 @@ void BackupCommands::N_backupClick()
 
 void BackupCommands::N_checkcopyClick()
 {
-    if (!settings_)
-        return;
-    const std::optional<QString> start = localFolder(settings_->copy_dir);
+    const std::optional<QString> start = localFolder(settings_.copy_dir);
     const QString archive = chooseArchive(start.value_or(QString()));
     if (archive.isEmpty())
         return;
@@ -186,26 +168,10 @@ void BackupCommands::N_checkcopyClick()
     dialog.exec();
 }
 
-std::optional<QString> BackupCommands::copyMoneySide(const QString &from, const QString &to)
-{
-    for (TableId id : Tables::moneySideTables()) {
-        QFile f(QDir(from).filePath(Tables::fileName(id)));
-        if (!f.exists())
-            continue;
-        if (!f.open(QIODevice::ReadOnly))
-            return u"Файл \"%1\" не удалось прочитать: %2."_s.arg(QDir::toNativeSeparators(f.fileName()),
-                                                                  f.errorString());
-        const SaveResult r = saveFileAtomically(QDir(to).filePath(Tables::fileName(id)), f.readAll());
-        if (!r)
-            return r.error;
-    }
-    return std::nullopt;
-}
-
 QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &archive)
 {
     // The current snapshot first, so that tables the archive lacks keep what the server holds;
-    // then the archive over it (checked whole before a file is moved), and the nine tables go to
+    // then the archive over it (checked whole before a file is moved), and every table goes to
     // the server in one transaction. Every running copy reads them again.
     QTemporaryDir work;
     if (!work.isValid())
@@ -217,7 +183,7 @@ QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &a
     if (!r)
         return {r.error};
     Tables source(folder);
-    for (int i = 0; i < kTableCount; ++i)
+    for (int i = 0; i < kAllTableCount; ++i)
         if (std::optional<QString> e = source.LoadTable(TableId(i)))
             return {*e};
     if (std::optional<QString> e = server.replaceAll(source))
@@ -225,13 +191,6 @@ QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &a
     // Reading the base again announces every table; a trip being corrected stays so if it is
     // still there.
     QStringList problems;
-    // The money side's tables of the archive (or empty ones, for an archive without them) go
-    // into this copy's own files.
-    if (std::optional<QString> e = copyMoneySide(folder, tables_.BaseDir()))
-        problems << *e;
-    for (TableId id : Tables::moneySideTables())
-        if (std::optional<QString> e = tables_.LoadTable(id))
-            problems << *e;
     if (std::optional<QString> e = tables_.loadFromServer())
         problems << *e;
     if (refillTrips_)

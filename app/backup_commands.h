@@ -29,12 +29,10 @@ public:
     // Fills the trip list again after a restore; keepCorrection: a trip being corrected stays
     // so when it is still there (a restore on a shared base), otherwise the correction ends.
     using RefillTrips = std::function<void(bool keepCorrection)>;
-    // owner: the dialogs' owner.
-    BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, RefillTrips refillTrips, QWidget *owner);
-
-    // The settings in memory, once they exist; both commands are enabled with them. A folder
-    // chosen for a backup replaces copy_dir here for the rest of the run.
-    void setSettings(Settings *settings);
+    // settings: the settings in memory; a folder chosen for a backup replaces copy_dir there for
+    // the rest of the run. owner: the dialogs' owner.
+    BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, Settings &settings,
+                   RefillTrips refillTrips, QWidget *owner);
 
     // The dialogs, replaceable for tests: the folder choice of a backup and the archive choice of
     // a restore; each gives an empty text when cancelled.
@@ -58,15 +56,12 @@ private:
     QStringList reloadTables(); // gives the problems met
     // A restore on a shared base: gives the problems met.
     QStringList restoreOnServer(ServerBase &server, const QString &archive);
-    // Copies the money side's table files present in `from` into `to`, each replaced atomically.
-    static std::optional<QString> copyMoneySide(const QString &from, const QString &to);
 
-    CommandSet &commands_;
     Tables &tables_;
     Messages &messages_;
     RefillTrips refillTrips_;
     QWidget *owner_;
-    Settings *settings_ = nullptr;
+    Settings &settings_;
     ArchiveOpenDialog OD_;
 };
 

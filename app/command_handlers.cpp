@@ -78,56 +78,45 @@ void RefbookCommands::N_temaClick()
 
 // ---- blank forms
 
-BlankCommands::BlankCommands(CommandSet &commands, QWidget *owner)
+BlankCommands::BlankCommands(CommandSet &commands, TF_fr &host, QWidget *owner)
     : QObject(owner)
-    , commands_(commands)
-    , owner_(owner)
+    , forms_(std::make_unique<BlankForms>(host, owner))
 {
     commands.bind(Cmd::bkom, [this] { N_bkomClick(); });
     commands.bind(Cmd::bpr, [this] { N_bprClick(); });
     commands.bind(Cmd::bpra, [this] { N_bpraClick(); });
     commands.bind(Cmd::bsz, [this] { N_bszClick(); });
     commands.bind(Cmd::bao, [this] { N_baoClick(); });
+    for (Cmd id : {Cmd::bkom, Cmd::bpr, Cmd::bpra, Cmd::bsz, Cmd::bao})
+        commands.setAvailable(id, true);
 }
 
 BlankCommands::~BlankCommands() = default;
 
-void BlankCommands::setReportHost(TF_fr *host)
-{
-    forms_ = host ? std::make_unique<BlankForms>(*host, owner_) : nullptr;
-    for (Cmd id : {Cmd::bkom, Cmd::bpr, Cmd::bpra, Cmd::bsz, Cmd::bao})
-        commands_.setAvailable(id, host != nullptr);
-}
-
 // Each shows its form with every variable empty; the host reports a form it cannot show.
 void BlankCommands::N_bkomClick()
 {
-    if (forms_)
-        forms_->N_bkomClick();
+    forms_->N_bkomClick();
 }
 
 void BlankCommands::N_bprClick()
 {
-    if (forms_)
-        forms_->N_bprClick();
+    forms_->N_bprClick();
 }
 
 void BlankCommands::N_bpraClick()
 {
-    if (forms_)
-        forms_->N_bpraClick();
+    forms_->N_bpraClick();
 }
 
 void BlankCommands::N_bszClick()
 {
-    if (forms_)
-        forms_->N_bszClick();
+    forms_->N_bszClick();
 }
 
 void BlankCommands::N_baoClick()
 {
-    if (forms_)
-        forms_->N_baoClick();
+    forms_->N_baoClick();
 }
 
 // ---- service

@@ -63,12 +63,9 @@ class BlankCommands : public QObject
 {
     Q_OBJECT
 public:
-    // `owner` owns the previews.
-    BlankCommands(CommandSet &commands, QWidget *owner);
+    // The forms come from `host`; `owner` owns the previews.
+    BlankCommands(CommandSet &commands, TF_fr &host, QWidget *owner);
     ~BlankCommands() override;
-
-    // The report host, once it exists (it is created after the settings dialog).
-    void setReportHost(TF_fr *host);
 
 public Q_SLOTS:
     void N_bkomClick();
@@ -78,8 +75,6 @@ public Q_SLOTS:
     void N_baoClick();
 
 private:
-    CommandSet &commands_;
-    QWidget *owner_;
     std::unique_ptr<BlankForms> forms_;
 };
 

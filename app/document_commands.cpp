@@ -8,14 +8,14 @@
 
 namespace trv {
 
-DocumentCommands::DocumentCommands(CommandSet &commands, Tables &tables, Messages &messages, QWidget *owner)
+DocumentCommands::DocumentCommands(CommandSet &commands, Tables &tables, Messages &messages, TF_fr &host,
+                                   TripListView &list, QWidget *owner)
     : QObject(owner)
-    , commands_(commands)
-    , tables_(tables)
-    , messages_(messages)
-    , owner_(owner)
+    , documents_(std::make_unique<TripDocuments>(tables, host, messages, owner))
 {
-    // Each command hands the selected trips to its document.
+    // Each command hands the selected trips to its document. The commands take whatever is
+    // selected when they run; a selection that does not fit a command makes it do nothing, so
+    // they stay enabled.
     const struct
     {
         Cmd id;
@@ -25,34 +25,11 @@ DocumentCommands::DocumentCommands(CommandSet &commands, Tables &tables, Message
                     {Cmd::showp, &TripDocuments::N_showpClick},
                     {Cmd::showsz, &TripDocuments::N_showszClick}};
     for (const auto &b : bindings) {
-        commands.bind(b.id, [this, run = b.run] {
-            if (documents_ && list_)
-                (documents_.get()->*run)(list_->selectedTrips());
-        });
+        commands.bind(b.id, [this, &list, run = b.run] { (documents_.get()->*run)(list.selectedTrips()); });
+        commands.setAvailable(b.id, true);
     }
 }
 
 DocumentCommands::~DocumentCommands() = default;
-
-void DocumentCommands::setReportHost(TF_fr *host)
-{
-    documents_ = host ? std::make_unique<TripDocuments>(tables_, *host, messages_, owner_) : nullptr;
-    updateAvailable();
-}
-
-void DocumentCommands::setTripList(TripListView *list)
-{
-    list_ = list;
-    updateAvailable();
-}
-
-// The commands take whatever is selected when they run; a selection that does not fit a
-// command makes it do nothing, so they stay enabled.
-void DocumentCommands::updateAvailable()
-{
-    const bool ready = documents_ && list_;
-    for (Cmd id : {Cmd::print, Cmd::showk, Cmd::showp, Cmd::showsz})
-        commands_.setAvailable(id, ready);
-}
 
 } // namespace trv

@@ -21,26 +21,16 @@ class DocumentCommands : public QObject
 {
     Q_OBJECT
 public:
-    // `owner` owns the previews.
-    DocumentCommands(CommandSet &commands, Tables &tables, Messages &messages, QWidget *owner);
+    // The commands take their trips from `list` and their documents from `host`; `owner` owns
+    // the previews.
+    DocumentCommands(CommandSet &commands, Tables &tables, Messages &messages, TF_fr &host, TripListView &list,
+                     QWidget *owner);
     ~DocumentCommands() override;
 
-    // The report host (created after the settings dialog) and the trip list the commands take
-    // their trips from; the four commands are enabled once both are there.
-    void setReportHost(TF_fr *host);
-    void setTripList(TripListView *list);
-
-    // The documents logic, once the report host is there (tests point its printer at a file).
-    TripDocuments *documents() const { return documents_.get(); }
+    // The documents logic (tests point its printer at a file).
+    TripDocuments &documents() const { return *documents_; }
 
 private:
-    void updateAvailable();
-
-    CommandSet &commands_;
-    Tables &tables_;
-    Messages &messages_;
-    QWidget *owner_;
-    TripListView *list_ = nullptr;
     std::unique_ptr<TripDocuments> documents_;
 };
 

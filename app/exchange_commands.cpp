@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/pick_lists.h"
 #include "documents/report_host.h"
+#include "documents/trip_documents.h"
 #include "exchange/archived_trip_dialog.h"
 #include "exchange/export_dialog.h"
 #include "exchange/find_dialog.h"
@@ -21,7 +22,8 @@ using namespace Qt::StringLiterals;
 namespace trv {
 
 ExchangeCommands::ExchangeCommands(CommandSet &commands, Tables &tables, Messages &messages, QDateEdit *DTP3,
-                                   QTreeWidget *LV2, TripListView &list, PickLists &pickLists, QWidget *owner)
+                                   QTreeWidget *LV2, TripListView &list, PickLists &pickLists, TF_fr &host,
+                                   const Registers &registers, TripDocuments &documents, QWidget *owner)
     : QObject(owner)
     , tables_(tables)
     , messages_(messages)
@@ -30,18 +32,13 @@ ExchangeCommands::ExchangeCommands(CommandSet &commands, Tables &tables, Message
     , pickLists_(pickLists)
     , owner_(owner)
     , list_(list)
+    , documents_(documents)
 {
     commands.bind(Cmd::find, [this] { N_findClick(); });
     commands.bind(Cmd::exportList, [this] { N_exportClick(); });
     commands.bind(Cmd::importRef, [this] { N_importClick(); });
     for (Cmd id : {Cmd::find, Cmd::exportList, Cmd::importRef})
         commands.setAvailable(id, true);
-}
-
-void ExchangeCommands::setReportHost(TF_fr *host, const Registers &registers)
-{
-    if (!host)
-        return;
     const QString text = u"Excel"_s;
     const QString hint = u"Сохранить в Excel..."_s;
     auto save = [this, &registers](ExportTable (*table)(const Registers &), const QString &name) {
@@ -49,12 +46,12 @@ void ExchangeCommands::setReportHost(TF_fr *host, const Registers &registers)
             exportWithDialog(preview, messages_, table(registers), name);
         };
     };
-    report::setExtraSave(host->rep_gur, text, hint, save(journalTable, u"Журнал командировок"_s));
-    report::setExtraSave(host->rep_reestr, text, hint,
+    report::setExtraSave(host.rep_gur, text, hint, save(journalTable, u"Журнал командировок"_s));
+    report::setExtraSave(host.rep_reestr, text, hint,
                          save(summaryTable, u"Отчетные данные по командировочным расходам"_s));
-    report::setExtraSave(host->rep_itog, text, hint,
+    report::setExtraSave(host.rep_itog, text, hint,
                          save(summaryTable, u"Сводные данные по командировочным расходам"_s));
-    report::setExtraSave(host->rep_spis, text, hint, save(unreportedTable, u"Командировки без отчета"_s));
+    report::setExtraSave(host.rep_spis, text, hint, save(unreportedTable, u"Командировки без отчета"_s));
 }
 
 void ExchangeCommands::showTrip(const Tkom &trip)
@@ -73,22 +70,13 @@ void ExchangeCommands::showTrip(const Tkom &trip)
     }
 }
 
-void ExchangeCommands::setArchivedTripPrinting(PrintTrips certificate, PrintTrips order, PrintTrips assignment)
-{
-    certificate_ = std::move(certificate);
-    order_ = std::move(order);
-    assignment_ = std::move(assignment);
-}
-
 void ExchangeCommands::showArchivedTrip(const Tkom &trip)
 {
-    auto guarded = [](const PrintTrips &p) {
-        return [p](const QList<Tkom> &trips) {
-            if (p)
-                p(trips);
-        };
+    auto print = [this](bool (TripDocuments::*command)(const QList<Tkom> &)) {
+        return [this, command](const QList<Tkom> &trips) { (documents_.*command)(trips); };
     };
-    TF_archkom dialog(trip, guarded(certificate_), guarded(order_), guarded(assignment_), owner_);
+    TF_archkom dialog(trip, print(&TripDocuments::N_showkClick), print(&TripDocuments::N_showpClick),
+                      print(&TripDocuments::N_showszClick), owner_);
     dialog.exec();
 }
 

@@ -19,6 +19,7 @@ class PickLists;
 class Registers;
 class TF_fr;
 class Tables;
+class TripDocuments;
 class TripListView;
 struct Tkom;
 
@@ -28,19 +29,16 @@ class ExchangeCommands : public QObject
 public:
     // DTP3 and LV2: the list date and the trip list, where a found trip is shown; list: the
     // same trip list in trips (its export); pickLists: what shows the reference books, which
-    // follows an import when its dialog has closed.
+    // follows an import when its dialog has closed. The host's register previews get their
+    // "Excel" save of `registers`; a found trip of the archive prints through `documents`.
     ExchangeCommands(CommandSet &commands, Tables &tables, Messages &messages, QDateEdit *DTP3, QTreeWidget *LV2,
-                     TripListView &list, PickLists &pickLists, QWidget *owner);
-
-    // The registers' previews get their "Excel" save.
-    void setReportHost(TF_fr *host, const Registers &registers);
+                     TripListView &list, PickLists &pickLists, TF_fr &host, const Registers &registers,
+                     TripDocuments &documents, QWidget *owner);
 
     // Shows the trip in the main window: the list date set to its day, its row selected.
     void showTrip(const Tkom &trip);
-    // The documents of one trip (certificate, order, service assignment) for a found trip of
-    // the archive, which is shown read-only in TF_archkom instead of in the trip list.
-    using PrintTrips = std::function<void(const QList<Tkom> &trips)>;
-    void setArchivedTripPrinting(PrintTrips certificate, PrintTrips order, PrintTrips assignment);
+    // A found trip of the archive, shown read-only in TF_archkom instead of in the trip list,
+    // with its documents (certificate, order, service assignment).
     void showArchivedTrip(const Tkom &trip);
 
     // Where what an import loaded is said (the main window's status bar).
@@ -59,7 +57,7 @@ private:
     PickLists &pickLists_;
     QWidget *owner_;
     TripListView &list_;
-    PrintTrips certificate_, order_, assignment_;
+    TripDocuments &documents_;
 };
 
 } // namespace trv

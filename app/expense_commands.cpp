@@ -9,59 +9,50 @@
 
 namespace trv {
 
-ExpenseCommands::ExpenseCommands(CommandSet &commands, Tables &tables, Messages &messages, QWidget *owner)
+ExpenseCommands::ExpenseCommands(CommandSet &commands, Tables &tables, Messages &messages, TripListView &tripList,
+                                 TF_fr &host, QWidget *owner)
     : QObject(owner)
     , commands_(commands)
     , tables_(tables)
     , messages_(messages)
     , owner_(owner)
+    , tripList_(tripList)
+    , host_(host)
 {
     commands.bind(Cmd::sum, [this] { N_sumClick(); });
     commands.bind(Cmd::avans, [this] { N21Click(); });
     updateEnabled();
 }
 
-void ExpenseCommands::setTripList(TripListView *tripList)
-{
-    tripList_ = tripList;
-    updateEnabled();
-}
-
-void ExpenseCommands::setReportHost(TF_fr *host)
-{
-    host_ = host;
-    updateEnabled();
-}
-
 bool ExpenseCommands::oneTripSelected() const
 {
-    return tripList_ && tripList_->selectedCount() == 1;
+    return tripList_.selectedCount() == 1;
 }
 
 void ExpenseCommands::updateEnabled()
 {
     const bool one = oneTripSelected();
     commands_.setAvailable(Cmd::sum, one);
-    commands_.setAvailable(Cmd::avans, one && host_);
+    commands_.setAvailable(Cmd::avans, one);
 }
 
 void ExpenseCommands::N_sumClick()
 {
-    if (!oneTripSelected() || !tripList_->setCurrentFromSelection())
+    if (!oneTripSelected() || !tripList_.setCurrentFromSelection())
         return;
-    Tkom trip = tripList_->currentTrip();
+    Tkom trip = tripList_.currentTrip();
     {
         TF_addsum dialog(trip, messages_, owner_);
         dialog.exec();
     }
-    StoreReportedSum(tables_, messages_, *tripList_, trip);
+    StoreReportedSum(tables_, messages_, tripList_, trip);
 }
 
 void ExpenseCommands::N21Click()
 {
-    if (!oneTripSelected() || !host_)
+    if (!oneTripSelected())
         return;
-    TF_avans dialog(tables_, messages_, expenses_, *tripList_, *host_, host_->settings(), owner_);
+    TF_avans dialog(tables_, messages_, expenses_, tripList_, host_, host_.settings(), owner_);
     dialog.exec();
 }
 

@@ -20,12 +20,10 @@ class ExpenseCommands : public QObject
 {
     Q_OBJECT
 public:
-    ExpenseCommands(CommandSet &commands, Tables &tables, Messages &messages, QWidget *owner);
-
-    // The trip list and the report host, once they exist; the commands are enabled while
-    // exactly one trip is selected.
-    void setTripList(TripListView *tripList);
-    void setReportHost(TF_fr *host);
+    // The commands work on the trip selected in `tripList` and are enabled while exactly one
+    // trip is selected; the advance report prints through `host`.
+    ExpenseCommands(CommandSet &commands, Tables &tables, Messages &messages, TripListView &tripList, TF_fr &host,
+                    QWidget *owner);
 
     ExpenseList &expenses() { return expenses_; }
 
@@ -42,8 +40,8 @@ private:
     Tables &tables_;
     Messages &messages_;
     QWidget *owner_;
-    TripListView *tripList_ = nullptr;
-    TF_fr *host_ = nullptr;
+    TripListView &tripList_;
+    TF_fr &host_;
     ExpenseList expenses_;
 };
 

@@ -15,9 +15,9 @@
 #include "app/trip_commands.h"
 #include "app/trip_editor.h"
 #include "app/trip_list.h"
-#include "documents/trip_documents.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/widgets/fields.h"
 #include "refbooks/reference_dialogs.h"
 #include "settings/settings.h"
 
@@ -42,15 +42,16 @@ namespace trv {
 namespace {
 
 constexpr int kMainHelpContext = 7;
-constexpr int kDefaultRetentionDays = 730;
 
 } // namespace
 
-TF_main::TF_main(Messages &messages, QWidget *parent, ServerBase *server)
+TF_main::TF_main(Messages &messages, Settings &settings, TF_fr &host, QWidget *parent, ServerBase *server)
     : QMainWindow(parent)
     , messages_(messages)
     , tables_(std::make_unique<Tables>(defaultBaseDir()))
     , server_(server)
+    , settings_(settings)
+    , host_(host)
 {
     setObjectName(u"F_main"_s);
     setWindowTitle(u"Ведение данных о командировках"_s);
@@ -103,7 +104,7 @@ void TF_main::buildLayout()
     connect(LV2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1_->popup(LV2->viewport()->mapToGlobal(pos)); });
 
-    editor_ = new TripEditor(*tables_, messages_, cur_sotr_, *LV1, *LV2, top);
+    editor_ = new TripEditor(*tables_, messages_, settings_, cur_sotr_, *LV1, *LV2, top);
     pickLists_ = std::make_unique<PickLists>(
         *tables_, MainPickLists{editor_->CB1, editor_->CB2, editor_->CB3, editor_->CB4}, *LV1);
     // The employee list, the editor top to bottom, then the trip list.
@@ -151,9 +152,7 @@ void TF_main::buildCommands()
     addToolBar(Qt::TopToolBarArea, bar);
     commands_->fillToolBar(bar);
     bar->addSeparator();
-    DTP3 = new QDateEdit(bar);
-    DTP3->setObjectName(u"DTP3"_s);
-    DTP3->setCalendarPopup(true);
+    DTP3 = dateField(u"DTP3"_s, bar);
     DTP3->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     QFont df = DTP3->font();
     df.setBold(true);
@@ -166,24 +165,26 @@ void TF_main::buildCommands()
     setContextMenuPolicy(Qt::NoContextMenu);
 
     tripListCommands_ = new TripListCommands(*commands_, *LV2, *editor_, *tables_, messages_, this);
-    documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, this);
-    documentCommands_->setTripList(LV2);
-    registerCommands_ = new RegisterCommands(*commands_, *tables_, this);
+    documentCommands_ = new DocumentCommands(*commands_, *tables_, messages_, host_, *LV2, this);
+    // The documents follow the selection: at least one trip.
+    for (Cmd id : {Cmd::showk, Cmd::showp, Cmd::showsz, Cmd::print})
+        tripListCommands_->follow(id);
+    registerCommands_ = new RegisterCommands(*commands_, *tables_, host_, this);
     refbookCommands_ = new RefbookCommands(*commands_, *pickLists_, this);
     refbookCommands_->setDialogOpener([this](RefKind kind, QWidget *owner) {
         openReferenceDialog({*tables_, messages_, cur_sotr_}, kind, owner);
     });
-    blankCommands_ = new BlankCommands(*commands_, this);
+    blankCommands_ = new BlankCommands(*commands_, host_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
     backupCommands_ = new BackupCommands(
-        *commands_, *tables_, messages_, [this](bool keepCorrection) { refillTrips(keepCorrection); }, this);
+        *commands_, *tables_, messages_, settings_, [this](bool keepCorrection) { refillTrips(keepCorrection); }, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
-    expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, this);
-    expenseCommands_->setTripList(LV2);
+    expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, *LV2, host_, this);
     connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
-    advanceCommands_ = new AdvanceCommands(*commands_, *tables_, messages_, *LV2, this);
+    advanceCommands_ = new AdvanceCommands(*commands_, *tables_, messages_, *LV2, host_, this);
     connect(LV2, &TripList::selectionCountChanged, advanceCommands_, &AdvanceCommands::updateEnabled);
-    exchangeCommands_ = new ExchangeCommands(*commands_, *tables_, messages_, DTP3, LV2, *LV2, *pickLists_, this);
+    exchangeCommands_ = new ExchangeCommands(*commands_, *tables_, messages_, DTP3, LV2, *LV2, *pickLists_, host_,
+                                             registerCommands_->registers(), documentCommands_->documents(), this);
     exchangeCommands_->say = [this](const QString &text) { say(text); };
     backupCommands_->say = [this](const QString &text) { say(text); };
     baseMoveCommands_ = new BaseMoveCommands(*commands_, messages_, this);
@@ -208,23 +209,20 @@ void TF_main::FormCreate()
     // Each pick-list is filled as its table loads, and the employee list with the employees
     // (PickLists hears the loads).
     if (server_) {
-        // The shared base: the nine tables from one snapshot of the server; Base/ is not used.
+        // The shared base: every table from one snapshot of the server; Base/ is not used.
         tables_->attachServer(server_);
         if (std::optional<QString> problem = tables_->loadFromServer())
             messages_.error(*problem);
-        // The money side's tables stay files in Base/ beside the program.
-        QDir().mkpath(tables_->BaseDir());
-        reportProblems(tables_->CreateMissingTables(Tables::moneySideTables()));
     } else {
         QDir().mkpath(tables_->BaseDir());
         reportProblems(tables_->CreateMissingTables());
         for (TableId id : order)
             if (std::optional<QString> problem = tables_->LoadTable(id))
                 messages_.error(*problem);
-    }
-    for (TableId id : Tables::moneySideTables()) {
-        if (std::optional<QString> problem = tables_->LoadTable(id))
-            messages_.error(*problem);
+        for (TableId id : Tables::moneySideTables()) {
+            if (std::optional<QString> problem = tables_->LoadTable(id))
+                messages_.error(*problem);
+        }
     }
     FillTripList(DTP3->date());
     connect(DTP3, &QDateEdit::dateChanged, this, &TF_main::DTP3Change);
@@ -280,47 +278,9 @@ void TF_main::DTP3Change()
     FillTripList(DTP3->date());
 }
 
-void TF_main::setSettings(Settings *settings)
-{
-    settings_ = settings;
-    editor_->setSettings(settings);
-    backupCommands_->setSettings(settings);
-}
-
 void TF_main::setSettingsDialog(QWidget *dialog)
 {
     serviceCommands_->setSettingsDialog(dialog);
-}
-
-void TF_main::setReportHost(TF_fr *host)
-{
-    blankCommands_->setReportHost(host);
-    documentCommands_->setReportHost(host);
-    // With the host there, the documents follow the selection: at least one trip.
-    if (host) {
-        for (Cmd id : {Cmd::showk, Cmd::showp, Cmd::showsz, Cmd::print})
-            tripListCommands_->follow(id);
-    }
-    registerCommands_->setReportHost(host);
-    expenseCommands_->setReportHost(host);
-    advanceCommands_->setReportHost(host);
-    exchangeCommands_->setReportHost(host, registerCommands_->registers());
-    if (host) {
-        auto print = [this](bool (TripDocuments::*command)(const QList<Tkom> &)) {
-            return [this, command](const QList<Tkom> &trips) {
-                if (TripDocuments *d = documentCommands_->documents())
-                    (d->*command)(trips);
-            };
-        };
-        exchangeCommands_->setArchivedTripPrinting(print(&TripDocuments::N_showkClick),
-                                                   print(&TripDocuments::N_showpClick),
-                                                   print(&TripDocuments::N_showszClick));
-    }
-}
-
-int TF_main::retentionDays() const
-{
-    return settings_ ? settings_->srok : kDefaultRetentionDays;
 }
 
 void TF_main::reportProblems(const QList<TableProblem> &problems)
@@ -358,7 +318,7 @@ bool TF_main::FormClose()
         return false;
     tables_->CloseAllTables();
     dataClosed_ = true;
-    if (settings_ && settings_->copy_auto) {
+    if (settings_.copy_auto) {
         setCursor(Qt::WaitCursor);
         automaticBackup();
         unsetCursor();

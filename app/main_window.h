@@ -5,6 +5,7 @@
 #include "app/employee_list.h"
 #include "app/trip_list.h"
 #include "refbooks/employee.h"
+#include "settings/settings.h"
 #include "settings/window_state.h"
 #include "store/tables.h"
 
@@ -37,7 +38,6 @@ class RefbookCommands;
 class RegisterCommands;
 class ServerBase;
 class ServiceCommands;
-struct Settings;
 class TF_fr;
 class TripEditor;
 class TripListCommands;
@@ -47,8 +47,11 @@ class TF_main : public QMainWindow
     Q_OBJECT
 public:
     // Creating the window runs FormCreate: the data folder, the tables, the lists. With a
-    // server, the tables come from the shared base on it instead of Base/.
-    explicit TF_main(Messages &messages, QWidget *parent = nullptr, ServerBase *server = nullptr);
+    // server, the tables come from the shared base on it instead of Base/. `settings` are the
+    // settings in memory (the settings dialog reads trv.ini into them once it exists; the editor
+    // raises the numbering counter "num" in them); `host` prints every document of the window.
+    TF_main(Messages &messages, Settings &settings, TF_fr &host, QWidget *parent = nullptr,
+            ServerBase *server = nullptr);
     ~TF_main() override;
 
     Tables &tables() { return *tables_; }
@@ -59,12 +62,8 @@ public:
     // The current employee of the run (find_sotr fills it; the employees dialog edits it).
     const Tsotr &cur_sotr() const { return cur_sotr_; }
 
-    // The settings, once the settings dialog has read them (it is created after this window).
-    // The editor raises the numbering counter "num" in them.
-    void setSettings(Settings *settings);
+    // The settings dialog, a window this window owns, so made after it.
     void setSettingsDialog(QWidget *dialog);
-    // The report host, once it exists: enables the blank forms.
-    void setReportHost(TF_fr *host);
     // Writes the numbering counter; run before every save of the tables, so that a crash
     // between the two leaves a gap in the numbers, never a number given twice. `interactive`:
     // a failure may be shown to the user.
@@ -109,8 +108,8 @@ private:
     bool FormClose();
     void buildLayout();
     void buildCommands();
-    // Days a trip is kept: the setting "srok", or its default while no settings are attached.
-    int retentionDays() const;
+    // Days a trip is kept: the setting "srok".
+    int retentionDays() const { return settings_.srok; }
     void refillTrips(bool keepCorrection);
     // Saves the changed tables; their problems go to the user when `askable`, else to the error
     // output. Tells what is left changed: any table, and any whose file can be written.
@@ -128,7 +127,8 @@ private:
     std::unique_ptr<Tables> tables_;
     std::unique_ptr<PickLists> pickLists_; // listens to tables_, so it goes first
     ServerBase *server_ = nullptr;
-    Settings *settings_ = nullptr;
+    Settings &settings_;
+    TF_fr &host_;
     std::function<void(bool interactive)> counterSaver_;
     bool dataClosed_ = false;
     TripEditor *editor_ = nullptr;

@@ -53,7 +53,11 @@ Program::Program(Messages &messages)
         if (recovery.outcome != RestoreRecovery::Outcome::Nothing)
             messages_.information(recovery.message);
     }
-    main_ = std::make_unique<TF_main>(messages_, nullptr, server_.get());
+    // The settings in memory and the report host come before the window whose commands use
+    // them; the settings dialog, a window of the main window, reads trv.ini into them after it.
+    store_ = std::make_unique<SettingsStore>();
+    fr_ = std::make_unique<TF_fr>(store_->values(), messages_);
+    main_ = std::make_unique<TF_main>(messages_, store_->values(), *fr_, nullptr, server_.get());
     // An error that ends a command drops the row it had begun.
     guard_ = std::make_unique<ErrorGuard>(messages_, [this] {
         for (int i = 0; i < kAllTableCount; ++i)
@@ -61,7 +65,7 @@ Program::Program(Messages &messages)
     });
     main_->commands().setErrorGuard(guard_.get());
     createSettingsDialog();
-    createReportHost();
+    report::setHelpHandler([this](int context) { main_->help().showContext(context); });
     checkReportFonts();
 
     signals_ = new SignalWatcher(this);
@@ -75,20 +79,19 @@ Program::~Program()
     delete shared_;
     shared_ = nullptr;
     report::setHelpHandler({});
-    // The report host and the settings dialog refer to the settings; they go first.
-    fr_.reset();
-    delete nastr_;
+    // The main window (with the settings dialog it owns) refers to the report host and the
+    // settings; it goes first, then the host, which refers to the settings.
     nastr_ = nullptr;
+    main_.reset();
+    fr_.reset();
 }
 
 void Program::createSettingsDialog()
 {
-    // Creating the dialog reads trv.ini; the main window's own start-up therefore ran without
-    // settings, and gets them now.
-    store_ = std::make_unique<SettingsStore>();
+    // Creating the dialog reads trv.ini into the settings in memory; the main window's own
+    // start-up therefore ran on the default settings.
     nastr_ = new TF_nastr(*store_, messages_, main_.get());
     nastr_->hide();
-    main_->setSettings(&store_->values());
     main_->setSettingsDialog(nastr_);
     main_->setCounterSaver([this](bool interactive) { saveCounter(interactive && !endedBySignal_); });
     layoutRestored_ = main_->restoreLayout(readWindowState(store_->ini()));
@@ -132,13 +135,6 @@ bool Program::connectSharedBase()
         return false;
     }
     return true;
-}
-
-void Program::createReportHost()
-{
-    fr_ = std::make_unique<TF_fr>(store_->values(), messages_);
-    main_->setReportHost(fr_.get());
-    report::setHelpHandler([this](int context) { main_->help().showContext(context); });
 }
 
 void Program::checkReportFonts()

@@ -1,6 +1,6 @@
 #pragma once
-// One run of the program after the application object exists: the main window, then the
-// settings dialog and the report host, the message loop, and the end of the run (planned, by a
+// One run of the program after the application object exists: the settings and the report
+// host, the main window, then the settings dialog, the message loop, and the end of the run (planned, by a
 // termination signal, or by the end of the desktop session).
 #include <QObject>
 
@@ -51,7 +51,6 @@ private:
     // Connects to the server of the settings' section "Server" when it names one; false (after
     // telling why) when the base is on a server that cannot be reached.
     bool connectSharedBase();
-    void createReportHost();
     void checkReportFonts();
     void onCommitData();
     void onAboutToQuit();
@@ -61,10 +60,10 @@ private:
     SharedBase *shared_ = nullptr;
     std::unique_ptr<BaseLock> lock_;
     std::unique_ptr<ErrorGuard> guard_;
-    std::unique_ptr<TF_main> main_;
     std::unique_ptr<SettingsStore> store_;
-    TF_nastr *nastr_ = nullptr; // owned by the main window
-    std::unique_ptr<TF_fr> fr_;
+    std::unique_ptr<TF_fr> fr_;     // refers to the settings
+    std::unique_ptr<TF_main> main_; // refers to both
+    TF_nastr *nastr_ = nullptr;     // owned by the main window
     SignalWatcher *signals_ = nullptr;
     bool endedBySignal_ = false;
     bool layoutRestored_ = false; // the main window opens where the clerk left it

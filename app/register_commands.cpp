@@ -5,12 +5,10 @@
 #include "exchange/export_dialog.h"
 #include "exchange/register_export.h"
 #include "platform/messages.h"
+#include "platform/report/view.h"
 #include "registers/numbering_dialog.h"
 #include "registers/params_dialog.h"
 #include "store/trip_archive.h"
-
-#include "platform/messages.h"
-#include "platform/report/view.h"
 
 #include <QApplication>
 
@@ -32,44 +30,38 @@ public:
 
 } // namespace
 
-bool RegisterCommands::sayIfEmpty(int registerKind, bool empty)
+bool RegisterCommands::sayIfEmpty(RegisterId registerKind, bool empty)
 {
     if (empty)
-        host_->messages().information(emptyRegisterMessage(registerKind, registers_.params));
+        host_.messages().information(emptyRegisterMessage(registerKind, registers_.params));
     return empty;
 }
 
-RegisterCommands::RegisterCommands(CommandSet &commands, Tables &tables, QWidget *owner)
+RegisterCommands::RegisterCommands(CommandSet &commands, Tables &tables, TF_fr &host, QWidget *owner)
     : QObject(owner)
     , commands_(commands)
     , owner_(owner)
     , registers_(tables)
     , tables_(tables)
+    , host_(host)
 {
     commands.bind(Cmd::gur, [this] { N_gurClick(); });
     commands.bind(Cmd::svod, [this] { N_svodClick(); });
     commands.bind(Cmd::kwithout, [this] { N_kwithoutClick(); });
     commands.bind(Cmd::nomer, [this] { N_nomerClick(); });
-}
-
-void RegisterCommands::setReportHost(TF_fr *host)
-{
-    host_ = host;
-    if (host)
-        registers_.attach(*host);
+    registers_.attach(host);
     for (Cmd id : {Cmd::gur, Cmd::svod, Cmd::kwithout, Cmd::nomer})
-        commands_.setAvailable(id, host != nullptr);
-    if (host)
-        report::setExtraSave(numbering_.rep_nomer, u"Excel"_s, u"Сохранить в Excel..."_s, [this](QWidget *preview) {
-            exportWithDialog(preview, host_->messages(), numberingTable(numbering_.check()),
-                             u"Нумерация удостоверений %1"_s.arg(numbering_.check().year));
-        });
+        commands_.setAvailable(id, true);
+    report::setExtraSave(numbering_.rep_nomer, u"Excel"_s, u"Сохранить в Excel..."_s, [this](QWidget *preview) {
+        exportWithDialog(preview, host_.messages(), numberingTable(numbering_.check()),
+                         u"Нумерация удостоверений %1"_s.arg(numbering_.check().year));
+    });
 }
 
-bool RegisterCommands::askParams(int registerKind)
+bool RegisterCommands::askParams(RegisterId registerKind)
 {
     registers_.params.RegisterKind = registerKind;
-    registers_.params.ArchiveYears = tripArchiveYears(tables_.BaseDir());
+    registers_.params.ArchiveYears = tripArchiveYears(tables_.archiveBaseDir());
     registers_.params.ArchiveProblems.clear();
     TF_rep dialog(registers_.params, owner_);
     return dialog.exec() == QDialog::Accepted;
@@ -77,62 +69,58 @@ bool RegisterCommands::askParams(int registerKind)
 
 void RegisterCommands::reportArchiveProblems()
 {
-    if (!host_)
-        return;
     for (const QString &p : std::as_const(registers_.params.ArchiveProblems))
-        host_->messages().warning(p);
+        host_.messages().warning(p);
     registers_.params.ArchiveProblems.clear();
 }
 
 void RegisterCommands::N_gurClick()
 {
-    if (!host_ || !askParams(kRegisterJournal))
+    if (!askParams(RegisterId::Journal))
         return;
     {
         BusyCursor busy;
         registers_.BuildJournal();
     }
     reportArchiveProblems();
-    if (sayIfEmpty(kRegisterJournal, registers_.journalRows().isEmpty()))
+    if (sayIfEmpty(RegisterId::Journal, registers_.journalRows().isEmpty()))
         return;
-    report::show(host_->rep_gur, host_->messages(), owner_);
+    report::show(host_.rep_gur, host_.messages(), owner_);
 }
 
 void RegisterCommands::N_svodClick()
 {
-    if (!host_ || !askParams(kRegisterSummary))
+    if (!askParams(RegisterId::Summary))
         return;
     {
         BusyCursor busy;
         registers_.BuildSummary();
     }
     reportArchiveProblems();
-    if (sayIfEmpty(kRegisterSummary, registers_.reestrRows().isEmpty()))
+    if (sayIfEmpty(RegisterId::Summary, registers_.reestrRows().isEmpty()))
         return;
     if (registers_.params.OnlyTotals)
-        report::show(host_->rep_itog, host_->messages(), owner_);
+        report::show(host_.rep_itog, host_.messages(), owner_);
     else
-        report::show(host_->rep_reestr, host_->messages(), owner_);
+        report::show(host_.rep_reestr, host_.messages(), owner_);
 }
 
 void RegisterCommands::N_kwithoutClick()
 {
-    if (!host_ || !askParams(kRegisterUnreported))
+    if (!askParams(RegisterId::Unreported))
         return;
     {
         BusyCursor busy;
         registers_.BuildUnreported();
     }
     reportArchiveProblems();
-    if (sayIfEmpty(kRegisterUnreported, registers_.spisRows().isEmpty()))
+    if (sayIfEmpty(RegisterId::Unreported, registers_.spisRows().isEmpty()))
         return;
-    report::show(host_->rep_spis, host_->messages(), owner_);
+    report::show(host_.rep_spis, host_.messages(), owner_);
 }
 
 void RegisterCommands::N_nomerClick()
 {
-    if (!host_)
-        return;
     TF_nomer dialog(owner_);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -140,7 +128,7 @@ void RegisterCommands::N_nomerClick()
         BusyCursor busy;
         numbering_.setCheck(checkNumbering(tables_, dialog.year()));
     }
-    report::show(numbering_.rep_nomer, host_->messages(), owner_);
+    report::show(numbering_.rep_nomer, host_.messages(), owner_);
 }
 
 } // namespace trv

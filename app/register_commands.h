@@ -3,7 +3,7 @@
 // toolbar), the summary cost report, the list of trips without a report and the numbering check
 // (menu "Отчеты").
 // Each asks for its parameters in TF_rep, builds its rows and shows its template from the
-// report host. The commands are enabled once the report host exists.
+// report host. The commands are enabled from the start.
 #include "registers/numbering.h"
 #include "registers/registers.h"
 
@@ -21,9 +21,9 @@ class RegisterCommands : public QObject
 {
     Q_OBJECT
 public:
-    RegisterCommands(CommandSet &commands, Tables &tables, QWidget *owner);
+    // Gives the host's register components their providers and datasets.
+    RegisterCommands(CommandSet &commands, Tables &tables, TF_fr &host, QWidget *owner);
 
-    void setReportHost(TF_fr *host);
     Registers &registers() { return registers_; }
 
 public Q_SLOTS:
@@ -36,9 +36,9 @@ public Q_SLOTS:
 
 private:
     // Opens TF_rep for the register modally; true when the user confirmed it.
-    bool askParams(int registerKind);
+    bool askParams(RegisterId registerKind);
     // An empty register is said in a message instead of a blank preview; true when it was.
-    bool sayIfEmpty(int registerKind, bool empty);
+    bool sayIfEmpty(RegisterId registerKind, bool empty);
     // Archive files the last register could not read, as warnings.
     void reportArchiveProblems();
 
@@ -47,7 +47,7 @@ private:
     Registers registers_;
     Tables &tables_;
     NumberingReport numbering_;
-    TF_fr *host_ = nullptr;
+    TF_fr &host_;
 };
 
 } // namespace trv

@@ -89,9 +89,11 @@ void TripListCommands::N_delClick()
         t.setIndexName(u"first"_s);
     if (t.findKey({QVariant(deleted.datn), QVariant(deleted.fiokr.str())}))
         t.remove();
+    // The advance goes with the trip, in the same change.
+    const bool advancesGone = removeTripAdvanceRows(tables_, deleted.fiokr, deleted.datn);
     tables_.MarkTableChanged(TableId::Kom);
-    // The advance goes with the trip.
-    removeTripAdvances(tables_, deleted.fiokr, deleted.datn);
+    if (advancesGone)
+        tables_.MarkTableChanged(TableId::Avans);
 }
 
 void TripListCommands::N_selectallClick()

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "platform/widgets/fields.h"
 #include "settings/settings.h"
 #include "store/tables.h"
 
@@ -60,20 +61,13 @@ protected:
 
 QLineEdit *makeEdit(const QString &name, QWidget *parent, bool readOnly, int maxLength = 0)
 {
+    if (!readOnly)
+        return cp1251Field(name, parent, maxLength);
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
-    e->setReadOnly(readOnly);
-    if (readOnly) {
-        QPalette p = e->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Window));
-        e->setPalette(p);
-        // Shown, not typed into: Tab passes them by, a click still selects their text.
-        e->setFocusPolicy(Qt::ClickFocus);
-    } else {
-        e->setValidator(new Cp1251Validator(e));
-    }
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
+    setReadOnlyLook(e);
+    // Shown, not typed into: Tab passes them by, a click still selects their text.
+    e->setFocusPolicy(Qt::ClickFocus);
     return e;
 }
 
@@ -178,14 +172,15 @@ void showText(QLineEdit *e, const QString &text)
 
 } // namespace
 
-TripEditor::TripEditor(Tables &tables, Messages &messages, Tsotr &cur_sotr, EmployeeList &employees, TripList &trips,
-                       QWidget *parent)
+TripEditor::TripEditor(Tables &tables, Messages &messages, Settings &settings, Tsotr &cur_sotr, EmployeeList &employees,
+                       TripList &trips, QWidget *parent)
     : QWidget(parent)
     , tables_(tables)
     , messages_(messages)
     , cur_sotr_(cur_sotr)
     , employees_(employees)
     , trips_(trips)
+    , settings_(settings)
 {
     setObjectName(u"Panel2"_s);
     buildLayout();
@@ -504,8 +499,8 @@ void TripEditor::addTrip()
         messages_.information(kDuplicate);
         return;
     }
-    int next = settings_ ? settings_->num : 0;
-    const Numbering numbering{settings_ && settings_->autoNum, &next, settings_ && settings_->cur_date, today()};
+    int next = settings_.num;
+    const Numbering numbering{settings_.autoNum, &next, settings_.cur_date, today()};
     Tkom trip = newTrip(v, cur_sotr_, TopicCode(tables_, v.tema), numbering);
     // On a shared base the number comes from the server's counter, in the insert's transaction.
     if (numbering.autoNum && tables_.isShared())
@@ -513,8 +508,7 @@ void TripEditor::addTrip()
     // The table first: a trip the table refused is neither listed nor numbered.
     if (!WriteTrip(tables_, messages_, kWriteTripAppend, trip, trip.datn))
         return;
-    if (settings_)
-        settings_->num = tables_.takenNumber() > 0 ? int(tables_.takenNumber() + 1) : next;
+    settings_.num = tables_.takenNumber() > 0 ? int(tables_.takenNumber() + 1) : next;
     // The stored trip is the selected one, so its documents print at once (Ctrl+P).
     trips_.selectOnly(trips_.addTrip(trip));
 }

@@ -29,12 +29,10 @@ class TripEditor : public QWidget
 {
     Q_OBJECT
 public:
-    TripEditor(Tables &tables, Messages &messages, Tsotr &cur_sotr, EmployeeList &employees, TripList &trips,
-               QWidget *parent = nullptr);
-
-    // The settings "auto", "num" and "cur_date", once the settings dialog has read them;
-    // without them new trips get no number and no certificate date.
-    void setSettings(Settings *settings) { settings_ = settings; }
+    // `settings`: "auto", "num" and "cur_date" number and date new trips; the editor raises
+    // "num" as it gives numbers.
+    TripEditor(Tables &tables, Messages &messages, Settings &settings, Tsotr &cur_sotr, EmployeeList &employees,
+               TripList &trips, QWidget *parent = nullptr);
 
     // Correction mode: on while a trip loaded by "Корректировать" waits to be stored.
     bool isCorrecting() const { return correcting_; }
@@ -84,7 +82,7 @@ private:
     Tsotr &cur_sotr_;
     EmployeeList &employees_;
     TripList &trips_;
-    Settings *settings_ = nullptr;
+    Settings &settings_;
 
     QString punkts_; // destinations put into the order wording
     QString orgs_;   // organisations put into the order wording

@@ -1,9 +1,9 @@
 // The shared base on a private PostgreSQL server, beside the file mode on the same machine:
 //   trv_bench_shared BASEDIR [--clerks 10] [--trips-each 1000]
-// BASEDIR holds the nine table files (bench/gen-base). Prints one line per figure:
-//   start from files (the nine tables loaded, median of 3), start from the server (one
-//   snapshot, median of 3) and their ratio; a change seen by another copy (median of 100,
-//   commit to applied); commits per second for one clerk; the load of N clerks at once.
+// BASEDIR holds the table files (bench/gen-base). Prints one line per figure:
+//   start from files (every table loaded; min, median and max of 5), start from the server
+//   (one snapshot; min, median and max of 5) and the ratio of the medians; a change seen by another copy (median of
+//   100, commit to applied); commits per second for one clerk; the load of N clerks at once.
 #include "platform/daycount.h"
 #include "platform/messages.h"
 #include "store/server_base.h"
@@ -67,14 +67,16 @@ int main(int argc, char **argv)
         fail(u"no database"_s);
     const PgParams params = server.params(u"trv_bench"_s);
 
-    // Start from files: the nine tables, as the program loads them.
+    // Start from files: every table, as the program loads them (the money side's files made
+    // empty first where the generated base lacks them, as the program's start does).
+    Tables(baseDir).CreateMissingTables(Tables::moneySideTables());
     std::vector<double> fileStart;
     qint64 trips = 0;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 5; ++r) {
         QElapsedTimer t;
         t.start();
         Tables tables(baseDir);
-        for (int i = 0; i < kTableCount; ++i)
+        for (int i = 0; i < kAllTableCount; ++i)
             if (auto e = tables.LoadTable(TableId(i)))
                 fail(*e);
         fileStart.push_back(t.nsecsElapsed() / 1e9);
@@ -91,7 +93,7 @@ int main(int argc, char **argv)
         std::printf("move_to_server_s %.2f (%lld trips)\n", t.nsecsElapsed() / 1e9, qlonglong(trips));
     }
     std::vector<double> serverStart;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 5; ++r) {
         QElapsedTimer t;
         t.start();
         ServerBase base(params);
@@ -121,8 +123,13 @@ int main(int argc, char **argv)
         }
         tables.attachServer(nullptr);
     }
-    std::printf("start_files_s %.3f\nstart_server_s %.3f\nstart_ratio %.2f (aim <= 2)\n", median(fileStart),
-                median(serverStart), median(serverStart) / median(fileStart));
+    auto spread = [](const std::vector<double> &v) {
+        return u"%1 (min %2, max %3)"_s.arg(median(v), 0, 'f', 3)
+            .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 3)
+            .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 3);
+    };
+    std::printf("start_files_s %s\nstart_server_s %s\nstart_ratio %.2f (aim <= 2)\n", qPrintable(spread(fileStart)),
+                qPrintable(spread(serverStart)), median(serverStart) / median(fileStart));
 
     // A change seen by another copy, and commits per second, on a small base.
     const PgParams small = server.params(u"trv_load"_s);

@@ -68,8 +68,8 @@ TF_import::TF_import(Tables &tables, Messages &messages, QWidget *parent)
 
     CB_kind_ = new QComboBox(this);
     CB_kind_->setObjectName(u"CB_kind"_s);
-    for (int k : importKinds())
-        CB_kind_->addItem(importKindName(k), k);
+    for (RefKind k : importKinds())
+        CB_kind_->addItem(importKindName(k), int(k));
     Edit_file_ = new QLineEdit(this);
     Edit_file_->setAccessibleName(u"Файл CSV"_s);
     Edit_file_->setObjectName(u"Edit_file"_s);
@@ -121,14 +121,14 @@ TF_import::TF_import(Tables &tables, Messages &messages, QWidget *parent)
     replan();
 }
 
-int TF_import::kind() const
+RefKind TF_import::kind() const
 {
-    return CB_kind_->currentData().toInt();
+    return RefKind(CB_kind_->currentData().toInt());
 }
 
-void TF_import::setKind(int ref_kind)
+void TF_import::setKind(RefKind ref_kind)
 {
-    const int i = CB_kind_->findData(ref_kind);
+    const int i = CB_kind_->findData(int(ref_kind));
     if (i >= 0)
         CB_kind_->setCurrentIndex(i);
 }
@@ -169,7 +169,7 @@ void TF_import::fillTable(QTableWidget *t, const QList<ImportRow> &rows, int ext
 {
     const ImportPlan &p = *plan_;
     QStringList titles{u"Строка"_s};
-    const bool withList = p.ref_kind == int(RefKind::Sotr) && t == LV_add_;
+    const bool withList = p.ref_kind == RefKind::Sotr && t == LV_add_;
     if (withList)
         titles.append(u"Справочник"_s);
     if (extra == 2)
@@ -191,13 +191,13 @@ void TF_import::fillTable(QTableWidget *t, const QList<ImportRow> &rows, int ext
         };
         put(QString::number(row.line));
         if (withList)
-            put(importKindName(row.refKind ? row.refKind : p.ref_kind));
+            put(importKindName(row.refKind != RefKind{} ? row.refKind : p.ref_kind));
         if (extra == 2)
             put(row.reason);
         // A position or department the file brings in stands in its own column of the employee.
-        const int at = row.refKind == int(RefKind::Prof) ? 3 : row.refKind == int(RefKind::Otdel) ? 4 : 0;
+        const int at = row.refKind == RefKind::Prof ? 3 : row.refKind == RefKind::Otdel ? 4 : 0;
         for (int v = 0; v < p.columns.size(); ++v)
-            put(row.refKind ? (v == at ? row.values.value(0) : QString()) : row.values.value(v));
+            put(row.refKind != RefKind{} ? (v == at ? row.values.value(0) : QString()) : row.values.value(v));
         if (extra == 1)
             put(row.before);
     }
@@ -263,14 +263,14 @@ void TF_import::load()
     accept();
 }
 
-QList<int> TF_import::changedKinds() const
+QList<RefKind> TF_import::changedKinds() const
 {
-    QList<int> kinds;
+    QList<RefKind> kinds;
     if (!plan_ || written_ == 0)
         return kinds;
     kinds.append(plan_->ref_kind);
     for (const ImportRow &r : plan_->adds)
-        if (r.refKind && !kinds.contains(r.refKind))
+        if (r.refKind != RefKind{} && !kinds.contains(r.refKind))
             kinds.append(r.refKind);
     return kinds;
 }

@@ -25,19 +25,19 @@ public:
     TF_import(Tables &tables, Messages &messages, QWidget *parent = nullptr);
 
     // Chooses the book (ref_kind) and the file, and shows what it would bring.
-    void setKind(int ref_kind);
+    void setKind(RefKind ref_kind);
     void setFile(const QString &path);
     // "Выбрать файл...".
     void browse();
     // "Загрузить": carries out the plan and closes the dialog.
     void load();
 
-    int kind() const;
+    RefKind kind() const;
     const std::optional<ImportPlan> &plan() const { return plan_; }
     // How many rows "Загрузить" wrote (0 before it).
     int written() const { return written_; }
     // The books whose rows changed, for what the main window refreshes.
-    QList<int> changedKinds() const;
+    QList<RefKind> changedKinds() const;
 
     // Test seam: answers the open-file dialog.
     static void setOpenPathForTests(std::function<QString()> chooser);

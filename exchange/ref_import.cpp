@@ -18,15 +18,14 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-QList<int> importKinds()
+QList<RefKind> importKinds()
 {
-    return {int(RefKind::Sotr),  int(RefKind::Prof), int(RefKind::Otdel),
-            int(RefKind::Punkt), int(RefKind::Org),  int(RefKind::Cel)};
+    return {RefKind::Sotr, RefKind::Prof, RefKind::Otdel, RefKind::Punkt, RefKind::Org, RefKind::Cel};
 }
 
-QString importKindName(int ref_kind)
+QString importKindName(RefKind ref_kind)
 {
-    switch (RefKind(ref_kind)) {
+    switch (ref_kind) {
     case RefKind::Sotr:
         return u"Сотрудники"_s;
     case RefKind::Punkt:
@@ -186,15 +185,15 @@ int sotrColumnOf(const QString &header)
     return names.value(norm(header), -1);
 }
 
-bool isListHeader(int ref_kind, const QString &cell)
+bool isListHeader(RefKind ref_kind, const QString &cell)
 {
-    const RefListKind *k = refListKind(RefKind(ref_kind));
+    const RefListKind *k = refListKind(ref_kind);
     const QString n = norm(cell);
     static const QSet<QString> common = {u"naim"_s, u"наименование"_s, u"название"_s, u"dolgn"_s, u"otdel"_s};
     return common.contains(n) || (k && (n == norm(k->label) || n == norm(k->field))) ||
            n == norm(importKindName(ref_kind)) ||
-           (ref_kind == int(RefKind::Prof) && (n == u"должность"_s || n == u"профессия"_s)) ||
-           (ref_kind == int(RefKind::Otdel) && (n == u"подразделение"_s || n == u"отдел"_s));
+           (ref_kind == RefKind::Prof && (n == u"должность"_s || n == u"профессия"_s)) ||
+           (ref_kind == RefKind::Otdel && (n == u"подразделение"_s || n == u"отдел"_s));
 }
 
 bool inTable(MemTable &t, const QString &key)
@@ -229,11 +228,11 @@ QString joined(const QStringList &v)
 
 } // namespace
 
-std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteArray &bytes, const QString &fileName,
+std::optional<ImportPlan> planImport(Tables &tables, RefKind ref_kind, const QByteArray &bytes, const QString &fileName,
                                      QString *error)
 {
-    const RefListKind *list = refListKind(RefKind(ref_kind));
-    if (ref_kind != int(RefKind::Sotr) && !list) {
+    const RefListKind *list = refListKind(ref_kind);
+    if (ref_kind != RefKind::Sotr && !list) {
         if (error)
             *error = u"Этот справочник не загружается из файла."_s;
         return std::nullopt;
@@ -255,7 +254,7 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
     int start = 0;
     QList<int> map; // the file's column of each book column; -1: not in the file
     int widths[kSotrColumns];
-    if (ref_kind == int(RefKind::Sotr)) {
+    if (ref_kind == RefKind::Sotr) {
         plan.columns = {u"Фамилия, И.О."_s, u"Ф.И.О. полностью"_s, u"Табельный номер"_s, u"Должность"_s,
                         u"Подразделение"_s};
         std::copy(std::begin(kSotrWidth), std::end(kSotrWidth), widths);
@@ -339,7 +338,7 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
             continue;
         }
         seen.insert(key);
-        if (ref_kind == int(RefKind::Sotr)) {
+        if (ref_kind == RefKind::Sotr) {
             Tsotr now;
             if (find_sotr(tables, now, key)) {
                 const QStringList old{now.fiokr, now.fio, now.tabn, now.dolgn, now.otdel};
@@ -359,8 +358,8 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
                 row.action = ImportRow::Action::Add;
                 plan.adds.append(row);
             }
-            auto listAdd = [&](int kind, const QString &value, QSet<QString> &planned) {
-                const RefListKind *k = refListKind(RefKind(kind));
+            auto listAdd = [&](RefKind kind, const QString &value, QSet<QString> &planned) {
+                const RefListKind *k = refListKind(kind);
                 if (value.isEmpty() || planned.contains(value) || inTable(tables.table(k->table), value))
                     return;
                 planned.insert(value);
@@ -371,8 +370,8 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
                 extra.refKind = kind;
                 plan.adds.append(extra);
             };
-            listAdd(int(RefKind::Prof), row.values[3], newProf);
-            listAdd(int(RefKind::Otdel), row.values[4], newOtdel);
+            listAdd(RefKind::Prof, row.values[3], newProf);
+            listAdd(RefKind::Otdel, row.values[4], newOtdel);
         } else {
             if (inTable(tables.table(list->table), key)) {
                 row.reason = u"уже есть в справочнике"_s;
@@ -386,7 +385,7 @@ std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteAr
     return plan;
 }
 
-std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QString &path, QString *error)
+std::optional<ImportPlan> planImportFile(Tables &tables, RefKind ref_kind, const QString &path, QString *error)
 {
     const QString name = QFileInfo(path).fileName();
     // Only a regular file of a sane size is read: a FIFO or a link to an endless device in the
@@ -408,12 +407,12 @@ int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan)
     int written = 0;
     // The lists first, so the employees' positions and departments are there when they come.
     for (const ImportRow &row : plan.adds) {
-        const int kind = row.refKind ? row.refKind : plan.ref_kind;
-        if (kind == int(RefKind::Sotr))
+        const RefKind kind = row.refKind != RefKind{} ? row.refKind : plan.ref_kind;
+        if (kind == RefKind::Sotr)
             continue;
-        written += ref_apply(tables, messages, RefKind(kind), kRefOpAdd, QString(), row.values[0]);
+        written += ref_apply(tables, messages, kind, kRefOpAdd, QString(), row.values[0]);
     }
-    if (plan.ref_kind != int(RefKind::Sotr))
+    if (plan.ref_kind != RefKind::Sotr)
         return written;
     auto sotr = [](const ImportRow &row) {
         Tsotr s;
@@ -425,7 +424,7 @@ int applyImport(Tables &tables, Messages &messages, const ImportPlan &plan)
         return s;
     };
     for (const ImportRow &row : plan.adds)
-        if (row.refKind == 0)
+        if (row.refKind == RefKind{})
             written += sotr_apply(tables, messages, kRefOpAdd, QString(), sotr(row));
     for (const ImportRow &row : plan.changes)
         written += sotr_apply(tables, messages, kRefOpChange, row.values[0], sotr(row));
@@ -440,7 +439,7 @@ QString importDoneText(const ImportPlan &plan, int written)
     qsizetype added = 0;
     qsizetype listed = 0;
     for (const ImportRow &row : plan.adds)
-        ++(row.refKind ? listed : added);
+        ++(row.refKind != RefKind{} ? listed : added);
     QString text = u"Загружено: добавлено %1, изменено %2"_s.arg(added).arg(plan.changes.size());
     if (listed > 0)
         text += u"; в списки должностей и подразделений добавлено %1"_s.arg(listed);

@@ -18,9 +18,9 @@ namespace trv {
 
 class Messages;
 
-// The books a file can fill: the employees and the five plain lists, by ref_kind.
-QList<int> importKinds();
-QString importKindName(int ref_kind); // "Сотрудники", "Пункты назначения", ...
+// The books a file can fill: the employees and the five plain lists.
+QList<RefKind> importKinds();
+QString importKindName(RefKind ref_kind); // "Сотрудники", "Пункты назначения", ...
 
 struct DecodedCsv
 {
@@ -45,13 +45,13 @@ struct ImportRow
     QString before;     // a change: the row as it stands now, fields joined by "; "
     QString reason;     // a skip: why
     // Rows the file adds to the professions and departments lists (an employee's position
-    // or department that is not in its list yet): the list's ref_kind; 0 for the book's rows.
-    int refKind = 0;
+    // or department that is not in its list yet): the list's ref_kind; RefKind{} for the book's rows.
+    RefKind refKind = RefKind{};
 };
 
 struct ImportPlan
 {
-    int ref_kind = 0;
+    RefKind ref_kind = RefKind{};
     QString fileName;
     QString encoding;
     QChar separator;
@@ -67,13 +67,13 @@ struct ImportPlan
 };
 
 // The plan for the file's bytes; nothing on an unreadable or empty file, with the reason.
-std::optional<ImportPlan> planImport(Tables &tables, int ref_kind, const QByteArray &bytes, const QString &fileName,
+std::optional<ImportPlan> planImport(Tables &tables, RefKind ref_kind, const QByteArray &bytes, const QString &fileName,
                                      QString *error);
 // The largest file an import reads: far beyond any staff list.
 constexpr qint64 kMaxImportFileSize = 64 * 1024 * 1024;
 // Reads the file and plans; the reason names the file when it cannot be read (also when it is
 // no regular file, or larger than kMaxImportFileSize).
-std::optional<ImportPlan> planImportFile(Tables &tables, int ref_kind, const QString &path, QString *error);
+std::optional<ImportPlan> planImportFile(Tables &tables, RefKind ref_kind, const QString &path, QString *error);
 
 // Carries out every add and change of the plan through sotr_apply and ref_apply; each table
 // written is announced once, at the end. Gives how many rows were written.

@@ -42,7 +42,9 @@ bool writeNorms(Tables &tables, const Norms &norms)
     const bool hasRows = t.recordCount() > 0;
     if (hasRows && readNorms(tables) == norms)
         return false;
-    t.emptyTable();
+    // Row by row, so that a shared base commits each row's going (emptying is no row change).
+    for (t.first(); !t.eof();)
+        t.remove();
     const int punkt = t.fieldIndex(u"punkt"), zagr = t.fieldIndex(u"zagr"), sut = t.fieldIndex(u"sut"),
               kvart = t.fieldIndex(u"kvart"), odnodn = t.fieldIndex(u"odnodn");
     auto put = [&](const QString &p, bool abroad, Money daily, Money lodging, bool oneDay) {

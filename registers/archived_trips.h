@@ -13,7 +13,7 @@ inline QList<Tkom> archivedTripsOfYears(Tables &tables, const RegisterParams &pa
 {
     const QDate from = dateFromDayCount(params.PeriodFrom);
     const QDate to = dateFromDayCount(params.PeriodTo);
-    ArchivedTrips a = readArchivedTrips(tables.kbm_kom, tables.BaseDir(), from.year() - yearsBefore, to.year());
+    ArchivedTrips a = readArchivedTrips(tables.kbm_kom, tables.archiveBaseDir(), from.year() - yearsBefore, to.year());
     params.ArchiveProblems += a.problems;
     return std::move(a.trips);
 }

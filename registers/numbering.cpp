@@ -139,7 +139,7 @@ NumberingCheck checkNumbering(Tables &tables, int year)
         kom.setRecNo(oldRec);
     else
         kom.first();
-    ArchivedTrips archived = readArchivedTrips(kom, tables.BaseDir(), year - 1, year + 1);
+    ArchivedTrips archived = readArchivedTrips(kom, tables.archiveBaseDir(), year - 1, year + 1);
     for (Tkom &t : archived.trips)
         trips.append({std::move(t), true});
     NumberingCheck c = checkNumbering(trips, year);

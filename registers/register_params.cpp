@@ -8,20 +8,20 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-ParamsDialogSetup paramsDialogSetup(int registerKind, QDate today)
+ParamsDialogSetup paramsDialogSetup(RegisterId registerKind, QDate today)
 {
     ParamsDialogSetup s;
     s.from = today;
     s.to = today;
     s.month = today.month();
     switch (registerKind) {
-    case kRegisterJournal:
+    case RegisterId::Journal:
         s.caption = u"Параметры журнала"_s;
         s.from = QDate(today.year(), 1, 1);
         s.to = QDate(today.year(), 12, 31);
         s.helpContext = 36;
         break;
-    case kRegisterUnreported:
+    case RegisterId::Unreported:
         s.caption = u"Параметры списка"_s;
         s.helpContext = 34;
         break;
@@ -38,11 +38,11 @@ void confirmParams(RegisterParams &params, QDate from, QDate to, bool onlyMonth,
 {
     params.PeriodFrom = toDayCount(from);
     params.PeriodTo = toDayCount(to);
-    if (params.RegisterKind == kRegisterSummary) {
+    if (params.RegisterKind == RegisterId::Summary) {
         params.OnlyMonth = onlyMonth ? month : 0;
         params.OnlyTotals = onlyTotals;
     }
-    if (params.RegisterKind == kRegisterJournal) {
+    if (params.RegisterKind == RegisterId::Journal) {
         params.JournalYear = quint16(from.year());
         params.JournalYearTo = quint16(to.year());
     }
@@ -65,16 +65,16 @@ QString monthText(int month)
     return names[size_t(month - 1)];
 }
 
-QString emptyRegisterMessage(int registerKind, const RegisterParams &params)
+QString emptyRegisterMessage(RegisterId registerKind, const RegisterParams &params)
 {
     const QLocale locale;
     const QString period =
         u"За период с %1 по %2 "_s.arg(locale.toString(dateFromDayCount(params.PeriodFrom), QLocale::ShortFormat),
                                        locale.toString(dateFromDayCount(params.PeriodTo), QLocale::ShortFormat));
     switch (registerKind) {
-    case kRegisterJournal:
+    case RegisterId::Journal:
         return period + u"командировок нет"_s;
-    case kRegisterSummary:
+    case RegisterId::Summary:
         return period + u"отчетов по командировкам нет"_s;
     default:
         return period + u"командировок без отчета нет"_s;

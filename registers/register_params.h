@@ -11,14 +11,16 @@
 
 namespace trv {
 
-// RegisterKind values.
-constexpr int kRegisterJournal = 0;    // the trip journal
-constexpr int kRegisterUnreported = 1; // trips without a report
-constexpr int kRegisterSummary = 2;    // the summary cost report
+// Which register the parameters serve.
+enum class RegisterId {
+    Journal = 0,    // the trip journal
+    Unreported = 1, // trips without a report
+    Summary = 2,    // the summary cost report
+};
 
 struct RegisterParams
 {
-    int RegisterKind = kRegisterJournal;
+    RegisterId RegisterKind = RegisterId::Journal;
     DayCount PeriodFrom = 0; // first day, inclusive
     DayCount PeriodTo = 0;   // last day, inclusive
     int OnlyMonth = 0;       // 0: every month; 1..12: the summary takes trips started in it
@@ -50,7 +52,7 @@ struct ParamsDialogSetup
     int helpContext = 0;
 };
 
-ParamsDialogSetup paramsDialogSetup(int registerKind, QDate today);
+ParamsDialogSetup paramsDialogSetup(RegisterId registerKind, QDate today);
 
 // What the user confirmed with "OK". The period is taken as it stands (a period ending before it
 // starts gives an empty register); the options only for the summary, the month only when ticked.
@@ -65,6 +67,6 @@ QString monthText(int month);
 
 // What the clerk is told instead of an empty register: "За период с 01.03.2024 по 31.03.2024
 // командировок без отчета нет", and likewise for the journal and the summary.
-QString emptyRegisterMessage(int registerKind, const RegisterParams &params);
+QString emptyRegisterMessage(RegisterId registerKind, const RegisterParams &params);
 
 } // namespace trv

@@ -155,9 +155,11 @@ QList<Tavans> tripAdvances(Tables &tables, const QString &fiokr, DayCount datn)
     return out;
 }
 
-int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn)
+namespace {
+
+// The rows of one trip's payments removed, not yet marked changed.
+int removeRows(MemTable &t, const QString &fiokr, DayCount datn)
 {
-    MemTable &t = tables.kbm_avans;
     if (!t.isOpen())
         return 0;
     const Fields f(t);
@@ -168,6 +170,14 @@ int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn)
             ++n;
         }
     }
+    return n;
+}
+
+} // namespace
+
+int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn)
+{
+    const int n = removeRows(tables.kbm_avans, fiokr, datn);
     if (n > 0)
         tables.MarkTableChanged(TableId::Avans);
     return n;
@@ -188,7 +198,8 @@ void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const 
     MemTable &t = tables.kbm_avans;
     if (!t.isOpen())
         return;
-    removeTripAdvances(tables, fiokr, datn);
+    // The old payments go and the new come in one change (one commit on a shared base).
+    removeRows(t, fiokr, datn);
     const Fields f(t);
     for (const Tavans &a : wanted) {
         t.append();
@@ -207,13 +218,41 @@ void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const 
 
 void moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn)
 {
+    if (moveTripAdvanceRows(tables, fiokr, oldDatn, newDatn))
+        tables.MarkTableChanged(TableId::Avans);
+}
+
+bool removeTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount datn)
+{
+    return removeRows(tables.kbm_avans, fiokr, datn) > 0;
+}
+
+bool moveTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn)
+{
     if (oldDatn == newDatn)
-        return;
+        return false;
     const QList<Tavans> rows = tripAdvances(tables, fiokr, oldDatn);
     if (rows.isEmpty())
-        return;
-    removeTripAdvances(tables, fiokr, oldDatn);
-    setTripAdvances(tables, fiokr, newDatn, rows);
+        return false;
+    MemTable &t = tables.kbm_avans;
+    removeRows(t, fiokr, oldDatn);
+    // Payments the new start date already had give way to the moved ones.
+    removeRows(t, fiokr, newDatn);
+    const Fields f(t);
+    int npl = 0;
+    for (const Tavans &a : rows) {
+        t.append();
+        t.setString(f.fiokr, a.fiokr.str());
+        t.setDateTime(f.datn, newDatn);
+        t.setInteger(f.npl, ++npl);
+        t.setInteger(f.vid, qint64(a.vid));
+        t.setCurrency(f.sum, a.sum);
+        t.setDateTime(f.datv, a.datv);
+        t.setString(f.nomko, a.nomko.str());
+        if (!t.post())
+            t.cancel();
+    }
+    return true;
 }
 
 void TripAdvance::add(const Tavans &row)

@@ -62,6 +62,10 @@ void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const 
 int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn);
 // The payments follow a trip whose start date was corrected.
 void moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn);
+// The same two without marking the table: the caller marks it after the trip's own change, so
+// that on a shared base the trip and its payments are one commit. Give whether a row changed.
+bool removeTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount datn);
+bool moveTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn);
 
 // The money of one trip by kind; `any` when the trip has at least one payment row.
 struct TripAdvance

@@ -3,6 +3,7 @@
 #include "platform/daycount.h"
 #include "platform/money.h"
 #include "platform/text.h"
+#include "store/trip_archive.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include <cstring>
@@ -23,8 +25,18 @@ namespace trv {
 
 namespace {
 
-constexpr TableId kAll[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
-                                       TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
+// Every table of the base, in the file-list order: the nine of trips and reference books, then
+// the money side's (their tables came with the second version of the schema).
+constexpr TableId kAll[kAllTableCount] = {TableId::Sotr, TableId::Kom,   TableId::Punkt, TableId::Org,
+                                          TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
+                                          TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
+constexpr TableId kMoneySide[] = {TableId::Avans, TableId::Norm, TableId::Kalend};
+// The archive of old trips (the yearly archive files of the file mode): the trips table's fields,
+// one row per trip by its key; the third version of the schema brought it.
+constexpr const char *kArchiveSql = "kom_arch";
+// Above this many trips archived at once, the other copies read the base again instead of
+// applying each trip's going.
+constexpr qint64 kPrunedOneByOne = 2000;
 
 // The lock every writing transaction takes first: commits follow one another, so the log's
 // numbers are in commit order and a reader of a snapshot misses none.
@@ -32,8 +44,8 @@ constexpr const char *kLockSql = "SELECT pg_advisory_xact_lock(2929)";
 
 const QList<FieldDef> &fieldsOf(TableId id)
 {
-    static const std::array<QList<FieldDef>, kTableCount> all = [] {
-        std::array<QList<FieldDef>, kTableCount> a;
+    static const std::array<QList<FieldDef>, kAllTableCount> all = [] {
+        std::array<QList<FieldDef>, kAllTableCount> a;
         for (TableId t : kAll) {
             MemTable m;
             Tables::defineTable(t, m);
@@ -62,8 +74,13 @@ QStringList keyOf(TableId id)
         return {u"dolgn"_s};
     case TableId::Otdel:
         return {u"otdel"_s};
+    case TableId::Avans:
+        return {u"fiokr"_s, u"datn"_s, u"npl"_s};
+    case TableId::Norm:
+        return {u"punkt"_s, u"zagr"_s};
+    case TableId::Kalend:
+        return {u"data"_s};
     case TableId::Rash:
-    default: // the server keeps the nine tables only
         break;
     }
     return {u"kod"_s};
@@ -354,8 +371,13 @@ const char *ServerBase::sqlName(TableId id)
         return "prof";
     case TableId::Otdel:
         return "otdel";
+    case TableId::Avans:
+        return "avans";
+    case TableId::Norm:
+        return "norm";
+    case TableId::Kalend:
+        return "kalend";
     case TableId::Rash:
-    default: // the server keeps the nine tables only
         break;
     }
     return "rash";
@@ -422,6 +444,49 @@ std::optional<QString> ServerBase::open()
     return std::nullopt;
 }
 
+namespace {
+
+// The statements that create one table: its fields, the row version and who changed it last,
+// and its key unique. The money side's keys may hold an empty text (the general norms have no
+// destination), which the server keeps as NULL: their index counts NULL as one value.
+QStringList tableDdl(TableId id)
+{
+    QStringList cols;
+    for (const FieldDef &f : fieldsOf(id))
+        cols << f.name + u' ' + columnType(f);
+    cols << u"rv bigint NOT NULL DEFAULT 1"_s << u"changed_by text NOT NULL DEFAULT current_user"_s
+         << u"changed_at timestamptz NOT NULL DEFAULT now()"_s;
+    const QString name = QString::fromLatin1(ServerBase::sqlName(id));
+    if (int(id) < kTableCount)
+        return {u"CREATE TABLE %1 (%2, UNIQUE (%3))"_s.arg(name, cols.join(u", "_s), keyOf(id).join(u", "_s))};
+    QStringList key;
+    for (const QString &k : keyOf(id))
+        key << (fieldsOf(id)[fieldNo(id, k)].type == FieldType::String ? u"(coalesce(%1, ''))"_s.arg(k) : k);
+    return {u"CREATE TABLE %1 (%2)"_s.arg(name, cols.join(u", "_s)),
+            u"CREATE UNIQUE INDEX %1_key ON %1 (%2)"_s.arg(name, key.join(u", "_s))};
+}
+
+QStringList archiveDdl()
+{
+    QStringList cols;
+    for (const FieldDef &f : fieldsOf(TableId::Kom))
+        cols << f.name + u' ' + columnType(f);
+    cols << u"archived_by text NOT NULL DEFAULT current_user"_s << u"archived_at timestamptz NOT NULL DEFAULT now()"_s;
+    return {u"CREATE TABLE %1 (%2, UNIQUE (%3))"_s.arg(QString::fromLatin1(kArchiveSql), cols.join(u", "_s),
+                                                       keyOf(TableId::Kom).join(u", "_s))};
+}
+
+// The values of a trips-table row as the log keeps them (jsonOf), made by the server.
+QString logArray(TableId id, const QString &alias)
+{
+    QStringList parts;
+    for (const FieldDef &f : fieldsOf(id))
+        parts << (f.type == FieldType::String ? QString(alias + f.name) : QString(alias + f.name + u"::text"_s));
+    return u"jsonb_build_array(%1)"_s.arg(parts.join(u", "_s));
+}
+
+} // namespace
+
 std::optional<QString> ServerBase::createSchema()
 {
     PgResult has = conn_.exec("SELECT to_regclass('trv_schema') IS NOT NULL");
@@ -437,6 +502,8 @@ std::optional<QString> ServerBase::createSchema()
                 .arg(params_.dbname)
                 .arg(version)
                 .arg(kSchemaVersion);
+        if (version < kSchemaVersion)
+            return upgradeSchema();
         return std::nullopt;
     }
     // A fresh database: everything in one transaction, so a failure leaves nothing half-made.
@@ -444,15 +511,9 @@ std::optional<QString> ServerBase::createSchema()
     ddl << u"CREATE TABLE trv_schema (version integer NOT NULL)"_s;
     ddl << u"CREATE TABLE trv_settings (key text PRIMARY KEY, value text NOT NULL)"_s;
     ddl << u"CREATE TABLE trv_log (id bigserial PRIMARY KEY, tbl smallint NOT NULL, op \"char\" NOT NULL, client text NOT NULL, by_role text NOT NULL DEFAULT current_user, at timestamptz NOT NULL DEFAULT now(), before jsonb, after jsonb)"_s;
-    for (TableId id : kAll) {
-        QStringList cols;
-        for (const FieldDef &f : fieldsOf(id))
-            cols << f.name + u' ' + columnType(f);
-        cols << u"rv bigint NOT NULL DEFAULT 1"_s << u"changed_by text NOT NULL DEFAULT current_user"_s
-             << u"changed_at timestamptz NOT NULL DEFAULT now()"_s;
-        ddl << u"CREATE TABLE %1 (%2, UNIQUE (%3))"_s.arg(QString::fromLatin1(sqlName(id)), cols.join(u", "_s),
-                                                          keyOf(id).join(u", "_s));
-    }
+    for (TableId id : kAll)
+        ddl << tableDdl(id);
+    ddl << archiveDdl();
     if (!conn_.execOk("BEGIN"))
         return failure(u"Не удалось создать таблицы на сервере."_s);
     for (const QString &s : ddl) {
@@ -471,6 +532,44 @@ std::optional<QString> ServerBase::createSchema()
         conn_.execOk("ROLLBACK");
         return e;
     }
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::upgradeSchema()
+{
+    // Version 1 held the nine tables; version 2 adds the money side's, empty; version 3 the
+    // archive of old trips. One transaction under the writers' lock, the version read again
+    // inside it: of two copies upgrading at once the second finds the work done.
+    auto refused = [&](const QString &why) {
+        const QString e =
+            u"Базу данных \"%1\" на сервере не удалось перевести на версию схемы %2 (таблицы авансов, норм, производственного календаря и архива командировок): %3 Один раз запустите программу от роли с правом создавать таблицы (CREATE) или обратитесь к администратору базы данных; база данных не изменена."_s
+                .arg(params_.dbname)
+                .arg(kSchemaVersion)
+                .arg(why);
+        conn_.execOk("ROLLBACK");
+        return e;
+    };
+    if (!conn_.execOk("BEGIN") || !conn_.execOk(kLockSql))
+        return refused(conn_.error());
+    PgResult v = conn_.exec("SELECT max(version) FROM trv_schema");
+    if (!v)
+        return refused(conn_.error());
+    const qint64 version = v.integer(0, 0);
+    if (version >= kSchemaVersion) {
+        conn_.execOk("ROLLBACK");
+        return std::nullopt;
+    }
+    QStringList ddl;
+    if (version < 2)
+        for (TableId id : kMoneySide)
+            ddl << tableDdl(id);
+    if (version < 3)
+        ddl << archiveDdl();
+    for (const QString &s : ddl)
+        if (!conn_.execOk(sql(s).constData()))
+            return refused(conn_.error());
+    if (!conn_.execOk("INSERT INTO trv_schema (version) VALUES ($1)", {kSchemaVersion}) || !conn_.execOk("COMMIT"))
+        return refused(conn_.error());
     return std::nullopt;
 }
 
@@ -495,25 +594,62 @@ std::optional<QString> ServerBase::checkEmpty(bool &empty)
     return std::nullopt;
 }
 
+namespace {
+
+// Every row of `t` (the layout of `id`) in COPY's text format.
+QByteArray copyData(MemTable &t, TableId id)
+{
+    const QList<FieldDef> &f = fieldsOf(id);
+    QList<int> at;
+    for (const FieldDef &d : f)
+        at << t.fieldIndex(d.name);
+    QByteArray data;
+    const QString keep = t.indexName();
+    for (t.first(); !t.eof(); t.next()) {
+        for (int i = 0; i < f.size(); ++i) {
+            if (i)
+                data += '\t';
+            PgConnection::appendCopyValue(data,
+                                          at[i] < 0 ? QVariant() : ServerBase::toParam(f[i].type, t.value(at[i])));
+        }
+        data += '\n';
+    }
+    t.setIndexName(keep);
+    return data;
+}
+
+} // namespace
+
+std::optional<QString> ServerBase::copyArchiveIn(const QString &baseDir)
+{
+    qint64 total = 0;
+    QByteArray data;
+    for (int year : tripArchiveYears(baseDir)) {
+        MemTable arch(u"kbm_kom"_s);
+        if (std::optional<QString> e = loadTripArchive(baseDir, year, arch))
+            return *e;
+        data += copyData(arch, TableId::Kom);
+        total += arch.recordCount();
+    }
+    if (total == 0)
+        return std::nullopt;
+    const QString copy = u"COPY %1 (%2) FROM STDIN"_s.arg(QString::fromLatin1(kArchiveSql), columnList(TableId::Kom));
+    if (!conn_.copyIn(sql(copy).constData(), data))
+        return failure(u"Не удалось записать архив командировок на сервер."_s);
+    PgResult n = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(kArchiveSql))).constData());
+    if (!n)
+        return failure(u"Не удалось проверить архив командировок на сервере."_s);
+    if (n.integer(0, 0) != total)
+        return u"Архив командировок: на сервер записано строк %1 из %2. Перенос отменен."_s.arg(n.integer(0, 0))
+            .arg(total);
+    return std::nullopt;
+}
+
 std::optional<QString> ServerBase::copyTablesIn(Tables &source)
 {
     for (TableId id : kAll) {
         MemTable &t = source.table(id);
-        const QList<FieldDef> &f = fieldsOf(id);
-        QList<int> at;
-        for (const FieldDef &d : f)
-            at << t.fieldIndex(d.name);
-        QByteArray data;
-        const QString keep = t.indexName();
-        for (t.first(); !t.eof(); t.next()) {
-            for (int i = 0; i < f.size(); ++i) {
-                if (i)
-                    data += '\t';
-                PgConnection::appendCopyValue(data, at[i] < 0 ? QVariant() : toParam(f[i].type, t.value(at[i])));
-            }
-            data += '\n';
-        }
-        t.setIndexName(keep);
+        const QByteArray data = copyData(t, id);
         const QString copy = u"COPY %1 (%2) FROM STDIN"_s.arg(QString::fromLatin1(sqlName(id)), columnList(id));
         if (!conn_.copyIn(sql(copy).constData(), data))
             return failure(u"Не удалось записать таблицу \"%1\" на сервер."_s.arg(Tables::fileName(id)));
@@ -546,9 +682,24 @@ std::optional<QString> ServerBase::moveIn(Tables &source)
             .arg(params_.dbname)
             .arg(total);
     }
+    PgResult archived = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(kArchiveSql))).constData());
+    if (!archived || archived.integer(0, 0) > 0) {
+        const QString e =
+            archived
+                ? u"База данных \"%1\" на сервере не пуста (в архиве командировок строк: %2). Перенос возможен только в пустую базу данных; ничего не изменено."_s
+                      .arg(params_.dbname)
+                      .arg(archived.integer(0, 0))
+                : failure(u"Не удалось прочитать архив командировок на сервере."_s);
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
     if (auto e = copyTablesIn(source)) {
         conn_.execOk("ROLLBACK");
         return e;
+    }
+    if (auto e = copyArchiveIn(source.BaseDir())) {
+        conn_.execOk("ROLLBACK");
+        return *e + u" Перенос отменен; на сервере ничего не изменено."_s;
     }
     if (!conn_.execOk("INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', $1)", {client_}) ||
         !conn_.execOk("SELECT pg_notify('trv_changes', 'R')") || !conn_.execOk("COMMIT")) {
@@ -563,14 +714,22 @@ std::optional<QString> ServerBase::replaceAll(Tables &source)
 {
     if (!conn_.execOk("BEGIN") || !conn_.execOk(kLockSql))
         return failure(u"Не удалось начать восстановление базы на сервере."_s);
-    for (TableId id : kAll) {
-        if (!conn_.execOk(sql(u"DELETE FROM %1"_s.arg(QString::fromLatin1(sqlName(id)))).constData())) {
+    QList<const char *> names;
+    for (TableId id : kAll)
+        names << sqlName(id);
+    names << kArchiveSql;
+    for (const char *name : names) {
+        if (!conn_.execOk(sql(u"DELETE FROM %1"_s.arg(QString::fromLatin1(name))).constData())) {
             const QString e = failure(u"Не удалось заменить таблицы на сервере; ничего не изменено."_s);
             conn_.execOk("ROLLBACK");
             return e;
         }
     }
     if (auto e = copyTablesIn(source)) {
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
+    if (auto e = copyArchiveIn(source.BaseDir())) {
         conn_.execOk("ROLLBACK");
         return e;
     }
@@ -584,9 +743,9 @@ std::optional<QString> ServerBase::replaceAll(Tables &source)
     return std::nullopt;
 }
 
-std::optional<QString> ServerBase::loadAll(Tables &into, bool follow)
+std::optional<QString> ServerBase::loadAll(Tables &into, bool follow, MemTable *archive)
 {
-    // One snapshot for the nine tables and the log's position.
+    // One snapshot for every table and the log's position.
     if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
         return failure(u"Не удалось прочитать базу данных с сервера."_s);
     PgResult seen = conn_.exec("SELECT coalesce(max(id), 0) FROM trv_log");
@@ -635,9 +794,123 @@ std::optional<QString> ServerBase::loadAll(Tables &into, bool follow)
                 Tables::fileName(id), problem);
         }
     }
+    if (archive) {
+        if (std::optional<QString> e = readArchive(*archive)) {
+            conn_.execOk("ROLLBACK");
+            return e;
+        }
+    }
     conn_.execOk("COMMIT");
     if (follow)
         lastSeen_ = seen.integer(0, 0);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::readArchive(MemTable &t)
+{
+    Tables::defineTable(TableId::Kom, t);
+    t.createTable();
+    t.setIndexName(u"first"_s);
+    t.open();
+    std::vector<QByteArray> rows;
+    RowDecoder decode(fieldsOf(TableId::Kom));
+    const QString copy = u"COPY %1 (%2) TO STDOUT"_s.arg(QString::fromLatin1(kArchiveSql), columnList(TableId::Kom));
+    if (!conn_.copyOut(sql(copy).constData(), [&](const char *data, int size) { rows.push_back(decode(data, size)); }))
+        return failure(u"Не удалось прочитать архив командировок с сервера."_s);
+    const PostResult p = t.replaceRows(std::move(rows));
+    t.setIndexName(u"first"_s);
+    t.first();
+    if (!p)
+        return u"Архив командировок на сервере содержит строку, которую программа не принимает: %1"_s.arg(p.error);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::archiveStamp(QString &stamp)
+{
+    PgResult r = conn_.exec(sql(u"SELECT count(*)::text || ' ' || coalesce(max(archived_at)::text, '') FROM %1"_s.arg(
+                                    QString::fromLatin1(kArchiveSql)))
+                                .constData());
+    if (!r)
+        return failure(u"Не удалось прочитать архив командировок с сервера."_s);
+    stamp = r.text(0, 0);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::exportArchive(const QString &baseDir)
+{
+    MemTable t(u"kbm_kom"_s);
+    if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
+        return failure(u"Не удалось прочитать архив командировок с сервера."_s);
+    std::optional<QString> e = readArchive(t);
+    conn_.execOk(e ? "ROLLBACK" : "COMMIT");
+    if (e)
+        return e;
+    for (int year : tripArchiveYears(baseDir))
+        if (!QFile::remove(tripArchivePath(baseDir, year)))
+            return u"Не удалось обновить файл \"%1\"."_s.arg(QDir::toNativeSeparators(tripArchivePath(baseDir, year)));
+    const TripArchiveOutcome a = archiveTripsBefore(t, std::numeric_limits<DayCount>::max(), baseDir);
+    if (!a.problems.isEmpty())
+        return a.problems.join(u"\n"_s);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::pruneTrips(DayCount cutoff, qint64 &moved)
+{
+    moved = 0;
+    // Into the archive first, then out of the table, in one transaction: a trip is in one of
+    // the two whatever happens. A trip archived before (the same key) takes the newer version.
+    const QList<FieldDef> &f = fieldsOf(TableId::Kom);
+    QStringList sets;
+    for (const FieldDef &d : f)
+        sets << u"%1 = excluded.%1"_s.arg(d.name);
+    sets << u"archived_by = current_user"_s << u"archived_at = now()"_s;
+    const QString cols = columnList(TableId::Kom);
+    const QString archive =
+        u"INSERT INTO %1 (%2) SELECT %2 FROM kom WHERE datn < $1 ON CONFLICT (%3) DO UPDATE SET %4"_s.arg(
+            QString::fromLatin1(kArchiveSql), cols, keyOf(TableId::Kom).join(u", "_s), sets.join(u", "_s));
+    // The advances of the trips that went: older than the cutoff, their trip no longer in the
+    // table (as the file mode prunes them).
+    const QString orphans =
+        u"a.datn < $1 AND NOT EXISTS (SELECT 1 FROM kom k WHERE k.datn = a.datn AND k.fiokr = a.fiokr)"_s;
+    // The log's entries carry no client of their own, so that this copy follows them as well.
+    const QString logTrips =
+        u"INSERT INTO trv_log (tbl, op, client, before) SELECT %1, 'D', '', %2 FROM kom k WHERE k.datn < $1 ORDER BY k.datn, k.fiokr"_s
+            .arg(int(TableId::Kom))
+            .arg(logArray(TableId::Kom, u"k."_s));
+    const QString logAdvances =
+        u"INSERT INTO trv_log (tbl, op, client, before) SELECT %1, 'D', '', %2 FROM avans a WHERE %3 ORDER BY a.fiokr, a.datn, a.npl"_s
+            .arg(int(TableId::Avans))
+            .arg(logArray(TableId::Avans, u"a."_s), orphans);
+    const QVariantList at{toParam(FieldType::DateTime, cutoff)};
+    auto fail = [&] {
+        const QString e = failure(u"Старые командировки не перенесены в архив на сервере; ничего не изменено."_s);
+        conn_.execOk("ROLLBACK");
+        return e;
+    };
+    if (!conn_.execOk("BEGIN") || !conn_.execOk(kLockSql))
+        return fail();
+    PgResult n = conn_.exec(sql(archive).constData(), at);
+    if (!n)
+        return fail();
+    moved = n.affected();
+    if (moved == 0) {
+        conn_.execOk("ROLLBACK");
+        return std::nullopt;
+    }
+    const bool oneByOne = moved <= kPrunedOneByOne;
+    if (oneByOne && !conn_.execOk(sql(logTrips).constData(), at))
+        return fail();
+    if (!conn_.execOk("DELETE FROM kom WHERE datn < $1", at))
+        return fail();
+    if (oneByOne && !conn_.execOk(sql(logAdvances).constData(), at))
+        return fail();
+    if (!conn_.execOk(sql(u"DELETE FROM avans a WHERE %1"_s.arg(orphans)).constData(), at))
+        return fail();
+    if ((!oneByOne && !conn_.execOk("INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', '')")) ||
+        !conn_.execOk("SELECT pg_notify('trv_changes', 'P')") || !conn_.execOk("COMMIT")) {
+        moved = 0;
+        return fail();
+    }
     return std::nullopt;
 }
 
@@ -663,8 +936,15 @@ QString ServerBase::describe(TableId id, const QVariantList &row) const
         return u"профессию \"%1\""_s.arg(text("dolgn"));
     case TableId::Otdel:
         return u"подразделение \"%1\""_s.arg(text("otdel"));
+    case TableId::Avans: {
+        const QDate d = dateFromDayCount(row.value(fieldNo(id, u"datn"_s)).toDouble());
+        return u"выплаты по командировке сотрудника %1 с %2"_s.arg(text("fiokr"), d.toString(u"dd.MM.yyyy"_s));
+    }
+    case TableId::Norm:
+        return u"нормы возмещения расходов"_s;
+    case TableId::Kalend:
+        return u"производственный календарь"_s;
     case TableId::Rash:
-    default: // the server keeps the nine tables only
         break;
     }
     return u"типовой расход \"%1\""_s.arg(text("naim"));
@@ -850,7 +1130,7 @@ std::optional<QString> ServerBase::fetchChanges(QList<RemoteChange> &out)
         if (r.text(i, 3) == client_)
             continue;
         const int tbl = int(r.integer(i, 1));
-        if (tbl < 0 || tbl >= kTableCount)
+        if (tbl < 0 || tbl >= kAllTableCount)
             continue;
         RemoteChange c;
         c.table = TableId(tbl);
@@ -924,6 +1204,15 @@ std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &serv
 {
     Tables source(baseDir);
     for (TableId id : kAll) {
+        if (int(id) >= kTableCount && !QFileInfo::exists(source.filePath(id)) &&
+            !QFileInfo(source.filePath(id)).isSymLink()) {
+            // A base from before the money side: its tables go over empty.
+            MemTable &t = source.table(id);
+            Tables::defineTable(id, t);
+            t.createTable();
+            t.open();
+            continue;
+        }
         if (!QFileInfo::exists(source.filePath(id)))
             return u"В папке \"%1\" нет файла таблицы \"%2\". Перенос отменен; на сервере ничего не изменено."_s.arg(
                 QDir::toNativeSeparators(source.BaseDir()), Tables::fileName(id));
@@ -942,16 +1231,23 @@ std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &fol
     for (TableId id : kAll)
         if (QFileInfo::exists(out.filePath(id)) || QFileInfo(out.filePath(id)).isSymLink())
             present << u'"' + Tables::fileName(id) + u'"';
+    for (int year : tripArchiveYears(folder))
+        present << u'"' + tripArchiveFolderName() + u'/' + tripArchiveFileName(year) + u'"';
     if (!present.isEmpty())
         return u"В папке \"%1\" уже есть файлы таблиц (%2). Выберите пустую папку: существующие файлы не перезаписываются."_s
             .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), present.join(u", "_s));
-    if (std::optional<QString> e = server.loadAll(out, false))
+    MemTable archive(u"kbm_kom"_s);
+    if (std::optional<QString> e = server.loadAll(out, false, &archive))
         return e;
     // Every trip goes out, whatever its age: the retention is not applied to a copy.
     constexpr int kKeepAll = 1 << 28;
     for (TableId id : kAll)
         if (std::optional<QString> e = out.SaveTable(id, kKeepAll))
             return *e;
+    // The archive of old trips as the file mode keeps it: a file per year in "Архив".
+    const TripArchiveOutcome a = archiveTripsBefore(archive, std::numeric_limits<DayCount>::max(), folder);
+    if (!a.problems.isEmpty())
+        return a.problems.join(u"\n"_s);
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The nine tables on a PostgreSQL server shared by several clerks: the schema (created and
+// The tables of a base on a PostgreSQL server shared by several clerks (the nine of trips and
+// reference books and the money side's three): the schema (created and
 // versioned by the program), moving a base in and out, loading the working set in one consistent
 // snapshot, committing each change in one transaction checked against the row this clerk loaded,
 // and the change log through which the other running copies follow (LISTEN/NOTIFY).
@@ -59,12 +60,15 @@ public:
     ServerBase(const ServerBase &) = delete;
     ServerBase &operator=(const ServerBase &) = delete;
 
-    // The version of the schema this program creates and reads.
-    static constexpr int kSchemaVersion = 1;
+    // The version of the schema this program creates and reads: 1 held the nine tables, 2 adds
+    // the money side's, 3 the archive of old trips (an older schema is brought up to it at
+    // open()).
+    static constexpr int kSchemaVersion = 3;
     // The notification channel.
     static constexpr const char *kChannel = "trv_changes";
 
-    // Connects, creates the schema in an empty database, refuses a newer one, and listens for
+    // Connects, creates the schema in an empty database, upgrades an older one, refuses a newer
+    // one, and listens for
     // the other copies' changes. Gives the message of a failure.
     std::optional<QString> open();
     bool isOpen() const;
@@ -76,18 +80,29 @@ public:
     // This copy's mark in the log (its own changes are not applied twice).
     const QString &clientId() const { return client_; }
 
-    // Whether the nine tables hold no row.
+    // Whether the tables hold no row.
     std::optional<QString> checkEmpty(bool &empty);
-    // Copies the nine tables of `source` into the empty database in one transaction, checking
-    // the row counts; a database that holds rows is refused.
+    // Copies the tables of `source` (and the archive of old trips in its folder) into the empty database in one
+    // transaction, checking the row counts; a database that holds rows is refused.
     std::optional<QString> moveIn(Tables &source);
-    // Replaces every table with those of `source` in one transaction (a restore); the other
-    // copies read everything again.
+    // Replaces every table and the archive of old trips with those of `source` and its folder
+    // in one transaction (a restore); the other copies read everything again.
     std::optional<QString> replaceAll(Tables &source);
-    // Loads the nine tables into `into` (replacing their rows) from one snapshot; with `follow`,
-    // the change log is followed from that snapshot on.
-    std::optional<QString> loadAll(Tables &into, bool follow = true);
-    // The row counts of the nine tables, in the file-list order.
+    // Loads the tables into `into` (replacing their rows) from one snapshot; with `follow`,
+    // the change log is followed from that snapshot on. With `archive`, the archive of old trips
+    // goes into it (the trips table's layout) from the same snapshot.
+    std::optional<QString> loadAll(Tables &into, bool follow = true, MemTable *archive = nullptr);
+    // The retention: every trip that started before `cutoff` goes into the archive of old trips
+    // and leaves the trips table, and the advances of the trips that went are deleted, in one
+    // transaction; every running copy (this one too) follows through the log. `moved`: the
+    // trips archived.
+    std::optional<QString> pruneTrips(DayCount cutoff, qint64 &moved);
+    // What tells one state of the archive of old trips from another (its size and last change).
+    std::optional<QString> archiveStamp(QString &stamp);
+    // Writes the archive of old trips into "Архив" of `baseDir` as the yearly files of the file
+    // mode, in place of the archive files there.
+    std::optional<QString> exportArchive(const QString &baseDir);
+    // The row counts of the tables, in the file-list order (the nine, then the money side's).
     std::optional<QString> rowCounts(QList<qint64> &counts);
 
     struct CommitOutcome
@@ -119,7 +134,10 @@ public:
 
 private:
     std::optional<QString> createSchema();
+    std::optional<QString> upgradeSchema();
     std::optional<QString> copyTablesIn(Tables &source);
+    std::optional<QString> copyArchiveIn(const QString &baseDir);
+    std::optional<QString> readArchive(MemTable &t);
     bool copyTripsInParallel(std::vector<QByteArray> &rows);
     QString describe(TableId id, const QVariantList &row) const;
     QString conflictMessage(const RowChange &c, bool inserting);
@@ -130,10 +148,12 @@ private:
     qint64 lastSeen_ = 0;
 };
 
-// «Перенести базу на сервер...»: reads the nine table files of `baseDir` (a file that cannot be
-// read stops the move) and copies them into the server's empty database in one transaction.
+// «Перенести базу на сервер...»: reads the table files of `baseDir` (a file that cannot be read
+// stops the move; a base without the money side's files, from before they existed, moves them
+// empty) and copies them into the server's empty database in one transaction.
 std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &server);
-// «Выгрузить базу в папку...»: writes the nine tables of one snapshot of the server into `folder`
+// «Выгрузить базу в папку...»: writes the tables (and the archive of old trips, as yearly files
+// in "Архив") of one snapshot of the server into `folder`
 // as table files. A folder that already holds any of them is refused (nothing is overwritten).
 std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &folder);
 

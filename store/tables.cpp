@@ -22,9 +22,6 @@ constexpr TableId kAll[kAllTableCount] = {TableId::Sotr, TableId::Kom,   TableId
                                           TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
                                           TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
 // Closing goes trips first, then the reference books, then the money side's tables.
-// The nine tables, which a shared base keeps on its server.
-constexpr TableId kNine[kTableCount] = {TableId::Sotr, TableId::Kom,  TableId::Punkt, TableId::Org, TableId::Tema,
-                                        TableId::Cel,  TableId::Prof, TableId::Otdel, TableId::Rash};
 constexpr TableId kCloseOrder[kAllTableCount] = {TableId::Kom,   TableId::Sotr,  TableId::Prof, TableId::Otdel,
                                                  TableId::Punkt, TableId::Org,   TableId::Cel,  TableId::Tema,
                                                  TableId::Rash,  TableId::Avans, TableId::Norm, TableId::Kalend};
@@ -551,6 +548,17 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
 QList<TableProblem> Tables::SaveChangedTables(int retentionDays)
 {
     QList<TableProblem> problems;
+    if (server_) {
+        // Every change is on the server already; what is left is the retention, done there in
+        // one transaction and followed here as the other copies follow it.
+        const DayCount cutoff = toDayCount(today()) - std::max(retentionDays, kMinRetentionDays);
+        qint64 moved = 0;
+        if (std::optional<QString> e = server_->pruneTrips(cutoff, moved))
+            problems.append({TableId::Kom, *e});
+        else if (moved > 0)
+            applyRemoteChanges();
+        return problems;
+    }
     // The data folder itself gone (deleted, renamed, a drive or share no longer there): one
     // message for all, and nothing is written, so no new folder appears in its place.
     if (!QFileInfo(baseDir_).isDir()) {
@@ -597,7 +605,7 @@ bool Tables::MarkTableChanged(TableId id)
     // afresh once.
     const TableChanges::Batch batch(changes_);
     changes_.announce(id);
-    if (server_ && idx(id) < kTableCount) {
+    if (server_) {
         QList<RowChange> changes;
         std::swap(changes, *pending_);
         const bool number = std::exchange(takeNumber_, false);
@@ -659,7 +667,7 @@ void Tables::attachServer(ServerBase *server)
 
 void Tables::recordChanges(bool on)
 {
-    for (TableId id : kNine) {
+    for (TableId id : kAll) {
         if (!on || !server_) {
             table(id).setRowObserver({});
             continue;
@@ -672,6 +680,25 @@ void Tables::recordChanges(bool on)
     }
 }
 
+QString Tables::archiveBaseDir()
+{
+    if (!server_)
+        return baseDir_;
+    if (!archiveMirror_) {
+        archiveMirror_ = std::make_unique<QTemporaryDir>();
+        archiveStamp_.clear();
+    }
+    if (!archiveMirror_->isValid())
+        return baseDir_;
+    const QString dir = archiveMirror_->path() + u'/';
+    // Written again only when the server's archive changed: a read on an unchanged archive costs
+    // one small query. A server away leaves the last copy.
+    QString stamp;
+    if (!server_->archiveStamp(stamp) && stamp != archiveStamp_ && !server_->exportArchive(dir))
+        archiveStamp_ = stamp;
+    return dir;
+}
+
 std::optional<QString> Tables::loadFromServer()
 {
     if (!server_)
@@ -680,7 +707,7 @@ std::optional<QString> Tables::loadFromServer()
     recordChanges(false);
     const std::optional<QString> e = server_->loadAll(*this);
     pending_->clear();
-    for (TableId id : kNine) {
+    for (TableId id : kAll) {
         changed_[size_t(idx(id))] = false;
         unreadable_[size_t(idx(id))] = false;
         changes_.announce(id);
@@ -764,7 +791,7 @@ QList<TableId> Tables::applyRemoteChanges(std::optional<QString> *problem)
     if (reload) {
         if (auto e = loadFromServer(); e && problem)
             *problem = e;
-        touched = QList<TableId>(std::begin(kNine), std::end(kNine));
+        touched = QList<TableId>(std::begin(kAll), std::end(kAll));
     }
     for (TableId id : touched)
         changes_.announce(id);

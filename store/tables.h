@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <array>
 #include <functional>
@@ -83,7 +84,8 @@ public:
     static std::optional<QString> checkTableFile(TableId id, const QString &path, const QString &shownName);
 
     // Saves every table whose change flag is set, in the file-list order, and clears the
-    // flags of those that were written. The trips table is pruned first: trips that started
+    // flags of those that were written (on a shared base nothing is left to write: the old
+    // trips go into the server's archive, ServerBase::pruneTrips). The trips table is pruned first: trips that started
     // before today minus `retentionDays` are added to the archive of their year (store/
     // trip_archive.h) and then removed; a retention below 31 days counts as 31. Trips whose
     // archive file cannot be read or written stay in the table, and the save reports it. A failed save keeps its
@@ -97,7 +99,7 @@ public:
 
     // Who is told of each changed table (table_changes.h): every MarkTableChanged announces
     // its table (and those a refused commit put back), every LoadTable its table, loadFromServer
-    // all nine, applyRemoteChanges the tables it changed.
+    // all of them, applyRemoteChanges the tables it changed.
     TableChanges &changes() { return changes_; }
 
     // Sets the change flag and announces the table. The first change of a table whose file
@@ -119,21 +121,25 @@ public:
     // of the deleted trips go with them (the advances table is marked changed when any went).
     void PruneOldTrips(DayCount cutoff);
 
-    // ---- the shared base. With a server attached, every row change of the nine tables is
-    // recorded and committed by MarkTableChanged; nothing of theirs is left for
-    // SaveChangedTables. The money side's tables stay files in BaseDir in both modes.
+    // ---- the shared base. With a server attached, every row change of every table (the nine
+    // and the money side's) is recorded and committed by MarkTableChanged; nothing is left for
+    // SaveChangedTables, and BaseDir is not used.
     void attachServer(ServerBase *server);
     ServerBase *server() const { return server_; }
     bool isShared() const { return server_ != nullptr; }
-    // Reads the nine tables from the server in one snapshot.
+    // Reads every table from the server in one snapshot.
     std::optional<QString> loadFromServer();
+    // The folder whose "Архив" holds the archive of old trips for reading (store/trip_archive.h):
+    // BaseDir, or on a shared base a private folder into which the server's archive is written
+    // whenever it changed since the last read.
+    QString archiveBaseDir();
     // The next commit gives the trip it appends the shared counter's number (nomk).
     void takeNumberInNextCommit() { takeNumber_ = true; }
     // The number the last commit took (0 when none).
     qint64 takenNumber() const { return takenNumber_; }
     // Applies the changes the other copies committed since the last call; gives the tables that
     // changed. When the memory tables no longer match the log, or after a restore elsewhere,
-    // every table is read again (and all nine are given).
+    // every table is read again (and all are given).
     QList<TableId> applyRemoteChanges(std::optional<QString> *problem = nullptr);
     // Gets the table, the user's message and whether the server was away.
     using CommitFailureHandler = std::function<void(TableId id, const QString &message, bool lost)>;
@@ -164,6 +170,8 @@ private:
     QString lastCommitError_;
     QList<TableId> lastUndone_;
     CommitFailureHandler commitFailure_;
+    std::unique_ptr<QTemporaryDir> archiveMirror_;
+    QString archiveStamp_;
 };
 
 // The program's data folder: dataRoot() followed by "Base/".

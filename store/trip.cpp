@@ -218,15 +218,17 @@ bool WriteTrip(Tables &tables, Messages &messages, WriteTripCode code, Tkom &tri
     putTrip(t, trip);
     if (!postOrReport(t, messages))
         return false;
-    // On a shared base this commits the trip; a refusal has been told through the tables'
-    // commit failure handler and the table is as it was.
+    // The advances are kept by the trip's key: they follow a corrected start date, in the same
+    // change as the trip.
+    const bool advancesMoved = code == kWriteTripUpdate && moveTripAdvanceRows(tables, trip.fiokr, oldDatn, trip.datn);
+    // On a shared base this commits the trip (with its moved advances); a refusal has been told
+    // through the tables' commit failure handler and the tables are as they were.
     if (!tables.MarkTableChanged(TableId::Kom))
         return false;
     if (tables.takenNumber() > 0)
         trip.nomk = QString::number(tables.takenNumber());
-    // The advances are kept by the trip's key: they follow a corrected start date.
-    if (code == kWriteTripUpdate)
-        moveTripAdvances(tables, trip.fiokr, oldDatn, trip.datn);
+    if (advancesMoved)
+        tables.MarkTableChanged(TableId::Avans);
     return true;
 }
 

@@ -40,7 +40,9 @@ bool setCalendarDays(MemTable &t, const QList<CalendarDay> &days)
     }
     if (calendarDays(t) == wanted)
         return false;
-    t.emptyTable();
+    // Row by row, so that a shared base commits each row's going (emptying is no row change).
+    for (t.first(); !t.eof();)
+        t.remove();
     const int data = t.fieldIndex(u"data"), vid = t.fieldIndex(u"vid"), prim = t.fieldIndex(u"prim");
     for (const CalendarDay &d : std::as_const(wanted)) {
         t.append();

@@ -23,13 +23,13 @@ int main(int argc, char **argv)
     }
     QDir().mkpath(args[1]);
     setFixedNow(QDateTime(QDate(2026, 7, 14), QTime(11, 0)));
-    for (int kind : {kRegisterJournal, kRegisterUnreported, kRegisterSummary}) {
+    for (RegisterId kind : {RegisterId::Journal, RegisterId::Unreported, RegisterId::Summary}) {
         RegisterParams params;
         params.RegisterKind = kind;
         TF_rep dialog(params);
         dialog.show();
         QApplication::processEvents();
-        const QString file = args[1] + u"/params%1.png"_s.arg(kind);
+        const QString file = args[1] + u"/params%1.png"_s.arg(int(kind));
         if (!dialog.grab().save(file)) {
             std::fprintf(stderr, "params_gallery: %s not written\n", qPrintable(file));
             return 1;

@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     }
     {
         RegisterParams p;
-        p.RegisterKind = kRegisterJournal;
+        p.RegisterKind = RegisterId::Journal;
         p.ArchiveYears = tripArchiveYears(tables.BaseDir());
         TF_rep r(p);
         r.show();

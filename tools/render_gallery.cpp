@@ -245,12 +245,12 @@ bool renderRegisters(trv::TF_fr &host, const QDir &out)
     const auto at = [](int y, int m, int d) { return trv::toDayCount(QDate(y, m, d)); };
     bool ok = true;
 
-    reg.params.RegisterKind = trv::kRegisterJournal;
+    reg.params.RegisterKind = trv::RegisterId::Journal;
     trv::confirmParams(reg.params, QDate(2005, 1, 1), QDate(2005, 12, 31), false, 1, false);
     reg.BuildJournal();
     ok = host.rep_gur.prepare() && save(host.rep_gur.prepared(), out.filePath(u"rep_gur.pdf"_s)) && ok;
 
-    reg.params.RegisterKind = trv::kRegisterSummary;
+    reg.params.RegisterKind = trv::RegisterId::Summary;
     reg.params.PeriodFrom = at(2005, 1, 1);
     reg.params.PeriodTo = at(2006, 6, 30);
     reg.params.OnlyMonth = 0;
@@ -261,7 +261,7 @@ bool renderRegisters(trv::TF_fr &host, const QDir &out)
     reg.BuildSummary();
     ok = host.rep_itog.prepare() && save(host.rep_itog.prepared(), out.filePath(u"rep_itog.pdf"_s)) && ok;
 
-    reg.params.RegisterKind = trv::kRegisterUnreported;
+    reg.params.RegisterKind = trv::RegisterId::Unreported;
     reg.params.PeriodFrom = at(2005, 1, 1);
     reg.params.PeriodTo = at(2008, 12, 31);
     reg.BuildUnreported();

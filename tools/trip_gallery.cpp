@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/trip_editor.h"
+#include "documents/report_host.h"
 #include "platform/app_paths.h"
 #include "platform/messages.h"
 
@@ -82,7 +83,9 @@ int main(int argc, char **argv)
     out.mkpath(u"."_s);
 
     QuietMessages messages;
-    trv::TF_main w(messages);
+    trv::Settings settings;
+    trv::TF_fr host(settings, messages);
+    trv::TF_main w(messages, settings, host);
     w.resize(size);
     w.show();
     // The first listed day of the base.

@@ -5,6 +5,7 @@
 #include "app/about_dialog.h"
 #include "app/help.h"
 #include "app/main_window.h"
+#include "documents/report_host.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "tools/error_output.h"
@@ -42,7 +43,9 @@ int main(int argc, char **argv)
     trv::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
 
     trv::tools::ErrorOutput messages;
-    trv::TF_main w(messages);
+    trv::Settings settings;
+    trv::TF_fr host(settings, messages);
+    trv::TF_main w(messages, settings, host);
     w.show();
     QApplication::setActiveWindow(&w);
     if (!QTest::qWaitForWindowActive(&w))

@@ -375,7 +375,7 @@ int runRegister(const QList<Row> &rows, const QString &out)
     trv::TF_fr host(settings, messages);
     trv::Registers reg(tables);
     reg.attach(host);
-    reg.params.RegisterKind = trv::kRegisterJournal;
+    reg.params.RegisterKind = trv::RegisterId::Journal;
     trv::confirmParams(reg.params, QDate(2024, 1, 1), QDate(2024, 12, 31), false, 1, false);
 
     QElapsedTimer timer;

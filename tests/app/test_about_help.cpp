@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
+#include "tests/app/window_under_test.h"
 #include "tests/support/message_recorder.h"
 
 #include <QAction>
@@ -108,7 +109,7 @@ protected:
     void SetUp() override
     {
         AppFolder::SetUp();
-        w_ = std::make_unique<TF_main>(messages_);
+        w_ = std::make_unique<test::WindowUnderTest>(messages_);
         w_->show();
         QApplication::setActiveWindow(w_.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(w_.get()));

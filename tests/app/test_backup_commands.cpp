@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
+#include "tests/app/window_under_test.h"
 #include "tests/backup/cab_craft.h"
 #include "tests/support/files.h"
 #include "tests/support/message_recorder.h"
@@ -65,9 +66,8 @@ protected:
     {
         AppFolder::SetUp();
         folder = root() + u"copies/"_s;
-        w = std::make_unique<TF_main>(messages);
+        w = std::make_unique<test::WindowUnderTest>(messages, &settings);
         settings.copy_dir = u"A:\\"_s;
-        w->setSettings(&settings);
     }
     void TearDown() override
     {
@@ -163,14 +163,10 @@ protected:
     QString folder;
 };
 
-TEST_F(BackupCommandsTest, BothCommandsAreEnabledWithTheSettings)
+TEST_F(BackupCommandsTest, TheThreeCommandsAreEnabledFromTheStart)
 {
-    MessageRecorder m;
-    TF_main bare(m);
-    EXPECT_FALSE(bare.commands().isAvailable(Cmd::copy));
-    EXPECT_FALSE(bare.commands().isAvailable(Cmd::backup));
-    EXPECT_TRUE(w->commands().isAvailable(Cmd::copy));
-    EXPECT_TRUE(w->commands().isAvailable(Cmd::backup));
+    for (Cmd id : {Cmd::copy, Cmd::backup, Cmd::checkcopy})
+        EXPECT_TRUE(w->commands().isAvailable(id)) << int(id);
 }
 
 // A backup from the menu, changes afterwards, then a restore: the window shows the restored

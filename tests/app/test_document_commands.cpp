@@ -1,18 +1,21 @@
-// The trip documents' commands in the real program: enabled once the report host and the trip
-// list are there, and run from the menu on what the trip list has selected.
+// The trip documents' commands: in the real program they follow the trip list's selection; on
+// their own they are enabled and run from the menu on what the trip list has selected.
 #include "app/commands.h"
 #include "app/document_commands.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "documents/report_host.h"
 #include "platform/messages.h"
 #include "platform/report/report.h"
 #include "platform/report/view.h"
 #include "store/trip_list.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
+#include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
 #include <QAction>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -55,15 +58,27 @@ protected:
     }
 };
 
-TEST_F(DocumentCommandsTest, EnabledWithTheTripListAndRunOnItsSelection)
+// In the program the four follow the trip list's selection: nothing selected, nothing to run.
+TEST_F(DocumentCommandsTest, InTheProgramTheyWaitForASelectedTrip)
 {
     test::MessageRecorder messages;
     Program program(messages);
     TF_main &w = program.mainWindow();
-    const QList<Cmd> documents = {Cmd::print, Cmd::showk, Cmd::showp, Cmd::showsz};
-    for (Cmd id : documents)
-        EXPECT_FALSE(w.commands().action(id)->isEnabled()) << "no trip list yet";
+    for (Cmd id : {Cmd::print, Cmd::showk, Cmd::showp, Cmd::showsz}) {
+        EXPECT_FALSE(w.commands().action(id)->isEnabled()) << "nothing selected";
+        EXPECT_FALSE(w.commands().popupAction(id)->isEnabled()) << "nothing selected";
+    }
+    w.close();
+}
 
+TEST_F(DocumentCommandsTest, EnabledAndRunOnTheTripListsSelection)
+{
+    test::MessageRecorder messages;
+    test::DataFolder data;
+    QWidget owner;
+    CommandSet commands(&owner);
+    Settings settings;
+    TF_fr host(settings, messages);
     FakeTripList list;
     for (const char16_t *name : {u"Первый П.П.", u"Второй В.В."}) {
         Tkom t;
@@ -73,10 +88,10 @@ TEST_F(DocumentCommandsTest, EnabledWithTheTripListAndRunOnItsSelection)
         t.punktorgk = u"в Архангельск"_s;
         list.rows << t;
     }
-    test::partOf<DocumentCommands>(w).setTripList(&list);
-    for (Cmd id : documents) {
-        EXPECT_TRUE(w.commands().action(id)->isEnabled());
-        EXPECT_TRUE(w.commands().popupAction(id)->isEnabled());
+    DocumentCommands documents(commands, data.tables(), messages, host, list, &owner);
+    for (Cmd id : {Cmd::print, Cmd::showk, Cmd::showp, Cmd::showsz}) {
+        EXPECT_TRUE(commands.action(id)->isEnabled());
+        EXPECT_TRUE(commands.popupAction(id)->isEnabled());
     }
 
     QStringList shown;
@@ -84,13 +99,12 @@ TEST_F(DocumentCommandsTest, EnabledWithTheTripListAndRunOnItsSelection)
         shown << r.name + u':' + (r.pages.value(0).allTexts().contains(u"Второй В.В."_s) ? u"Второй"_s : u"?"_s);
     });
     list.selected = {1};
-    w.commands().action(Cmd::showk)->trigger();
-    w.commands().popupAction(Cmd::showsz)->trigger();
+    commands.action(Cmd::showk)->trigger();
+    commands.popupAction(Cmd::showsz)->trigger();
     list.selected = {0, 1};
-    w.commands().action(Cmd::showk)->trigger(); // several rows: nothing
+    commands.action(Cmd::showk)->trigger(); // several rows: nothing
     EXPECT_EQ(shown, (QStringList{u"rep_kom:Второй"_s, u"rep_szvar:Второй"_s}));
     EXPECT_TRUE(messages.empty());
-    w.close();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "settings/settings.h"
 #include "store/trip.h"
 #include "tests/app/main_controls.h"
+#include "tests/app/window_under_test.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
@@ -33,8 +34,7 @@ protected:
             .trip(u"Петров П.П."_s, QDate(2024, 2, 5), 2)
             .trip(u"Петров П.П."_s, QDate(2024, 3, 1), 1);
         data.save();
-        w = std::make_unique<TF_main>(messages);
-        w->setSettings(&settings);
+        w = std::make_unique<test::WindowUnderTest>(messages, &settings);
     }
     void TearDown() override
     {

@@ -55,20 +55,16 @@ protected:
     test::FakeTripList list;
     Settings settings;
     TF_fr host{settings, messages};
-    ExpenseCommands handler{commands, data.tables(), messages, &owner};
+    ExpenseCommands handler{commands, data.tables(), messages, list, host, &owner};
 };
 
 TEST_F(ExpenseCommandsTest, EnabledWithExactlyOneSelectedTrip)
 {
     EXPECT_FALSE(commands.isAvailable(Cmd::sum));
     EXPECT_FALSE(commands.isAvailable(Cmd::avans));
-    handler.setTripList(&list);
-    EXPECT_FALSE(commands.isAvailable(Cmd::sum));
     list.selected = {0};
     handler.updateEnabled();
     EXPECT_TRUE(commands.isAvailable(Cmd::sum));
-    EXPECT_FALSE(commands.isAvailable(Cmd::avans)); // no report host yet
-    handler.setReportHost(&host);
     EXPECT_TRUE(commands.isAvailable(Cmd::avans));
     list.selected = {0, 1};
     handler.updateEnabled();
@@ -84,7 +80,6 @@ TEST_F(ExpenseCommandsTest, EnabledWithExactlyOneSelectedTrip)
 
 TEST_F(ExpenseCommandsTest, ReportedSumIsStoredInTheRowAndTheTable)
 {
-    handler.setTripList(&list);
     list.selected = {1};
     handler.updateEnabled();
     onModal([](QWidget *w) {
@@ -108,8 +103,6 @@ TEST_F(ExpenseCommandsTest, ReportedSumIsStoredInTheRowAndTheTable)
 
 TEST_F(ExpenseCommandsTest, TheExpenseDialogWorksOnTheRunsOneList)
 {
-    handler.setTripList(&list);
-    handler.setReportHost(&host);
     list.selected = {0};
     handler.updateEnabled();
     handler.expenses().append({0, {}, u"Билет"_s, Money::fromRubles(100), true});

@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "settings/window_state.h"
 #include "store/trip.h"
+#include "tests/app/window_under_test.h"
 #include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
@@ -51,7 +52,7 @@ protected:
     TF_main &open()
     {
         data.save();
-        w = std::make_unique<TF_main>(messages);
+        w = std::make_unique<test::WindowUnderTest>(messages);
         w->resize(1100, 760);
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -260,7 +261,7 @@ TEST_F(MainLists, TheWindowsLayoutIsRememberedInItsOwnSectionOfTrvIni)
     EXPECT_EQ(ini.readString(u"Чужое", u"ключ", QString()), u"значение"_s);
     EXPECT_TRUE(fromCp1251(readAll(iniPath)).contains(u"; заметка"_s));
 
-    w = std::make_unique<TF_main>(messages);
+    w = std::make_unique<test::WindowUnderTest>(messages);
     EXPECT_TRUE(w->restoreLayout(readWindowState(ini)));
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -277,7 +278,7 @@ TEST_F(MainLists, TheWindowsLayoutIsRememberedInItsOwnSectionOfTrvIni)
     ASSERT_TRUE(edited.load());
     const WindowState bad = readWindowState(edited);
     EXPECT_TRUE(bad.isEmpty());
-    w = std::make_unique<TF_main>(messages);
+    w = std::make_unique<test::WindowUnderTest>(messages);
     EXPECT_FALSE(w->restoreLayout(bad));
     EXPECT_EQ(trips()->columnWidth(TripList::ColFiokr), 150);
 }
@@ -344,9 +345,6 @@ TEST_F(MainLists, ComposingATripAndPrintingItsTwoDocumentsTakesAtMost35Keys)
         .topic(u"Ремонт"_s, u"12"_s)
         .topic(u"Испытания"_s, u"13"_s);
     open();
-    Settings settings;
-    TF_fr host{settings, messages};
-    w->setReportHost(&host);
     int keys = 0;
     auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         ++keys;
@@ -400,7 +398,6 @@ TEST_F(MainLists, ComposingATripAndPrintingItsTwoDocumentsTakesAtMost35Keys)
     ASSERT_EQ(messages.count(), 1);
     EXPECT_TRUE(messages.last().text.contains(u"печат"_s, Qt::CaseInsensitive)) << qPrintable(messages.last().text);
     EXPECT_LE(keys, 35);
-    w->setReportHost(nullptr);
     qunsetenv("CUPS_SERVER");
 }
 

@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
+#include "tests/app/window_under_test.h"
 #include "tests/support/message_recorder.h"
 
 #include <QAction>
@@ -34,7 +35,7 @@ class MainWindowTest : public AppFolder
 TEST_F(MainWindowTest, FirstStartInEmptyFolderCreatesTablesAndSetsTomorrow)
 {
     MessageRecorder messages;
-    TF_main w(messages);
+    test::WindowUnderTest w(messages);
 
     for (TableId id : kAllTables)
         EXPECT_TRUE(QFile::exists(tableFile(id))) << qPrintable(Tables::fileName(id));
@@ -70,7 +71,7 @@ TEST_F(MainWindowTest, StartFillsPickListsFromLoadedTables)
         ASSERT_TRUE(t.SaveChangedTables(730).isEmpty());
     }
     MessageRecorder messages;
-    TF_main w(messages);
+    test::WindowUnderTest w(messages);
     EXPECT_EQ(controls(w).CB1->count(), 1);
     EXPECT_EQ(controls(w).CB1->itemText(0), u"Строка %1"_s.arg(int(TableId::Punkt)));
     EXPECT_EQ(controls(w).CB2->itemText(0), u"Строка %1"_s.arg(int(TableId::Org)));
@@ -89,7 +90,7 @@ TEST_F(MainWindowTest, DamagedTableIsReportedAtStartAndNeverOverwritten)
 
     MessageRecorder messages;
     {
-        TF_main w(messages);
+        test::WindowUnderTest w(messages);
         ASSERT_EQ(messages.count(), 1);
         EXPECT_EQ(messages.last().icon, MessageIcon::Error);
         EXPECT_TRUE(messages.last().text.contains(Tables::fileName(TableId::Org))) << qPrintable(messages.last().text);
@@ -114,7 +115,7 @@ TEST_F(MainWindowTest, FirstChangeOfAnUnreadableTableIsToldAtOnce)
 
     MessageRecorder messages;
     {
-        TF_main w(messages);
+        test::WindowUnderTest w(messages);
         ASSERT_EQ(messages.count(), 1); // the start-up's error
         w.tables().MarkTableChanged(TableId::Punkt);
         EXPECT_EQ(messages.count(), 1) << "a readable table changes silently";
@@ -153,7 +154,7 @@ TEST_P(CloseTest, WritesExactlyTheChangedTables)
 {
     const CloseCase &c = GetParam();
     MessageRecorder messages;
-    TF_main w(messages);
+    test::WindowUnderTest w(messages);
     std::map<TableId, Stamp> before;
     for (TableId id : kAllTables)
         before[id] = stamp(id);
@@ -204,7 +205,7 @@ TEST_F(MainWindowTest, CounterIsSavedBeforeTheTables)
 {
     for (bool unplanned : {false, true}) {
         MessageRecorder messages;
-        TF_main w(messages);
+        test::WindowUnderTest w(messages);
         const Stamp trips = stamp(TableId::Kom);
         int saved = 0;
         w.setCounterSaver([&](bool interactive) {
@@ -243,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Close, CloseTest,
 TEST_F(MainWindowTest, CloseAfterAFailedSaveAsksBeforeLosingTheChange)
 {
     MessageRecorder messages;
-    TF_main w(messages);
+    test::WindowUnderTest w(messages);
     const Stamp before = stamp(TableId::Punkt);
     MemTable &t = w.tables().kbm_punkt;
     t.append();
@@ -284,7 +285,7 @@ TEST_F(MainWindowTest, CloseAfterAFailedSaveAsksBeforeLosingTheChange)
 TEST_F(MainWindowTest, CloseAnywayAfterAFailedSaveKeepsTheOldFile)
 {
     MessageRecorder messages;
-    TF_main w(messages);
+    test::WindowUnderTest w(messages);
     const Stamp before = stamp(TableId::Org);
     MemTable &t = w.tables().kbm_org;
     t.append();
@@ -313,7 +314,7 @@ QStringList captions(const QList<QAction *> &actions)
 TEST_F(MainWindowTest, MenusPopupAndToolbarCarryTheirExactTexts)
 {
     MessageRecorder messages;
-    TF_main w(messages);
+    test::WindowUnderTest w(messages);
 
     struct Menu
     {
@@ -520,7 +521,7 @@ TEST_F(MainWindowTest, OnlyBuiltCommandsAreEnabledEverywhere)
 TEST_F(MainWindowTest, ReferenceCommandsSetRefKindAndRefreshTheirPickLists)
 {
     MessageRecorder messages;
-    TF_main w(messages);
+    test::WindowUnderTest w(messages);
     RefbookCommands &refs = partOf<RefbookCommands>(w);
     const QList<Cmd> refCmds = {Cmd::sotr, Cmd::prof, Cmd::otdel, Cmd::punkt, Cmd::org, Cmd::cel, Cmd::tema};
 
@@ -580,7 +581,7 @@ TEST_F(MainWindowTest, ReferenceCommandsSetRefKindAndRefreshTheirPickLists)
 TEST_F(MainWindowTest, SelectAllSelectsEveryTripRowFromMenuPopupAndToolbar)
 {
     MessageRecorder messages;
-    TF_main w(messages);
+    test::WindowUnderTest w(messages);
     for (int i = 0; i < 3; ++i)
         new QTreeWidgetItem(controls(w).LV2, QStringList{u"Иванов И.И. %1"_s.arg(i)});
     w.show();
@@ -603,7 +604,7 @@ TEST_F(MainWindowTest, SelectAllSelectsEveryTripRowFromMenuPopupAndToolbar)
 TEST_F(MainWindowTest, ControlsHaveTheirNamesAndTripListItsColumns)
 {
     MessageRecorder messages;
-    TF_main w(messages);
+    test::WindowUnderTest w(messages);
     for (const char *name : {"LV1",     "LV2",      "Edit_sotr",     "Edit_tn",       "Edit_prof",     "Edit_otdel",
                              "Edit_pr", "Edit_kom", "SpeedButton25", "SpeedButton30", "CB1",           "CB2",
                              "CB3",     "CB4",      "SpeedButton3",  "SB10",          "SpeedButton19", "SB12",

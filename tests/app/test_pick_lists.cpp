@@ -168,9 +168,9 @@ TEST_F(PickListsTest, ImportIsFollowedWhenTheCommandEnds)
     for (TableId id : {TableId::Punkt, TableId::Sotr})
         lists.refill(id);
     const std::optional<ImportPlan> punkt =
-        planImport(data.tables(), int(RefKind::Punkt), "г. Омск\r\nг. Тула\r\n", u"пункты.csv"_s, nullptr);
+        planImport(data.tables(), RefKind::Punkt, "г. Омск\r\nг. Тула\r\n", u"пункты.csv"_s, nullptr);
     const std::optional<ImportPlan> sotr =
-        planImport(data.tables(), int(RefKind::Sotr), "Петров П.П.;Петров Петр;5;;\r\n", u"сотрудники.csv"_s, nullptr);
+        planImport(data.tables(), RefKind::Sotr, "Петров П.П.;Петров Петр;5;;\r\n", u"сотрудники.csv"_s, nullptr);
     ASSERT_TRUE(punkt && sotr);
     {
         const PickLists::Deferral whileOpen(lists);
@@ -194,8 +194,7 @@ TEST_F(PickListsTest, RestoreIsFollowedByEveryList)
     Settings settings;
     int tripListRefills = 0;
     BackupCommands backup(
-        commands, data.tables(), messages, [&](bool) { ++tripListRefills; }, &owner);
-    backup.setSettings(&settings);
+        commands, data.tables(), messages, settings, [&](bool) { ++tripListRefills; }, &owner);
     backup.chooseFolder = [&] { return folder; };
     backup.N_copyClick();
     const QStringList archives = QDir(folder).entryList({u"K20*.cab"_s}, QDir::Files);

@@ -5,6 +5,7 @@
 #include "platform/messages.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
+#include "tests/app/window_under_test.h"
 #include "tests/support/message_recorder.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ protected:
     void SetUp() override
     {
         AppFolder::SetUp();
-        w = std::make_unique<TF_main>(messages);
+        w = std::make_unique<test::WindowUnderTest>(messages);
     }
     void TearDown() override
     {

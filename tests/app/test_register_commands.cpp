@@ -74,22 +74,18 @@ protected:
     test::MessageRecorder messages;
     Settings settings;
     TF_fr host{settings, messages};
-    RegisterCommands rc{commands, data.tables(), &owner};
+    RegisterCommands rc{commands, data.tables(), host, &owner};
     QList<report::PreparedReport> shown;
 };
 
-TEST_F(RegisterCommandsTest, EnabledWithTheReportHost)
+TEST_F(RegisterCommandsTest, EnabledFromTheStart)
 {
-    for (Cmd id : {Cmd::gur, Cmd::svod, Cmd::kwithout})
-        EXPECT_FALSE(commands.isAvailable(id));
-    rc.setReportHost(&host);
-    for (Cmd id : {Cmd::gur, Cmd::svod, Cmd::kwithout})
+    for (Cmd id : {Cmd::gur, Cmd::svod, Cmd::kwithout, Cmd::nomer})
         EXPECT_TRUE(commands.isAvailable(id));
 }
 
 TEST_F(RegisterCommandsTest, CancelPrintsNothing)
 {
-    rc.setReportHost(&host);
     for (Cmd id : {Cmd::gur, Cmd::svod, Cmd::kwithout})
         trigger(id, [](TF_rep &d) { d.Button2->click(); });
     EXPECT_TRUE(shown.isEmpty());
@@ -97,7 +93,6 @@ TEST_F(RegisterCommandsTest, CancelPrintsNothing)
 
 TEST_F(RegisterCommandsTest, EachCommandShowsItsRegister)
 {
-    rc.setReportHost(&host);
     trigger(Cmd::gur, [](TF_rep &d) {
         EXPECT_EQ(d.windowTitle(), u"Параметры журнала"_s);
         period2025(d);
@@ -133,7 +128,6 @@ TEST_F(RegisterCommandsTest, EachCommandShowsItsRegister)
 // A period with nothing to list is said in words; no blank preview opens.
 TEST_F(RegisterCommandsTest, AnEmptyRegisterIsSaidInsteadOfABlankPreview)
 {
-    rc.setReportHost(&host);
     auto june = [](TF_rep &d) {
         d.DTP1->setDate(QDate(2025, 6, 1));
         d.DTP2->setDate(QDate(2025, 6, 30));

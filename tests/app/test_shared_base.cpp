@@ -173,6 +173,7 @@ TEST_F(SharedBaseTest, TwoCopiesSeeEachOthersChangesAndConflictsAreTold)
     wb.close();
     // The shared base leaves the folder alone: no table file, no lock.
     EXPECT_FALSE(QFile::exists(tableFile(TableId::Kom)));
+    EXPECT_FALSE(QFile::exists(tableFile(TableId::Avans)));
     EXPECT_FALSE(QFile::exists(root() + u"Base/trv.lock"_s));
 }
 

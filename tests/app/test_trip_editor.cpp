@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "store/trip.h"
 #include "tests/app/main_controls.h"
+#include "tests/app/window_under_test.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
@@ -74,8 +75,7 @@ protected:
     TF_main &open()
     {
         data.save();
-        w = std::make_unique<TF_main>(messages);
-        w->setSettings(&settings);
+        w = std::make_unique<test::WindowUnderTest>(messages, &settings);
         return *w;
     }
 
@@ -444,7 +444,7 @@ TEST(EmployeeListOrder, LocaleOrderCaseSensitive)
         data.employee(name, name, u"1"_s, u"Инженер"_s, u"ОГТ"_s);
     data.save();
     MessageRecorder messages;
-    TF_main w(messages);
+    test::WindowUnderTest w(messages);
     QStringList names;
     for (int i = 0; i < controls(w).LV1->topLevelItemCount(); ++i)
         names << controls(w).LV1->topLevelItem(i)->text(0);
@@ -464,8 +464,7 @@ TEST_F(TripFlow, UnreadableTripsFileListsNothing)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a table");
     f.close();
-    w = std::make_unique<TF_main>(messages);
-    w->setSettings(&settings);
+    w = std::make_unique<test::WindowUnderTest>(messages, &settings);
     ASSERT_GE(messages.count(), 1);
     EXPECT_EQ(controls(*w).LV2->topLevelItemCount(), 0);
     controls(*w).DTP3->setDate(kTomorrow.addDays(3));

@@ -49,7 +49,7 @@ protected:
             .name(TableId::Punkt, u"г. Тула"_s);
         data.save(); // change flags clear
     }
-    std::optional<ImportPlan> plan(int kind, const QByteArray &bytes, QString *why = nullptr)
+    std::optional<ImportPlan> plan(RefKind kind, const QByteArray &bytes, QString *why = nullptr)
     {
         return planImport(data.tables(), kind, bytes, u"staff.csv"_s, why);
     }
@@ -124,7 +124,7 @@ TEST_F(RefImport, EmployeeFilesAgainstThePreview)
     };
     for (const Case &c : cases) {
         QString why;
-        const auto p = plan(int(RefKind::Sotr), c.bytes, &why);
+        const auto p = plan(RefKind::Sotr, c.bytes, &why);
         ASSERT_TRUE(p) << c.name << ": " << why.toStdString();
         EXPECT_EQ(p->encoding, c.encoding) << c.name;
         EXPECT_EQ(p->separator, c.separator) << c.name;
@@ -138,7 +138,7 @@ TEST_F(RefImport, EmployeeFilesAgainstThePreview)
 TEST_F(RefImport, ReasonsAndCutTextsAreShown)
 {
     const auto p =
-        plan(int(RefKind::Sotr),
+        plan(RefKind::Sotr,
              utf8(u"Сидоров С.С.;%1;1;;\nПетров П.П.;;;;\nПетров П.П.;;;;\n"_s.arg(QString(61, u'ж')), false));
     ASSERT_TRUE(p);
     ASSERT_EQ(p->skips.size(), 2);
@@ -148,7 +148,7 @@ TEST_F(RefImport, ReasonsAndCutTextsAreShown)
     EXPECT_EQ(p->skips[1].line, 3);
     EXPECT_TRUE(p->skips[1].reason.startsWith(u"повтор в файле"_s));
     // A change lists what the row holds now.
-    const auto q = plan(int(RefKind::Sotr), utf8(u"Иванов И.И.;Иванов Иван Иванович;18;Инженер;ОГТ\n"_s, false));
+    const auto q = plan(RefKind::Sotr, utf8(u"Иванов И.И.;Иванов Иван Иванович;18;Инженер;ОГТ\n"_s, false));
     ASSERT_EQ(q->changes.size(), 1);
     EXPECT_EQ(q->changes[0].before, u"Иванов И.И.; Иванов Иван Иванович; 17; Инженер; ОГТ"_s);
 }
@@ -156,11 +156,11 @@ TEST_F(RefImport, ReasonsAndCutTextsAreShown)
 TEST_F(RefImport, UnreadableFilesChangeNothing)
 {
     QString why;
-    EXPECT_FALSE(plan(int(RefKind::Sotr), QByteArray("PK\x03\x04\x00\x01binary", 12), &why));
+    EXPECT_FALSE(plan(RefKind::Sotr, QByteArray("PK\x03\x04\x00\x01binary", 12), &why));
     EXPECT_TRUE(why.contains(u"staff.csv"_s) && why.contains(u"двоичные"_s)) << why.toStdString();
-    EXPECT_FALSE(plan(int(RefKind::Sotr), utf8(u"Отдел;Должность\nЦех;Мастер\n"_s, true), &why));
+    EXPECT_FALSE(plan(RefKind::Sotr, utf8(u"Отдел;Должность\nЦех;Мастер\n"_s, true), &why));
     EXPECT_TRUE(why.contains(u"краткого имени"_s)) << why.toStdString();
-    EXPECT_FALSE(planImportFile(data.tables(), int(RefKind::Sotr), data.root() + u"нет.csv"_s, &why));
+    EXPECT_FALSE(planImportFile(data.tables(), RefKind::Sotr, data.root() + u"нет.csv"_s, &why));
     EXPECT_TRUE(why.contains(u"нет.csv"_s));
     EXPECT_FALSE(data.tables().isChanged(TableId::Sotr));
 }
@@ -176,7 +176,7 @@ TEST_F(RefImport, FileThatIsNoRegularFileIsRefusedAtOnce)
         Tables &tables = data.tables();
         const std::optional<QString> why = callBounded([&] {
             QString error;
-            planImportFile(tables, int(RefKind::Sotr), path, &error);
+            planImportFile(tables, RefKind::Sotr, path, &error);
             return error;
         });
         ASSERT_TRUE(why.has_value()) << s.name << " hung";
@@ -199,7 +199,7 @@ TEST_F(RefImport, Utf16LineBreaksAndMixedEncodings)
             bytes.append(le ? hi : lo);
         }
         QString why;
-        const auto p = plan(int(RefKind::Sotr), bytes, &why);
+        const auto p = plan(RefKind::Sotr, bytes, &why);
         ASSERT_TRUE(p) << qPrintable(why);
         EXPECT_EQ(p->encoding, u"UTF-16"_s);
         EXPECT_EQ(p->separator, u'\t');
@@ -207,24 +207,24 @@ TEST_F(RefImport, Utf16LineBreaksAndMixedEncodings)
         EXPECT_EQ(p->adds[0].values[1], u"Сидоров Семен Семенович"_s);
     }
 
-    const auto j = plan(int(RefKind::Punkt), utf8(u"г. Орел\n\"г. Тула,\r\n  центр\"\n\"г. Курск\n\n\"\n"_s, false));
+    const auto j = plan(RefKind::Punkt, utf8(u"г. Орел\n\"г. Тула,\r\n  центр\"\n\"г. Курск\n\n\"\n"_s, false));
     ASSERT_TRUE(j);
     EXPECT_EQ(keys(j->adds), (QStringList{u"г. Орел"_s, u"г. Тула, центр"_s, u"г. Курск"_s}));
     EXPECT_EQ(j->joinedLines, (QList<int>{2, 3}));
 
     QString why;
     const QByteArray mixed = toCp1251(u"г. Орел\nг. Курск\n"_s) + u"г. Тула\n"_s.toUtf8() + toCp1251(u"г. Омск\n"_s);
-    EXPECT_FALSE(plan(int(RefKind::Punkt), mixed, &why));
+    EXPECT_FALSE(plan(RefKind::Punkt, mixed, &why));
     EXPECT_TRUE(why.contains(u"смешаны кодировки: строки 3 записаны в UTF-8"_s)) << qPrintable(why);
     // A file wholly in code page 1251 is still read as such.
-    const auto cp = plan(int(RefKind::Punkt), toCp1251(u"г. Орел\nг. Курск\n"_s));
+    const auto cp = plan(RefKind::Punkt, toCp1251(u"г. Орел\nг. Курск\n"_s));
     ASSERT_TRUE(cp);
     EXPECT_EQ(cp->encoding, u"Windows-1251"_s);
 }
 
 TEST_F(RefImport, PlainListWithHeader)
 {
-    const auto p = plan(int(RefKind::Punkt), toCp1251(u"Пункт назначения\r\nг. Тула\r\nг. Орел\r\n\r\nг. Орел\r\n"_s));
+    const auto p = plan(RefKind::Punkt, toCp1251(u"Пункт назначения\r\nг. Тула\r\nг. Орел\r\n\r\nг. Орел\r\n"_s));
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->header);
     EXPECT_EQ(keys(p->adds), QStringList{u"г. Орел"_s});
@@ -235,9 +235,9 @@ TEST_F(RefImport, PlainListWithHeader)
 TEST_F(RefImport, ConfirmingWritesExactlyThePreviewedRows)
 {
     MessageRecorder messages;
-    const auto p = plan(int(RefKind::Sotr), utf8(u"Петров П.П.;Петров Петр Петрович;5;Мастер;Цех 1\n"
-                                                 u"Иванов И.И.;Иванов Иван Иванович;18;Инженер;ОГТ\n;x;;;\n"_s,
-                                                 false));
+    const auto p = plan(RefKind::Sotr, utf8(u"Петров П.П.;Петров Петр Петрович;5;Мастер;Цех 1\n"
+                                            u"Иванов И.И.;Иванов Иван Иванович;18;Инженер;ОГТ\n;x;;;\n"_s,
+                                            false));
     ASSERT_TRUE(p);
     TableAnnouncements heard(data.tables());
     EXPECT_EQ(applyImport(data.tables(), messages, *p), 4);
@@ -251,7 +251,7 @@ TEST_F(RefImport, ConfirmingWritesExactlyThePreviewedRows)
     EXPECT_EQ(column(data.tables().kbm_otdel, u"otdel"_s), (QStringList{u"ОГТ"_s, u"Цех 1"_s}));
     EXPECT_TRUE(data.tables().isChanged(TableId::Sotr));
     // The same file again brings nothing.
-    const auto again = plan(int(RefKind::Sotr), utf8(u"Петров П.П.;Петров Петр Петрович;5;Мастер;Цех 1\n"_s, false));
+    const auto again = plan(RefKind::Sotr, utf8(u"Петров П.П.;Петров Петр Петрович;5;Мастер;Цех 1\n"_s, false));
     EXPECT_FALSE(again->hasWork());
 }
 

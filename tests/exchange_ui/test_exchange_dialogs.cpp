@@ -216,7 +216,7 @@ TEST_F(ImportDialog, PreviewThenLoadWritesThePreviewedRows)
     TF_import::setOpenPathForTests([&] { return path; });
     TF_import dialog(data.tables(), messages);
     EXPECT_EQ(dialog.windowTitle(), u"Импорт справочника"_s);
-    dialog.setKind(int(RefKind::Sotr));
+    dialog.setKind(RefKind::Sotr);
     dialog.findChild<QPushButton *>(u"Btn_browse"_s)->click();
     TF_import::setOpenPathForTests({});
     auto *tabs = dialog.findChild<QTabWidget *>(u"tabs"_s);
@@ -234,7 +234,7 @@ TEST_F(ImportDialog, PreviewThenLoadWritesThePreviewedRows)
     dialog.findChild<QPushButton *>(u"Btn_load"_s)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(names(), (QStringList{u"Иванов И.И."_s, u"Сидоров С.С."_s}));
-    EXPECT_TRUE(dialog.changedKinds().contains(int(RefKind::Sotr)));
+    EXPECT_TRUE(dialog.changedKinds().contains(RefKind::Sotr));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -247,7 +247,7 @@ TEST_F(ImportDialog, APayrollExportWithoutShortNamesGetsThemBuiltFromTheFullName
                                        u"102;Ким Сергей;Инженер;ОГТ\r\n"
                                        u"17;Иванов Иван Иванович;Ведущий инженер;ОГТ\r\n"_s));
     TF_import dialog(data.tables(), messages, nullptr);
-    dialog.setKind(int(RefKind::Sotr));
+    dialog.setKind(RefKind::Sotr);
     dialog.setFile(path);
     ASSERT_TRUE(dialog.plan()) << (messages.empty() ? std::string() : messages.last().text.toStdString());
     EXPECT_TRUE(dialog.plan()->builtShortNames);
@@ -272,7 +272,7 @@ TEST_F(ImportDialog, APayrollExportWithoutShortNamesGetsThemBuiltFromTheFullName
 TEST_F(ImportDialog, CancelWritesNothingAndABadFileSaysSo)
 {
     TF_import dialog(data.tables(), messages);
-    dialog.setKind(int(RefKind::Sotr));
+    dialog.setKind(RefKind::Sotr);
     dialog.setFile(file(u"Сидоров С.С.;Сидоров;8;;\n"_s.toUtf8()));
     EXPECT_TRUE(dialog.findChild<QPushButton *>(u"Btn_load"_s)->isEnabled());
     dialog.findChild<QPushButton *>(u"Btn_cancel"_s)->click();

@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "platform/app_paths.h"
 #include "platform/widgets/message_box.h"
+#include "tests/app/window_under_test.h"
 #include "tests/support/message_recorder.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ int main(int argc, char **argv)
     trv::setApplicationIdentity();
 
     trv::test::MessageRecorder recorder;
-    trv::TF_main w(recorder);
+    trv::test::WindowUnderTest w(recorder);
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         return 3;

@@ -26,7 +26,7 @@ protected:
     void TearDown() override { clearFixedNow(); }
 
     // Opens the dialog for `kind` modally; `act` runs on it once it is shown and must end it.
-    int run(int kind, const std::function<void(TF_rep &)> &act)
+    int run(RegisterId kind, const std::function<void(TF_rep &)> &act)
     {
         params.RegisterKind = kind;
         TF_rep dialog(params);
@@ -46,15 +46,15 @@ TEST_F(ParamsDialogTest, OpensWithTheCaptionOptionsAndPeriodOfItsRegister)
     const QDate today(2026, 7, 14);
     const struct
     {
-        int kind;
+        RegisterId kind;
         QString caption;
         bool options;
         QDate from, to;
         int help;
     } cases[] = {
-        {kRegisterJournal, u"Параметры журнала"_s, false, QDate(2026, 1, 1), QDate(2026, 12, 31), 36},
-        {kRegisterUnreported, u"Параметры списка"_s, false, today, today, 34},
-        {kRegisterSummary, u"Параметры отчета"_s, true, today, today, 35},
+        {RegisterId::Journal, u"Параметры журнала"_s, false, QDate(2026, 1, 1), QDate(2026, 12, 31), 36},
+        {RegisterId::Unreported, u"Параметры списка"_s, false, today, today, 34},
+        {RegisterId::Summary, u"Параметры отчета"_s, true, today, today, 35},
     };
     int heights[3] = {};
     for (const auto &c : cases) {
@@ -72,20 +72,20 @@ TEST_F(ParamsDialogTest, OpensWithTheCaptionOptionsAndPeriodOfItsRegister)
             EXPECT_EQ(d.property("helpContext").toInt(), c.help);
             EXPECT_EQ(d.Button1->text(), u"OK"_s);
             EXPECT_EQ(d.Button2->text(), u"Отмена"_s);
-            heights[c.kind] = d.height();
+            heights[int(c.kind)] = d.height();
             d.Button2->click();
         });
     }
     // Without the options the dialog is shorter by them.
-    EXPECT_EQ(heights[kRegisterJournal], heights[kRegisterUnreported]);
-    EXPECT_LT(heights[kRegisterJournal], heights[kRegisterSummary]);
+    EXPECT_EQ(heights[int(RegisterId::Journal)], heights[int(RegisterId::Unreported)]);
+    EXPECT_LT(heights[int(RegisterId::Journal)], heights[int(RegisterId::Summary)]);
 }
 
 TEST_F(ParamsDialogTest, CancelLeavesTheParametersAlone)
 {
     params.PeriodFrom = 11;
     params.PeriodTo = 12;
-    const int result = run(kRegisterSummary, [](TF_rep &d) {
+    const int result = run(RegisterId::Summary, [](TF_rep &d) {
         d.CB_itog->setChecked(true);
         d.Button2->click();
     });
@@ -105,7 +105,7 @@ TEST_F(ParamsDialogTest, OkTakesThePeriodAndTheTickedOptions)
         int onlyMonth;
     } cases[] = {{true, 3, false, 3}, {false, 5, true, 0}};
     for (const auto &c : cases) {
-        const int result = run(kRegisterSummary, [&](TF_rep &d) {
+        const int result = run(RegisterId::Summary, [&](TF_rep &d) {
             d.DTP1->setDate(QDate(2026, 3, 1));
             d.DTP2->setDate(QDate(2026, 3, 31));
             d.CB_mon->setChecked(c.monthTicked);
@@ -123,7 +123,7 @@ TEST_F(ParamsDialogTest, OkTakesThePeriodAndTheTickedOptions)
 
 TEST_F(ParamsDialogTest, JournalTakesTheYearOfTheChosenPeriod)
 {
-    run(kRegisterJournal, [](TF_rep &d) {
+    run(RegisterId::Journal, [](TF_rep &d) {
         d.DTP1->setDate(QDate(2025, 1, 1));
         d.DTP2->setDate(QDate(2025, 12, 31));
         d.Button1->click();

@@ -78,14 +78,14 @@ protected:
 
 TEST_F(RegisterPages, JournalReadsWellOnEverySheet)
 {
-    reg.params.RegisterKind = kRegisterJournal;
+    reg.params.RegisterKind = RegisterId::Journal;
     reg.BuildJournal();
     expectReadsWell(host.rep_gur, u"1"_s);
 }
 
 TEST_F(RegisterPages, SummaryAndTotalsReadWellOnEverySheet)
 {
-    reg.params.RegisterKind = kRegisterSummary;
+    reg.params.RegisterKind = RegisterId::Summary;
     reg.BuildSummary();
     expectReadsWell(host.rep_reestr, u"1"_s);
     expectReadsWell(host.rep_itog, u"1"_s, 1); // a dozen totals rows
@@ -93,7 +93,7 @@ TEST_F(RegisterPages, SummaryAndTotalsReadWellOnEverySheet)
 
 TEST_F(RegisterPages, UnreportedListReadsWellOnEverySheet)
 {
-    reg.params.RegisterKind = kRegisterUnreported;
+    reg.params.RegisterKind = RegisterId::Unreported;
     reg.BuildUnreported();
     expectReadsWell(host.rep_spis, u"1"_s);
 }

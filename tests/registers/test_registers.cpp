@@ -176,7 +176,7 @@ TEST(JournalNumber, ReadsWholeNumbersOnly)
 TEST_F(RegistersTest, JournalPrintsTheConfirmedYearAndEmptyZeroes)
 {
     data.trip(trip(u"Гусев Г.Г."_s, QDate(2025, 3, 5)));
-    reg.params.RegisterKind = kRegisterJournal;
+    reg.params.RegisterKind = RegisterId::Journal;
     confirmParams(reg.params, QDate(2025, 1, 1), QDate(2025, 12, 31), false, 1, false);
     reg.BuildJournal();
     ASSERT_TRUE(host.rep_gur.prepare());
@@ -274,7 +274,7 @@ TEST_F(RegistersTest, SummaryOnlyMonthTakesTripsStartedInThatMonthOfAnyYear)
     data.trip(reported(u"Аверин А.А."_s, QDate(2024, 3, 31), u"ОГМ"_s, u"Т1"_s, 1, day(2025, 5, 3)))
         .trip(reported(u"Борисов Б.Б."_s, QDate(2025, 3, 1), u"ОГМ"_s, u"Т1"_s, 2, day(2025, 5, 4)))
         .trip(reported(u"Васин В.В."_s, QDate(2025, 4, 1), u"ОГМ"_s, u"Т1"_s, 4, day(2025, 5, 5)));
-    reg.params.RegisterKind = kRegisterSummary;
+    reg.params.RegisterKind = RegisterId::Summary;
     confirmParams(reg.params, QDate(2025, 5, 1), QDate(2025, 5, 31), true, 3, false);
     reg.BuildSummary();
     EXPECT_EQ(host.host_list.item<Tit>(0)->sum, 3.0);
@@ -451,15 +451,15 @@ TEST(RegisterParams, DialogOpensWithItsCaptionOptionsAndPeriod)
     const QDate today(2026, 7, 14);
     const struct
     {
-        int kind;
+        RegisterId kind;
         QString caption;
         bool options;
         QDate from, to;
         int help;
     } cases[] = {
-        {kRegisterJournal, u"Параметры журнала"_s, false, QDate(2026, 1, 1), QDate(2026, 12, 31), 36},
-        {kRegisterUnreported, u"Параметры списка"_s, false, today, today, 34},
-        {kRegisterSummary, u"Параметры отчета"_s, true, today, today, 35},
+        {RegisterId::Journal, u"Параметры журнала"_s, false, QDate(2026, 1, 1), QDate(2026, 12, 31), 36},
+        {RegisterId::Unreported, u"Параметры списка"_s, false, today, today, 34},
+        {RegisterId::Summary, u"Параметры отчета"_s, true, today, today, 35},
     };
     for (const auto &c : cases) {
         const ParamsDialogSetup s = paramsDialogSetup(c.kind, today);
@@ -475,18 +475,18 @@ TEST(RegisterParams, DialogOpensWithItsCaptionOptionsAndPeriod)
 TEST(RegisterParams, ConfirmingKeepsWhatTheOtherRegistersDoNotRead)
 {
     RegisterParams p;
-    p.RegisterKind = kRegisterSummary;
+    p.RegisterKind = RegisterId::Summary;
     confirmParams(p, QDate(2025, 2, 1), QDate(2025, 2, 28), true, 2, true);
     EXPECT_EQ(p.OnlyMonth, 2);
     EXPECT_TRUE(p.OnlyTotals);
-    p.RegisterKind = kRegisterUnreported;
+    p.RegisterKind = RegisterId::Unreported;
     confirmParams(p, QDate(2025, 3, 1), QDate(2025, 3, 2), false, 5, false);
     EXPECT_EQ(p.PeriodFrom, day(2025, 3, 1));
     EXPECT_EQ(p.PeriodTo, day(2025, 3, 2));
     EXPECT_EQ(p.OnlyMonth, 2); // the summary's options outlive the other registers
     EXPECT_TRUE(p.OnlyTotals);
     EXPECT_EQ(p.JournalYear, 0);
-    p.RegisterKind = kRegisterJournal;
+    p.RegisterKind = RegisterId::Journal;
     confirmParams(p, QDate(2025, 1, 1), QDate(2025, 12, 31), false, 1, false);
     EXPECT_EQ(journalYearText(p), u"2025"_s);
     confirmParams(p, QDate(2025, 12, 1), QDate(2026, 1, 31), false, 1, false);
@@ -522,7 +522,7 @@ TEST_F(RegistersTest, RegistersReadTheArchiveOfThePeriodsYears)
     ASSERT_LE(data.tables().kbm_kom.recordCount(), 2);
     EXPECT_EQ(tripArchiveYears(data.baseDir()), (QList<int>{2022, 2023, 2024, 2025}));
 
-    reg.params.RegisterKind = kRegisterJournal;
+    reg.params.RegisterKind = RegisterId::Journal;
     confirmParams(reg.params, QDate(2022, 1, 1), QDate(2022, 12, 31), false, 1, false);
     reg.BuildJournal();
     EXPECT_TRUE(reg.params.ArchiveProblems.isEmpty());
@@ -531,7 +531,7 @@ TEST_F(RegistersTest, RegistersReadTheArchiveOfThePeriodsYears)
     EXPECT_TRUE(host.rep_gur.prepared().pages.at(0).allTexts().contains(u" Сотрудник 1"_s));
 
     // Every trip of the three years is in one of the two, once.
-    reg.params.RegisterKind = kRegisterUnreported;
+    reg.params.RegisterKind = RegisterId::Unreported;
     confirmParams(reg.params, QDate(2022, 1, 1), QDate(2025, 12, 31), false, 1, false);
     reg.BuildUnreported();
     EXPECT_EQ(reg.spisRows().size(), n);

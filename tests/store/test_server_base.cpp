@@ -1,11 +1,15 @@
-// The tables on a private PostgreSQL server: the schema and its version, moving a base in and
-// back out, loading in one snapshot, commits checked against the loaded row (conflicts told with
-// who changed what), the shared counter, other copies following the log, a role without write
-// rights, and the server going away mid-session.
+// The tables on a private PostgreSQL server: the schema and its version (an older one brought
+// up to the money side's tables), moving a base in and back out, loading in one snapshot,
+// commits checked against the loaded row (conflicts told with who changed what), the shared
+// counter, other copies following the log, a role without write rights, and the server going
+// away mid-session.
 #include "platform/daycount.h"
+#include "store/advances.h"
 #include "store/server_base.h"
 #include "store/tables.h"
 #include "store/trip.h"
+#include "store/trip_archive.h"
+#include "store/work_calendar.h"
 
 #include "tests/support/fixture_base.h"
 #include "tests/support/helper_program.h"
@@ -97,6 +101,30 @@ QList<QStringList> rowsOf(MemTable &t)
     return out;
 }
 
+// A payment of a trip.
+Tavans payment(AdvanceKind vid, qint64 units, QDate datv)
+{
+    Tavans a;
+    a.vid = vid;
+    a.sum = Money::fromUnits(units);
+    a.datv = toDayCount(datv);
+    a.nomko = u"12"_s;
+    return a;
+}
+
+// A norm row: the general norm has no destination.
+void putNorm(Tables &tables, const QString &punkt, int zagr, qint64 sut)
+{
+    MemTable &t = tables.kbm_norm;
+    t.append();
+    t.setString(u"punkt", punkt);
+    t.setInteger(t.fieldIndex(u"zagr"), zagr);
+    t.setCurrency(t.fieldIndex(u"sut"), Money::fromUnits(sut));
+    t.setCurrency(t.fieldIndex(u"kvart"), Money::fromUnits(sut * 2));
+    t.setInteger(t.fieldIndex(u"odnodn"), 0);
+    ASSERT_TRUE(t.post());
+}
+
 bool hasTrip(Tables &t, const QString &fiokr, QDate datn)
 {
     return FindTrip(t, fiokr, toDayCount(datn)) >= 0;
@@ -139,6 +167,19 @@ TEST_F(ServerBaseTest, MovesABaseInAndBackOutWithEveryRow)
     r.nomk = u"000017"_s;
     r.dat_kom = QDate(2024, 2, 28);
     data.trip(r).trip(u"Петров П.П."_s, QDate(2019, 1, 1)); // older than any retention: still moved
+    // The money side: two payments of a trip, the two general norms and an exception, two days
+    // of the calendar.
+    Tables &money = data.tables();
+    setTripAdvances(money, u"Иванов И.И."_s, toDayCount(QDate(2024, 3, 1)),
+                    {payment(AdvanceKind::Issued, 50000000, QDate(2024, 2, 29)),
+                     payment(AdvanceKind::Returned, 1230000, QDate(2024, 3, 6))});
+    putNorm(money, QString(), 0, 7000000);
+    putNorm(money, QString(), 1, 25000000);
+    putNorm(money, u"г. Тверь"_s, 0, 9000000);
+    ASSERT_TRUE(money.MarkTableChanged(TableId::Norm));
+    ASSERT_TRUE(
+        setCalendarDays(money.kbm_kalend, {{QDate(2024, 4, 27), true, u"перенос"_s}, {QDate(2024, 4, 29), false, {}}}));
+    ASSERT_TRUE(money.MarkTableChanged(TableId::Kalend));
     data.save();
 
     ServerBase base(params());
@@ -146,7 +187,7 @@ TEST_F(ServerBaseTest, MovesABaseInAndBackOutWithEveryRow)
     ASSERT_FALSE(moveBaseToServer(data.baseDir(), base));
     QList<qint64> counts;
     ASSERT_FALSE(base.rowCounts(counts));
-    EXPECT_EQ(counts, (QList<qint64>{2, 2, 1, 1, 2, 0, 0, 0, 2}));
+    EXPECT_EQ(counts, (QList<qint64>{2, 2, 1, 1, 2, 0, 0, 0, 2, 2, 3, 2}));
 
     // A second move into the same database is refused and changes nothing.
     const std::optional<QString> again = moveBaseToServer(data.baseDir(), base);
@@ -160,7 +201,7 @@ TEST_F(ServerBaseTest, MovesABaseInAndBackOutWithEveryRow)
     const QString folder = out.file(u"Выгрузка"_s);
     ASSERT_FALSE(exportBaseToFolder(base, folder));
     Tables back(folder);
-    for (int i = 0; i < kTableCount; ++i) {
+    for (int i = 0; i < kAllTableCount; ++i) {
         ASSERT_FALSE(back.LoadTable(TableId(i)));
         EXPECT_EQ(rowsOf(back.table(TableId(i))), rowsOf(data.tables().table(TableId(i)))) << i;
     }
@@ -190,6 +231,218 @@ TEST_F(ServerBaseTest, RefusesASchemaNewerThanItReads)
     ASSERT_TRUE(e);
     EXPECT_TRUE(e->contains(u"более новой версией программы"_s)) << e->toStdString();
     EXPECT_TRUE(e->contains(u"99"_s));
+}
+
+// A database of the first schema version (the nine tables only): its rows stay, the money
+// side's tables and the archive of old trips come empty, once however many copies open it; a role that may not create
+// tables is told so and leaves the database as it was.
+TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
+{
+    {
+        Clerk owner(params());
+        ASSERT_TRUE(owner.ready());
+        Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
+        ASSERT_TRUE(WriteTrip(owner.tables, owner.messages, kWriteTripAppend, t, t.datn));
+    }
+    ASSERT_TRUE(server->admin(db, u"DROP TABLE avans, norm, kalend, kom_arch"_s));
+    ASSERT_TRUE(server->admin(db, u"DELETE FROM trv_schema WHERE version > 1"_s));
+    ASSERT_TRUE(server->admin(db, u"CREATE ROLE clerk LOGIN"_s));
+    ASSERT_TRUE(server->admin(db, u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO clerk"_s));
+    {
+        ServerBase base(params(u"clerk"_s));
+        const std::optional<QString> e = base.open();
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы 3"_s)) << e->toStdString();
+        EXPECT_TRUE(e->contains(u"CREATE"_s));
+    }
+    ASSERT_TRUE(server->admin(
+        db,
+        u"DO $$ BEGIN IF (SELECT max(version) FROM trv_schema) <> 1 OR to_regclass('avans') IS NOT NULL THEN RAISE 'changed'; END IF; END $$"_s));
+
+    Clerk a(params());
+    Clerk b(params());
+    ASSERT_TRUE(a.ready()) << a.opened.value_or(a.loaded.value_or(QString())).toStdString();
+    ASSERT_TRUE(b.ready());
+    QList<qint64> counts;
+    ASSERT_FALSE(a.base.rowCounts(counts));
+    EXPECT_EQ(counts, (QList<qint64>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(server->admin(
+        db,
+        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = 3) <> 1 OR to_regclass('kom_arch') IS NULL THEN RAISE 'twice'; END IF; END $$"_s));
+}
+
+// The money side on the server: each change is one commit checked against the loaded rows,
+// followed by the other copies; a trip's corrected start date moves its payments in the trip's
+// own commit; a conflict is refused with what was changed, and the rows go back.
+TEST_F(ServerBaseTest, TheMoneySideIsCommittedFollowedAndCheckedLikeTheTrips)
+{
+    Clerk a(params());
+    Clerk b(params());
+    ASSERT_TRUE(a.ready() && b.ready());
+    Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
+    ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn));
+    setTripAdvances(a.tables, t.fiokr, t.datn,
+                    {payment(AdvanceKind::Issued, 30000000, QDate(2025, 4, 4)),
+                     payment(AdvanceKind::PaidOut, 450000, QDate(2025, 4, 11))});
+    putNorm(a.tables, QString(), 0, 7000000);
+    putNorm(a.tables, QString(), 1, 25000000);
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Norm));
+    ASSERT_TRUE(setCalendarDays(a.tables.kbm_kalend, {{QDate(2025, 5, 2), false, u"перенос"_s}}));
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Kalend));
+    EXPECT_TRUE(a.failures.isEmpty()) << a.failures.join(u'\n').toStdString();
+
+    b.tables.applyRemoteChanges();
+    for (TableId id : {TableId::Kom, TableId::Avans, TableId::Norm, TableId::Kalend})
+        EXPECT_EQ(rowsOf(b.tables.table(id)), rowsOf(a.tables.table(id))) << int(id);
+    ASSERT_EQ(tripAdvances(b.tables, t.fiokr, t.datn).size(), 2);
+
+    // The norms written anew at B, row by row: the general ones, which have no destination, are
+    // found on the server too.
+    MemTable &norms = b.tables.kbm_norm;
+    for (norms.first(); !norms.eof();)
+        norms.remove();
+    putNorm(b.tables, QString(), 0, 8000000);
+    putNorm(b.tables, QString(), 1, 25000000);
+    ASSERT_TRUE(b.tables.MarkTableChanged(TableId::Norm)) << b.failures.join(u'\n').toStdString();
+    a.tables.applyRemoteChanges();
+    EXPECT_EQ(rowsOf(a.tables.kbm_norm), rowsOf(norms));
+
+    // The start date corrected at B: the trip and its payments move in one commit.
+    const DayCount old = t.datn;
+    t.datn = toDayCount(QDate(2025, 4, 8));
+    t.datk = t.datn + 1;
+    ASSERT_TRUE(WriteTrip(b.tables, b.messages, kWriteTripUpdate, t, old));
+    EXPECT_TRUE(tripAdvances(b.tables, t.fiokr, old).isEmpty());
+    a.tables.applyRemoteChanges();
+    EXPECT_EQ(tripAdvances(a.tables, t.fiokr, t.datn).size(), 2);
+    EXPECT_TRUE(tripAdvances(a.tables, t.fiokr, old).isEmpty());
+
+    // Both change the calendar; the second is refused, told what changed, and has the server's rows.
+    ASSERT_TRUE(setCalendarDays(a.tables.kbm_kalend, {{QDate(2025, 5, 2), false, u"перенос с субботы"_s}}));
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Kalend));
+    ASSERT_TRUE(setCalendarDays(b.tables.kbm_kalend, {{QDate(2025, 5, 2), true, {}}}));
+    EXPECT_FALSE(b.tables.MarkTableChanged(TableId::Kalend));
+    ASSERT_EQ(b.failures.size(), 1);
+    EXPECT_TRUE(b.failures[0].contains(u"производственный календарь"_s)) << b.failures[0].toStdString();
+    b.tables.applyRemoteChanges();
+    EXPECT_EQ(calendarDays(b.tables.kbm_kalend), calendarDays(a.tables.kbm_kalend));
+
+    // What each copy holds is what a fresh copy reads from the server.
+    Clerk c(params());
+    ASSERT_TRUE(c.ready());
+    for (int i = 0; i < kAllTableCount; ++i)
+        EXPECT_EQ(rowsOf(a.tables.table(TableId(i))), rowsOf(c.tables.table(TableId(i)))) << i;
+
+    // A restore puts back the money side as it was written out, and the other copies read it.
+    test::TempDir out;
+    const QString folder = out.file(u"Копия"_s);
+    ASSERT_FALSE(exportBaseToFolder(c.base, folder));
+    ASSERT_TRUE(QFileInfo::exists(folder + u"/Авансы.dbm"_s));
+    setTripAdvances(a.tables, t.fiokr, t.datn, {});
+    ASSERT_TRUE(tripAdvances(a.tables, t.fiokr, t.datn).isEmpty());
+    Tables saved(folder);
+    for (int i = 0; i < kAllTableCount; ++i)
+        ASSERT_FALSE(saved.LoadTable(TableId(i))) << i;
+    ASSERT_FALSE(c.base.replaceAll(saved));
+    a.tables.applyRemoteChanges();
+    b.tables.applyRemoteChanges();
+    EXPECT_EQ(tripAdvances(a.tables, t.fiokr, t.datn).size(), 2);
+    for (int i = 0; i < kAllTableCount; ++i)
+        EXPECT_EQ(rowsOf(b.tables.table(TableId(i))), rowsOf(saved.table(TableId(i)))) << i;
+}
+
+// The retention on a shared base: the trips older than it go into the server's archive and
+// leave the trips table in one transaction with their advances, every copy follows, and the
+// archive goes out as the yearly files of the file mode, comes in with a moved base and back
+// with a restore.
+TEST_F(ServerBaseTest, RetentionArchivesOldTripsOnTheServerAndTheArchiveTravelsWithTheBase)
+{
+    Clerk a(params());
+    Clerk b(params());
+    ASSERT_TRUE(a.ready() && b.ready());
+    const QDate recent = QDate::currentDate().addDays(-10);
+    Tkom old1 = tripOf(u"Иванов И.И."_s, QDate(2019, 3, 4));
+    Tkom old2 = tripOf(u"Петров П.П."_s, QDate(2020, 5, 5));
+    Tkom kept = tripOf(u"Иванов И.И."_s, recent);
+    for (Tkom *t : {&old1, &old2, &kept})
+        ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, *t, t->datn));
+    setTripAdvances(a.tables, old1.fiokr, old1.datn, {payment(AdvanceKind::Issued, 10000000, QDate(2019, 3, 1))});
+    setTripAdvances(a.tables, kept.fiokr, kept.datn, {payment(AdvanceKind::Issued, 20000000, recent)});
+    b.tables.applyRemoteChanges();
+    ASSERT_EQ(b.tables.kbm_kom.recordCount(), 3);
+
+    // At A's close: nothing left to save but the retention.
+    EXPECT_TRUE(a.tables.SaveChangedTables(730).isEmpty());
+    EXPECT_EQ(a.tables.kbm_kom.recordCount(), 1);
+    EXPECT_TRUE(hasTrip(a.tables, kept.fiokr, recent));
+    EXPECT_EQ(a.tables.kbm_avans.recordCount(), 1);
+    EXPECT_EQ(b.tables.applyRemoteChanges(), (QList<TableId>{TableId::Kom, TableId::Avans}));
+    for (TableId id : {TableId::Kom, TableId::Avans})
+        EXPECT_EQ(rowsOf(b.tables.table(id)), rowsOf(a.tables.table(id))) << int(id);
+    // The archive is read where the file mode reads it (the search, the registers), at B too.
+    ArchivedTrips seen = readArchivedTrips(b.tables.kbm_kom, b.tables.archiveBaseDir(), 2019, 2020);
+    EXPECT_TRUE(seen.problems.isEmpty());
+    ASSERT_EQ(seen.trips.size(), 2);
+    EXPECT_EQ(seen.trips[0].fiokr.str(), old1.fiokr.str());
+    EXPECT_EQ(seen.trips[1].cel, old2.cel);
+
+    // Nothing old is left: the next close changes nothing.
+    EXPECT_TRUE(b.tables.SaveChangedTables(730).isEmpty());
+    EXPECT_TRUE(a.tables.applyRemoteChanges().isEmpty());
+
+    // Out: the archive as yearly files beside the tables, each trip as it was.
+    test::TempDir out;
+    const QString folder = out.file(u"Выгрузка"_s);
+    ASSERT_FALSE(exportBaseToFolder(a.base, folder));
+    EXPECT_EQ(tripArchiveYears(folder), (QList<int>{2019, 2020}));
+    MemTable arch(u"kbm_kom"_s);
+    ASSERT_FALSE(loadTripArchive(folder, 2019, arch));
+    ASSERT_EQ(arch.recordCount(), 1);
+    EXPECT_EQ(TripFromRow(arch).cel, old1.cel);
+    EXPECT_EQ(TripFromRow(arch).nomk, old1.nomk);
+    const std::optional<QString> again = exportBaseToFolder(a.base, folder);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->contains(u"Командировки-2019.dbm"_s)) << again->toStdString();
+
+    // In: a moved base brings its archive along.
+    const QString db2 = db + u"_moved"_s;
+    ASSERT_TRUE(server->createDatabase(db2));
+    ServerBase moved(server->params(db2));
+    ASSERT_FALSE(moved.open());
+    ASSERT_FALSE(moveBaseToServer(folder, moved));
+    Tables loaded(QDir::tempPath());
+    MemTable movedArchive(u"kbm_kom"_s);
+    ASSERT_FALSE(moved.loadAll(loaded, false, &movedArchive));
+    EXPECT_EQ(movedArchive.recordCount(), 2);
+    EXPECT_EQ(loaded.kbm_kom.recordCount(), 1);
+
+    // Back: a restore replaces the archive too.
+    ASSERT_TRUE(server->admin(db, u"DELETE FROM kom_arch"_s));
+    Tables saved(folder);
+    for (int i = 0; i < kAllTableCount; ++i)
+        ASSERT_FALSE(saved.LoadTable(TableId(i))) << i;
+    ASSERT_FALSE(a.base.replaceAll(saved));
+    MemTable restored(u"kbm_kom"_s);
+    Tables check(QDir::tempPath());
+    ASSERT_FALSE(b.base.loadAll(check, false, &restored));
+    EXPECT_EQ(rowsOf(restored), rowsOf(movedArchive));
+
+    // Thousands of trips at once: every copy reads the base again instead of following each.
+    ASSERT_TRUE(server->admin(
+        db,
+        u"INSERT INTO kom (fiokr, datn, datk, srok) SELECT 'Сидоров ' || g, 40000 + g, 40000 + g, 1 FROM generate_series(1, 2500) g"_s));
+    Clerk c(params());
+    ASSERT_TRUE(c.ready());
+    ASSERT_EQ(c.tables.kbm_kom.recordCount(), 2501);
+    EXPECT_TRUE(c.tables.SaveChangedTables(730).isEmpty());
+    EXPECT_EQ(c.tables.kbm_kom.recordCount(), 1);
+    b.tables.applyRemoteChanges();
+    EXPECT_EQ(rowsOf(b.tables.kbm_kom), rowsOf(c.tables.kbm_kom));
+    MemTable all(u"kbm_kom"_s);
+    ASSERT_FALSE(c.base.loadAll(check, false, &all));
+    EXPECT_EQ(all.recordCount(), 2502);
+    // B's copy of the archive follows the change.
+    EXPECT_EQ(readArchivedTrips(b.tables.kbm_kom, b.tables.archiveBaseDir(), 2009, 2020).trips.size(), 2502);
 }
 
 TEST_F(ServerBaseTest, TwoClerksFollowEachOtherAndConflictsAreRefused)
@@ -392,8 +645,11 @@ TEST_F(ServerBaseTest, TenClerksAtOnceLoseNothingAndShareNoNumber)
         Clerk owner(params());
         ASSERT_TRUE(owner.ready());
     }
+    // Ten clerks of a thousand trips each; TRV_LOAD_TRIPS gives fewer where a run is slow (the
+    // sanitizer build takes 200, tests/CMakeLists.txt).
     constexpr int kClerks = 10;
-    constexpr int kTrips = 200;
+    const int kTrips =
+        qEnvironmentVariableIntValue("TRV_LOAD_TRIPS") > 0 ? qEnvironmentVariableIntValue("TRV_LOAD_TRIPS") : 1000;
     std::mutex lock;
     std::map<QString, QStringList> confirmed; // key -> the row as the server's text
     std::multiset<QString> numbers;

@@ -17,6 +17,7 @@
 #include "app/trip_list.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/widgets/fields.h"
 #include "refbooks/reference_dialogs.h"
 #include "settings/settings.h"
 
@@ -151,9 +152,7 @@ void TF_main::buildCommands()
     addToolBar(Qt::TopToolBarArea, bar);
     commands_->fillToolBar(bar);
     bar->addSeparator();
-    DTP3 = new QDateEdit(bar);
-    DTP3->setObjectName(u"DTP3"_s);
-    DTP3->setCalendarPopup(true);
+    DTP3 = dateField(u"DTP3"_s, bar);
     DTP3->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     QFont df = DTP3->font();
     df.setBold(true);

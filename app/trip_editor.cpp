@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "platform/widgets/fields.h"
 #include "settings/settings.h"
 #include "store/tables.h"
 
@@ -60,20 +61,13 @@ protected:
 
 QLineEdit *makeEdit(const QString &name, QWidget *parent, bool readOnly, int maxLength = 0)
 {
+    if (!readOnly)
+        return cp1251Field(name, parent, maxLength);
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
-    e->setReadOnly(readOnly);
-    if (readOnly) {
-        QPalette p = e->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Window));
-        e->setPalette(p);
-        // Shown, not typed into: Tab passes them by, a click still selects their text.
-        e->setFocusPolicy(Qt::ClickFocus);
-    } else {
-        e->setValidator(new Cp1251Validator(e));
-    }
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
+    setReadOnlyLook(e);
+    // Shown, not typed into: Tab passes them by, a click still selects their text.
+    e->setFocusPolicy(Qt::ClickFocus);
     return e;
 }
 

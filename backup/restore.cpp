@@ -153,6 +153,246 @@ struct ArchiveYear
     QString previous() const { return u"preva%1.dbm"_s.arg(year); }
 };
 
+// What the archive brings back, judged from its file list alone.
+struct RestorePlan
+{
+    std::array<int, kAllTableCount> entryOf{}; // the entry of each table, -1 when none
+    QList<ArchiveYear> years;
+    quint64 total = 0;          // the bytes to be written
+    QMap<int, QString> targets; // entry -> its file in the private folder
+};
+
+// An entry the restore would write: stored in a way it can read, of a size a table can have.
+QString judgeStored(const CabinetEntry &e, const QString &shownArchive)
+{
+    if (e.method != int(CabinetMethod::None) && e.method != int(CabinetMethod::MsZip))
+        return u"Файл \"%1\" в архиве \"%2\" сжат неподдерживаемым способом (%3)."_s.arg(e.name, shownArchive)
+            .arg(e.method);
+    if (e.size > kRestoreMaxTableSize)
+        return u"Архив \"%1\" поврежден: размер файла \"%2\" указан как %3 байт, что невозможно для таблицы."_s
+            .arg(shownArchive, e.name)
+            .arg(e.size);
+    return QString();
+}
+
+// Every entry is judged before anything is written: each table and archive year once, each
+// name a bare file name. Entries that are no table file are listed in `skipped`.
+QString planRestore(const QList<CabinetEntry> &entries, const QString &shownArchive, RestorePlan &plan,
+                    QStringList &skipped)
+{
+    plan.entryOf.fill(-1);
+    for (int i = 0; i < int(entries.size()); ++i) {
+        const CabinetEntry &e = entries[i];
+        if (const std::optional<int> year = archiveYearOfName(e.name)) {
+            for (const ArchiveYear &y : std::as_const(plan.years)) {
+                if (y.year == *year)
+                    return u"Архив \"%1\" содержит файл \"%2\" более одного раза."_s.arg(shownArchive,
+                                                                                         shownName(e.name));
+            }
+            if (const QString why = judgeStored(e, shownArchive); !why.isEmpty())
+                return why;
+            plan.years.append({*year, i, false});
+            plan.total += e.size;
+            continue;
+        }
+        if (!isPlainName(e.name))
+            return u"Архив \"%1\" содержит файл с недопустимым именем \"%2\": имя указывает на папку или диск. Такой архив не является резервной копией этой программы."_s
+                .arg(shownArchive, shownName(e.name));
+        const std::optional<TableId> id = tableOfName(e.name);
+        if (!id) {
+            skipped.append(e.name);
+            continue;
+        }
+        if (plan.entryOf[size_t(*id)] >= 0)
+            return u"Архив \"%1\" содержит файл \"%2\" более одного раза."_s.arg(shownArchive, Tables::fileName(*id));
+        if (const QString why = judgeStored(e, shownArchive); !why.isEmpty())
+            return why;
+        plan.entryOf[size_t(*id)] = i;
+        plan.total += e.size;
+    }
+    for (TableId id : allTables()) {
+        if (plan.entryOf[size_t(id)] >= 0)
+            plan.targets.insert(plan.entryOf[size_t(id)], scratchName(id));
+    }
+    for (const ArchiveYear &y : std::as_const(plan.years))
+        plan.targets.insert(y.entry, y.scratch());
+    if (plan.targets.isEmpty())
+        return u"В архиве \"%1\" нет ни одной таблицы базы данных."_s.arg(shownArchive);
+    return QString();
+}
+
+// The data folder exists and has room for the new files beside the old ones (kept as second
+// names until the end: no extra room for them).
+QString checkRoom(const QString &base, quint64 total, const QString &shownArchive)
+{
+    if (!QDir().mkpath(base))
+        return u"Не удалось создать папку данных \"%1\"."_s.arg(QDir::toNativeSeparators(base));
+    const QStorageInfo storage(base);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && quint64(storage.bytesAvailable()) < total)
+        return u"Для восстановления из архива \"%1\" на диске с папкой данных недостаточно места: нужно %2 байт, свободно %3."_s
+            .arg(shownArchive)
+            .arg(total)
+            .arg(storage.bytesAvailable());
+    return QString();
+}
+
+// One extracted file read back as the program will load it: whole, and a table of `id`.
+QString checkExtracted(TableId id, const QString &path, const CabinetEntry &entry, const QString &stored,
+                       const QString &shownArchive)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || quint64(info.size()) != entry.size)
+        return u"Файл \"%1\" из архива \"%2\" распакован не полностью."_s.arg(stored, shownArchive);
+    if (std::optional<QString> problem = Tables::checkTableFile(id, path, stored))
+        return u"Архив \"%1\": %2"_s.arg(shownArchive, *problem);
+    return QString();
+}
+
+// Reads back every extracted table and archive year; the tables to be replaced go to
+// `restoring`, in file-list order.
+QString checkAllExtracted(const ScratchFolder &scratch, const RestorePlan &plan, const QList<CabinetEntry> &entries,
+                          const QString &shownArchive, QList<TableId> &restoring)
+{
+    // The disk starts writing the extracted files now, while they are read back and checked;
+    // the syncs later have little left to wait for.
+    for (TableId id : allTables()) {
+        if (plan.entryOf[size_t(id)] >= 0)
+            startWriteback(scratch.file(scratchName(id)));
+    }
+    for (const ArchiveYear &y : std::as_const(plan.years))
+        startWriteback(scratch.file(y.scratch()));
+
+    for (TableId id : allTables()) {
+        const int i = plan.entryOf[size_t(id)];
+        if (i < 0)
+            continue;
+        if (const QString e =
+                checkExtracted(id, scratch.file(scratchName(id)), entries[i], Tables::fileName(id), shownArchive);
+            !e.isEmpty())
+            return e;
+        restoring.append(id);
+    }
+    // The archive's years are trips tables too.
+    for (const ArchiveYear &y : std::as_const(plan.years)) {
+        const QString stored = tripArchiveFolderName() + u'\\' + tripArchiveFileName(y.year);
+        if (const QString e =
+                checkExtracted(TableId::Kom, scratch.file(y.scratch()), entries[y.entry], stored, shownArchive);
+            !e.isEmpty())
+            return e;
+    }
+    return QString();
+}
+
+// An archive with trips but without the money side's tables was made before the program kept
+// advances: the advances of the trips it brings back are unknown, so those tables start empty
+// rather than keep rows of trips that are no longer there.
+QString prepareMoneySide(const ScratchFolder &scratch, const RestorePlan &plan, QList<TableId> &restoring)
+{
+    if (plan.entryOf[size_t(TableId::Kom)] < 0)
+        return QString();
+    for (TableId id : kMoneySide) {
+        if (plan.entryOf[size_t(id)] >= 0)
+            continue;
+        MemTable empty;
+        Tables::defineTable(id, empty);
+        empty.createTable();
+        QFile f(scratch.file(scratchName(id)));
+        if (!f.open(QIODevice::WriteOnly) || f.write(empty.toBytes()) < 0 || !f.flush())
+            return u"Файл \"%1\" не удалось подготовить во временной папке: %2."_s.arg(Tables::fileName(id),
+                                                                                       f.errorString());
+        restoring.append(id);
+    }
+    return QString();
+}
+
+// Keeping a current file of the data folder in the private folder, so that the restore can be
+// turned back until its last move.
+struct Keeping
+{
+    enum class Failure { None, Unreachable, NotKept } failure = Failure::None;
+    int error = 0; // errno of the failure
+};
+
+// The current file at `current` gets the second name `kept`; `move.previous` then names it
+// (`keptName`). A file that is not there has nothing to keep.
+Keeping keepCurrent(const QString &current, const QString &kept, const QString &keptName, RestoreJournal::Move &move)
+{
+    const QByteArray from = QFile::encodeName(current);
+    struct stat st = {};
+    if (::lstat(from.constData(), &st) != 0)
+        return errno == ENOENT ? Keeping{} : Keeping{Keeping::Failure::Unreachable, errno};
+    if (::link(from.constData(), QFile::encodeName(kept).constData()) != 0 && !QFile::copy(current, kept))
+        return Keeping{Keeping::Failure::NotKept, errno};
+    move.previous = keptName;
+    return Keeping{};
+}
+
+// What the user is told when the file `name` of the folder `folder` could not be kept.
+QString keepingFailure(const Keeping &k, const QString &name, const QString &folder)
+{
+    if (k.failure == Keeping::Failure::Unreachable)
+        return u"Файл \"%1\" в %2 недоступен: %3."_s.arg(name, folder, systemError(k.error));
+    return u"Файл \"%1\" в %2 не удалось сохранить на время восстановления: %3."_s.arg(name, folder,
+                                                                                       systemError(k.error));
+}
+
+// The moves of the journal, the current files kept beside them: the archive's years first, so
+// that a trip the restored table no longer holds is already there when it goes.
+QString planMoves(const QString &base, const ScratchFolder &scratch, const RestorePlan &plan,
+                  const QList<TableId> &restoring, RestoreJournal &journal)
+{
+    const QString archiveFolder = u"папке архива \"%1\""_s.arg(QDir::toNativeSeparators(tripArchiveFolder(base)));
+    for (const ArchiveYear &y : std::as_const(plan.years)) {
+        const QString current = tripArchivePath(base, y.year);
+        RestoreJournal::Move move{y.scratch(), QString(), QDir(base).relativeFilePath(current)};
+        const Keeping k = keepCurrent(current, scratch.file(y.previous()), y.previous(), move);
+        if (k.failure != Keeping::Failure::None)
+            return keepingFailure(k, tripArchiveFileName(y.year), archiveFolder);
+        journal.moves.append(move);
+    }
+    const QString dataFolder = u"папке данных \"%1\""_s.arg(QDir::toNativeSeparators(base));
+    for (TableId id : restoring) {
+        RestoreJournal::Move move{scratchName(id), QString(), Tables::fileName(id)};
+        const Keeping k =
+            keepCurrent(base + Tables::fileName(id), scratch.file(previousName(id)), previousName(id), move);
+        if (k.failure != Keeping::Failure::None)
+            return keepingFailure(k, Tables::fileName(id), dataFolder);
+        journal.moves.append(move);
+    }
+    return QString();
+}
+
+// Every new file of the private folder made durable, one after another once all are written
+// (the disk has been writing them since the extraction), then the folder with its names.
+QString syncScratch(const ScratchFolder &scratch, const RestorePlan &plan, const QList<TableId> &restoring)
+{
+    for (const ArchiveYear &y : std::as_const(plan.years)) {
+        if (!syncPath(scratch.file(y.scratch()), false))
+            return u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(
+                tripArchiveFolderName() + u'\\' + tripArchiveFileName(y.year), systemError(errno));
+    }
+    for (TableId id : restoring) {
+        if (!syncPath(scratch.file(scratchName(id)), false))
+            return u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(Tables::fileName(id),
+                                                                                   systemError(errno));
+    }
+    if (!syncPath(scratch.path(), true))
+        return u"Временную папку \"%1\" не удалось записать на диск: %2."_s.arg(
+            QDir::toNativeSeparators(scratch.path()), systemError(errno));
+    return QString();
+}
+
+// A folder made by the restore that goes again unless it is let go.
+struct MadeFolder
+{
+    QString path;
+    ~MadeFolder()
+    {
+        if (!path.isEmpty())
+            QDir().rmdir(path);
+    }
+};
+
 } // namespace
 
 RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
@@ -162,127 +402,30 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
     QString base = QDir::fromNativeSeparators(baseDir);
     if (!base.endsWith(u'/'))
         base += u'/';
-
-    if (QFileInfo::exists(base + restoreJournalName())) {
-        r.error =
-            u"Предыдущее восстановление базы данных не завершено. Закройте программу и запустите ее снова: при запуске оно будет доведено до конца."_s +
-            unchanged();
+    const auto refuse = [&](const QString &why) {
+        r.error = why + unchanged();
         return r;
-    }
+    };
+
+    if (QFileInfo::exists(base + restoreJournalName()))
+        return refuse(
+            u"Предыдущее восстановление базы данных не завершено. Закройте программу и запустите ее снова: при запуске оно будет доведено до конца."_s);
 
     CabinetReader reader;
-    if (!reader.open(archivePath)) {
-        r.error = reader.error() + unchanged();
-        return r;
-    }
-
-    // Every entry is judged before anything is written.
-    const QList<TableId> tables = allTables();
-    std::array<int, kAllTableCount> entryOf;
-    entryOf.fill(-1);
-    quint64 total = 0;
+    if (!reader.open(archivePath))
+        return refuse(reader.error());
     const QList<CabinetEntry> &entries = reader.entries();
-    QList<ArchiveYear> years;
-    for (int i = 0; i < int(entries.size()); ++i) {
-        const CabinetEntry &e = entries[i];
-        if (const std::optional<int> year = archiveYearOfName(e.name)) {
-            for (const ArchiveYear &y : std::as_const(years)) {
-                if (y.year == *year) {
-                    r.error =
-                        u"Архив \"%1\" содержит файл \"%2\" более одного раза."_s.arg(shownArchive, shownName(e.name)) +
-                        unchanged();
-                    return r;
-                }
-            }
-            if (e.method != int(CabinetMethod::None) && e.method != int(CabinetMethod::MsZip)) {
-                r.error =
-                    u"Файл \"%1\" в архиве \"%2\" сжат неподдерживаемым способом (%3)."_s.arg(e.name, shownArchive)
-                        .arg(e.method) +
-                    unchanged();
-                return r;
-            }
-            if (e.size > kRestoreMaxTableSize) {
-                r.error =
-                    u"Архив \"%1\" поврежден: размер файла \"%2\" указан как %3 байт, что невозможно для таблицы."_s
-                        .arg(shownArchive, e.name)
-                        .arg(e.size) +
-                    unchanged();
-                return r;
-            }
-            years.append({*year, i, false});
-            total += e.size;
-            continue;
-        }
-        if (!isPlainName(e.name)) {
-            r.error =
-                u"Архив \"%1\" содержит файл с недопустимым именем \"%2\": имя указывает на папку или диск. Такой архив не является резервной копией этой программы."_s
-                    .arg(shownArchive, shownName(e.name)) +
-                unchanged();
-            return r;
-        }
-        const std::optional<TableId> id = tableOfName(e.name);
-        if (!id) {
-            r.skipped.append(e.name);
-            continue;
-        }
-        if (entryOf[size_t(*id)] >= 0) {
-            r.error =
-                u"Архив \"%1\" содержит файл \"%2\" более одного раза."_s.arg(shownArchive, Tables::fileName(*id)) +
-                unchanged();
-            return r;
-        }
-        if (e.method != int(CabinetMethod::None) && e.method != int(CabinetMethod::MsZip)) {
-            r.error = u"Файл \"%1\" в архиве \"%2\" сжат неподдерживаемым способом (%3)."_s.arg(e.name, shownArchive)
-                          .arg(e.method) +
-                      unchanged();
-            return r;
-        }
-        if (e.size > kRestoreMaxTableSize) {
-            r.error = u"Архив \"%1\" поврежден: размер файла \"%2\" указан как %3 байт, что невозможно для таблицы."_s
-                          .arg(shownArchive, e.name)
-                          .arg(e.size) +
-                      unchanged();
-            return r;
-        }
-        entryOf[size_t(*id)] = i;
-        total += e.size;
-    }
-    QMap<int, QString> targets;
-    for (TableId id : tables) {
-        if (entryOf[size_t(id)] >= 0)
-            targets.insert(entryOf[size_t(id)], scratchName(id));
-    }
-    for (const ArchiveYear &y : std::as_const(years))
-        targets.insert(y.entry, y.scratch());
-    if (targets.isEmpty()) {
-        r.error = u"В архиве \"%1\" нет ни одной таблицы базы данных."_s.arg(shownArchive) + unchanged();
-        return r;
-    }
-
-    if (!QDir().mkpath(base)) {
-        r.error = u"Не удалось создать папку данных \"%1\"."_s.arg(QDir::toNativeSeparators(base)) + unchanged();
-        return r;
-    }
-    const QStorageInfo storage(base);
-    // The old files stay until the new ones are in place (as second names: no extra room).
-    if (storage.isValid() && storage.bytesAvailable() >= 0 && quint64(storage.bytesAvailable()) < total) {
-        r.error =
-            u"Для восстановления из архива \"%1\" на диске с папкой данных недостаточно места: нужно %2 байт, свободно %3."_s
-                .arg(shownArchive)
-                .arg(total)
-                .arg(storage.bytesAvailable()) +
-            unchanged();
-        return r;
-    }
+    RestorePlan plan;
+    if (const QString e = planRestore(entries, shownArchive, plan, r.skipped); !e.isEmpty())
+        return refuse(e);
+    if (const QString e = checkRoom(base, plan.total, shownArchive); !e.isEmpty())
+        return refuse(e);
 
     removeScratchFolders(base);
     ScratchFolder scratch(base);
-    if (!scratch.ok()) {
-        r.error = u"Не удалось создать временную папку рядом с папкой данных \"%1\": %2."_s.arg(
-                      QDir::toNativeSeparators(base), systemError(scratch.error())) +
-                  unchanged();
-        return r;
-    }
+    if (!scratch.ok())
+        return refuse(u"Не удалось создать временную папку рядом с папкой данных \"%1\": %2."_s.arg(
+            QDir::toNativeSeparators(base), systemError(scratch.error())));
     // Each entry's first bytes are checked as they come out: what is no table file stops the
     // extraction before the rest of it is written.
     const auto headCheck = [&](int entry, const QByteArray &head) -> QString {
@@ -291,190 +434,40 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
             return QString();
         return u"Архив \"%1\": %2"_s.arg(shownArchive, damagedTableFileMessage(entries[entry].name, why));
     };
-    if (!reader.extract(scratch.path(), targets, headCheck, kTableFileHeadSize)) {
-        r.error = reader.error() + unchanged();
-        return r;
-    }
+    if (!reader.extract(scratch.path(), plan.targets, headCheck, kTableFileHeadSize))
+        return refuse(reader.error());
 
-    // The disk starts writing the extracted files now, while they are read back and checked;
-    // the sync below then has little left to wait for.
-    for (TableId id : tables) {
-        if (entryOf[size_t(id)] >= 0)
-            startWriteback(scratch.file(scratchName(id)));
-    }
-    for (const ArchiveYear &y : std::as_const(years))
-        startWriteback(scratch.file(y.scratch()));
-
-    // Each table is read back as the program will load it, and made durable before it moves.
     QList<TableId> restoring;
-    for (TableId id : tables) {
-        const int i = entryOf[size_t(id)];
-        if (i < 0)
-            continue;
-        QFile f(scratch.file(scratchName(id)));
-        QByteArray bytes;
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
-        if (!f.isOpen() || f.error() != QFileDevice::NoError || quint64(bytes.size()) != entries[i].size) {
-            r.error =
-                u"Файл \"%1\" из архива \"%2\" распакован не полностью."_s.arg(Tables::fileName(id), shownArchive) +
-                unchanged();
-            return r;
-        }
-        if (std::optional<QString> problem = Tables::checkTableBytes(id, bytes, Tables::fileName(id))) {
-            r.error = u"Архив \"%1\": %2"_s.arg(shownArchive, *problem) + unchanged();
-            return r;
-        }
-        f.close();
-        if (!syncPath(scratch.file(scratchName(id)), false)) {
-            r.error = u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(Tables::fileName(id),
-                                                                                      systemError(errno)) +
-                      unchanged();
-            return r;
-        }
-        restoring.append(id);
-    }
-    // An archive with trips but without the money side's tables was made before the program
-    // kept advances: the advances of the trips it brings back are unknown, so those tables
-    // start empty rather than keep rows of trips that are no longer there.
-    if (entryOf[size_t(TableId::Kom)] >= 0) {
-        for (TableId id : kMoneySide) {
-            if (entryOf[size_t(id)] >= 0)
-                continue;
-            MemTable empty;
-            Tables::defineTable(id, empty);
-            empty.createTable();
-            QFile f(scratch.file(scratchName(id)));
-            if (!f.open(QIODevice::WriteOnly) || f.write(empty.toBytes()) < 0 || !f.flush() ||
-                ::fsync(f.handle()) != 0) {
-                r.error = u"Файл \"%1\" не удалось подготовить во временной папке: %2."_s.arg(Tables::fileName(id),
-                                                                                              f.errorString()) +
-                          unchanged();
-                return r;
-            }
-            restoring.append(id);
-        }
-    }
-    // The archive's years are trips tables too, read back the same way.
-    for (const ArchiveYear &y : std::as_const(years)) {
-        const QString stored = tripArchiveFolderName() + u'\\' + tripArchiveFileName(y.year);
-        QFile f(scratch.file(y.scratch()));
-        QByteArray bytes;
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
-        if (!f.isOpen() || f.error() != QFileDevice::NoError || quint64(bytes.size()) != entries[y.entry].size) {
-            r.error =
-                u"Файл \"%1\" из архива \"%2\" распакован не полностью."_s.arg(stored, shownArchive) + unchanged();
-            return r;
-        }
-        if (std::optional<QString> problem = Tables::checkTableBytes(TableId::Kom, bytes, stored)) {
-            r.error = u"Архив \"%1\": %2"_s.arg(shownArchive, *problem) + unchanged();
-            return r;
-        }
-        f.close();
-        if (!syncPath(scratch.file(y.scratch()), false)) {
-            r.error = u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(stored, systemError(errno)) +
-                      unchanged();
-            return r;
-        }
-    }
+    if (const QString e = checkAllExtracted(scratch, plan, entries, shownArchive, restoring); !e.isEmpty())
+        return refuse(e);
+    if (const QString e = prepareMoneySide(scratch, plan, restoring); !e.isEmpty())
+        return refuse(e);
 
-    // The current files are kept in the private folder (a second name for the same file), so
-    // that the restore can be turned back until its last move.
-    const QString baseNative = QDir::toNativeSeparators(base);
-    RestoreJournal journal;
-    journal.folder = scratch.name();
-    for (TableId id : restoring) {
-        const QByteArray current = QFile::encodeName(base + Tables::fileName(id));
-        const QByteArray kept = QFile::encodeName(scratch.file(previousName(id)));
-        RestoreJournal::Move move{scratchName(id), QString(), Tables::fileName(id)};
-        struct stat st = {};
-        if (::lstat(current.constData(), &st) != 0) {
-            if (errno != ENOENT) {
-                r.error = u"Файл \"%1\" в папке данных \"%2\" недоступен: %3."_s.arg(Tables::fileName(id), baseNative,
-                                                                                     systemError(errno)) +
-                          unchanged();
-                return r;
-            }
-        } else {
-            if (::link(current.constData(), kept.constData()) != 0 &&
-                !QFile::copy(QFile::decodeName(current), QFile::decodeName(kept))) {
-                r.error = u"Файл \"%1\" в папке данных \"%2\" не удалось сохранить на время восстановления: %3."_s.arg(
-                              Tables::fileName(id), baseNative, systemError(errno)) +
-                          unchanged();
-                return r;
-            }
-            move.previous = previousName(id);
-        }
-        journal.moves.append(move);
-    }
     // The archive folder is made only now that everything has been checked; a failure before
     // the journal takes it away again.
     const QString archiveFolder = tripArchiveFolder(base);
-    const bool madeArchiveFolder = !years.isEmpty() && !QFileInfo(archiveFolder).isDir();
-    if (madeArchiveFolder && !QDir().mkpath(archiveFolder)) {
-        r.error =
-            u"Не удалось создать папку архива \"%1\"."_s.arg(QDir::toNativeSeparators(archiveFolder)) + unchanged();
-        return r;
-    }
-    struct MadeFolder
-    {
-        QString path;
-        ~MadeFolder()
-        {
-            if (!path.isEmpty())
-                QDir().rmdir(path);
-        }
-    } madeFolder{madeArchiveFolder ? archiveFolder : QString()};
-    // The archive's years move first: a trip the restored table no longer holds is then already
-    // there.
-    QList<RestoreJournal::Move> yearMoves;
-    for (const ArchiveYear &y : std::as_const(years)) {
-        const QString target = QDir(base).relativeFilePath(tripArchivePath(base, y.year));
-        const QByteArray current = QFile::encodeName(tripArchivePath(base, y.year));
-        const QByteArray kept = QFile::encodeName(scratch.file(y.previous()));
-        RestoreJournal::Move move{y.scratch(), QString(), target};
-        struct stat st = {};
-        if (::lstat(current.constData(), &st) != 0) {
-            if (errno != ENOENT) {
-                r.error =
-                    u"Файл \"%1\" в папке архива \"%2\" недоступен: %3."_s.arg(
-                        tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
-                    unchanged();
-                return r;
-            }
-        } else {
-            if (::link(current.constData(), kept.constData()) != 0 &&
-                !QFile::copy(QFile::decodeName(current), QFile::decodeName(kept))) {
-                r.error =
-                    u"Файл \"%1\" в папке архива \"%2\" не удалось сохранить на время восстановления: %3."_s.arg(
-                        tripArchiveFileName(y.year), QDir::toNativeSeparators(archiveFolder), systemError(errno)) +
-                    unchanged();
-                return r;
-            }
-            move.previous = y.previous();
-        }
-        yearMoves.append(move);
-    }
-    journal.moves = yearMoves + journal.moves;
-    if (!syncPath(scratch.path(), true)) {
-        r.error = u"Временную папку \"%1\" не удалось записать на диск: %2."_s.arg(
-                      QDir::toNativeSeparators(scratch.path()), systemError(errno)) +
-                  unchanged();
-        return r;
-    }
+    const bool madeArchiveFolder = !plan.years.isEmpty() && !QFileInfo(archiveFolder).isDir();
+    if (madeArchiveFolder && !QDir().mkpath(archiveFolder))
+        return refuse(u"Не удалось создать папку архива \"%1\"."_s.arg(QDir::toNativeSeparators(archiveFolder)));
+    MadeFolder madeFolder{madeArchiveFolder ? archiveFolder : QString()};
+
+    RestoreJournal journal;
+    journal.folder = scratch.name();
+    if (const QString e = planMoves(base, scratch, plan, restoring, journal); !e.isEmpty())
+        return refuse(e);
+    if (const QString e = syncScratch(scratch, plan, restoring); !e.isEmpty())
+        return refuse(e);
+
     // From the journal on, the restore ends whole even if the program does not: the next start
     // plays the journal to its end.
     if (const QString e = writeRestoreJournal(base, journal); !e.isEmpty()) {
         ::unlink(QFile::encodeName(base + restoreJournalName() + u".tmp"_s).constData());
-        r.error =
-            u"Журнал восстановления не удалось записать в папку данных \"%1\": %2."_s.arg(baseNative, e) + unchanged();
-        return r;
+        return refuse(u"Журнал восстановления не удалось записать в папку данных \"%1\": %2."_s.arg(
+            QDir::toNativeSeparators(base), e));
     }
     scratch.release();
     madeFolder.path.clear();
-    const QString failure = playRestoreJournal(base, journal);
-    if (!failure.isEmpty()) {
+    if (const QString failure = playRestoreJournal(base, journal); !failure.isEmpty()) {
         if (QFileInfo::exists(base + restoreJournalName()))
             r.error =
                 failure +
@@ -484,7 +477,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
         return r;
     }
     r.restored = restoring;
-    for (const ArchiveYear &y : std::as_const(years))
+    for (const ArchiveYear &y : std::as_const(plan.years))
         r.restoredArchiveYears.append(y.year);
     r.ok = true;
     return r;

@@ -508,6 +508,9 @@ int main(int argc, char **argv)
         std::printf("%-40s %8d rows %10lld bytes\n", trv::Tables::fileName(id).toLocal8Bit().constData(),
                     tables.table(id).recordCount(), QFileInfo(tables.filePath(id)).size());
     }
+    // The money side's tables start empty, as in a base the program has just made.
+    for (const trv::TableProblem &p : tables.CreateMissingTables())
+        fail(p.message);
     std::printf("written to %s in %.1f s\n", QDir(out).absolutePath().toLocal8Bit().constData(),
                 double(clock.elapsed()) / 1000.0);
     return 0;

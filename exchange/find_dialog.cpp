@@ -5,6 +5,7 @@
 #include "platform/messages.h"
 #include "platform/money.h"
 #include "platform/numfmt.h"
+#include "platform/widgets/fields.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -126,17 +127,13 @@ TF_find::TF_find(Tables &tables, Messages &messages, QWidget *parent)
     const QDate now = trv::today();
     CB_from_ = new QCheckBox(u"с"_s, this);
     CB_from_->setObjectName(u"CB_from"_s);
-    DTP_from_ = new QDateEdit(now.addMonths(-1), this);
-    DTP_from_->setObjectName(u"DTP_from"_s);
+    DTP_from_ = dateField(u"DTP_from"_s, this, now.addMonths(-1));
     DTP_from_->setAccessibleName(u"Начало командировки не раньше"_s);
-    DTP_from_->setCalendarPopup(true);
     DTP_from_->setEnabled(false);
     CB_to_ = new QCheckBox(u"по"_s, this);
     CB_to_->setObjectName(u"CB_to"_s);
-    DTP_to_ = new QDateEdit(now, this);
-    DTP_to_->setObjectName(u"DTP_to"_s);
+    DTP_to_ = dateField(u"DTP_to"_s, this, now);
     DTP_to_->setAccessibleName(u"Начало командировки не позже"_s);
-    DTP_to_->setCalendarPopup(true);
     DTP_to_->setEnabled(false);
     connect(CB_from_, &QCheckBox::toggled, DTP_from_, &QWidget::setEnabled);
     connect(CB_to_, &QCheckBox::toggled, DTP_to_, &QWidget::setEnabled);

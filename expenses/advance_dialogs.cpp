@@ -6,7 +6,7 @@
 #include "platform/messages.h"
 #include "platform/numfmt.h"
 #include "platform/report/view.h"
-#include "platform/widgets/cp1251_validator.h"
+#include "platform/widgets/fields.h"
 #include "store/tables.h"
 #include "templates/templates.h"
 
@@ -329,13 +329,8 @@ TF_vydacha::TF_vydacha(Tables &tables, Messages &messages, const Tkom &trip, Mon
     CB_vid->setObjectName(u"CB_vid"_s);
     for (AdvanceKind k : {AdvanceKind::Issued, AdvanceKind::Returned, AdvanceKind::PaidOut})
         CB_vid->addItem(advanceKindName(k), int(k));
-    DTP_pl = new QDateEdit(today(), this);
-    DTP_pl->setObjectName(u"DTP_pl"_s);
-    DTP_pl->setCalendarPopup(true);
-    Edit_nomko = new QLineEdit(this);
-    Edit_nomko->setObjectName(u"Edit_nomko"_s);
-    Edit_nomko->setMaxLength(10);
-    Edit_nomko->setValidator(new Cp1251Validator(Edit_nomko));
+    DTP_pl = dateField(u"DTP_pl"_s, this, today());
+    Edit_nomko = cp1251Field(u"Edit_nomko"_s, this, 10);
     Edit_sum = amountField(u"Edit_sum"_s, this);
     if (!proposed.isZero())
         Edit_sum->setText(money(proposed));

@@ -1,5 +1,4 @@
 #include "expenses/expense_dialog.h"
-#include "platform/widgets/cp1251_validator.h"
 
 #include "documents/report_host.h"
 #include "expenses/advance_report.h"
@@ -11,6 +10,7 @@
 #include "platform/numfmt.h"
 #include "platform/report/view.h"
 #include "platform/text.h"
+#include "platform/widgets/fields.h"
 #include "platform/widgets/grid_lines.h"
 #include "store/tables.h"
 #include "store/trip_list.h"
@@ -70,11 +70,8 @@ QFont boldFont(const QWidget *w)
 
 QLineEdit *textField(const QString &name, int maxLength, QWidget *parent)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
+    QLineEdit *e = cp1251Field(name, parent, maxLength);
     e->setFont(boldFont(e));
-    e->setMaxLength(maxLength);
-    e->setValidator(new Cp1251Validator(e));
     return e;
 }
 
@@ -183,10 +180,8 @@ void TF_avans::buildWidgets()
     DTP_check->setObjectName(u"DTP_check"_s);
     DTP_check->setToolTip(u"Без отметки документ не имеет даты"_s);
     DTP_check->setAccessibleName(u"Документ с датой"_s);
-    DTP = new QDateEdit(this);
-    DTP->setObjectName(u"DTP"_s);
+    DTP = dateField(u"DTP"_s, this);
     DTP->setAccessibleName(u"Дата документа"_s);
-    DTP->setCalendarPopup(true);
     DTP->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat).remove(u"dddd, "_s));
     DTP->setFont(boldFont(DTP));
     DTP->setMinimumDate(QDate(1900, 1, 1));

@@ -5,6 +5,7 @@
 #include "platform/messages.h"
 #include "platform/numfmt.h"
 #include "platform/widgets/field_limits.h"
+#include "platform/widgets/fields.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,11 +26,8 @@ QLineEdit *readOnlyField(const QString &name, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
-    e->setReadOnly(true);
+    setReadOnlyLook(e); // the menu colour of a read-only field
     e->setFocusPolicy(Qt::NoFocus);
-    QPalette p = e->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window)); // the menu colour of a read-only field
-    e->setPalette(p);
     return e;
 }
 

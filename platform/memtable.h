@@ -205,8 +205,9 @@ public:
 
     // ---- files. Loading trusts nothing: magic, every length and count, checksum; a refused
     // file leaves this table as it was. A file is read through a map, with no size limit but
-    // the computer's memory. Saving goes through saveFileAtomically().
-    LoadResult loadFromFile(const QString &path);
+    // the computer's memory. Saving goes through saveFileAtomically(). Messages name the file
+    // by `shownName`, or by its path when that is empty.
+    LoadResult loadFromFile(const QString &path, const QString &shownName = QString());
     SaveResult saveToFile(const QString &path, int flags = mtfSaveAll) const;
     QByteArray toBytes(int flags = mtfSaveAll) const;
     LoadResult loadFromBytes(const QByteArray &bytes, const QString &shownName);

@@ -440,23 +440,31 @@ private:
     quint32 crc_ = 0;
 };
 
-QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format, Parsed &out, bool &crcChecked)
+// What the header says of the rest of the file.
+struct BodyHeader
 {
-    CrcTrail crc(base, mapped);
-    Reader rd(base + 12, size - 12 - kTrailerSize);
-    const quint16 flags = rd.u16();
-    if (flags != kFlagCp1251 && flags != (kFlagCp1251 | kFlagRowOrder))
-        return u"неизвестные признаки файла (%1)"_s.arg(flags);
-    const int fieldCount = rd.u16();
-    const int indexCount = rd.u16();
+    quint16 flags = 0;
+    int fieldCount = 0;
+    int indexCount = 0;
+    quint32 rowCount = 0;
+};
+
+// The header after the length: flags, counts, the table's counter and (format 2 on) its name.
+QString parseHeader(Reader &rd, quint16 format, BodyHeader &h, Parsed &out)
+{
+    h.flags = rd.u16();
+    if (h.flags != kFlagCp1251 && h.flags != (kFlagCp1251 | kFlagRowOrder))
+        return u"неизвестные признаки файла (%1)"_s.arg(h.flags);
+    h.fieldCount = rd.u16();
+    h.indexCount = rd.u16();
     if (rd.u16() != 0)
         return u"испорчен заголовок"_s;
-    const quint32 rowCount = rd.u32();
+    h.rowCount = rd.u32();
     out.nextAutoInc = rd.u32();
     if (out.nextAutoInc > kAutoIncLimit)
         return u"счетчик таблицы (%1) больше допустимого (%2)"_s.arg(out.nextAutoInc).arg(kAutoIncLimit);
-    if (fieldCount < 1 || fieldCount > kMaxFields)
-        return u"недопустимое число полей (%1)"_s.arg(fieldCount);
+    if (h.fieldCount < 1 || h.fieldCount > kMaxFields)
+        return u"недопустимое число полей (%1)"_s.arg(h.fieldCount);
     if (format >= 2) {
         if (!rd.has(1))
             return u"обрывается заголовок"_s;
@@ -468,7 +476,11 @@ QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format,
             return u"недопустимое имя таблицы"_s;
         out.tableName = fromCp1251(name);
     }
+    return QString();
+}
 
+QString parseFields(Reader &rd, int fieldCount, Parsed &out)
+{
     for (int i = 0; i < fieldCount; ++i) {
         if (!rd.has(1))
             return u"обрывается описание полей"_s;
@@ -497,7 +509,11 @@ QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format,
                 return u"поле \"%1\" описано дважды"_s.arg(f.name);
         out.fields.append(f);
     }
+    return QString();
+}
 
+QString parseIndexes(Reader &rd, int indexCount, int fieldCount, Parsed &out)
+{
     for (int x = 0; x < indexCount; ++x) {
         if (!rd.has(1))
             return u"обрывается описание индексов"_s;
@@ -533,31 +549,98 @@ QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format,
         out.indexDefs.append(def);
         out.indexes.push_back(std::move(rt));
     }
+    return QString();
+}
 
-    int orderIndex = -1;
-    bool orderTrusted = false;
-    if (flags & kFlagRowOrder) {
+// The index the rows are stored in the order of, and whether that order was made under the
+// collation in use (only then it is taken without sorting).
+struct RowOrder
+{
+    int index = -1;
+    bool trusted = false;
+};
+
+QString parseRowOrder(Reader &rd, const BodyHeader &h, RowOrder &order)
+{
+    if (!(h.flags & kFlagRowOrder))
+        return QString();
+    if (!rd.has(2))
+        return u"обрывается описание порядка записей"_s;
+    order.index = rd.u8();
+    const int len = rd.u8();
+    if (order.index >= h.indexCount || len < 1 || !rd.has(len))
+        return u"испорчено описание порядка записей"_s;
+    order.trusted = fromCp1251(QByteArrayView(rd.take(len), len)) == localeCollationName();
+    return QString();
+}
+
+// One present field of row `r` (from 0) into `v`: a text points into the file, a number into `num`.
+// Kept inside the row loop: it runs for every field of every row.
+Q_ALWAYS_INLINE QString parseValue(Reader &rd, const FieldDef &f, quint32 r, quint32 nextAutoInc, Span &v, qint64 &num)
+{
+    switch (f.type) {
+    case FieldType::String: {
         if (!rd.has(2))
-            return u"обрывается описание порядка записей"_s;
-        orderIndex = rd.u8();
-        const int len = rd.u8();
-        if (orderIndex >= indexCount || len < 1 || !rd.has(len))
-            return u"испорчено описание порядка записей"_s;
-        orderTrusted = fromCp1251(QByteArrayView(rd.take(len), len)) == localeCollationName();
+            return u"обрывается запись %1"_s.arg(r + 1);
+        const int len = rd.u16();
+        if (len < 1 || len > f.size)
+            return u"текст поля \"%1\" записи %2 не умещается в поле (%3 знаков при размере %4)"_s.arg(f.name)
+                .arg(r + 1)
+                .arg(len)
+                .arg(f.size);
+        if (!rd.has(len))
+            return u"обрывается запись %1"_s.arg(r + 1);
+        v = Span{rd.take(len), len};
+        break;
     }
+    case FieldType::Smallint:
+        if (!rd.has(2))
+            return u"обрывается запись %1"_s.arg(r + 1);
+        num = qint16(rd.u16());
+        v = Span{reinterpret_cast<const char *>(&num), 8};
+        break;
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        if (!rd.has(4))
+            return u"обрывается запись %1"_s.arg(r + 1);
+        num = qint32(rd.u32());
+        v = Span{reinterpret_cast<const char *>(&num), 8};
+        if (f.type == FieldType::AutoInc && (num < 0 || quint64(num) >= nextAutoInc))
+            return u"номер поля \"%1\" записи %2 не меньше счетчика таблицы"_s.arg(f.name).arg(r + 1);
+        break;
+    case FieldType::DateTime:
+        if (!rd.has(8))
+            return u"обрывается запись %1"_s.arg(r + 1);
+        num = qint64(rd.u64());
+        v = Span{reinterpret_cast<const char *>(&num), 8};
+        if (!std::isfinite(bitsDouble(num)))
+            return u"недопустимая дата в поле \"%1\" записи %2"_s.arg(f.name).arg(r + 1);
+        break;
+    case FieldType::Currency:
+        if (!rd.has(8))
+            return u"обрывается запись %1"_s.arg(r + 1);
+        num = qint64(rd.u64());
+        v = Span{reinterpret_cast<const char *>(&num), 8};
+        break;
+    }
+    return QString();
+}
 
+// The rows, each checked field by field into `values` and then encoded in one piece into the
+// row blocks; the checksum follows the reading. `size`: the whole file's.
+QString parseRows(Reader &rd, const BodyHeader &h, qsizetype size, CrcTrail &crc, Parsed &out)
+{
+    const int fieldCount = h.fieldCount;
     const int bitmapBytes = (fieldCount + 7) / 8;
-    if (qint64(rowCount) * bitmapBytes > rd.left())
-        return u"число записей (%1) больше, чем может поместиться в файле"_s.arg(rowCount);
-    out.rows.reserve(rowCount);
+    if (qint64(h.rowCount) * bitmapBytes > rd.left())
+        return u"число записей (%1) больше, чем может поместиться в файле"_s.arg(h.rowCount);
+    out.rows.reserve(h.rowCount);
     // A table of more than a few blocks takes them in huge-page sizes.
     RowArena arena(out.blocks, size > 4 * kHugeRowBlockSize ? kHugeRowBlockSize : kRowBlockSize);
-    // Each row is checked field by field into `values` (texts point into the file, numbers
-    // into `nums`), then encoded in one piece.
     std::vector<Span> values(static_cast<size_t>(fieldCount));
     std::vector<qint64> nums(static_cast<size_t>(fieldCount));
     const int unusedBits = bitmapBytes * 8 - fieldCount;
-    for (quint32 r = 0; r < rowCount; ++r) {
+    for (quint32 r = 0; r < h.rowCount; ++r) {
         if (!rd.has(bitmapBytes))
             return u"обрывается запись %1"_s.arg(r + 1);
         const unsigned char *bitmap = reinterpret_cast<const unsigned char *>(rd.take(bitmapBytes));
@@ -565,56 +648,12 @@ QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format,
             return u"испорчена запись %1"_s.arg(r + 1);
         for (int i = 0; i < fieldCount; ++i) {
             Span &v = values[size_t(i)];
-            qint64 &num = nums[size_t(i)];
             v = Span{};
             if (!(bitmap[i / 8] & (1 << (i % 8))))
                 continue;
-            const FieldDef &f = out.fields[i];
-            switch (f.type) {
-            case FieldType::String: {
-                if (!rd.has(2))
-                    return u"обрывается запись %1"_s.arg(r + 1);
-                const int len = rd.u16();
-                if (len < 1 || len > f.size)
-                    return u"текст поля \"%1\" записи %2 не умещается в поле (%3 знаков при размере %4)"_s.arg(f.name)
-                        .arg(r + 1)
-                        .arg(len)
-                        .arg(f.size);
-                if (!rd.has(len))
-                    return u"обрывается запись %1"_s.arg(r + 1);
-                v = Span{rd.take(len), len};
-                break;
-            }
-            case FieldType::Smallint:
-                if (!rd.has(2))
-                    return u"обрывается запись %1"_s.arg(r + 1);
-                num = qint16(rd.u16());
-                v = Span{reinterpret_cast<const char *>(&num), 8};
-                break;
-            case FieldType::Integer:
-            case FieldType::AutoInc:
-                if (!rd.has(4))
-                    return u"обрывается запись %1"_s.arg(r + 1);
-                num = qint32(rd.u32());
-                v = Span{reinterpret_cast<const char *>(&num), 8};
-                if (f.type == FieldType::AutoInc && (num < 0 || quint64(num) >= out.nextAutoInc))
-                    return u"номер поля \"%1\" записи %2 не меньше счетчика таблицы"_s.arg(f.name).arg(r + 1);
-                break;
-            case FieldType::DateTime:
-                if (!rd.has(8))
-                    return u"обрывается запись %1"_s.arg(r + 1);
-                num = qint64(rd.u64());
-                v = Span{reinterpret_cast<const char *>(&num), 8};
-                if (!std::isfinite(bitsDouble(num)))
-                    return u"недопустимая дата в поле \"%1\" записи %2"_s.arg(f.name).arg(r + 1);
-                break;
-            case FieldType::Currency:
-                if (!rd.has(8))
-                    return u"обрывается запись %1"_s.arg(r + 1);
-                num = qint64(rd.u64());
-                v = Span{reinterpret_cast<const char *>(&num), 8};
-                break;
-            }
+            const QString reason = parseValue(rd, out.fields[i], r, out.nextAutoInc, v, nums[size_t(i)]);
+            if (!reason.isEmpty())
+                return reason;
         }
         const int rowSize = encodedSize(values.data(), fieldCount);
         char *row = arena.take(rowSize);
@@ -624,16 +663,15 @@ QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format,
     }
     if (rd.left() != 0)
         return u"лишние данные после записей"_s;
-    crcChecked = true;
-#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    if (qFromLittleEndian<quint32>(base + size - 4) != crc.finish(base + size - 4))
-        return u"контрольная сумма не совпадает"_s;
-#endif
+    return QString();
+}
 
-    // Index orders. Rows are stored in the order of one index: when the file says it was
-    // sorted under the collation in use (and the checksum holds), that order stands and only
-    // neighbours are checked for equal keys; otherwise one pass checks order and uniqueness
-    // together, and an index out of order is sorted here.
+// Index orders. Rows are stored in the order of one index: when the file says it was sorted
+// under the collation in use (and the checksum holds), that order stands and only neighbours
+// are checked for equal keys; otherwise one pass checks order and uniqueness together, and an
+// index out of order is sorted here.
+QString orderIndexes(const RowOrder &rowOrder, Parsed &out)
+{
     const qsizetype n = qsizetype(out.rows.size());
     for (size_t x = 0; x < out.indexes.size(); ++x) {
         IndexRt &ix = out.indexes[x];
@@ -642,7 +680,7 @@ QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format,
         const QString duplicate =
             u"ключ уникального индекса%1 повторяется"_s.arg(name.isEmpty() ? QString() : u" \"%1\""_s.arg(name));
         bool sorted = true;
-        if (orderTrusted && int(x) == orderIndex) {
+        if (rowOrder.trusted && int(x) == rowOrder.index) {
             if (ix.unique())
                 for (qsizetype i = 1; i < n; ++i)
                     if (sameKey(ix, out.fields, out.rows[size_t(i - 1)], out.rows[size_t(i)]))
@@ -670,6 +708,31 @@ QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format,
         ix.order.assign(order.begin(), order.end());
     }
     return QString();
+}
+
+QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format, Parsed &out, bool &crcChecked)
+{
+    CrcTrail crc(base, mapped);
+    Reader rd(base + 12, size - 12 - kTrailerSize);
+    BodyHeader h;
+    RowOrder order;
+    QString reason = parseHeader(rd, format, h, out);
+    if (reason.isEmpty())
+        reason = parseFields(rd, h.fieldCount, out);
+    if (reason.isEmpty())
+        reason = parseIndexes(rd, h.indexCount, h.fieldCount, out);
+    if (reason.isEmpty())
+        reason = parseRowOrder(rd, h, order);
+    if (reason.isEmpty())
+        reason = parseRows(rd, h, size, crc, out);
+    if (!reason.isEmpty())
+        return reason;
+    crcChecked = true;
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    if (qFromLittleEndian<quint32>(base + size - 4) != crc.finish(base + size - 4))
+        return u"контрольная сумма не совпадает"_s;
+#endif
+    return orderIndexes(order, out);
 }
 
 qint64 physicalMemory()
@@ -768,9 +831,9 @@ LoadResult MemTable::loadFromMemory(const char *data, qint64 size, const QString
     return res;
 }
 
-LoadResult MemTable::loadFromFile(const QString &path)
+LoadResult MemTable::loadFromFile(const QString &path, const QString &shownName)
 {
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = shownName.isEmpty() ? QDir::toNativeSeparators(path) : shownName;
     LoadResult res;
     // Only a regular file is read: a FIFO, a device, a folder or a link leading nowhere is
     // refused at once, never waited on.

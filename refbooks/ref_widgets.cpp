@@ -1,6 +1,7 @@
 #include "refbooks/ref_widgets.h"
 
 #include "platform/text.h"
+#include "platform/widgets/fields.h"
 #include "store/tables.h"
 
 #include <QAbstractItemView>
@@ -21,20 +22,12 @@ namespace trv {
 
 QLineEdit *refTextField(const QString &name, int maxLength, QWidget *parent)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMaxLength(maxLength);
-    e->setValidator(new Cp1251Validator(e));
-    return e;
+    return cp1251Field(name, parent, maxLength);
 }
 
 void setFieldReadOnly(QLineEdit *field, bool readOnly)
 {
-    field->setReadOnly(readOnly);
-    QPalette p = field->palette();
-    const QPalette base = field->parentWidget() ? field->parentWidget()->palette() : QPalette();
-    p.setColor(QPalette::Base, readOnly ? base.color(QPalette::Window) : base.color(QPalette::Base));
-    field->setPalette(p);
+    setReadOnlyLook(field, readOnly);
 }
 
 int textWidthFor(const QWidget *widget, int chars)

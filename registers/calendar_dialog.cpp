@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/numfmt.h"
-#include "platform/widgets/cp1251_validator.h"
+#include "platform/widgets/fields.h"
 #include "store/tables.h"
 
 #include <QComboBox>
@@ -62,16 +62,11 @@ TF_kalend::TF_kalend(Tables &tables, Messages &messages, QWidget *parent)
     top->addWidget(LV_days, 1);
 
     auto *input = new QGridLayout;
-    DTP_day = new QDateEdit(today(), this);
-    DTP_day->setObjectName(u"DTP_day"_s);
-    DTP_day->setCalendarPopup(true);
+    DTP_day = dateField(u"DTP_day"_s, this, today());
     CB_vid = new QComboBox(this);
     CB_vid->setObjectName(u"CB_vid"_s);
     CB_vid->addItems({kindText(false), kindText(true)});
-    Edit_prim = new QLineEdit(this);
-    Edit_prim->setObjectName(u"Edit_prim"_s);
-    Edit_prim->setMaxLength(100);
-    Edit_prim->setValidator(new Cp1251Validator(Edit_prim));
+    Edit_prim = cp1251Field(u"Edit_prim"_s, this, 100);
     B_add = button(u"B_add"_s, u"Добавить"_s, this);
     B_del = button(u"B_del"_s, u"Удалить"_s, this);
     input->addWidget(new QLabel(u"Дата"_s, this), 0, 0);

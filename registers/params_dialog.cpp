@@ -1,6 +1,7 @@
 #include "registers/params_dialog.h"
 
 #include "platform/clock.h"
+#include "platform/widgets/fields.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -18,11 +19,9 @@ namespace trv {
 
 namespace {
 
-QDateEdit *dateField(const QString &name, QWidget *parent)
+QDateEdit *shortDateField(const QString &name, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
+    QDateEdit *d = dateField(name, parent);
     d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     return d;
 }
@@ -41,8 +40,8 @@ TF_rep::TF_rep(RegisterParams &params, QWidget *parent)
     top->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *period = new QHBoxLayout;
-    DTP1 = dateField(u"DTP1"_s, this);
-    DTP2 = dateField(u"DTP2"_s, this);
+    DTP1 = shortDateField(u"DTP1"_s, this);
+    DTP2 = shortDateField(u"DTP2"_s, this);
     auto *from = new QLabel(u"с"_s, this);
     from->setBuddy(DTP1);
     auto *to = new QLabel(u"по"_s, this);

@@ -1,7 +1,7 @@
 #include "settings/settings_dialog.h"
-#include "platform/widgets/cp1251_validator.h"
 
 #include "platform/text.h"
+#include "platform/widgets/fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,10 +57,7 @@ private:
 
 QLineEdit *textField(const char16_t *name, QWidget *parent)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromUtf16(name));
-    e->setValidator(new Cp1251Validator(e));
-    return e;
+    return cp1251Field(QString::fromUtf16(name), parent);
 }
 
 QCheckBox *checkBox(const char16_t *name, const QString &label, QWidget *parent)

@@ -485,12 +485,12 @@ std::optional<QString> Tables::LoadTable(TableId id)
     return std::nullopt;
 }
 
-std::optional<QString> Tables::checkTableBytes(TableId id, const QByteArray &bytes, const QString &shownName)
+std::optional<QString> Tables::checkTableFile(TableId id, const QString &path, const QString &shownName)
 {
     // Named as at load, so that a file of another table of the same shape is refused here too.
     const Tables names{QString()};
     MemTable t(names.table(id).componentName());
-    const LoadResult r = t.loadFromBytes(bytes, shownName);
+    const LoadResult r = t.loadFromFile(path, shownName);
     if (!r) {
         for (int other = 0; other < kTableCount; ++other)
             if (!r.otherTable.isEmpty() && names.table(TableId(other)).componentName() == r.otherTable)

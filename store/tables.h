@@ -77,11 +77,11 @@ public:
     // read gives its message: the table is then empty, and it is never saved over the file
     // for the rest of the run.
     std::optional<QString> LoadTable(TableId id);
-    // Reads table bytes as LoadTable reads a file, without loading them: gives the message
-    // (naming `shownName`) of what LoadTable would refuse.
     // The reason (Russian) a loaded table lacks what the program reads from it, or an empty text.
     static QString checkLayout(TableId id, const MemTable &loaded);
-    static std::optional<QString> checkTableBytes(TableId id, const QByteArray &bytes, const QString &shownName);
+    // Reads the table file at `path` as LoadTable reads it, and lets it go: gives the message
+    // (naming `shownName`) of what LoadTable would refuse.
+    static std::optional<QString> checkTableFile(TableId id, const QString &path, const QString &shownName);
 
     // Saves every table whose change flag is set, in the file-list order, and clears the
     // flags of those that were written (on a shared base nothing is left to write: the old

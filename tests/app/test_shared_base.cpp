@@ -3,10 +3,12 @@
 // correction through the editor is refused with the message and the typed values stay, a deleted
 // reference entry leaves the other's pick-list and the other's open reference dialogs follow
 // while keeping what is typed there, and nothing is written into Base/.
+#include "app/backup_commands.h"
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/trip_editor.h"
+#include "backup/check_dialogs.h"
 #include "platform/daycount.h"
 #include "platform/ini.h"
 #include "refbooks/employees_dialog.h"
@@ -15,18 +17,22 @@
 #include "refbooks/topics_dialog.h"
 #include "settings/base_location.h"
 #include "settings/settings_store.h"
+#include "store/advances.h"
 #include "store/trip.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/pg_server.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -311,6 +317,67 @@ TEST_F(SharedBaseTest, OpenReferenceDialogsFollowTheOtherClerkAndKeepWhatIsTyped
         ASSERT_GE(waitFor([&] { return ta.kbm_tema.recordCount() == 2; }), 0);
     }
     a.mainWindow().close();
+    b.mainWindow().close();
+}
+
+// A backup of the shared base and its restore: the archive holds every table (the money side's
+// too), the restore puts them back on the server in one step, and the other copy reads them.
+TEST_F(SharedBaseTest, ABackupOfTheSharedBaseIsRestoredForEveryCopy)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    TF_main &wa = a.mainWindow();
+    Tables &ta = wa.tables();
+    Tables &tb = b.mainWindow().tables();
+    Tkom trip;
+    trip.fiokr = u"Иванов И.И."_s;
+    trip.srok = 2;
+    trip.datn = toDayCount(QDate::currentDate().addDays(-5));
+    trip.datk = trip.datn + 1;
+    ASSERT_TRUE(WriteTrip(ta, ma, kWriteTripAppend, trip, trip.datn));
+    Tavans paid;
+    paid.vid = AdvanceKind::Issued;
+    paid.sum = Money::fromUnits(25000000);
+    setTripAdvances(ta, trip.fiokr, trip.datn, {paid});
+    ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Киров"_s}}));
+
+    auto *commands = wa.findChild<BackupCommands *>();
+    ASSERT_NE(commands, nullptr);
+    const QString folder = root() + u"copies/"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    commands->chooseFolder = [&] { return folder; };
+    wa.commands().action(Cmd::copy)->trigger();
+    const QStringList made = QDir(folder).entryList({u"K20*.cab"_s}, QDir::Files);
+    ASSERT_EQ(made.size(), 1) << (ma.empty() ? std::string() : ma.last().text.toStdString());
+
+    // Changed after the backup, at both copies.
+    setTripAdvances(ta, trip.fiokr, trip.datn, {});
+    ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Тверь"_s}}));
+    ASSERT_GE(waitFor([&] { return tb.kbm_avans.recordCount() == 0 && tb.kbm_punkt.recordCount() == 2; }), 0);
+
+    commands->chooseArchive = [&](const QString &) { return folder + made.first(); };
+    // The comparison with the base comes first: «Продолжить»; then the question: Yes.
+    auto *timer = new QTimer(&wa);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            d->Btn_go->click();
+        }
+    });
+    timer->start(10);
+    ma.answer(true);
+    wa.commands().action(Cmd::backup)->trigger();
+    timer->stop();
+    EXPECT_EQ(tripAdvances(ta, trip.fiokr, trip.datn).size(), 1);
+    ASSERT_GE(
+        waitFor([&] { return tripAdvances(tb, trip.fiokr, trip.datn).size() == 1 && tb.kbm_punkt.recordCount() == 1; }),
+        0);
+    EXPECT_EQ(tripAdvances(tb, trip.fiokr, trip.datn).first().sum, paid.sum);
+    wa.close();
     b.mainWindow().close();
 }
 

@@ -1,5 +1,5 @@
 // The shared base on a private PostgreSQL server, beside the file mode on the same machine:
-//   trv_bench_shared BASEDIR [--clerks 10] [--trips-each 1000]
+//   trv_bench_shared BASEDIR [--clerks 10] [--trips-each 1000] [--start-only]
 // BASEDIR holds the table files (bench/gen-base). Prints one line per figure:
 //   start from files (every table loaded; min, median and max of 5), start from the server
 //   (one snapshot; min, median and max of 5) and the ratio of the medians; a change seen by another copy (median of
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2)
-        fail(u"usage: trv_bench_shared BASEDIR [--clerks N] [--trips-each N]"_s);
+        fail(u"usage: trv_bench_shared BASEDIR [--clerks N] [--trips-each N] [--start-only]"_s);
     const QString baseDir = args[1];
     int clerks = 10;
     int each = 1000;
@@ -59,6 +59,8 @@ int main(int argc, char **argv)
         if (args[i] == u"--trips-each"_s)
             each = args[i + 1].toInt();
     }
+    // --start-only: the two starts and their ratio, nothing after (for profiling the start).
+    const bool startOnly = args.contains(u"--start-only"_s);
 
     test::PgServer server;
     if (!server.ok())
@@ -130,6 +132,8 @@ int main(int argc, char **argv)
     };
     std::printf("start_files_s %s\nstart_server_s %s\nstart_ratio %.2f (aim <= 2)\n", qPrintable(spread(fileStart)),
                 qPrintable(spread(serverStart)), median(serverStart) / median(fileStart));
+    if (startOnly)
+        return 0;
 
     // A change seen by another copy, and commits per second, on a small base.
     const PgParams small = server.params(u"trv_load"_s);

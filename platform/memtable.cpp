@@ -483,27 +483,33 @@ PostResult MemTable::replaceRows(std::vector<QByteArray> rows)
     for (size_t x = 0; x < d->indexes.size(); ++x) {
         IndexRt &ix = d->indexes[x];
         const int k = int(ix.fields.size());
+        auto duplicate = [&](const QByteArray &row) {
+            const QString name = d->indexDefs[int(x)].name;
+            r.error = u"В таблице %1 уже есть запись с ключом \"%2\" (уникальный индекс%3)."_s.arg(
+                d->component, d->keyText(ix, row), name.isEmpty() ? QString() : u" \"%1\""_s.arg(name));
+            d->clearRows();
+            return r;
+        };
         std::vector<quint32> order(n);
         for (size_t i = 0; i < n; ++i)
             order[i] = quint32(i);
+        // One pass checks the order and the uniqueness together (each comparison under the
+        // locale is dear); only rows out of order are sorted, and checked for equal keys after.
         bool sorted = true;
-        for (size_t i = 1; i < n && sorted; ++i)
-            sorted = compareRows(ix, d->fields, d->rows[i - 1], d->rows[i], k) <= 0;
-        if (!sorted)
+        for (size_t i = 1; i < n && sorted; ++i) {
+            const int c = compareRows(ix, d->fields, d->rows[i - 1], d->rows[i], k);
+            if (c == 0 && ix.unique())
+                return duplicate(d->rows[i]);
+            sorted = c <= 0;
+        }
+        if (!sorted) {
             std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
                 return compareRows(ix, d->fields, d->rows[a], d->rows[b], k) < 0;
             });
-        if (ix.unique()) {
-            for (size_t i = 1; i < n; ++i) {
-                if (compareRows(ix, d->fields, d->rows[order[i - 1]], d->rows[order[i]], k) == 0) {
-                    const QString name = d->indexDefs[int(x)].name;
-                    r.error = u"В таблице %1 уже есть запись с ключом \"%2\" (уникальный индекс%3)."_s.arg(
-                        d->component, d->keyText(ix, d->rows[order[i]]),
-                        name.isEmpty() ? QString() : u" \"%1\""_s.arg(name));
-                    d->clearRows();
-                    return r;
-                }
-            }
+            if (ix.unique())
+                for (size_t i = 1; i < n; ++i)
+                    if (compareRows(ix, d->fields, d->rows[order[i - 1]], d->rows[order[i]], k) == 0)
+                        return duplicate(d->rows[order[i]]);
         }
         ix.order.assign(order.begin(), order.end());
     }

@@ -276,6 +276,16 @@ public:
         }
         return MemTable::encodeRaw(raw_.data(), int(raw_.size()));
     }
+    // The last row's field `k`: whether it was null, its number (a date's day count), its text
+    // in code page 1251.
+    bool isNull(int k) const { return raw_[size_t(k)].data == nullptr; }
+    double day(int k) const
+    {
+        double d = 0;
+        std::memcpy(&d, &numbers_[size_t(k)], 8);
+        return d;
+    }
+    const QByteArray &text(int k) const { return texts_[size_t(k)]; }
 
 private:
     const QList<FieldDef> &f_;
@@ -284,13 +294,97 @@ private:
     std::vector<MemTable::RawField> raw_;
 };
 
+// The trips' rows with the key of their index "first" (start date, short name) beside them: the
+// names as numbers into a list of the distinct names.
+struct KeyedTrips
+{
+    std::vector<QByteArray> rows;
+    std::vector<double> days; // -inf for no date
+    std::vector<int> names;   // -1 for no name
+    std::vector<QByteArray> distinct;
+    QHash<QByteArray, int> numberOf;
+
+    void add(QByteArray row, const RowDecoder &d, int datn, int fiokr)
+    {
+        rows.push_back(std::move(row));
+        days.push_back(d.isNull(datn) ? -std::numeric_limits<double>::infinity() : d.day(datn));
+        int name = -1;
+        if (!d.isNull(fiokr)) {
+            auto it = numberOf.constFind(d.text(fiokr));
+            if (it == numberOf.constEnd()) {
+                it = numberOf.insert(d.text(fiokr), int(distinct.size()));
+                distinct.push_back(d.text(fiokr));
+            }
+            name = *it;
+        }
+        names.push_back(name);
+    }
+};
+
+// Puts the trips in the order of their index "first" as the table compares it (a date by its
+// number, no date first; a name under the user's locale, none first): the few thousand distinct
+// names are ranked once under the locale, and the million rows are then sorted by numbers. The
+// table still checks the order it is given (MemTable::replaceRows), so this spares it only the
+// sort under the locale, which it would otherwise do row against row.
+void orderTrips(std::vector<KeyedTrips> &parts, std::vector<QByteArray> &rows)
+{
+    QHash<QByteArray, int> global;
+    std::vector<QByteArray> distinct;
+    for (KeyedTrips &p : parts)
+        for (const QByteArray &name : p.distinct)
+            if (!global.contains(name)) {
+                global.insert(name, int(distinct.size()));
+                distinct.push_back(name);
+            }
+    std::vector<int> byName(distinct.size());
+    {
+        std::vector<QString> texts;
+        texts.reserve(distinct.size());
+        for (const QByteArray &name : distinct)
+            texts.push_back(fromCp1251(name));
+        std::vector<int> ranked(distinct.size());
+        for (size_t i = 0; i < ranked.size(); ++i)
+            ranked[i] = int(i);
+        std::sort(ranked.begin(), ranked.end(),
+                  [&](int a, int b) { return compareLocale(texts[size_t(a)], texts[size_t(b)]) < 0; });
+        for (size_t r = 0; r < ranked.size(); ++r)
+            byName[size_t(ranked[r])] = int(r);
+    }
+    size_t total = 0;
+    for (const KeyedTrips &p : parts)
+        total += p.rows.size();
+    std::vector<double> days;
+    std::vector<int> ranks;
+    days.reserve(total);
+    ranks.reserve(total);
+    for (const KeyedTrips &p : parts)
+        for (size_t i = 0; i < p.rows.size(); ++i) {
+            days.push_back(p.days[i]);
+            const int local = p.names[i];
+            ranks.push_back(local < 0 ? -1 : byName[size_t(global.value(p.distinct[size_t(local)]))]);
+        }
+    std::vector<quint32> order(total);
+    for (size_t i = 0; i < total; ++i)
+        order[i] = quint32(i);
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        return days[a] != days[b] ? days[a] < days[b] : ranks[a] < ranks[b];
+    });
+    std::vector<QByteArray *> all;
+    all.reserve(total);
+    for (KeyedTrips &p : parts)
+        for (QByteArray &r : p.rows)
+            all.push_back(&r);
+    rows.reserve(total);
+    for (quint32 i : order)
+        rows.push_back(std::move(*all[i]));
+}
+
 } // namespace
 
 bool ServerBase::copyTripsInParallel(std::vector<QByteArray> &rows)
 {
     // Every stream reads a range of the table's pages in this transaction's snapshot, so the
-    // trips are one consistent set; the ranges follow one another, so the rows keep the order
-    // they lie in.
+    // trips are one consistent set; then they are put in the order of their index (orderTrips).
     constexpr int kStreams = 4;
     PgResult snapshot = conn_.exec("SELECT pg_export_snapshot()");
     PgResult pages = conn_.exec("SELECT pg_relation_size('kom') / current_setting('block_size')::bigint");
@@ -304,10 +398,12 @@ bool ServerBase::copyTripsInParallel(std::vector<QByteArray> &rows)
     const qint64 blocks = pages.integer(0, 0);
     if (!shape.match(QString::fromLatin1(name)).hasMatch() || blocks < kStreams * 64)
         return false;
-    std::vector<std::vector<QByteArray>> parts(static_cast<size_t>(kStreams));
+    std::vector<KeyedTrips> parts(static_cast<size_t>(kStreams));
     std::atomic<bool> failed{false};
     std::vector<std::thread> streams;
     const QList<FieldDef> &f = fieldsOf(TableId::Kom);
+    const int datn = fieldNo(TableId::Kom, u"datn"_s);
+    const int fiokr = fieldNo(TableId::Kom, u"fiokr"_s);
     for (int s = 0; s < kStreams; ++s) {
         streams.emplace_back([&, s] {
             PgConnection c;
@@ -323,9 +419,9 @@ bool ServerBase::copyTripsInParallel(std::vector<QByteArray> &rows)
                 range += u" AND ctid < '(%1,0)'::tid"_s.arg(blocks * (s + 1) / kStreams);
             const QString copy = u"COPY (SELECT %1 FROM kom WHERE %2) TO STDOUT"_s.arg(columnList(TableId::Kom), range);
             RowDecoder decode(f);
-            std::vector<QByteArray> &out = parts[size_t(s)];
+            KeyedTrips &out = parts[size_t(s)];
             if (!c.copyOut(sql(copy).constData(),
-                           [&](const char *data, int size) { out.push_back(decode(data, size)); }))
+                           [&](const char *data, int size) { out.add(decode(data, size), decode, datn, fiokr); }))
                 failed = true;
             c.execOk("COMMIT");
         });
@@ -334,13 +430,7 @@ bool ServerBase::copyTripsInParallel(std::vector<QByteArray> &rows)
         t.join();
     if (failed)
         return false;
-    size_t total = 0;
-    for (const auto &p : parts)
-        total += p.size();
-    rows.reserve(total);
-    for (auto &p : parts)
-        for (QByteArray &r : p)
-            rows.push_back(std::move(r));
+    orderTrips(parts, rows);
     return true;
 }
 
@@ -767,7 +857,8 @@ std::optional<QString> ServerBase::loadAll(Tables &into, bool follow, MemTable *
         // share, so they are built here in any case, at once when the rows already follow them.
         const QString copy = u"COPY %1 (%2) TO STDOUT"_s.arg(QString::fromLatin1(sqlName(id)), columnList(id));
         // Each row goes straight into the table's own encoding, and the indexes are built once.
-        // The trips, by far the largest table, come in parallel streams when they can.
+        // The trips, by far the largest table, come in parallel streams when they can, and are
+        // put in their index's order here, where ranking their few distinct names is cheap.
         std::vector<QByteArray> rows;
         bool ok = id == TableId::Kom && copyTripsInParallel(rows);
         if (!ok) {

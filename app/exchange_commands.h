@@ -2,7 +2,6 @@
 // The exchange commands of the main window: "Найти командировки..." (menu "Командировки",
 // Ctrl+F, toolbar), "Сохранить в Excel..." of the trip list (menu and pop-up), "Импорт
 // справочника..." (menu "Справочники"), and the "Excel" save of the registers' previews.
-#include <QList>
 #include <QObject>
 
 #include <functional>

@@ -13,9 +13,13 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <sys/mman.h>
@@ -430,6 +434,18 @@ public:
     {
         return crc32Of(done_, end - done_, crc_);
     }
+    // The bytes [from, to) were checksummed elsewhere (`rangeCrc`) and their pages handed back.
+    void skip(const char *from, const char *to, quint32 rangeCrc)
+    {
+        crc_ = crc32Of(done_, from - done_, crc_);
+        crc_ = quint32(crc32_combine(crc_, rangeCrc, z_off_t(to - from)));
+        done_ = to;
+        released_ = std::max(released_, to);
+    }
+    bool mapped() const
+    {
+        return mapped_;
+    }
 
 private:
     static constexpr qsizetype kReleaseChunk = qsizetype(16) << 20;
@@ -626,39 +642,258 @@ Q_ALWAYS_INLINE QString parseValue(Reader &rd, const FieldDef &f, quint32 r, qui
     return QString();
 }
 
-// The rows, each checked field by field into `values` and then encoded in one piece into the
-// row blocks; the checksum follows the reading. `size`: the whole file's.
+// Row `r` (from 0): its presence bitmap and each present field checked into `values` (texts
+// point into the file, numbers into `nums`), then encoded in one piece into the arena.
+Q_ALWAYS_INLINE QString parseRow(Reader &rd, const QList<FieldDef> &fields, quint32 r, quint32 nextAutoInc,
+                                 std::vector<Span> &values, std::vector<qint64> &nums, RowArena &arena, QByteArray &out)
+{
+    const int fieldCount = int(fields.size());
+    const int bitmapBytes = (fieldCount + 7) / 8;
+    const int unusedBits = bitmapBytes * 8 - fieldCount;
+    if (!rd.has(bitmapBytes))
+        return u"обрывается запись %1"_s.arg(r + 1);
+    const unsigned char *bitmap = reinterpret_cast<const unsigned char *>(rd.take(bitmapBytes));
+    if (unusedBits && (bitmap[bitmapBytes - 1] >> (8 - unusedBits)) != 0)
+        return u"испорчена запись %1"_s.arg(r + 1);
+    for (int i = 0; i < fieldCount; ++i) {
+        Span &v = values[size_t(i)];
+        v = Span{};
+        if (!(bitmap[i / 8] & (1 << (i % 8))))
+            continue;
+        const QString reason = parseValue(rd, fields[i], r, nextAutoInc, v, nums[size_t(i)]);
+        if (!reason.isEmpty())
+            return reason;
+    }
+    const int rowSize = encodedSize(values.data(), fieldCount);
+    char *row = arena.take(rowSize);
+    encodeSpansInto(row, values.data(), fieldCount);
+    out = QByteArray::fromRawData(row, rowSize);
+    return QString();
+}
+
+// ---- a large file read on several cores. One thread walks the rows, checking only what
+// finding each row's end needs, and hands out runs of rows of about kRowRun bytes; the others
+// read those runs as the one-core reading does (checksum included), each into its own blocks.
+// A file the walk finds broken is read again on one core, which names the first fault exactly.
+
+constexpr qsizetype kRowRun = qsizetype(1) << 20;
+constexpr qsizetype kSeveralCoresFrom = qsizetype(8) << 20; // smaller files are read on one core
+constexpr size_t kRunsAhead = 32; // how far the walk may run ahead of the reading (mapped pages)
+
+// The bytes of each field type in the file; 0 for a text (its length comes first).
+int fileWidth(FieldType t)
+{
+    switch (t) {
+    case FieldType::Smallint:
+        return 2;
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return 4;
+    case FieldType::DateTime:
+    case FieldType::Currency:
+        return 8;
+    case FieldType::String:
+        break;
+    }
+    return 0;
+}
+
+// Steps over one row; false when it is not whole and well-formed in its lengths.
+Q_ALWAYS_INLINE bool skipRow(Reader &rd, const std::vector<int> &widths, const std::vector<int> &maxLen,
+                             int bitmapBytes, int unusedBits)
+{
+    if (!rd.has(bitmapBytes))
+        return false;
+    const unsigned char *bitmap = reinterpret_cast<const unsigned char *>(rd.take(bitmapBytes));
+    if (unusedBits && (bitmap[bitmapBytes - 1] >> (8 - unusedBits)) != 0)
+        return false;
+    const int n = int(widths.size());
+    for (int i = 0; i < n; ++i) {
+        if (!(bitmap[i / 8] & (1 << (i % 8))))
+            continue;
+        int w = widths[size_t(i)];
+        if (w == 0) {
+            if (!rd.has(2))
+                return false;
+            w = rd.u16();
+            if (w < 1 || w > maxLen[size_t(i)])
+                return false;
+        }
+        if (!rd.has(w))
+            return false;
+        rd.take(w);
+    }
+    return true;
+}
+
+struct RowRun
+{
+    const char *begin = nullptr;
+    const char *end = nullptr;
+    quint32 firstRow = 0;
+    quint32 rows = 0;
+};
+
+// Gives false when the walk found the rows broken (nothing is then kept: the caller reads them
+// on one core); otherwise the reason of the first refusal in row order, or an empty text with
+// `rd` past the rows and the checksum taken over them.
+bool parseRowsOnSeveralCores(Reader &rd, const BodyHeader &h, qsizetype blockSize, CrcTrail &crc, Parsed &out,
+                             QString &reason)
+{
+    const int fieldCount = h.fieldCount;
+    const int bitmapBytes = (fieldCount + 7) / 8;
+    const int unusedBits = bitmapBytes * 8 - fieldCount;
+    std::vector<int> widths(static_cast<size_t>(fieldCount));
+    std::vector<int> maxLen(static_cast<size_t>(fieldCount));
+    for (int i = 0; i < fieldCount; ++i) {
+        widths[size_t(i)] = fileWidth(out.fields[i].type);
+        maxLen[size_t(i)] = out.fields[i].size;
+    }
+    const char *const rowsBegin = rd.take(0);
+    // Every run but the last holds at least kRowRun bytes.
+    const size_t maxRuns = size_t(rd.left() / kRowRun) + 1;
+    std::vector<RowRun> runs(maxRuns);
+    std::vector<QString> refusals(maxRuns);
+    std::vector<quint32> crcs(maxRuns);
+    out.rows.assign(h.rowCount, QByteArray());
+
+    const unsigned cores = std::max(2u, std::min(std::thread::hardware_concurrency(), 7u));
+    std::vector<std::vector<std::shared_ptr<const char[]>>> blocks(cores - 1);
+    std::mutex m;
+    std::condition_variable handedOut; // a run more, or the walk's end
+    std::condition_variable readOne;   // a run read
+    size_t published = 0;
+    size_t finished = 0;
+    bool walked = false;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> outOfMemory{false};
+#ifdef Q_OS_UNIX
+    static const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
+#endif
+
+    auto reader = [&](size_t w) {
+        try {
+            RowArena arena(blocks[w], blockSize);
+            std::vector<Span> values(static_cast<size_t>(fieldCount));
+            std::vector<qint64> nums(static_cast<size_t>(fieldCount));
+            for (;;) {
+                const size_t i = next.fetch_add(1);
+                RowRun run;
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    handedOut.wait(lock, [&] { return published > i || walked; });
+                    if (i >= published)
+                        return;
+                    run = runs[i];
+                }
+                Reader rr(run.begin, run.end - run.begin);
+                for (quint32 j = 0; j < run.rows && refusals[i].isEmpty(); ++j) {
+                    const quint32 r = run.firstRow + j;
+                    refusals[i] = parseRow(rr, out.fields, r, out.nextAutoInc, values, nums, arena, out.rows[r]);
+                }
+                crcs[i] = crc32Of(run.begin, run.end - run.begin);
+#ifdef Q_OS_UNIX
+                // The pages wholly inside the run go back; those shared with a neighbour stay.
+                if (crc.mapped() && page > 0) {
+                    const quintptr from = (quintptr(run.begin) + quintptr(page) - 1) / quintptr(page) * quintptr(page);
+                    const quintptr to = quintptr(run.end) / quintptr(page) * quintptr(page);
+                    if (to > from)
+                        ::madvise(reinterpret_cast<void *>(from), size_t(to - from), MADV_DONTNEED);
+                }
+#endif
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    ++finished;
+                }
+                readOne.notify_one();
+            }
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+            std::lock_guard<std::mutex> lock(m);
+            finished = std::numeric_limits<size_t>::max() / 2; // the walk no longer waits for the reading
+            readOne.notify_one();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w + 1 < cores; ++w)
+        threads.emplace_back(reader, w);
+
+    Reader walk = rd;
+    bool whole = true;
+    RowRun run{rowsBegin, rowsBegin, 0, 0};
+    for (quint32 r = 0; r < h.rowCount; ++r) {
+        if (!skipRow(walk, widths, maxLen, bitmapBytes, unusedBits)) {
+            whole = false;
+            break;
+        }
+        ++run.rows;
+        run.end = walk.take(0);
+        if (run.end - run.begin >= kRowRun || r + 1 == h.rowCount) {
+            std::unique_lock<std::mutex> lock(m);
+            readOne.wait(lock, [&] { return published < finished + kRunsAhead; });
+            runs[published++] = run;
+            lock.unlock();
+            handedOut.notify_one();
+            run = RowRun{run.end, run.end, r + 1, 0};
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        walked = true;
+    }
+    handedOut.notify_all();
+    for (std::thread &t : threads)
+        t.join();
+    if (outOfMemory)
+        throw std::bad_alloc();
+    if (!whole) {
+        out.rows.clear();
+        return false;
+    }
+    for (auto &b : blocks)
+        for (auto &block : b)
+            out.blocks.push_back(std::move(block));
+    for (size_t i = 0; i < published; ++i) {
+        if (!refusals[i].isEmpty()) {
+            reason = refusals[i];
+            return true;
+        }
+    }
+    quint32 rowsCrc = 0;
+    for (size_t i = 0; i < published; ++i)
+        rowsCrc = quint32(crc32_combine(rowsCrc, crcs[i], z_off_t(runs[i].end - runs[i].begin)));
+    const char *const rowsEnd = walk.take(0);
+    crc.skip(rowsBegin, rowsEnd, rowsCrc);
+    rd.take(rowsEnd - rowsBegin);
+    if (rd.left() != 0)
+        reason = u"лишние данные после записей"_s;
+    return true;
+}
+
+// The rows, each checked field by field and then encoded in one piece into the row blocks; the
+// checksum follows the reading. `size`: the whole file's.
 QString parseRows(Reader &rd, const BodyHeader &h, qsizetype size, CrcTrail &crc, Parsed &out)
 {
     const int fieldCount = h.fieldCount;
     const int bitmapBytes = (fieldCount + 7) / 8;
     if (qint64(h.rowCount) * bitmapBytes > rd.left())
         return u"число записей (%1) больше, чем может поместиться в файле"_s.arg(h.rowCount);
-    out.rows.reserve(h.rowCount);
     // A table of more than a few blocks takes them in huge-page sizes.
-    RowArena arena(out.blocks, size > 4 * kHugeRowBlockSize ? kHugeRowBlockSize : kRowBlockSize);
+    const qsizetype blockSize = size > 4 * kHugeRowBlockSize ? kHugeRowBlockSize : kRowBlockSize;
+    if (size >= kSeveralCoresFrom && h.rowCount > 1 && std::thread::hardware_concurrency() > 1) {
+        QString reason;
+        if (parseRowsOnSeveralCores(rd, h, blockSize, crc, out, reason))
+            return reason;
+    }
+    out.rows.reserve(h.rowCount);
+    RowArena arena(out.blocks, blockSize);
     std::vector<Span> values(static_cast<size_t>(fieldCount));
     std::vector<qint64> nums(static_cast<size_t>(fieldCount));
-    const int unusedBits = bitmapBytes * 8 - fieldCount;
     for (quint32 r = 0; r < h.rowCount; ++r) {
-        if (!rd.has(bitmapBytes))
-            return u"обрывается запись %1"_s.arg(r + 1);
-        const unsigned char *bitmap = reinterpret_cast<const unsigned char *>(rd.take(bitmapBytes));
-        if (unusedBits && (bitmap[bitmapBytes - 1] >> (8 - unusedBits)) != 0)
-            return u"испорчена запись %1"_s.arg(r + 1);
-        for (int i = 0; i < fieldCount; ++i) {
-            Span &v = values[size_t(i)];
-            v = Span{};
-            if (!(bitmap[i / 8] & (1 << (i % 8))))
-                continue;
-            const QString reason = parseValue(rd, out.fields[i], r, out.nextAutoInc, v, nums[size_t(i)]);
-            if (!reason.isEmpty())
-                return reason;
-        }
-        const int rowSize = encodedSize(values.data(), fieldCount);
-        char *row = arena.take(rowSize);
-        encodeSpansInto(row, values.data(), fieldCount);
-        out.rows.push_back(QByteArray::fromRawData(row, rowSize));
+        out.rows.emplace_back();
+        const QString reason = parseRow(rd, out.fields, r, out.nextAutoInc, values, nums, arena, out.rows.back());
+        if (!reason.isEmpty())
+            return reason;
         crc.upTo(rd.take(0));
     }
     if (rd.left() != 0)

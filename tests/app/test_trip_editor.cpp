@@ -535,7 +535,7 @@ TEST_F(TripFlow, CommandsFollowTheSelection)
     EXPECT_EQ(selectionNeed(Cmd::gur), TripSelectionNeed::None);
 }
 
-// Through the whole program start: the documents follow the selection once the report host is there.
+// Through the whole program start: the documents follow the selection.
 TEST_F(TripFlow, DocumentCommandsFollowTheSelectionAfterStart)
 {
     data.trip(u"Петров П.П."_s, kTomorrow).trip(u"Иванов И.И."_s, kTomorrow);

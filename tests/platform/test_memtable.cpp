@@ -12,6 +12,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <malloc.h>
 #include <map>
 #include <tuple>
@@ -579,6 +582,100 @@ TEST_F(DamagedFileTest, AFileLargerThanAnyFixedLimitIsReadAndChecked)
         EXPECT_TRUE(r.error.endsWith(u"Таблица не загружена; файл оставлен без изменений."_s));
         EXPECT_EQ(loaded.toBytes(), loadedBytes);
         EXPECT_EQ(QFileInfo(path).size(), c.size);
+    }
+}
+
+// A file of several megabytes is read on several cores. Its rows come back the same as from
+// the one-core reading, through a map or from memory; a fault anywhere is named as the one-core
+// reading names it: the first in row order, even when a later row is broken in its lengths.
+TEST_F(DamagedFileTest, ALargeFileIsReadOnSeveralCoresWithTheSameAnswers)
+{
+    // Every row is 215 bytes in the file: the bitmap, a text of 200, a date, a number.
+    constexpr int kRows = 42000;
+    constexpr int kRowBytes = 1 + 2 + 200 + 8 + 4;
+    MemTable big;
+    big.addFieldDef(u"s"_s, FieldType::String, 200);
+    big.addFieldDef(u"d"_s, FieldType::DateTime);
+    big.addFieldDef(u"n"_s, FieldType::Integer);
+    big.addIndexDef(u"first"_s, u"n"_s, ixPrimary | ixUnique);
+    big.addIndexDef(u"by_date"_s, u"d"_s, ixNone);
+    big.createTable();
+    ASSERT_TRUE(big.setIndexName(u"first"_s));
+    std::vector<QByteArray> rows;
+    const QByteArray text(200, 'x');
+    for (int r = 0; r < kRows; ++r) {
+        const double day = double(45000 + (r * 7919) % 1000);
+        const qint64 n = r;
+        const MemTable::RawField values[] = {{text.constData(), int(text.size())},
+                                             {reinterpret_cast<const char *>(&day), 8},
+                                             {reinterpret_cast<const char *>(&n), 8}};
+        rows.push_back(MemTable::encodeRaw(values, 3));
+    }
+    ASSERT_TRUE(big.replaceRows(std::move(rows)));
+    const QByteArray bytes = big.toBytes();
+    ASSERT_GE(bytes.size(), 8 << 20);
+    const qsizetype rowsAt = bytes.size() - 8 - qsizetype(kRows) * kRowBytes;
+    const auto rowAt = [&](int r) { return rowsAt + qsizetype(r) * kRowBytes; };
+
+    test::TempDir dir;
+    const QString path = dir.file(u"Большая.dbm"_s);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    MemTable fromFile;
+    ASSERT_TRUE(fromFile.loadFromFile(path));
+    MemTable fromMemory;
+    ASSERT_TRUE(fromMemory.loadFromBytes(bytes, u"x"_s));
+    for (MemTable *back : {&fromFile, &fromMemory}) {
+        EXPECT_EQ(back->recordCount(), kRows);
+        EXPECT_EQ(back->toBytes(), bytes);
+        ASSERT_TRUE(back->setIndexName(u"by_date"_s));
+        back->first();
+        EXPECT_EQ(back->asInteger(u"n"), 0);
+    }
+
+    const auto putDate = [&](QByteArray &b, int r, double v) { std::memcpy(b.data() + rowAt(r) + 203, &v, 8); };
+    const struct
+    {
+        const char *name;
+        std::function<void(QByteArray &)> patch;
+        bool mendCrc;
+        QString reason;
+    } cases[] = {
+        {"a date that is no number in the last row",
+         [&](QByteArray &b) { putDate(b, kRows - 1, std::numeric_limits<double>::quiet_NaN()); }, true,
+         u"недопустимая дата в поле \"d\" записи 42000"_s},
+        {"a text longer than its field",
+         [&](QByteArray &b) { qToLittleEndian(quint16(201), b.data() + rowAt(30000) + 1); }, true,
+         u"записи 30001 не умещается"_s},
+        {"a bad date before a row broken in its lengths",
+         [&](QByteArray &b) {
+             putDate(b, 20000, std::numeric_limits<double>::infinity());
+             qToLittleEndian(quint16(0), b.data() + rowAt(41000) + 1);
+         },
+         true, u"недопустимая дата в поле \"d\" записи 20001"_s},
+        {"bad dates in two rows far apart",
+         [&](QByteArray &b) {
+             putDate(b, 40000, std::numeric_limits<double>::infinity());
+             putDate(b, 5000, std::numeric_limits<double>::quiet_NaN());
+         },
+         true, u"недопустимая дата в поле \"d\" записи 5001"_s},
+        {"a unique key held twice", [&](QByteArray &b) { qToLittleEndian(qint32(99), b.data() + rowAt(100) + 211); },
+         true, u"ключ уникального индекса \"first\" повторяется"_s},
+        {"a changed byte", [&](QByteArray &b) { b[rowAt(25000) + 50] = 'y'; }, false,
+         u"контрольная сумма не совпадает"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray b = bytes;
+        c.patch(b);
+        if (c.mendCrc)
+            fixCrc(b);
+        expectRefused(b, c.name);
+        EXPECT_TRUE(loaded.loadFromBytes(b, u"x"_s).error.contains(c.reason))
+            << loaded.loadFromBytes(b, u"x"_s).error.toStdString();
     }
 }
 

@@ -183,10 +183,87 @@ TEST_F(SharedBaseTest, TwoCopiesSeeEachOthersChangesAndConflictsAreTold)
     EXPECT_FALSE(QFile::exists(root() + u"Base/trv.lock"_s));
 }
 
+bool writeRow(Tables &tables, TableId id, const QList<std::pair<const char *, QString>> &fields,
+              const QString &key = QString());
+
+// A correction loaded before another clerk's change arrived is not stored over it unseen: the
+// change reaches this copy's list while the editor is open, the save is refused with who
+// changed the trip, the typed values stay, and saving again stores them knowingly.
+TEST_F(SharedBaseTest, ACorrectionIsNotStoredOverAChangeThatArrivedWhileEditing)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    TF_main &wa = a.mainWindow();
+    TF_main &wb = b.mainWindow();
+    const QDate day = controls(wa).DTP3->date();
+    ASSERT_TRUE(writeRow(wa.tables(), TableId::Sotr,
+                         {{"fiokr", u"Иванов И.И."_s},
+                          {"fio", u"Иванов Иван Иванович"_s},
+                          {"tabn", u"17"_s},
+                          {"dolgn", u"Инженер"_s},
+                          {"otdel", u"ОГТ"_s}}));
+    Tkom trip;
+    trip.fiokr = u"Иванов И.И."_s;
+    trip.otdel = u"ОГТ"_s;
+    trip.punktorgp = u"г. Киров"_s;
+    trip.punktorgk = u"г. Киров"_s;
+    trip.srok = 2;
+    trip.datn = toDayCount(day);
+    trip.datk = toDayCount(day.addDays(1));
+    trip.cel = u"Наладка"_s;
+    trip.tema = u"Ремонт"_s;
+    ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, trip, trip.datn));
+    wa.FillTripList(day);
+    controls(wb).DTP3->setDate(day);
+    ASSERT_GE(waitFor([&] { return controls(wb).LV2->topLevelItemCount() == 1; }), 0);
+
+    controls(wa).LV2->topLevelItem(0)->setSelected(true);
+    wa.commands().action(Cmd::kor)->trigger();
+    controls(wb).LV2->clearSelection();
+    controls(wb).LV2->topLevelItem(0)->setSelected(true);
+    wb.commands().action(Cmd::kor)->trigger();
+    ASSERT_TRUE(editorOf(wb).isCorrecting());
+    controls(wa).CB3->setEditText(u"Приемка"_s);
+    controls(wa).SpeedButton17->click();
+    ASSERT_FALSE(editorOf(wa).isCorrecting()) << (ma.empty() ? std::string() : ma.last().text.toStdString());
+    // A's change is at B now, the editor still open with B's typing.
+    ASSERT_GE(waitFor([&] {
+                  return FindTrip(wb.tables(), trip.fiokr, trip.datn) >= 0 &&
+                         TripFromRow(wb.tables().kbm_kom).cel == u"Приемка"_s;
+              }),
+              0);
+    ASSERT_TRUE(editorOf(wb).isCorrecting());
+    controls(wb).CB3->setEditText(u"Монтаж"_s);
+    const qsizetype told = mb.count();
+    controls(wb).SpeedButton17->click();
+    ASSERT_EQ(mb.count(), told + 1);
+    EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил командировку сотрудника Иванов И.И."_s))
+        << mb.last().text.toStdString();
+    EXPECT_TRUE(editorOf(wb).isCorrecting());
+    EXPECT_EQ(controls(wb).CB3->currentText(), u"Монтаж"_s);
+    FindTrip(wb.tables(), trip.fiokr, trip.datn);
+    EXPECT_EQ(TripFromRow(wb.tables().kbm_kom).cel, u"Приемка"_s);
+
+    // Saved again, knowing: B's values go to the server and reach A.
+    controls(wb).SpeedButton17->click();
+    EXPECT_EQ(mb.count(), told + 1);
+    EXPECT_FALSE(editorOf(wb).isCorrecting());
+    ASSERT_GE(waitFor([&] {
+                  return FindTrip(wa.tables(), trip.fiokr, trip.datn) >= 0 &&
+                         TripFromRow(wa.tables().kbm_kom).cel == u"Монтаж"_s;
+              }),
+              0);
+    wa.close();
+    wb.close();
+}
+
 // Writes a row of `table` at one copy as its commands do: the fields given, then the commit.
 // With `key`, the row having that key is changed instead; with no fields, it is deleted.
-bool writeRow(Tables &tables, TableId id, const QList<std::pair<const char *, QString>> &fields,
-              const QString &key = QString())
+bool writeRow(Tables &tables, TableId id, const QList<std::pair<const char *, QString>> &fields, const QString &key)
 {
     MemTable &t = tables.table(id);
     t.setIndexName(u"first"_s);

@@ -308,6 +308,7 @@ TF_vydacha::TF_vydacha(Tables &tables, Messages &messages, const Tkom &trip, Mon
     , messages_(messages)
     , trip_(trip)
     , payments_(tripAdvances(tables, trip.fiokr, trip.datn))
+    , loaded_(payments_)
 {
     setObjectName(u"F_vydacha"_s);
     setWindowTitle(u"Выдача аванса"_s);
@@ -427,6 +428,16 @@ void TF_vydacha::B_delClick()
 
 void TF_vydacha::B_okClick()
 {
+    if (tables_.isShared()) {
+        const QList<Tavans> now = tripAdvances(tables_, trip_.fiokr, trip_.datn);
+        if (now != loaded_) {
+            messages_.error(
+                u"Другой пользователь тем временем изменил выплаты по командировке сотрудника %1 с %2. Ваше изменение не сохранено; введенные выплаты остались в окне — проверьте их и сохраните снова."_s
+                    .arg(trip_.fiokr.str(), dateFromDayCount(trip_.datn).toString(u"dd.MM.yyyy"_s)));
+            loaded_ = now;
+            return;
+        }
+    }
     setTripAdvances(tables_, trip_.fiokr, trip_.datn, payments_);
     accept();
 }

@@ -98,6 +98,9 @@ private:
     Messages &messages_;
     Tkom trip_;
     QList<Tavans> payments_;
+    // The payments as they were when the dialog opened: on a shared base another clerk's change
+    // of them that arrived meanwhile is not overwritten unseen.
+    QList<Tavans> loaded_;
 };
 
 // «Расчет аванса»: the estimate of the selected trip, each line editable, printed as «Расчет

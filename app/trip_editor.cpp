@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "platform/widgets/fields.h"
 #include "settings/settings.h"
+#include "store/server_base.h"
 #include "store/tables.h"
 
 #include <QCalendarWidget>
@@ -522,6 +523,8 @@ void TripEditor::correctTrip()
     Tkom *loaded = trips_.tripOf(loadedItem_);
     if (!loaded)
         return;
+    if (tables_.isShared() && !stillAsLoaded(loaded->fiokr.str()))
+        return;
     trips_.setCurrent(loadedItem_);
     const EditorValues v = values();
     const DayCount start = toDayCount(v.start);
@@ -539,6 +542,30 @@ void TripEditor::correctTrip()
 
 // ---- correction
 
+namespace {
+
+// The current row's values, in field order (as a shared base's commit compares them).
+QVariantList rowValues(const MemTable &t)
+{
+    QVariantList out;
+    for (int i = 0; i < t.fieldDefs().size(); ++i)
+        out << t.value(i);
+    return out;
+}
+
+} // namespace
+
+bool TripEditor::stillAsLoaded(const QString &fiokr)
+{
+    const bool present = FindTrip(tables_, fiokr, oldDatn_) >= 0;
+    const QVariantList now = present ? rowValues(tables_.kbm_kom) : QVariantList();
+    if (now == loadedRow_ || loadedRow_.isEmpty() || !tables_.server())
+        return true;
+    messages_.error(tables_.server()->changedMeanwhile(TableId::Kom, loadedRow_));
+    loadedRow_ = now;
+    return false;
+}
+
 void TripEditor::endCorrection()
 {
     correcting_ = false;
@@ -553,17 +580,32 @@ void TripEditor::keepCorrectionAcrossRefill(const std::function<void()> &refill)
     }
     const Tkom *loaded = trips_.tripOf(loadedItem_);
     const QString fiokr = loaded ? loaded->fiokr.str() : QString();
+    // The selected trips stay selected (by their key), so that saving acts on what was chosen.
+    QList<std::pair<QString, DayCount>> selected;
+    for (QTreeWidgetItem *row : trips_.selectedItems())
+        if (const Tkom *t = trips_.tripOf(row))
+            selected.append({t->fiokr.str(), t->datn});
     loadedItem_ = nullptr;
     refill();
+    QTreeWidgetItem *found = nullptr;
     for (int i = 0; i < trips_.topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = trips_.topLevelItem(i);
         const Tkom *t = trips_.tripOf(row);
-        if (t && t->fiokr == fiokr && t->datn == oldDatn_) {
-            loadedItem_ = row;
-            return;
-        }
+        if (!t)
+            continue;
+        if (selected.contains(std::pair<QString, DayCount>{t->fiokr.str(), t->datn}))
+            row->setSelected(true);
+        if (t->fiokr == fiokr && t->datn == oldDatn_)
+            found = row;
     }
-    endCorrection();
+    if (!found) {
+        endCorrection();
+        return;
+    }
+    // The refill ended the correction (the list's refilled()); it goes on with the same trip in
+    // its new row.
+    correcting_ = true;
+    loadedItem_ = found;
 }
 
 void TripEditor::rowDeleted(QTreeWidgetItem *row)
@@ -582,6 +624,9 @@ void TripEditor::loadForCorrection(QTreeWidgetItem *row)
     loadedItem_ = row;
     trips_.setCurrent(row);
     oldDatn_ = trip.datn;
+    loadedRow_.clear();
+    if (tables_.isShared() && FindTrip(tables_, trip.fiokr, trip.datn) >= 0)
+        loadedRow_ = rowValues(tables_.kbm_kom);
 
     const bool known = find_sotr(tables_, cur_sotr_, trip.fiokr);
     employees_.selectQuietly(trip.fiokr);

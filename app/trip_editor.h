@@ -76,6 +76,10 @@ private:
     void applyPeriod(const Period &p);
     void addTrip();
     void correctTrip();
+    // On a shared base: whether the trip being corrected is still as it was loaded. Another
+    // clerk's change that arrived meanwhile (the list follows it) would be overwritten unseen:
+    // it is told as a refused commit is, the typed values stay, and saving again stores them.
+    bool stillAsLoaded(const QString &fiokr);
 
     Tables &tables_;
     Messages &messages_;
@@ -89,6 +93,8 @@ private:
     bool correcting_ = false;
     QTreeWidgetItem *loadedItem_ = nullptr;
     DayCount oldDatn_ = 0;
+    // On a shared base, the trip's row as it was when loaded for correction (stillAsLoaded).
+    QVariantList loadedRow_;
     bool inPeriod_ = false;
 
 public:

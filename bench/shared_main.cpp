@@ -186,7 +186,8 @@ int main(int argc, char **argv)
         tb.applyRemoteChanges();
         seen.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("change_seen_ms_median %.2f (aim < 500)\n", median(seen));
+    std::printf("change_seen_ms_median %.2f (min %.2f, max %.2f; aim < 500)\n", median(seen),
+                *std::min_element(seen.begin(), seen.end()), *std::max_element(seen.begin(), seen.end()));
     {
         QElapsedTimer t;
         t.start();

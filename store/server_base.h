@@ -117,6 +117,13 @@ public:
     // (nomk) from the shared counter in the same transaction (the counter goes up by one).
     CommitOutcome commit(const QList<RowChange> &changes, bool takeNumber);
 
+    // What a clerk is told when the row `loaded` of `table` (values in field order), as this copy
+    // loaded it into an editor, was changed or deleted by another clerk meanwhile: who did it
+    // and when, as a refused commit tells it.
+    QString changedMeanwhile(TableId table, const QVariantList &loaded)
+    {
+        return conflictMessage(RowChange{table, loaded, {}}, false);
+    }
     // Reads the other copies' changes committed since the last read (in commit order).
     std::optional<QString> fetchChanges(QList<RemoteChange> &out);
     // Reads pending notifications from the connection; true when there was one.

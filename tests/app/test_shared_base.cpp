@@ -3,10 +3,12 @@
 // correction through the editor is refused with the message and the typed values stay, a deleted
 // reference entry leaves the other's pick-list and the other's open reference dialogs follow
 // while keeping what is typed there, and nothing is written into Base/.
+#include "app/backup_commands.h"
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/trip_editor.h"
+#include "backup/check_dialogs.h"
 #include "platform/daycount.h"
 #include "platform/ini.h"
 #include "refbooks/employees_dialog.h"
@@ -15,18 +17,22 @@
 #include "refbooks/topics_dialog.h"
 #include "settings/base_location.h"
 #include "settings/settings_store.h"
+#include "store/advances.h"
 #include "store/trip.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/pg_server.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -177,10 +183,87 @@ TEST_F(SharedBaseTest, TwoCopiesSeeEachOthersChangesAndConflictsAreTold)
     EXPECT_FALSE(QFile::exists(root() + u"Base/trv.lock"_s));
 }
 
+bool writeRow(Tables &tables, TableId id, const QList<std::pair<const char *, QString>> &fields,
+              const QString &key = QString());
+
+// A correction loaded before another clerk's change arrived is not stored over it unseen: the
+// change reaches this copy's list while the editor is open, the save is refused with who
+// changed the trip, the typed values stay, and saving again stores them knowingly.
+TEST_F(SharedBaseTest, ACorrectionIsNotStoredOverAChangeThatArrivedWhileEditing)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    TF_main &wa = a.mainWindow();
+    TF_main &wb = b.mainWindow();
+    const QDate day = controls(wa).DTP3->date();
+    ASSERT_TRUE(writeRow(wa.tables(), TableId::Sotr,
+                         {{"fiokr", u"Иванов И.И."_s},
+                          {"fio", u"Иванов Иван Иванович"_s},
+                          {"tabn", u"17"_s},
+                          {"dolgn", u"Инженер"_s},
+                          {"otdel", u"ОГТ"_s}}));
+    Tkom trip;
+    trip.fiokr = u"Иванов И.И."_s;
+    trip.otdel = u"ОГТ"_s;
+    trip.punktorgp = u"г. Киров"_s;
+    trip.punktorgk = u"г. Киров"_s;
+    trip.srok = 2;
+    trip.datn = toDayCount(day);
+    trip.datk = toDayCount(day.addDays(1));
+    trip.cel = u"Наладка"_s;
+    trip.tema = u"Ремонт"_s;
+    ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, trip, trip.datn));
+    wa.FillTripList(day);
+    controls(wb).DTP3->setDate(day);
+    ASSERT_GE(waitFor([&] { return controls(wb).LV2->topLevelItemCount() == 1; }), 0);
+
+    controls(wa).LV2->topLevelItem(0)->setSelected(true);
+    wa.commands().action(Cmd::kor)->trigger();
+    controls(wb).LV2->clearSelection();
+    controls(wb).LV2->topLevelItem(0)->setSelected(true);
+    wb.commands().action(Cmd::kor)->trigger();
+    ASSERT_TRUE(editorOf(wb).isCorrecting());
+    controls(wa).CB3->setEditText(u"Приемка"_s);
+    controls(wa).SpeedButton17->click();
+    ASSERT_FALSE(editorOf(wa).isCorrecting()) << (ma.empty() ? std::string() : ma.last().text.toStdString());
+    // A's change is at B now, the editor still open with B's typing.
+    ASSERT_GE(waitFor([&] {
+                  return FindTrip(wb.tables(), trip.fiokr, trip.datn) >= 0 &&
+                         TripFromRow(wb.tables().kbm_kom).cel == u"Приемка"_s;
+              }),
+              0);
+    ASSERT_TRUE(editorOf(wb).isCorrecting());
+    controls(wb).CB3->setEditText(u"Монтаж"_s);
+    const qsizetype told = mb.count();
+    controls(wb).SpeedButton17->click();
+    ASSERT_EQ(mb.count(), told + 1);
+    EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил командировку сотрудника Иванов И.И."_s))
+        << mb.last().text.toStdString();
+    EXPECT_TRUE(editorOf(wb).isCorrecting());
+    EXPECT_EQ(controls(wb).CB3->currentText(), u"Монтаж"_s);
+    FindTrip(wb.tables(), trip.fiokr, trip.datn);
+    EXPECT_EQ(TripFromRow(wb.tables().kbm_kom).cel, u"Приемка"_s);
+
+    // Saved again, knowing: B's values go to the server and reach A.
+    controls(wb).SpeedButton17->click();
+    EXPECT_EQ(mb.count(), told + 1);
+    EXPECT_FALSE(editorOf(wb).isCorrecting());
+    ASSERT_GE(waitFor([&] {
+                  return FindTrip(wa.tables(), trip.fiokr, trip.datn) >= 0 &&
+                         TripFromRow(wa.tables().kbm_kom).cel == u"Монтаж"_s;
+              }),
+              0);
+    wa.close();
+    wb.close();
+}
+
 // Writes a row of `table` at one copy as its commands do: the fields given, then the commit.
 // With `key`, the row having that key is changed instead; with no fields, it is deleted.
-bool writeRow(Tables &tables, TableId id, const QList<std::pair<const char *, QString>> &fields,
-              const QString &key = QString())
+bool writeRow(Tables &tables, TableId id, const QList<std::pair<const char *, QString>> &fields, const QString &key)
 {
     MemTable &t = tables.table(id);
     t.setIndexName(u"first"_s);
@@ -311,6 +394,67 @@ TEST_F(SharedBaseTest, OpenReferenceDialogsFollowTheOtherClerkAndKeepWhatIsTyped
         ASSERT_GE(waitFor([&] { return ta.kbm_tema.recordCount() == 2; }), 0);
     }
     a.mainWindow().close();
+    b.mainWindow().close();
+}
+
+// A backup of the shared base and its restore: the archive holds every table (the money side's
+// too), the restore puts them back on the server in one step, and the other copy reads them.
+TEST_F(SharedBaseTest, ABackupOfTheSharedBaseIsRestoredForEveryCopy)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    TF_main &wa = a.mainWindow();
+    Tables &ta = wa.tables();
+    Tables &tb = b.mainWindow().tables();
+    Tkom trip;
+    trip.fiokr = u"Иванов И.И."_s;
+    trip.srok = 2;
+    trip.datn = toDayCount(QDate::currentDate().addDays(-5));
+    trip.datk = trip.datn + 1;
+    ASSERT_TRUE(WriteTrip(ta, ma, kWriteTripAppend, trip, trip.datn));
+    Tavans paid;
+    paid.vid = AdvanceKind::Issued;
+    paid.sum = Money::fromUnits(25000000);
+    setTripAdvances(ta, trip.fiokr, trip.datn, {paid});
+    ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Киров"_s}}));
+
+    auto *commands = wa.findChild<BackupCommands *>();
+    ASSERT_NE(commands, nullptr);
+    const QString folder = root() + u"copies/"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    commands->chooseFolder = [&] { return folder; };
+    wa.commands().action(Cmd::copy)->trigger();
+    const QStringList made = QDir(folder).entryList({u"K20*.cab"_s}, QDir::Files);
+    ASSERT_EQ(made.size(), 1) << (ma.empty() ? std::string() : ma.last().text.toStdString());
+
+    // Changed after the backup, at both copies.
+    setTripAdvances(ta, trip.fiokr, trip.datn, {});
+    ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Тверь"_s}}));
+    ASSERT_GE(waitFor([&] { return tb.kbm_avans.recordCount() == 0 && tb.kbm_punkt.recordCount() == 2; }), 0);
+
+    commands->chooseArchive = [&](const QString &) { return folder + made.first(); };
+    // The comparison with the base comes first: «Продолжить»; then the question: Yes.
+    auto *timer = new QTimer(&wa);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            d->Btn_go->click();
+        }
+    });
+    timer->start(10);
+    ma.answer(true);
+    wa.commands().action(Cmd::backup)->trigger();
+    timer->stop();
+    EXPECT_EQ(tripAdvances(ta, trip.fiokr, trip.datn).size(), 1);
+    ASSERT_GE(
+        waitFor([&] { return tripAdvances(tb, trip.fiokr, trip.datn).size() == 1 && tb.kbm_punkt.recordCount() == 1; }),
+        0);
+    EXPECT_EQ(tripAdvances(tb, trip.fiokr, trip.datn).first().sum, paid.sum);
+    wa.close();
     b.mainWindow().close();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "refbooks/ref_ops.h"
+#include "store/server_base.h"
 
 #include <algorithm>
 
@@ -21,6 +22,18 @@ Tsotr sotrFromFields(const EmployeeFields &f)
     s.dolgn = f.dolgn.value_or(QString());
     s.otdel = f.otdel.value_or(QString());
     return s;
+}
+
+// The employee's row (values in field order), empty when there is none.
+QVariantList storedRow(Tables &tables, const QString &fiokr)
+{
+    QVariantList out;
+    MemTable &t = tables.kbm_sotr;
+    t.setIndexName(u"first"_s);
+    if (t.isOpen() && t.findKey({QVariant(fiokr)}))
+        for (int i = 0; i < t.fieldDefs().size(); ++i)
+            out << t.value(i);
+    return out;
 }
 
 } // namespace
@@ -103,6 +116,7 @@ bool EmployeeBook::beginChange(int row)
     select(row);
     oldFiokr_ = names_.at(row);
     edit_mode_ = EditMode::Change;
+    loadedRow_ = tables_.isShared() ? storedRow(tables_, oldFiokr_) : QVariantList();
     return true;
 }
 
@@ -142,6 +156,15 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
             return {Saved::Skipped};
         return {Saved::Added, insertName(s.fiokr)};
     case EditMode::Change: {
+        if (tables_.server() && !loadedRow_.isEmpty()) {
+            const QVariantList now = storedRow(tables_, oldFiokr_);
+            if (now != loadedRow_) {
+                messages_.error(tables_.server()->changedMeanwhile(TableId::Sotr, loadedRow_));
+                loadedRow_ = now;
+                edit_mode_ = EditMode::Change;
+                return {Saved::Incomplete};
+            }
+        }
         if (s.fiokr != oldFiokr_ && rowOf(s.fiokr) >= 0) {
             messages_.information(duplicateMessage(u"Сотрудник"_s, s.fiokr));
             return {Saved::Skipped};

@@ -73,7 +73,9 @@ public:
         Saved outcome = Saved::Nothing;
         int row = -1; // the added or changed line's place in the list afterwards
     };
-    // "Сохранить": the check, then the pending add or change.
+    // "Сохранить": the check, then the pending add or change. On a shared base a change of an
+    // employee that another clerk changed since the change began is told (who and when) and
+    // stays pending (Incomplete), with what was typed; saving again stores it.
     SaveResult save(const EmployeeFields &fields);
     // "Выход": with an add or a change pending asks "Не сохранены проведенные изменения.
     // Сохранить?"; Yes saves as save() does, No drops it.
@@ -89,6 +91,9 @@ private:
     QStringList names_;
     EditMode edit_mode_ = EditMode::None;
     QString oldFiokr_;
+    // On a shared base, the changed employee's row as it was when the change began: another
+    // clerk's change that arrived meanwhile is not overwritten unseen.
+    QVariantList loadedRow_;
 };
 
 } // namespace trv

@@ -375,6 +375,38 @@ TEST_F(SharedBaseTest, OpenReferenceDialogsFollowTheOtherClerkAndKeepWhatIsTyped
         EXPECT_FALSE(edit2->isReadOnly());
     }
     {
+        // A change begun at B of an employee that A then corrects: B's save is refused with
+        // who changed him, what B typed stays pending, and saving again stores it.
+        Tsotr shown;
+        TF_fio fio(tb, mb, shown);
+        fio.show();
+        auto *lv = child<QTreeWidget>(fio, "LV");
+        auto *tabn = child<QLineEdit>(fio, "Edit_tn");
+        lv->findItems(u"Иванов И.И."_s, Qt::MatchExactly).first()->setSelected(true);
+        child<QPushButton>(fio, "btn_kor")->click();
+        ASSERT_EQ(fio.editMode(), EditMode::Change);
+        tabn->setText(u"21"_s);
+        ASSERT_TRUE(writeRow(ta, TableId::Sotr, {{"tabn", u"19"_s}}, u"Иванов И.И."_s));
+        ASSERT_GE(waitFor([&] {
+                      return tb.kbm_sotr.findKey({u"Иванов И.И."_s}) && tb.kbm_sotr.asString(u"tabn") == u"19"_s;
+                  }),
+                  0);
+        const qsizetype told = mb.count();
+        child<QPushButton>(fio, "Btn_save")->click();
+        ASSERT_EQ(mb.count(), told + 1);
+        EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил сотрудника Иванов И.И."_s))
+            << mb.last().text.toStdString();
+        EXPECT_EQ(fio.editMode(), EditMode::Change);
+        EXPECT_EQ(tabn->text(), u"21"_s);
+        child<QPushButton>(fio, "Btn_save")->click();
+        EXPECT_EQ(mb.count(), told + 1);
+        EXPECT_EQ(fio.editMode(), EditMode::None);
+        ASSERT_GE(waitFor([&] {
+                      return ta.kbm_sotr.findKey({u"Иванов И.И."_s}) && ta.kbm_sotr.asString(u"tabn") == u"21"_s;
+                  }),
+                  0);
+    }
+    {
         // The topics: an add pending at B keeps its typed code and name while A's topic appears
         // and its deleted one goes.
         TF_tema tema(tb, mb);

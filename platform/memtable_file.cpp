@@ -905,6 +905,35 @@ QString parseRows(Reader &rd, const BodyHeader &h, qsizetype size, CrcTrail &crc
 // under the collation in use (and the checksum holds), that order stands and only neighbours
 // are checked for equal keys; otherwise one pass checks order and uniqueness together, and an
 // index out of order is sorted here.
+// Whether two neighbours of the stored order hold the same key of `ix`. For a case-sensitive
+// index that compares bytes only, so a long table is looked over in parts on several cores (the
+// collation a case-insensitive key needs is one object, kept to one thread).
+bool neighboursShareAKey(const IndexRt &ix, const Parsed &out)
+{
+    const qsizetype n = qsizetype(out.rows.size());
+    const auto look = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            if (sameKey(ix, out.fields, out.rows[size_t(i - 1)], out.rows[size_t(i)]))
+                return true;
+        return false;
+    };
+    constexpr qsizetype kPart = qsizetype(1) << 14;
+    const qsizetype cores = std::min(qsizetype(std::thread::hardware_concurrency()), qsizetype(7));
+    const qsizetype parts =
+        ix.caseInsensitive() ? 1 : std::clamp<qsizetype>(n / kPart, 1, std::max<qsizetype>(cores, 1));
+    if (parts < 2)
+        return look(1, n);
+    std::vector<char> found(size_t(parts), 0);
+    std::vector<std::thread> threads;
+    const auto bound = [&](qsizetype p) { return 1 + (n - 1) * p / parts; };
+    for (qsizetype p = 1; p < parts; ++p)
+        threads.emplace_back([&, p] { found[size_t(p)] = look(bound(p), bound(p + 1)); });
+    found[0] = look(bound(0), bound(1));
+    for (std::thread &t : threads)
+        t.join();
+    return std::find(found.begin(), found.end(), 1) != found.end();
+}
+
 QString orderIndexes(const RowOrder &rowOrder, Parsed &out)
 {
     const qsizetype n = qsizetype(out.rows.size());
@@ -916,10 +945,8 @@ QString orderIndexes(const RowOrder &rowOrder, Parsed &out)
             u"ключ уникального индекса%1 повторяется"_s.arg(name.isEmpty() ? QString() : u" \"%1\""_s.arg(name));
         bool sorted = true;
         if (rowOrder.trusted && int(x) == rowOrder.index) {
-            if (ix.unique())
-                for (qsizetype i = 1; i < n; ++i)
-                    if (sameKey(ix, out.fields, out.rows[size_t(i - 1)], out.rows[size_t(i)]))
-                        return duplicate;
+            if (ix.unique() && neighboursShareAKey(ix, out))
+                return duplicate;
         } else {
             for (qsizetype i = 1; i < n && sorted; ++i) {
                 const int c = compareRows(ix, out.fields, out.rows[size_t(i - 1)], out.rows[size_t(i)], k);

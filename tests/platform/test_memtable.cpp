@@ -662,6 +662,9 @@ TEST_F(DamagedFileTest, ALargeFileIsReadOnSeveralCoresWithTheSameAnswers)
              putDate(b, 5000, std::numeric_limits<double>::quiet_NaN());
          },
          true, u"недопустимая дата в поле \"d\" записи 5001"_s},
+        {"a unique key held twice in the middle (where the look is split in two)",
+         [&](QByteArray &b) { qToLittleEndian(qint32(kRows / 2 - 1), b.data() + rowAt(kRows / 2) + 211); }, true,
+         u"ключ уникального индекса \"first\" повторяется"_s},
         {"a unique key held twice", [&](QByteArray &b) { qToLittleEndian(qint32(99), b.data() + rowAt(100) + 211); },
          true, u"ключ уникального индекса \"first\" повторяется"_s},
         {"a changed byte", [&](QByteArray &b) { b[rowAt(25000) + 50] = 'y'; }, false,

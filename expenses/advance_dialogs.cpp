@@ -122,6 +122,7 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
     , tables_(tables)
     , messages_(messages)
     , norms_(readNorms(tables))
+    , loaded_(norms_)
 {
     setObjectName(u"F_norm"_s);
     setWindowTitle(u"Нормы командировочных расходов"_s);
@@ -296,6 +297,15 @@ void TF_norm::B_okClick()
     norms_.lodgingRussia = *kvr;
     norms_.lodgingAbroad = *kvz;
     norms_.oneDayDaily = CB_odnodn->isChecked();
+    if (tables_.isShared()) {
+        const Norms now = readNorms(tables_);
+        if (!(now == loaded_)) {
+            messages_.error(
+                u"Другой пользователь тем временем изменил нормы возмещения расходов. Ваше изменение не сохранено; введенные нормы остались в окне — проверьте их и сохраните снова."_s);
+            loaded_ = now;
+            return;
+        }
+    }
     writeNorms(tables_, norms_);
     accept();
 }

@@ -62,6 +62,8 @@ private:
     Tables &tables_;
     Messages &messages_;
     Norms norms_;
+    // The norms as they were when the dialog opened (a shared base: see TF_vydacha::loaded_).
+    Norms loaded_;
 };
 
 // «Выдача аванса»: the payments of one trip. OK writes them into the advances table.

@@ -10,16 +10,19 @@
 #include "app/trip_editor.h"
 #include "backup/check_dialogs.h"
 #include "expenses/advance_dialogs.h"
+#include "expenses/advance_norms.h"
 #include "platform/daycount.h"
 #include "platform/ini.h"
 #include "refbooks/employees_dialog.h"
 #include "refbooks/list_dialog.h"
 #include "refbooks/pick_lists.h"
 #include "refbooks/topics_dialog.h"
+#include "registers/calendar_dialog.h"
 #include "settings/base_location.h"
 #include "settings/settings_store.h"
 #include "store/advances.h"
 #include "store/trip.h"
+#include "store/work_calendar.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
 #include "tests/support/message_recorder.h"
@@ -513,6 +516,24 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
                   return now.size() == 2 && now.last().vid == AdvanceKind::Issued;
               }),
               0);
+
+    // The norms and the calendar likewise, each dialog open at B while A changes its table.
+    TF_norm norms(tb, mb);
+    TF_kalend calendar(tb, mb);
+    Norms changed = readNorms(ta);
+    changed.dailyRussia = Money::fromUnits(9000000);
+    ASSERT_TRUE(writeNorms(ta, changed));
+    ASSERT_TRUE(setCalendarDays(ta.kbm_kalend, {{QDate(2026, 5, 4), false, u"перенос"_s}}));
+    ASSERT_TRUE(ta.MarkTableChanged(TableId::Kalend));
+    ASSERT_GE(waitFor([&] { return readNorms(tb) == changed && tb.kbm_kalend.recordCount() == 1; }), 0);
+    norms.B_okClick();
+    ASSERT_EQ(mb.count(), told + 2);
+    EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил нормы"_s)) << mb.last().text.toStdString();
+    calendar.B_okClick();
+    ASSERT_EQ(mb.count(), told + 3);
+    EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил производственный календарь"_s));
+    EXPECT_EQ(readNorms(tb), changed);
+    EXPECT_EQ(tb.kbm_kalend.recordCount(), 1);
     wa.close();
     b.mainWindow().close();
 }

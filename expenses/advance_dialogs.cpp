@@ -122,6 +122,7 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
     , tables_(tables)
     , messages_(messages)
     , norms_(readNorms(tables))
+    , loaded_(norms_)
 {
     setObjectName(u"F_norm"_s);
     setWindowTitle(u"Нормы командировочных расходов"_s);
@@ -296,6 +297,15 @@ void TF_norm::B_okClick()
     norms_.lodgingRussia = *kvr;
     norms_.lodgingAbroad = *kvz;
     norms_.oneDayDaily = CB_odnodn->isChecked();
+    if (tables_.isShared()) {
+        const Norms now = readNorms(tables_);
+        if (!(now == loaded_)) {
+            messages_.error(
+                u"Другой пользователь тем временем изменил нормы возмещения расходов. Ваше изменение не сохранено; введенные нормы остались в окне — проверьте их и сохраните снова."_s);
+            loaded_ = now;
+            return;
+        }
+    }
     writeNorms(tables_, norms_);
     accept();
 }
@@ -308,6 +318,7 @@ TF_vydacha::TF_vydacha(Tables &tables, Messages &messages, const Tkom &trip, Mon
     , messages_(messages)
     , trip_(trip)
     , payments_(tripAdvances(tables, trip.fiokr, trip.datn))
+    , loaded_(payments_)
 {
     setObjectName(u"F_vydacha"_s);
     setWindowTitle(u"Выдача аванса"_s);
@@ -427,6 +438,16 @@ void TF_vydacha::B_delClick()
 
 void TF_vydacha::B_okClick()
 {
+    if (tables_.isShared()) {
+        const QList<Tavans> now = tripAdvances(tables_, trip_.fiokr, trip_.datn);
+        if (now != loaded_) {
+            messages_.error(
+                u"Другой пользователь тем временем изменил выплаты по командировке сотрудника %1 с %2. Ваше изменение не сохранено; введенные выплаты остались в окне — проверьте их и сохраните снова."_s
+                    .arg(trip_.fiokr.str(), dateFromDayCount(trip_.datn).toString(u"dd.MM.yyyy"_s)));
+            loaded_ = now;
+            return;
+        }
+    }
     setTripAdvances(tables_, trip_.fiokr, trip_.datn, payments_);
     accept();
 }

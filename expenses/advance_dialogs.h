@@ -62,6 +62,8 @@ private:
     Tables &tables_;
     Messages &messages_;
     Norms norms_;
+    // The norms as they were when the dialog opened (a shared base: see TF_vydacha::loaded_).
+    Norms loaded_;
 };
 
 // «Выдача аванса»: the payments of one trip. OK writes them into the advances table.
@@ -98,6 +100,9 @@ private:
     Messages &messages_;
     Tkom trip_;
     QList<Tavans> payments_;
+    // The payments as they were when the dialog opened: on a shared base another clerk's change
+    // of them that arrived meanwhile is not overwritten unseen.
+    QList<Tavans> loaded_;
 };
 
 // «Расчет аванса»: the estimate of the selected trip, each line editable, printed as «Расчет

@@ -44,6 +44,7 @@ TF_kalend::TF_kalend(Tables &tables, Messages &messages, QWidget *parent)
     , tables_(tables)
     , messages_(messages)
     , days_(calendarDays(tables.kbm_kalend))
+    , loaded_(days_)
 {
     setObjectName(u"F_kalend"_s);
     setWindowTitle(u"Производственный календарь"_s);
@@ -142,6 +143,15 @@ void TF_kalend::B_delClick()
 
 void TF_kalend::B_okClick()
 {
+    if (tables_.isShared()) {
+        const QList<CalendarDay> now = calendarDays(tables_.kbm_kalend);
+        if (now != loaded_) {
+            messages_.error(
+                u"Другой пользователь тем временем изменил производственный календарь. Ваше изменение не сохранено; введенные дни остались в окне — проверьте их и сохраните снова."_s);
+            loaded_ = now;
+            return;
+        }
+    }
     if (setCalendarDays(tables_.kbm_kalend, days_))
         tables_.MarkTableChanged(TableId::Kalend);
     accept();

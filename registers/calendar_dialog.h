@@ -45,6 +45,9 @@ private:
     Tables &tables_;
     Messages &messages_;
     QList<CalendarDay> days_;
+    // The days as they were when the dialog opened: on a shared base another clerk's change of
+    // the calendar that arrived meanwhile is not overwritten unseen.
+    QList<CalendarDay> loaded_;
 };
 
 } // namespace trv

@@ -9,16 +9,20 @@
 #include "app/program.h"
 #include "app/trip_editor.h"
 #include "backup/check_dialogs.h"
+#include "expenses/advance_dialogs.h"
+#include "expenses/advance_norms.h"
 #include "platform/daycount.h"
 #include "platform/ini.h"
 #include "refbooks/employees_dialog.h"
 #include "refbooks/list_dialog.h"
 #include "refbooks/pick_lists.h"
 #include "refbooks/topics_dialog.h"
+#include "registers/calendar_dialog.h"
 #include "settings/base_location.h"
 #include "settings/settings_store.h"
 #include "store/advances.h"
 #include "store/trip.h"
+#include "store/work_calendar.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
 #include "tests/support/message_recorder.h"
@@ -429,9 +433,10 @@ TEST_F(SharedBaseTest, OpenReferenceDialogsFollowTheOtherClerkAndKeepWhatIsTyped
     b.mainWindow().close();
 }
 
-// A backup of the shared base and its restore: the archive holds every table (the money side's
-// too), the restore puts them back on the server in one step, and the other copy reads them.
-TEST_F(SharedBaseTest, ABackupOfTheSharedBaseIsRestoredForEveryCopy)
+// The money side on a shared base: a backup holds every table (the money side's too), the
+// restore puts them back on the server in one step and the other copy reads them; an advance
+// dialog does not store its payments over another clerk's change that arrived meanwhile.
+TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
 {
     MessageRecorder ma;
     MessageRecorder mb;
@@ -486,6 +491,49 @@ TEST_F(SharedBaseTest, ABackupOfTheSharedBaseIsRestoredForEveryCopy)
         waitFor([&] { return tripAdvances(tb, trip.fiokr, trip.datn).size() == 1 && tb.kbm_punkt.recordCount() == 1; }),
         0);
     EXPECT_EQ(tripAdvances(tb, trip.fiokr, trip.datn).first().sum, paid.sum);
+
+    // The advance dialog open at B while A pays out the overspending: B's payments are not
+    // stored over A's unseen; saved again, they are.
+    TF_vydacha dialog(tb, mb, trip);
+    dialog.Edit_sum->setText(u"1000,00"_s);
+    dialog.B_addClick();
+    ASSERT_EQ(dialog.payments().size(), 2);
+    Tavans extra;
+    extra.vid = AdvanceKind::PaidOut;
+    extra.sum = Money::fromUnits(5000000);
+    setTripAdvances(ta, trip.fiokr, trip.datn, {paid, extra});
+    ASSERT_GE(waitFor([&] { return tripAdvances(tb, trip.fiokr, trip.datn).size() == 2; }), 0);
+    const qsizetype told = mb.count();
+    dialog.B_okClick();
+    ASSERT_EQ(mb.count(), told + 1);
+    EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил выплаты по командировке сотрудника Иванов И.И."_s))
+        << mb.last().text.toStdString();
+    EXPECT_EQ(tripAdvances(tb, trip.fiokr, trip.datn).last().vid, AdvanceKind::PaidOut);
+    dialog.B_okClick();
+    EXPECT_EQ(mb.count(), told + 1);
+    ASSERT_GE(waitFor([&] {
+                  const QList<Tavans> now = tripAdvances(ta, trip.fiokr, trip.datn);
+                  return now.size() == 2 && now.last().vid == AdvanceKind::Issued;
+              }),
+              0);
+
+    // The norms and the calendar likewise, each dialog open at B while A changes its table.
+    TF_norm norms(tb, mb);
+    TF_kalend calendar(tb, mb);
+    Norms changed = readNorms(ta);
+    changed.dailyRussia = Money::fromUnits(9000000);
+    ASSERT_TRUE(writeNorms(ta, changed));
+    ASSERT_TRUE(setCalendarDays(ta.kbm_kalend, {{QDate(2026, 5, 4), false, u"перенос"_s}}));
+    ASSERT_TRUE(ta.MarkTableChanged(TableId::Kalend));
+    ASSERT_GE(waitFor([&] { return readNorms(tb) == changed && tb.kbm_kalend.recordCount() == 1; }), 0);
+    norms.B_okClick();
+    ASSERT_EQ(mb.count(), told + 2);
+    EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил нормы"_s)) << mb.last().text.toStdString();
+    calendar.B_okClick();
+    ASSERT_EQ(mb.count(), told + 3);
+    EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил производственный календарь"_s));
+    EXPECT_EQ(readNorms(tb), changed);
+    EXPECT_EQ(tb.kbm_kalend.recordCount(), 1);
     wa.close();
     b.mainWindow().close();
 }

@@ -236,6 +236,23 @@ QString checkRoom(const QString &base, quint64 total, const QString &shownArchiv
     return QString();
 }
 
+// The planned entries into the private folder. Each entry's first bytes are checked as they
+// come out: what is no table file stops the extraction before the rest of it is written.
+QString extractEntries(CabinetReader &reader, const ScratchFolder &scratch, const RestorePlan &plan,
+                       const QString &shownArchive)
+{
+    const QList<CabinetEntry> &entries = reader.entries();
+    const auto headCheck = [&](int entry, const QByteArray &head) -> QString {
+        const QString why = tableFileHeadProblem(head, entries[entry].size);
+        if (why.isEmpty())
+            return QString();
+        return u"Архив \"%1\": %2"_s.arg(shownArchive, damagedTableFileMessage(entries[entry].name, why));
+    };
+    if (!reader.extract(scratch.path(), plan.targets, headCheck, kTableFileHeadSize))
+        return reader.error();
+    return QString();
+}
+
 // One extracted file read back as the program will load it: whole, and a table of `id`.
 QString checkExtracted(TableId id, const QString &path, const CabinetEntry &entry, const QString &stored,
                        const QString &shownArchive)
@@ -426,16 +443,8 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
     if (!scratch.ok())
         return refuse(u"Не удалось создать временную папку рядом с папкой данных \"%1\": %2."_s.arg(
             QDir::toNativeSeparators(base), systemError(scratch.error())));
-    // Each entry's first bytes are checked as they come out: what is no table file stops the
-    // extraction before the rest of it is written.
-    const auto headCheck = [&](int entry, const QByteArray &head) -> QString {
-        const QString why = tableFileHeadProblem(head, entries[entry].size);
-        if (why.isEmpty())
-            return QString();
-        return u"Архив \"%1\": %2"_s.arg(shownArchive, damagedTableFileMessage(entries[entry].name, why));
-    };
-    if (!reader.extract(scratch.path(), plan.targets, headCheck, kTableFileHeadSize))
-        return refuse(reader.error());
+    if (const QString e = extractEntries(reader, scratch, plan, shownArchive); !e.isEmpty())
+        return refuse(e);
 
     QList<TableId> restoring;
     if (const QString e = checkAllExtracted(scratch, plan, entries, shownArchive, restoring); !e.isEmpty())

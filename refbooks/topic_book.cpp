@@ -3,6 +3,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "refbooks/ref_ops.h"
+#include "store/server_base.h"
 
 #include <algorithm>
 
@@ -16,6 +17,18 @@ bool lineBefore(const TopicLine &a, const TopicLine &b)
 {
     const int c = compareLocale(a.kod, b.kod);
     return c != 0 ? c < 0 : compareLocale(a.naim, b.naim) < 0;
+}
+
+// The topic's row (values in field order), empty when there is none.
+QVariantList storedRow(Tables &tables, const QString &naim)
+{
+    QVariantList out;
+    MemTable &t = tables.kbm_tema;
+    t.setIndexName(u"first"_s);
+    if (t.isOpen() && t.findKey({QVariant(naim)}))
+        for (int i = 0; i < t.fieldDefs().size(); ++i)
+            out << t.value(i);
+    return out;
 }
 
 } // namespace
@@ -83,6 +96,8 @@ bool TopicBook::beginChange(int selected)
     if (selected < 0 || selected >= lines_.size())
         return false;
     edit_mode_ = EditMode::Change;
+    changing_ = lines_.at(selected).naim;
+    loadedRow_ = tables_.isShared() ? storedRow(tables_, changing_) : QVariantList();
     return true;
 }
 
@@ -116,6 +131,18 @@ TopicBook::SaveResult TopicBook::save(int selected, const QString &kod, const QS
         return {Saved::Added, insertLine({kod, naim})};
     }
     if (mode == EditMode::Change) {
+        if (tables_.server() && !loadedRow_.isEmpty()) {
+            const QVariantList now = storedRow(tables_, changing_);
+            if (now != loadedRow_) {
+                messages_.error(tables_.server()->changedMeanwhile(TableId::Tema, loadedRow_));
+                loadedRow_ = now;
+                edit_mode_ = EditMode::Change;
+                return {Saved::Refused};
+            }
+            // The topic's line may have moved or lost its selection as the list followed.
+            if (selected < 0 || selected >= lines_.size() || lines_.at(selected).naim != changing_)
+                selected = rowOfName(changing_);
+        }
         if (selected < 0 || selected >= lines_.size())
             return {Saved::Skipped};
         old_ = lines_.at(selected);

@@ -44,7 +44,9 @@ public:
     // the topic. Nothing pending afterwards. True when deleted.
     bool remove(int selected);
 
-    enum class Saved { Nothing, Skipped, Added, Changed };
+    // Refused: on a shared base the topic was changed by another clerk since the change began;
+    // told, and the change stays pending with what was typed (saving again stores it).
+    enum class Saved { Nothing, Skipped, Added, Changed, Refused };
     struct SaveResult
     {
         Saved outcome = Saved::Nothing;
@@ -66,6 +68,9 @@ private:
     QList<TopicLine> lines_;
     EditMode edit_mode_ = EditMode::None;
     TopicLine old_;
+    // On a shared base, the topic's row as it was when its change began.
+    QVariantList loadedRow_;
+    QString changing_;
 };
 
 } // namespace trv

@@ -236,7 +236,21 @@ void TF_tema::Btn_saveClick()
 {
     const Command command(*this);
     const int selected = selectedRow();
-    showSaved(book_.save(selected, Edit1->text(), Edit2->text()), selected);
+    const TopicBook::SaveResult r = book_.save(selected, Edit1->text(), Edit2->text());
+    if (r.outcome == TopicBook::Saved::Refused)
+        return;
+    if (tables_.isShared() && r.outcome == TopicBook::Saved::Changed) {
+        // The changed line need not be the selected one (the list followed another clerk):
+        // the list is shown afresh with it selected.
+        fillList();
+        if (QTreeWidgetItem *item = LV->topLevelItem(r.row)) {
+            LV->setCurrentItem(item);
+            item->setSelected(true);
+            LV->scrollToItem(item);
+        }
+    } else {
+        showSaved(r, selected);
+    }
     setEditable(false);
     tables_.changes().announce(TableId::Tema);
 }

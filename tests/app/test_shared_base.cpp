@@ -428,6 +428,29 @@ TEST_F(SharedBaseTest, OpenReferenceDialogsFollowTheOtherClerkAndKeepWhatIsTyped
         child<QPushButton>(tema, "Btn_save")->click();
         EXPECT_EQ(lines(lv, 1), (QStringList{u"Монтаж"_s, u"Наладка"_s}));
         ASSERT_GE(waitFor([&] { return ta.kbm_tema.recordCount() == 2; }), 0);
+
+        // A change begun at B of a topic whose code A then changes: refused with who did it,
+        // still pending with B's typing, stored when saved again.
+        lv->clearSelection();
+        lv->topLevelItem(0)->setSelected(true);
+        ASSERT_EQ(child<QLineEdit>(tema, "Edit2")->text(), u"Монтаж"_s);
+        child<QPushButton>(tema, "btn_kor")->click();
+        ASSERT_EQ(tema.editMode(), EditMode::Change);
+        child<QLineEdit>(tema, "Edit1")->setText(u"03"_s);
+        ASSERT_TRUE(writeRow(ta, TableId::Tema, {{"kod", u"05"_s}}, u"Монтаж"_s));
+        ASSERT_GE(waitFor([&] { return lines(lv, 0).contains(u"05"_s); }), 0);
+        const qsizetype told = mb.count();
+        child<QPushButton>(tema, "Btn_save")->click();
+        ASSERT_EQ(mb.count(), told + 1);
+        EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил тему \"Монтаж\""_s)) << mb.last().text.toStdString();
+        EXPECT_EQ(tema.editMode(), EditMode::Change);
+        EXPECT_EQ(child<QLineEdit>(tema, "Edit1")->text(), u"03"_s);
+        child<QPushButton>(tema, "Btn_save")->click();
+        EXPECT_EQ(mb.count(), told + 1);
+        EXPECT_EQ(tema.editMode(), EditMode::None);
+        EXPECT_EQ(lines(lv, 0), (QStringList{u"03"_s, u"07"_s}));
+        ASSERT_GE(
+            waitFor([&] { return ta.kbm_tema.findKey({u"Монтаж"_s}) && ta.kbm_tema.asString(u"kod") == u"03"_s; }), 0);
     }
     a.mainWindow().close();
     b.mainWindow().close();

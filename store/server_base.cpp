@@ -981,6 +981,12 @@ std::optional<QString> ServerBase::pruneTrips(DayCount cutoff, qint64 &moved)
     if (!conn_.execOk("BEGIN") || !conn_.execOk(kLockSql))
         return fail();
     PgResult n = conn_.exec(sql(archive).constData(), at);
+    if (!n && n.sqlState() == u"42501"_s && !conn_.lostConnection()) {
+        // A role that may not change the trips (one that only reads) leaves the retention to
+        // the clerks who may.
+        conn_.execOk("ROLLBACK");
+        return std::nullopt;
+    }
     if (!n)
         return fail();
     moved = n.affected();

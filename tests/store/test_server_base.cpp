@@ -578,6 +578,11 @@ TEST_F(ServerBaseTest, ARoleWithoutWriteRightsIsToldAndNothingChanges)
     QList<qint64> counts;
     ASSERT_FALSE(r.base.rowCounts(counts));
     EXPECT_EQ(counts[1], 0);
+    // Its close leaves the retention to those who may write: no message, nothing moved.
+    ASSERT_TRUE(server->admin(db, u"INSERT INTO kom (fiokr, datn, srok) VALUES ('Петров П.П.', 40000, 1)"_s));
+    EXPECT_TRUE(r.tables.SaveChangedTables(730).isEmpty());
+    ASSERT_FALSE(r.base.rowCounts(counts));
+    EXPECT_EQ(counts[1], 1);
 }
 
 TEST_F(ServerBaseTest, TheServerGoingAwayLeavesNoHalfDoneChange)

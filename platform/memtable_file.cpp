@@ -19,6 +19,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -815,8 +816,16 @@ bool parseRowsOnSeveralCores(Reader &rd, const BodyHeader &h, qsizetype blockSiz
         }
     };
     std::vector<std::thread> threads;
-    for (size_t w = 0; w + 1 < cores; ++w)
-        threads.emplace_back(reader, w);
+    try {
+        for (size_t w = 0; w + 1 < cores; ++w)
+            threads.emplace_back(reader, w);
+    } catch (const std::system_error &) {
+        // The system gave fewer threads: the ones started do the reading.
+    }
+    if (threads.empty()) {
+        out.rows.clear();
+        return false;
+    }
 
     Reader walk = rd;
     bool whole = true;
@@ -926,9 +935,14 @@ bool neighboursShareAKey(const IndexRt &ix, const Parsed &out)
     std::vector<char> found(size_t(parts), 0);
     std::vector<std::thread> threads;
     const auto bound = [&](qsizetype p) { return 1 + (n - 1) * p / parts; };
-    for (qsizetype p = 1; p < parts; ++p)
-        threads.emplace_back([&, p] { found[size_t(p)] = look(bound(p), bound(p + 1)); });
-    found[0] = look(bound(0), bound(1));
+    qsizetype p = 1;
+    try {
+        for (; p < parts; ++p)
+            threads.emplace_back([&, p] { found[size_t(p)] = look(bound(p), bound(p + 1)); });
+    } catch (const std::system_error &) {
+        // The parts no thread took are looked over here.
+    }
+    found[0] = look(bound(0), bound(1)) || look(bound(p), bound(parts));
     for (std::thread &t : threads)
         t.join();
     return std::find(found.begin(), found.end(), 1) != found.end();

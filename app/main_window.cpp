@@ -45,7 +45,8 @@ constexpr int kMainHelpContext = 7;
 
 } // namespace
 
-TF_main::TF_main(Messages &messages, Settings &settings, TF_fr &host, QWidget *parent, ServerBase *server)
+TF_main::TF_main(Messages &messages, Settings &settings, TF_fr &host, QWidget *parent, ServerBase *server,
+                 const QString &serverCache)
     : QMainWindow(parent)
     , messages_(messages)
     , tables_(std::make_unique<Tables>(defaultBaseDir()))
@@ -53,6 +54,7 @@ TF_main::TF_main(Messages &messages, Settings &settings, TF_fr &host, QWidget *p
     , settings_(settings)
     , host_(host)
 {
+    tables_->setServerCache(serverCache);
     setObjectName(u"F_main"_s);
     setWindowTitle(u"Ведение данных о командировках"_s);
     setMinimumSize(798, 570);
@@ -209,9 +211,10 @@ void TF_main::FormCreate()
     // Each pick-list is filled as its table loads, and the employee list with the employees
     // (PickLists hears the loads).
     if (server_) {
-        // The shared base: every table from one snapshot of the server; Base/ is not used.
+        // The shared base: every table from one snapshot of the server (or the local copy of them,
+        // brought up to date and checked in one snapshot); Base/ is not used.
         tables_->attachServer(server_);
-        if (std::optional<QString> problem = tables_->loadFromServer())
+        if (std::optional<QString> problem = tables_->startFromServer())
             messages_.error(*problem);
     } else {
         QDir().mkpath(tables_->BaseDir());
@@ -316,6 +319,9 @@ bool TF_main::FormClose()
             u"Не все изменения удалось сохранить.\nЗакрыть программу, потеряв несохраненные изменения?"_s,
             u"Запрос подтверждения"_s))
         return false;
+    // A clean close of a shared base leaves the local copy the next start begins from.
+    if (tables_->isShared())
+        tables_->saveServerCache();
     tables_->CloseAllTables();
     dataClosed_ = true;
     if (settings_.copy_auto) {

@@ -50,8 +50,9 @@ public:
     // server, the tables come from the shared base on it instead of Base/. `settings` are the
     // settings in memory (the settings dialog reads trv.ini into them once it exists; the editor
     // raises the numbering counter "num" in them); `host` prints every document of the window.
+    // `serverCache`: the folder of the local copies of the server's tables (empty: none kept).
     TF_main(Messages &messages, Settings &settings, TF_fr &host, QWidget *parent = nullptr,
-            ServerBase *server = nullptr);
+            ServerBase *server = nullptr, const QString &serverCache = QString());
     ~TF_main() override;
 
     Tables &tables() { return *tables_; }

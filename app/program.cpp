@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -57,7 +58,10 @@ Program::Program(Messages &messages)
     // them; the settings dialog, a window of the main window, reads trv.ini into them after it.
     store_ = std::make_unique<SettingsStore>();
     fr_ = std::make_unique<TF_fr>(store_->values(), messages_);
-    main_ = std::make_unique<TF_main>(messages_, store_->values(), *fr_, nullptr, server_.get());
+    // A shared base keeps a local copy of the server's tables in the user's data folder.
+    const QString serverCache =
+        server_ ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/server-cache"_s : QString();
+    main_ = std::make_unique<TF_main>(messages_, store_->values(), *fr_, nullptr, server_.get(), serverCache);
     // An error that ends a command drops the row it had begun.
     guard_ = std::make_unique<ErrorGuard>(messages_, [this] {
         for (int i = 0; i < kAllTableCount; ++i)

@@ -65,6 +65,9 @@ int main(int argc, char **argv)
     }
     // --start-only: the two starts and their ratio, nothing after (for profiling the start).
     const bool startOnly = args.contains(u"--start-only"_s);
+    // --floor: also how long the server alone takes to hand over the trips (COPY into nothing,
+    // one and four streams, text and binary).
+    const bool floor = args.contains(u"--floor"_s);
 
     test::PgServer server;
     if (!server.ok())
@@ -97,6 +100,41 @@ int main(int argc, char **argv)
         if (auto e = moveBaseToServer(baseDir, base))
             fail(*e);
         std::printf("move_to_server_s %.2f (%lld trips)\n", t.nsecsElapsed() / 1e9, qlonglong(trips));
+    }
+    if (floor) {
+        PgConnection probe;
+        if (!probe.open(params))
+            fail(probe.error());
+        const qint64 blocks =
+            probe.exec("SELECT pg_relation_size('kom') / current_setting('block_size')::bigint").integer(0, 0);
+        for (const bool binary : {false, true})
+            for (const int streams : {1, 4}) {
+                std::vector<double> runs;
+                for (int r = 0; r < 5; ++r) {
+                    QElapsedTimer t;
+                    t.start();
+                    std::vector<std::thread> threads;
+                    for (int s = 0; s < streams; ++s)
+                        threads.emplace_back([&, s] {
+                            PgConnection c;
+                            if (!c.open(params))
+                                return;
+                            const QString range = u"ctid >= '(%1,0)'::tid AND ctid < '(%2,0)'::tid"_s
+                                                      .arg(blocks * s / streams)
+                                                      .arg(s + 1 < streams ? blocks * (s + 1) / streams : blocks + 1);
+                            const QString copy = u"COPY (SELECT * FROM kom WHERE %1) TO STDOUT%2"_s.arg(
+                                range, binary ? u" (FORMAT binary)"_s : QString());
+                            qint64 bytes = 0;
+                            c.copyOut(copy.toUtf8().constData(), [&](const char *, int size) { bytes += size; });
+                        });
+                    for (std::thread &th : threads)
+                        th.join();
+                    runs.push_back(t.nsecsElapsed() / 1e9);
+                }
+                std::sort(runs.begin(), runs.end());
+                std::printf("floor_copy_%s_%d_streams_s %.3f (min %.3f, max %.3f)\n", binary ? "binary" : "text",
+                            streams, runs[2], runs[0], runs[4]);
+            }
     }
     std::vector<double> serverStart;
     for (int r = 0; r < 5; ++r) {

@@ -1215,16 +1215,16 @@ bool ServerBase::takeNotifications()
     return !conn_.takeNotifications().isEmpty();
 }
 
-std::optional<QString> ServerBase::fetchChanges(QList<RemoteChange> &out)
+std::optional<QString> ServerBase::readLog(qint64 after, bool skipOwn, QList<RemoteChange> &out, qint64 &last)
 {
     PgResult r = conn_.exec("SELECT id, tbl, op, client, before::text, after::text FROM trv_log WHERE id > $1 "
                             "ORDER BY id",
-                            {lastSeen_});
+                            {after});
     if (!r)
         return failure(u"Не удалось прочитать изменения других пользователей."_s);
     for (int i = 0; i < r.rows(); ++i) {
-        lastSeen_ = std::max(lastSeen_, r.integer(i, 0));
-        if (r.text(i, 3) == client_)
+        last = std::max(last, r.integer(i, 0));
+        if (skipOwn && r.text(i, 3) == client_)
             continue;
         const int tbl = int(r.integer(i, 1));
         if (tbl < 0 || tbl >= kAllTableCount)
@@ -1240,6 +1240,84 @@ std::optional<QString> ServerBase::fetchChanges(QList<RemoteChange> &out)
         out.append(c);
     }
     return std::nullopt;
+}
+
+std::optional<QString> ServerBase::fetchChanges(QList<RemoteChange> &out)
+{
+    return readLog(lastSeen_, true, out, lastSeen_);
+}
+
+std::optional<QString> ServerBase::identity(QString &out)
+{
+    PgResult r = conn_.exec("SELECT system_identifier::text, current_database() FROM pg_control_system()");
+    if (!r || r.rows() != 1)
+        return failure(u"Не удалось прочитать, какая это база данных."_s);
+    out = u"%1|%2|%3|%4|%5"_s.arg(r.text(0, 0), r.text(0, 1), params_.host, params_.port).arg(kSchemaVersion);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::readStamp(ServerStamp &out)
+{
+    // One statement: the server may read the tables side by side.
+    QStringList parts;
+    for (TableId id : kAll)
+        parts << u"SELECT %1, count(*), coalesce(max(rv), 0) FROM %2"_s.arg(int(id)).arg(
+            QString::fromLatin1(sqlName(id)));
+    PgResult last = conn_.exec("SELECT coalesce(max(id), 0) FROM trv_log");
+    PgResult r = conn_.exec(sql(parts.join(u" UNION ALL "_s)).constData());
+    if (!last || !r || r.rows() != kAllTableCount)
+        return failure(u"Не удалось прочитать таблицы на сервере."_s);
+    out.position = last.integer(0, 0);
+    out.counts = QList<qint64>(kAllTableCount, -1);
+    out.versions = QList<qint64>(kAllTableCount, -1);
+    for (int i = 0; i < r.rows(); ++i) {
+        const qint64 t = r.integer(i, 0);
+        if (t < 0 || t >= kAllTableCount)
+            return failure(u"Не удалось прочитать таблицы на сервере."_s);
+        out.counts[t] = r.integer(i, 1);
+        out.versions[t] = r.integer(i, 2);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::stampNow(ServerStamp &out)
+{
+    if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
+        return failure(u"Не удалось прочитать таблицы на сервере."_s);
+    std::optional<QString> e = readStamp(out);
+    conn_.execOk(e ? "ROLLBACK" : "COMMIT");
+    return e;
+}
+
+std::optional<QString> ServerBase::catchUp(qint64 position, CatchUp &out)
+{
+    out = CatchUp{};
+    if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
+        return failure(u"Не удалось прочитать базу данных с сервера."_s);
+    auto end = [&](std::optional<QString> e) {
+        conn_.execOk(e ? "ROLLBACK" : "COMMIT");
+        return e;
+    };
+    if (auto e = readStamp(out.now))
+        return end(e);
+    // The log is never cut by the program; an administrator may cut its oldest entries. It still
+    // reaches back when the entry of the position is there (at position 0, the first of all).
+    PgResult first = conn_.exec("SELECT min(id) FROM trv_log");
+    if (!first)
+        return end(failure(u"Не удалось прочитать изменения других пользователей."_s));
+    const bool empty = first.isNull(0, 0);
+    const qint64 oldest = empty ? 0 : first.integer(0, 0);
+    if (out.now.position < position)
+        return end(std::nullopt); // another log than the one the copy was taken from
+    out.reaches = position == 0 ? (empty || oldest == 1) : (!empty && oldest <= position);
+    if (!out.reaches || out.now.position == position)
+        return end(std::nullopt);
+    qint64 last = position;
+    if (auto e = readLog(position, false, out.changes, last))
+        return end(e);
+    for (const RemoteChange &c : out.changes)
+        out.reload = out.reload || c.reloadAll;
+    return end(std::nullopt);
 }
 
 std::optional<QString> ServerBase::readShared(SharedSettings &out)

@@ -41,6 +41,26 @@ struct RemoteChange
     bool reloadAll = false;
 };
 
+// A state of the server's tables: the last log entry it holds, and per table (by TableId) the
+// row count and the highest row version. What a local copy of the tables is checked by.
+struct ServerStamp
+{
+    qint64 position = 0;
+    QList<qint64> counts;
+    QList<qint64> versions;
+};
+
+// What a start from a local copy of the tables taken at a log position learns from one snapshot
+// of the server: whether the log still holds every entry after it, the entries (every copy's,
+// in commit order; a reload entry among them sets `reload`), and the state now.
+struct CatchUp
+{
+    bool reaches = false;
+    bool reload = false;
+    QList<RemoteChange> changes;
+    ServerStamp now;
+};
+
 // The settings every clerk shares, kept on the server: the certificate counter, the retention and
 // the organisation's data.
 struct SharedSettings
@@ -126,6 +146,17 @@ public:
     }
     // Reads the other copies' changes committed since the last read (in commit order).
     std::optional<QString> fetchChanges(QList<RemoteChange> &out);
+    // Which database this is: the server's system identifier, the database's name, the host and
+    // port and the schema version, as one text (no password, no role).
+    std::optional<QString> identity(QString &out);
+    // The stamp of the tables now, from one snapshot.
+    std::optional<QString> stampNow(ServerStamp &out);
+    // Reads, from one snapshot, what happened after the log entry `position` (see CatchUp).
+    // Following goes on from the snapshot's last entry once takeCatchUp is called.
+    std::optional<QString> catchUp(qint64 position, CatchUp &out);
+    void takeCatchUp(const CatchUp &c) { lastSeen_ = c.now.position; }
+    // The last log entry this copy has read.
+    qint64 lastSeen() const { return lastSeen_; }
     // Reads pending notifications from the connection; true when there was one.
     bool takeNotifications();
 
@@ -149,6 +180,8 @@ private:
     QString describe(TableId id, const QVariantList &row) const;
     QString conflictMessage(const RowChange &c, bool inserting);
     QString failure(const QString &what);
+    std::optional<QString> readStamp(ServerStamp &out);
+    std::optional<QString> readLog(qint64 after, bool skipOwn, QList<RemoteChange> &out, qint64 &last);
     PgParams params_;
     PgConnection conn_;
     QString client_;

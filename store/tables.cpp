@@ -6,6 +6,7 @@
 #include "store/server_base.h"
 #include "store/trip_archive.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -742,6 +743,205 @@ void Tables::undo(const QList<RowChange> &changes)
     recordChanges(true);
 }
 
+bool Tables::applyLogged(const QList<RemoteChange> &changes, QList<TableId> &touched)
+{
+    for (const RemoteChange &c : changes) {
+        if (c.reloadAll)
+            return false;
+        MemTable &t = table(c.table);
+        if (!touched.contains(c.table))
+            touched.append(c.table);
+        if (c.before.isEmpty()) {
+            t.append();
+            setRowValues(t, c.after);
+            if (!t.post()) {
+                t.cancel();
+                return false;
+            }
+        } else if (!findExactRow(t, c.table, c.before)) {
+            return false;
+        } else if (c.after.isEmpty()) {
+            t.remove();
+        } else {
+            t.edit();
+            setRowValues(t, c.after);
+            if (!t.post()) {
+                t.cancel();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+constexpr const char *kStampFile = "stamp";
+
+// The stamp of a local copy: what it was taken from and at which state, one "key value" a line.
+QByteArray stampText(const QString &identity, const ServerStamp &s)
+{
+    QByteArray out = "identity " + identity.toUtf8() + "\nposition " + QByteArray::number(s.position) + '\n';
+    for (int i = 0; i < kAllTableCount; ++i)
+        out += "table " + QByteArray::number(i) + ' ' + QByteArray::number(s.counts.value(i)) + ' ' +
+               QByteArray::number(s.versions.value(i)) + '\n';
+    return out;
+}
+
+bool readStampText(const QByteArray &text, QString &identity, ServerStamp &s)
+{
+    s.counts = QList<qint64>(kAllTableCount, -1);
+    s.versions = QList<qint64>(kAllTableCount, -1);
+    int tables = 0;
+    bool havePosition = false;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.startsWith("identity ")) {
+            identity = QString::fromUtf8(line.mid(9));
+        } else if (line.startsWith("position ")) {
+            s.position = line.mid(9).toLongLong(&havePosition);
+        } else if (line.startsWith("table ")) {
+            const QList<QByteArray> f = line.split(' ');
+            bool a = false, b = false, c = false;
+            const int t = f.size() == 4 ? f[1].toInt(&a) : -1;
+            if (f.size() != 4 || !a || t < 0 || t >= kAllTableCount)
+                return false;
+            s.counts[t] = f[2].toLongLong(&b);
+            s.versions[t] = f[3].toLongLong(&c);
+            if (!b || !c)
+                return false;
+            ++tables;
+        }
+    }
+    return havePosition && tables == kAllTableCount && !identity.isEmpty();
+}
+
+void keepPrivate(const QString &path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+QString Tables::serverCacheFolder()
+{
+    QString identity;
+    if (serverCache_.isEmpty() || !server_ || server_->identity(identity))
+        return {};
+    const QByteArray hash = QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    return QDir(serverCache_).filePath(QString::fromLatin1(hash)) + u'/';
+}
+
+bool Tables::startFromCache()
+{
+    QString identity;
+    if (serverCache_.isEmpty() || server_->identity(identity))
+        return false;
+    const QString dir = serverCacheFolder();
+    QFile stampFile(dir + QString::fromLatin1(kStampFile));
+    if (dir.isEmpty() || !stampFile.open(QIODevice::ReadOnly))
+        return false;
+    QString cachedIdentity;
+    ServerStamp cached;
+    if (!readStampText(stampFile.read(64 * 1024), cachedIdentity, cached) || cachedIdentity != identity)
+        return false;
+    for (TableId id : kAll) {
+        MemTable &t = table(id);
+        if (!t.loadFromFile(dir + fileName(id)) || !checkStructure(id, t).isEmpty())
+            return false;
+        t.setIndexName(kFirst);
+    }
+    CatchUp c;
+    if (server_->catchUp(cached.position, c) || !c.reaches || c.reload)
+        return false;
+    QList<TableId> touched;
+    if (!applyLogged(c.changes, touched))
+        return false;
+    // Never trusted over the server: every table holds as many rows as there, and one that no
+    // entry touched has the versions it had when the copy was taken.
+    for (TableId id : kAll) {
+        const int i = idx(id);
+        if (table(id).recordCount() != c.now.counts.value(i))
+            return false;
+        if (!touched.contains(id) &&
+            (c.now.counts.value(i) != cached.counts.value(i) || c.now.versions.value(i) != cached.versions.value(i)))
+            return false;
+    }
+    for (TableId id : kAll) {
+        table(id).setIndexName(kFirst);
+        table(id).first();
+    }
+    server_->takeCatchUp(c);
+    return true;
+}
+
+std::optional<QString> Tables::startFromServer(bool *fromCache)
+{
+    if (fromCache)
+        *fromCache = false;
+    if (!server_)
+        return u"Сервер базы данных не задан."_s;
+    {
+        const TableChanges::Batch batch(changes_);
+        recordChanges(false);
+        const bool cached = startFromCache();
+        pending_->clear();
+        recordChanges(true);
+        if (cached) {
+            for (TableId id : kAll) {
+                changed_[size_t(idx(id))] = false;
+                unreadable_[size_t(idx(id))] = false;
+                changes_.announce(id);
+            }
+            if (fromCache)
+                *fromCache = true;
+            return std::nullopt;
+        }
+    }
+    return loadFromServer();
+}
+
+bool Tables::saveServerCache()
+{
+    if (!server_ || serverCache_.isEmpty())
+        return false;
+    // The copy is of one state of the server: the log followed to its end, and no entry after it
+    // in the snapshot the stamp is read from.
+    QString identity;
+    ServerStamp now;
+    bool settled = false;
+    for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
+        std::optional<QString> problem;
+        applyRemoteChanges(&problem);
+        if (problem || server_->stampNow(now))
+            return false;
+        settled = now.position == server_->lastSeen();
+    }
+    if (!settled || server_->identity(identity))
+        return false;
+    for (TableId id : kAll)
+        if (table(id).recordCount() != now.counts.value(idx(id)))
+            return false;
+    const QString dir = serverCacheFolder();
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return false;
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The old stamp goes first: a copy cut off halfway is never taken for a whole one.
+    const QString stampPath = dir + QString::fromLatin1(kStampFile);
+    if (QFileInfo::exists(stampPath) && !QFile::remove(stampPath))
+        return false;
+    for (TableId id : kAll) {
+        MemTable &t = table(id);
+        t.cancel();
+        if (!t.saveToFile(dir + fileName(id), mtfSaveAll))
+            return false;
+        keepPrivate(dir + fileName(id));
+    }
+    if (!saveFileAtomically(stampPath, stampText(identity, now)))
+        return false;
+    keepPrivate(stampPath);
+    return true;
+}
+
 QList<TableId> Tables::applyRemoteChanges(std::optional<QString> *problem)
 {
     QList<TableId> touched;
@@ -755,38 +955,8 @@ QList<TableId> Tables::applyRemoteChanges(std::optional<QString> *problem)
             *problem = e;
         return touched;
     }
-    bool reload = false;
     recordChanges(false);
-    for (const RemoteChange &c : changes) {
-        if (c.reloadAll) {
-            reload = true;
-            break;
-        }
-        MemTable &t = table(c.table);
-        if (!touched.contains(c.table))
-            touched.append(c.table);
-        if (c.before.isEmpty()) {
-            t.append();
-            setRowValues(t, c.after);
-            if (!t.post()) {
-                t.cancel();
-                reload = true;
-            }
-        } else if (!findExactRow(t, c.table, c.before)) {
-            reload = true;
-        } else if (c.after.isEmpty()) {
-            t.remove();
-        } else {
-            t.edit();
-            setRowValues(t, c.after);
-            if (!t.post()) {
-                t.cancel();
-                reload = true;
-            }
-        }
-        if (reload)
-            break;
-    }
+    const bool reload = !applyLogged(changes, touched);
     recordChanges(true);
     if (reload) {
         if (auto e = loadFromServer(); e && problem)

@@ -19,6 +19,7 @@ namespace trv {
 
 class ServerBase;
 struct RowChange;
+struct RemoteChange;
 
 // The fixed list of table files, in this order: the nine tables of trips and reference books,
 // then the tables of the money side of a trip (advances issued, per-diem norms, the moved days
@@ -129,6 +130,20 @@ public:
     bool isShared() const { return server_ != nullptr; }
     // Reads every table from the server in one snapshot.
     std::optional<QString> loadFromServer();
+    // The local copy of the server's tables, to start quickly: `folder` holds one subfolder per
+    // database (named by its identity), written by saveServerCache, read by startFromServer.
+    // Empty (the default): no local copy.
+    void setServerCache(const QString &folder) { serverCache_ = folder; }
+    // The start on a shared base: from the local copy brought up to date with the log entries
+    // after it, all read from one snapshot of the server and checked against it (row counts and
+    // versions); whenever the copy cannot be used or trusted, everything from the server
+    // (loadFromServer). `fromCache`: whether the local copy served.
+    std::optional<QString> startFromServer(bool *fromCache = nullptr);
+    // Writes the local copy of the tables (after following the log to its end; nothing when
+    // another clerk keeps committing meanwhile or the server is away). Gives whether it was written.
+    bool saveServerCache();
+    // The folder of this database's local copy (empty when it is not known).
+    QString serverCacheFolder();
     // The folder whose "Архив" holds the archive of old trips for reading (store/trip_archive.h):
     // BaseDir, or on a shared base a private folder into which the server's archive is written
     // whenever it changed since the last read.
@@ -155,6 +170,9 @@ private:
     void pruneAdvancesBefore(DayCount cutoff);
     void recordChanges(bool on);
     void undo(const QList<RowChange> &changes);
+    // Applies logged changes to the memory tables; false when a change does not fit them.
+    bool applyLogged(const QList<RemoteChange> &changes, QList<TableId> &touched);
+    bool startFromCache();
 
     QString baseDir_;
     std::array<bool, kAllTableCount> changed_{};
@@ -172,6 +190,7 @@ private:
     CommitFailureHandler commitFailure_;
     std::unique_ptr<QTemporaryDir> archiveMirror_;
     QString archiveStamp_;
+    QString serverCache_;
 };
 
 // The program's data folder: dataRoot() followed by "Base/".

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -730,3 +731,200 @@ TEST_F(ServerBaseTest, TenClerksAtOnceLoseNothingAndShareNoNumber)
 }
 
 } // namespace
+
+// A copy that starts from its local copy of the server's tables in `cache` (and writes it when
+// it closes, as a clean close of the program does).
+struct CachedClerk
+{
+    CachedClerk(const PgParams &p, const QString &cache)
+        : base(p)
+        , tables(QDir::tempPath())
+    {
+        opened = base.open();
+        if (opened)
+            return;
+        tables.setServerCache(cache);
+        tables.attachServer(&base);
+        loaded = tables.startFromServer(&fromCache);
+    }
+    ~CachedClerk() { tables.attachServer(nullptr); }
+    bool ready() const { return !opened && !loaded; }
+
+    ServerBase base;
+    Tables tables;
+    std::optional<QString> opened;
+    std::optional<QString> loaded;
+    bool fromCache = false;
+    test::MessageRecorder messages;
+};
+
+// Every table of `a` holds what a full load from the server holds, value by value.
+void expectSameAsFullLoad(Tables &a, const PgParams &p)
+{
+    Clerk full(p);
+    ASSERT_TRUE(full.ready());
+    for (int i = 0; i < kAllTableCount; ++i)
+        EXPECT_EQ(rowsOf(a.table(TableId(i))), rowsOf(full.tables.table(TableId(i)))) << "table " << i;
+}
+
+// A base of a few trips and reference entries on the server, and one copy that closed and left
+// its local copy in `cache`. Gives the local copy's folder.
+QString baseWithALocalCopy(const PgParams &p, const QString &cache)
+{
+    Clerk first(p);
+    EXPECT_TRUE(first.ready());
+    for (int d = 0; d < 5; ++d) {
+        Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 3, 3).addDays(7 * d));
+        EXPECT_TRUE(WriteTrip(first.tables, first.messages, kWriteTripAppend, t, t.datn));
+    }
+    MemTable &punkt = first.tables.kbm_punkt;
+    for (const QString &name : {u"г. Тверь"_s, u"г. Киров"_s}) {
+        punkt.append();
+        punkt.setString(u"naim", name);
+        EXPECT_TRUE(punkt.post());
+        EXPECT_TRUE(first.tables.MarkTableChanged(TableId::Punkt));
+    }
+    MemTable &org = first.tables.kbm_org;
+    org.append();
+    org.setString(u"naim", u"АО \"Тверьмаш\""_s);
+    EXPECT_TRUE(org.post());
+    EXPECT_TRUE(first.tables.MarkTableChanged(TableId::Org));
+    CachedClerk closing(p, cache);
+    EXPECT_TRUE(closing.ready());
+    EXPECT_FALSE(closing.fromCache) << "no local copy yet";
+    EXPECT_TRUE(closing.tables.saveServerCache());
+    return closing.tables.serverCacheFolder();
+}
+
+// Another clerk changes, adds and deletes trips and reference entries.
+void anotherClerkWorks(const PgParams &p)
+{
+    Clerk other(p);
+    ASSERT_TRUE(other.ready());
+    Tkom changed = tripOf(u"Иванов И.И."_s, QDate(2025, 3, 10));
+    changed.cel = u"Приемка изделий"_s;
+    changed.sum = Money::fromUnits(1234500);
+    ASSERT_TRUE(WriteTrip(other.tables, other.messages, kWriteTripUpdate, changed, changed.datn));
+    Tkom added = tripOf(u"Петров П.П."_s, QDate(2025, 6, 2));
+    ASSERT_TRUE(WriteTrip(other.tables, other.messages, kWriteTripAppend, added, added.datn));
+    ASSERT_GE(FindTrip(other.tables, u"Иванов И.И."_s, toDayCount(QDate(2025, 3, 17))), 0);
+    other.tables.kbm_kom.remove();
+    ASSERT_TRUE(other.tables.MarkTableChanged(TableId::Kom));
+    MemTable &punkt = other.tables.kbm_punkt;
+    ASSERT_TRUE(punkt.findKey({u"г. Киров"_s}));
+    punkt.remove();
+    ASSERT_TRUE(other.tables.MarkTableChanged(TableId::Punkt));
+    punkt.append();
+    punkt.setString(u"naim", u"г. Вологда"_s);
+    ASSERT_TRUE(punkt.post());
+    ASSERT_TRUE(other.tables.MarkTableChanged(TableId::Punkt));
+}
+
+TEST_F(ServerBaseTest, AStartFromTheLocalCopyCatchesUpWithWhatOthersDidMeanwhile)
+{
+    test::TempDir cache;
+    const QString folder = baseWithALocalCopy(params(), cache.path());
+    ASSERT_FALSE(folder.isEmpty());
+    // Only its owner reads the copy; it holds no password.
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0) << "folder open to others";
+    for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files)) {
+        EXPECT_EQ(f.permissions() & 0x0077, 0) << f.fileName().toStdString();
+        QFile file(f.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("password")) << f.fileName().toStdString();
+    }
+
+    anotherClerkWorks(params());
+    CachedClerk next(params(), cache.path());
+    ASSERT_TRUE(next.ready()) << next.loaded.value_or(QString()).toStdString();
+    EXPECT_TRUE(next.fromCache);
+    expectSameAsFullLoad(next.tables, params());
+
+    // It follows on from there: the next change comes once, the earlier ones are not applied twice.
+    Clerk other(params());
+    ASSERT_TRUE(other.ready());
+    Tkom later = tripOf(u"Сидоров С.С."_s, QDate(2025, 7, 7));
+    ASSERT_TRUE(WriteTrip(other.tables, other.messages, kWriteTripAppend, later, later.datn));
+    EXPECT_EQ(next.tables.applyRemoteChanges(), QList<TableId>{TableId::Kom});
+    expectSameAsFullLoad(next.tables, params());
+
+    // Its own changes go to the server as after a full load, and its close leaves a new copy.
+    Tkom own = tripOf(u"Сидоров С.С."_s, QDate(2025, 8, 4));
+    ASSERT_TRUE(WriteTrip(next.tables, next.messages, kWriteTripAppend, own, own.datn));
+    ASSERT_TRUE(next.tables.saveServerCache());
+    CachedClerk third(params(), cache.path());
+    ASSERT_TRUE(third.ready());
+    EXPECT_TRUE(third.fromCache);
+    expectSameAsFullLoad(third.tables, params());
+}
+
+TEST_F(ServerBaseTest, ALocalCopyThatCannotBeTrustedGivesWayToTheFullLoad)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &folder, const QString &db)> spoil;
+    };
+    const Case cases[] = {
+        {"a damaged table file",
+         [](const QString &folder, const QString &) {
+             QFile f(folder + Tables::fileName(TableId::Kom));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             QByteArray bytes = f.readAll();
+             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5a);
+             f.seek(0);
+             f.write(bytes);
+         }},
+        {"a missing table file",
+         [](const QString &folder, const QString &) { QFile::remove(folder + Tables::fileName(TableId::Punkt)); }},
+        {"the log cut past the copy's position",
+         [](const QString &, const QString &db) {
+             ASSERT_TRUE(server->admin(db, u"DELETE FROM trv_log WHERE id < (SELECT max(id) FROM trv_log)"_s));
+         }},
+        {"a restore elsewhere",
+         [](const QString &, const QString &db) {
+             ASSERT_TRUE(server->admin(db, u"INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', '')"_s));
+         }},
+        {"a row changed past the log",
+         [](const QString &, const QString &db) {
+             ASSERT_TRUE(server->admin(db, u"UPDATE org SET naim = 'ООО \"Ромашка\"', rv = rv + 1"_s));
+         }},
+        {"a row added past the log",
+         [](const QString &, const QString &db) {
+             ASSERT_TRUE(server->admin(db, u"INSERT INTO org (naim) VALUES ('ООО \"Ромашка\"')"_s));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db = u"trv_%1"_s.arg(++databases);
+        ASSERT_TRUE(server->createDatabase(db));
+        test::TempDir cache;
+        const QString folder = baseWithALocalCopy(params(), cache.path());
+        anotherClerkWorks(params());
+        c.spoil(folder, db);
+        CachedClerk next(params(), cache.path());
+        ASSERT_TRUE(next.ready()) << next.loaded.value_or(QString()).toStdString();
+        EXPECT_FALSE(next.fromCache);
+        expectSameAsFullLoad(next.tables, params());
+    }
+
+    // The copy of another database in this database's folder is not taken for its own.
+    db = u"trv_%1"_s.arg(++databases);
+    ASSERT_TRUE(server->createDatabase(db));
+    test::TempDir cache;
+    const QString mine = baseWithALocalCopy(params(), cache.path());
+    const std::string firstDb = db.toStdString();
+    db = u"trv_%1"_s.arg(++databases);
+    ASSERT_TRUE(server->createDatabase(db));
+    const QString theirs = baseWithALocalCopy(params(), cache.path());
+    ASSERT_NE(mine, theirs) << firstDb;
+    anotherClerkWorks(params());
+    for (const QFileInfo &f : QDir(mine).entryInfoList(QDir::Files)) {
+        QFile::remove(theirs + f.fileName());
+        ASSERT_TRUE(QFile::copy(f.filePath(), theirs + f.fileName()));
+    }
+    CachedClerk next(params(), cache.path());
+    ASSERT_TRUE(next.ready());
+    EXPECT_FALSE(next.fromCache);
+    expectSameAsFullLoad(next.tables, params());
+}

@@ -879,6 +879,13 @@ TEST_F(ServerBaseTest, ALocalCopyThatCannotBeTrustedGivesWayToTheFullLoad)
          [](const QString &folder, const QString &) { QFile::remove(folder + Tables::fileName(TableId::Punkt)); }},
         {"the log cut past the copy's position",
          [](const QString &, const QString &db) {
+             // What is left after the cut fits the copy's row counts and versions: only the
+             // log's reach tells that changes are missing.
+             Clerk other(server->params(db));
+             ASSERT_TRUE(other.ready());
+             Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 3, 24));
+             t.cel = u"Монтаж"_s;
+             ASSERT_TRUE(WriteTrip(other.tables, other.messages, kWriteTripUpdate, t, t.datn));
              ASSERT_TRUE(server->admin(db, u"DELETE FROM trv_log WHERE id < (SELECT max(id) FROM trv_log)"_s));
          }},
         {"a restore elsewhere",

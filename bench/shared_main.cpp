@@ -2,7 +2,8 @@
 //   trv_bench_shared BASEDIR [--clerks 10] [--trips-each 1000] [--start-only]
 // BASEDIR holds the table files (bench/gen-base). Prints one line per figure:
 //   start from files (every table loaded; min, median and max of 5), start from the server
-//   (one snapshot; min, median and max of 5) and the ratio of the medians; a change seen by another copy (median of
+//   (one snapshot; min, median and max of 5), the start from the local copy of the server's tables
+//   (min, median and max of 5) and the ratio of the medians; a change seen by another copy (median of
 //   100, commit to applied); commits per second for one clerk; the load of N clerks at once.
 #include "platform/daycount.h"
 #include "platform/messages.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <poll.h>
 
@@ -80,7 +82,7 @@ int main(int argc, char **argv)
     // empty first where the generated base lacks them, as the program's start does).
     Tables(baseDir).CreateMissingTables(Tables::moneySideTables());
     std::vector<double> fileStart;
-    qint64 trips = 0;
+    int trips = 0;
     for (int r = 0; r < 5; ++r) {
         QElapsedTimer t;
         t.start();
@@ -119,9 +121,9 @@ int main(int argc, char **argv)
                             PgConnection c;
                             if (!c.open(params))
                                 return;
-                            const QString range = u"ctid >= '(%1,0)'::tid AND ctid < '(%2,0)'::tid"_s
-                                                      .arg(blocks * s / streams)
-                                                      .arg(s + 1 < streams ? blocks * (s + 1) / streams : blocks + 1);
+                            const QString range =
+                                u"ctid >= '(%1,0)'::tid AND ctid < '(%2,0)'::tid"_s.arg(blocks * s / streams)
+                                    .arg(s + 1 < streams ? blocks * (s + 1) / streams : blocks + 1);
                             const QString copy = u"COPY (SELECT * FROM kom WHERE %1) TO STDOUT%2"_s.arg(
                                 range, binary ? u" (FORMAT binary)"_s : QString());
                             qint64 bytes = 0;
@@ -136,6 +138,22 @@ int main(int argc, char **argv)
                             streams, runs[2], runs[0], runs[4]);
             }
     }
+    // How many values of the trips differ from the files' (-1: not as many trips), in index order.
+    auto differing = [&](Tables &tables) -> long long {
+        Tables files(baseDir);
+        files.LoadTable(TableId::Kom);
+        MemTable &a = files.kbm_kom;
+        MemTable &b = tables.kbm_kom;
+        a.setIndexName(u"first"_s);
+        b.setIndexName(u"first"_s);
+        qint64 differ = a.recordCount() == b.recordCount() ? 0 : -1;
+        for (a.first(), b.first(); differ >= 0 && !a.eof() && !b.eof(); a.next(), b.next())
+            for (int i = 0; i < a.fieldDefs().size(); ++i)
+                if (ServerBase::toParam(a.fieldDefs()[i].type, a.value(i)) !=
+                    ServerBase::toParam(b.fieldDefs()[i].type, b.value(i)))
+                    ++differ;
+        return differ;
+    };
     std::vector<double> serverStart;
     for (int r = 0; r < 5; ++r) {
         QElapsedTimer t;
@@ -148,23 +166,48 @@ int main(int argc, char **argv)
         if (auto e = tables.loadFromServer())
             fail(*e);
         serverStart.push_back(t.nsecsElapsed() / 1e9);
-        if (r == 0) {
-            // The same rows as the files, in the same order.
-            Tables files(baseDir);
-            files.LoadTable(TableId::Kom);
-            MemTable &a = files.kbm_kom;
-            MemTable &b = tables.kbm_kom;
-            a.setIndexName(u"first"_s);
-            b.setIndexName(u"first"_s);
-            qint64 differ = a.recordCount() == b.recordCount() ? 0 : -1;
-            for (a.first(), b.first(); differ >= 0 && !a.eof() && !b.eof(); a.next(), b.next())
-                for (int i = 0; i < a.fieldDefs().size(); ++i)
-                    if (ServerBase::toParam(a.fieldDefs()[i].type, a.value(i)) !=
-                        ServerBase::toParam(b.fieldDefs()[i].type, b.value(i)))
-                        ++differ;
-            std::printf("server_trips %d files_trips %d differing_values %lld\n", b.recordCount(), a.recordCount(),
-                        qlonglong(differ));
-        }
+        if (r == 0)
+            std::printf("server_trips %d files_trips %d differing_values %lld\n", tables.kbm_kom.recordCount(), trips,
+                        differing(tables));
+        tables.attachServer(nullptr);
+    }
+    // The start from the local copy of the server's tables (written by a clean close), brought up
+    // to date with the log and checked against the server in one snapshot.
+    QTemporaryDir cacheDir;
+    std::vector<double> cachedStart;
+    {
+        ServerBase base(params);
+        if (auto e = base.open())
+            fail(*e);
+        Tables tables(QDir::tempPath());
+        tables.setServerCache(cacheDir.path());
+        tables.attachServer(&base);
+        if (auto e = tables.startFromServer())
+            fail(*e);
+        QElapsedTimer t;
+        t.start();
+        if (!tables.saveServerCache())
+            fail(u"the local copy was not written"_s);
+        std::printf("write_local_copy_s %.3f\n", t.nsecsElapsed() / 1e9);
+        tables.attachServer(nullptr);
+    }
+    for (int r = 0; r < 5; ++r) {
+        QElapsedTimer t;
+        t.start();
+        ServerBase base(params);
+        if (auto e = base.open())
+            fail(*e);
+        Tables tables(QDir::tempPath());
+        tables.setServerCache(cacheDir.path());
+        tables.attachServer(&base);
+        bool fromCache = false;
+        if (auto e = tables.startFromServer(&fromCache))
+            fail(*e);
+        cachedStart.push_back(t.nsecsElapsed() / 1e9);
+        if (!fromCache)
+            fail(u"the start did not use the local copy"_s);
+        if (r == 0)
+            std::printf("local_copy_trips %d differing_values %lld\n", tables.kbm_kom.recordCount(), differing(tables));
         tables.attachServer(nullptr);
     }
     auto spread = [](const std::vector<double> &v) {
@@ -172,8 +215,10 @@ int main(int argc, char **argv)
             .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 3)
             .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 3);
     };
-    std::printf("start_files_s %s\nstart_server_s %s\nstart_ratio %.2f (aim <= 2)\n", qPrintable(spread(fileStart)),
-                qPrintable(spread(serverStart)), median(serverStart) / median(fileStart));
+    std::printf("start_files_s %s\nstart_server_full_load_s %s (ratio %.2f)\nstart_server_local_copy_s %s\n"
+                "start_ratio %.2f (local copy against files; aim <= 2)\n",
+                qPrintable(spread(fileStart)), qPrintable(spread(serverStart)), median(serverStart) / median(fileStart),
+                qPrintable(spread(cachedStart)), median(cachedStart) / median(fileStart));
     if (startOnly)
         return 0;
 

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -844,14 +845,21 @@ bool Tables::startFromCache()
     ServerStamp cached;
     if (!readStampText(stampFile.read(64 * 1024), cachedIdentity, cached) || cachedIdentity != identity)
         return false;
+    // The server reads its snapshot while the files are read here.
+    CatchUp c;
+    bool caughtUp = false;
+    std::thread server([&] { caughtUp = !server_->catchUp(cached.position, c); });
+    bool filesRead = true;
     for (TableId id : kAll) {
         MemTable &t = table(id);
-        if (!t.loadFromFile(dir + fileName(id)) || !checkStructure(id, t).isEmpty())
-            return false;
+        if (!t.loadFromFile(dir + fileName(id)) || !checkStructure(id, t).isEmpty()) {
+            filesRead = false;
+            break;
+        }
         t.setIndexName(kFirst);
     }
-    CatchUp c;
-    if (server_->catchUp(cached.position, c) || !c.reaches || c.reload)
+    server.join();
+    if (!filesRead || !caughtUp || !c.reaches || c.reload)
         return false;
     QList<TableId> touched;
     if (!applyLogged(c.changes, touched))

@@ -932,7 +932,8 @@ bool Tables::saveServerCache()
     const QString dir = serverCacheFolder();
     if (dir.isEmpty() || !QDir().mkpath(dir))
         return false;
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const QString &d : {serverCache_, dir})
+        QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The old stamp goes first: a copy cut off halfway is never taken for a whole one.
     const QString stampPath = dir + QString::fromLatin1(kStampFile);
     if (QFileInfo::exists(stampPath) && !QFile::remove(stampPath))

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocale>
 
 #include <poll.h>
 
@@ -46,6 +47,9 @@ void fail(const QString &what)
 
 int main(int argc, char **argv)
 {
+    // As the program runs: the table indexes collate under ru_RU, from the files and from the
+    // server alike.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2)

@@ -9,15 +9,19 @@
 #include "app/program.h"
 #include "app/trip_editor.h"
 #include "backup/check_dialogs.h"
+#include "exchange/find_dialog.h"
 #include "expenses/advance_dialogs.h"
 #include "expenses/advance_norms.h"
+#include "platform/clock.h"
 #include "platform/daycount.h"
 #include "platform/ini.h"
 #include "refbooks/employees_dialog.h"
 #include "refbooks/list_dialog.h"
 #include "refbooks/pick_lists.h"
 #include "refbooks/topics_dialog.h"
+#include "registers/archived_trips.h"
 #include "registers/calendar_dialog.h"
+#include "registers/numbering.h"
 #include "settings/base_location.h"
 #include "settings/settings_store.h"
 #include "store/advances.h"
@@ -29,6 +33,7 @@
 #include "tests/support/pg_server.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -580,6 +585,101 @@ TEST_F(SharedBaseTest, ARefusedSaveOnLeavingKeepsTheDialogOpenWithWhatWasTyped)
     }
     a.mainWindow().close();
     b.mainWindow().close();
+}
+
+// The archive of old trips read from the server while the server is away: the search «включая
+// архив», the registers of archived years and the numbering check each say once that the
+// archive could not be read and what they show instead — nothing of it before it was ever read,
+// the copy of the last read after — and go on.
+TEST_F(SharedBaseTest, AnArchiveTheServerCannotGiveIsToldOncePerCommandWithWhatIsShown)
+{
+    MessageRecorder m;
+    Program p(m);
+    ASSERT_TRUE(p.started());
+    Tables &t = p.mainWindow().tables();
+    const DayCount archived = toDayCount(QDate(2017, 9, 22));
+    ASSERT_TRUE(server->admin(
+        db,
+        u"INSERT INTO kom_arch (fiokr, datn, datk, srok) VALUES ('Петров П.П.', %1, %1, 1)"_s.arg(qint64(archived))));
+    TF_find find(t, m);
+    child<QCheckBox>(find, "CB_arch")->setChecked(true);
+    RegisterParams params;
+    params.PeriodFrom = toDayCount(QDate(2017, 1, 1));
+    params.PeriodTo = toDayCount(QDate(2017, 12, 31));
+    const QString unread = u"Не удалось прочитать архив командировок с сервера"_s;
+    // The messages since `since` that say the archive was not read.
+    auto toldUnread = [&](qsizetype since) {
+        QStringList out;
+        for (qsizetype i = since; i < m.count(); ++i)
+            if (m.entries().at(i).text.contains(unread))
+                out << m.entries().at(i).text;
+        return out;
+    };
+    // Each reader once; gives what the search found and what each reader told.
+    struct Seen
+    {
+        int found = 0;
+        QStringList search, numbering, registers;
+        int registerTrips = 0;
+    };
+    auto readAll = [&] {
+        Seen s;
+        const qsizetype since = m.count();
+        find.search();
+        s.found = find.found().rowCount();
+        s.search = toldUnread(since);
+        s.numbering = checkNumbering(t, 2017).problems.filter(unread);
+        params.ArchiveProblems.clear();
+        s.registerTrips = int(archivedTripsOfYears(t, params, 1).size() + archivedTripsOfYears(t, params, 0).size());
+        s.registers = params.ArchiveProblems.filter(unread);
+        return s;
+    };
+
+    // Away before the archive was ever read: nothing of it, and said so.
+    ASSERT_TRUE(server->stop(true));
+    ASSERT_GE(waitFor([&] { return !m.empty(); }), 0);
+    Seen s = readAll();
+    EXPECT_EQ(s.found, 0);
+    EXPECT_EQ(s.registerTrips, 0);
+    for (const QStringList *told : {&s.search, &s.numbering, &s.registers}) {
+        ASSERT_EQ(told->size(), 1) << told->join(u" | "_s).toStdString();
+        EXPECT_TRUE(told->first().contains(u"Архивные командировки не показаны"_s)) << told->first().toStdString();
+    }
+
+    // Back: the archive is read and nothing is said.
+    ASSERT_TRUE(server->start());
+    ASSERT_GE(waitFor(
+                  [&] {
+                      QString problem;
+                      t.archiveBaseDir(&problem);
+                      return problem.isEmpty();
+                  },
+                  15000),
+              0);
+    s = readAll();
+    EXPECT_EQ(s.found, 1);
+    EXPECT_EQ(s.registerTrips, 2);
+    EXPECT_TRUE(s.search.isEmpty() && s.numbering.isEmpty() && s.registers.isEmpty());
+
+    // Away again: the copy of the last read is shown, and said so with its time.
+    ASSERT_TRUE(server->stop(true));
+    ASSERT_GE(waitFor([&] {
+                  QString problem;
+                  t.archiveBaseDir(&problem);
+                  return !problem.isEmpty();
+              }),
+              0);
+    s = readAll();
+    EXPECT_EQ(s.found, 1);
+    EXPECT_EQ(s.registerTrips, 2);
+    for (const QStringList *told : {&s.search, &s.numbering, &s.registers}) {
+        ASSERT_EQ(told->size(), 1) << told->join(u" | "_s).toStdString();
+        EXPECT_TRUE(told->first().contains(u"в каком он был прочитан с сервера "_s +
+                                           trv::now().toString(u"dd.MM.yyyy в hh:mm"_s)))
+            << told->first().toStdString();
+    }
+    ASSERT_TRUE(server->start());
+    p.mainWindow().close();
 }
 
 // The money side on a shared base: a backup holds every table (the money side's too), the

@@ -583,6 +583,34 @@ TEST_F(SharedBaseTest, ARefusedSaveOnLeavingKeepsTheDialogOpenWithWhatWasTyped)
         ASSERT_GE(waitFor([&] { return ta.kbm_punkt.findKey({u"г. Киров (обл.)"_s}); }), 0);
         EXPECT_EQ(ta.kbm_punkt.recordCount(), 2);
     }
+    {
+        // The server away when B leaves with «Да»: nothing stored, the dialog stays with the
+        // typed name; once the server is back, leaving with «Да» stores it.
+        Tsotr shown;
+        TF_fio fio(tb, mb, shown);
+        fio.show();
+        auto *edit2 = child<QLineEdit>(fio, "Edit2");
+        child<QTreeWidget>(fio, "LV")->topLevelItem(0)->setSelected(true);
+        child<QPushButton>(fio, "btn_kor")->click();
+        edit2->setText(u"Иванов Илья Иванович"_s);
+        ASSERT_TRUE(server->stop(true));
+        const qsizetype since = mb.count();
+        EXPECT_FALSE(leaveSaving(fio));
+        EXPECT_TRUE(told(since, u"Сервер базы данных недоступен"_s));
+        EXPECT_EQ(fio.editMode(), EditMode::Change);
+        EXPECT_EQ(edit2->text(), u"Иванов Илья Иванович"_s);
+        ASSERT_TRUE(tb.kbm_sotr.findKey({u"Иванов И.И."_s}));
+        EXPECT_EQ(tb.kbm_sotr.asString(u"fio"), u"Иванов Иван Иванович"_s);
+        ASSERT_TRUE(server->start());
+        ASSERT_GE(waitFor([&] { return leaveSaving(fio); }, 15000), 0);
+        ASSERT_GE(waitFor(
+                      [&] {
+                          return ta.kbm_sotr.findKey({u"Иванов И.И."_s}) &&
+                                 ta.kbm_sotr.asString(u"fio") == u"Иванов Илья Иванович"_s;
+                      },
+                      15000),
+                  0);
+    }
     a.mainWindow().close();
     b.mainWindow().close();
 }

@@ -61,8 +61,13 @@ RegisterCommands::RegisterCommands(CommandSet &commands, Tables &tables, TF_fr &
 bool RegisterCommands::askParams(RegisterId registerKind)
 {
     registers_.params.RegisterKind = registerKind;
-    registers_.params.ArchiveYears = tripArchiveYears(tables_.archiveBaseDir());
+    // The archive's years offered are those of the copy read; a shared base's archive that could
+    // not be read from the server is told after the register, with the register's other problems.
+    QString unread;
+    registers_.params.ArchiveYears = tripArchiveYears(tables_.archiveBaseDir(&unread));
     registers_.params.ArchiveProblems.clear();
+    if (!unread.isEmpty())
+        registers_.params.ArchiveProblems << unread;
     TF_rep dialog(registers_.params, owner_);
     return dialog.exec() == QDialog::Accepted;
 }

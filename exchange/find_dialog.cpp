@@ -245,7 +245,11 @@ void TF_find::search()
     QStringList problems;
     int inArchive = 0;
     if (CB_arch_->isChecked()) {
-        QList<Tkom> old = findArchivedTrips(tables_.kbm_kom, tables_.archiveBaseDir(), f, &problems);
+        QString unread;
+        const QString archiveDir = tables_.archiveBaseDir(&unread);
+        if (!unread.isEmpty())
+            problems << unread;
+        QList<Tkom> old = findArchivedTrips(tables_.kbm_kom, archiveDir, f, &problems);
         inArchive = int(old.size());
         // Archived trips are older than the table's as a rule; a merge by start date keeps the
         // order either way.

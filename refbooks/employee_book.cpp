@@ -153,7 +153,7 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
             return {Saved::Skipped};
         }
         if (!sotr_apply(tables_, messages_, kRefOpAdd, QString(), s))
-            return {Saved::Skipped};
+            return refused(EditMode::Add);
         return {Saved::Added, insertName(s.fiokr)};
     case EditMode::Change: {
         if (tables_.server() && !loadedRow_.isEmpty()) {
@@ -162,7 +162,7 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
                 messages_.error(tables_.server()->changedMeanwhile(TableId::Sotr, loadedRow_));
                 loadedRow_ = now;
                 edit_mode_ = EditMode::Change;
-                return {Saved::Incomplete};
+                return {Saved::Refused};
             }
         }
         if (s.fiokr != oldFiokr_ && rowOf(s.fiokr) >= 0) {
@@ -172,7 +172,7 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
         // The shown employee takes the new values only once they are in the table, so that
         // cur_sotr never holds an employee that nobody has.
         if (!sotr_apply(tables_, messages_, kRefOpChange, oldFiokr_, s))
-            return {Saved::Skipped};
+            return refused(EditMode::Change);
         cur_sotr_ = s;
         const int old = rowOf(oldFiokr_);
         if (old >= 0)
@@ -182,6 +182,16 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
     default:
         return {Saved::Nothing};
     }
+}
+
+EmployeeBook::SaveResult EmployeeBook::refused(EditMode mode)
+{
+    // The table said why; on a shared base the clerk's typing stays for another try (the server
+    // may be back, or the entry corrected), in a base in files it is dropped as before.
+    if (!tables_.isShared())
+        return {Saved::Skipped};
+    edit_mode_ = mode;
+    return {Saved::Refused};
 }
 
 EmployeeBook::SaveResult EmployeeBook::leave(const EmployeeFields &fields)

@@ -67,6 +67,10 @@ public:
         Skipped,    // a short name that another line has: nothing written, nothing shown
         Added,
         Changed,
+        // On a shared base the write was refused (another clerk changed the employee since the
+        // change began, or the server did not take it): told, and the add or change stays
+        // pending with what was typed.
+        Refused,
     };
     struct SaveResult
     {
@@ -75,7 +79,7 @@ public:
     };
     // "Сохранить": the check, then the pending add or change. On a shared base a change of an
     // employee that another clerk changed since the change began is told (who and when) and
-    // stays pending (Incomplete), with what was typed; saving again stores it.
+    // stays pending (Refused), with what was typed; saving again stores it.
     SaveResult save(const EmployeeFields &fields);
     // "Выход": with an add or a change pending asks "Не сохранены проведенные изменения.
     // Сохранить?"; Yes saves as save() does, No drops it.
@@ -83,6 +87,8 @@ public:
 
 private:
     QStringList stored();
+    // A write the table refused: Refused with `mode` pending again on a shared base, else Skipped.
+    SaveResult refused(EditMode mode);
     int insertName(const QString &fiokr);
 
     Tables &tables_;

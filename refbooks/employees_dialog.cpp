@@ -317,7 +317,7 @@ void TF_fio::Btn_saveClick()
     const Command command(*this);
     const QString oldFiokr = book_.oldFiokr();
     const EmployeeBook::SaveResult r = book_.save(fields());
-    if (r.outcome == EmployeeBook::Saved::Incomplete)
+    if (r.outcome == EmployeeBook::Saved::Incomplete || r.outcome == EmployeeBook::Saved::Refused)
         return;
     showSaved(r, oldFiokr);
     LVChange(); // the added or changed employee is shown as stored
@@ -330,10 +330,12 @@ void TF_fio::Btn_exitClick()
     exitDialog();
 }
 
-void TF_fio::leave()
+bool TF_fio::leave()
 {
     const QString oldFiokr = book_.oldFiokr();
-    showSaved(book_.leave(fields()), oldFiokr);
+    const EmployeeBook::SaveResult r = book_.leave(fields());
+    showSaved(r, oldFiokr);
+    return r.outcome != EmployeeBook::Saved::Refused;
 }
 
 } // namespace trv

@@ -32,7 +32,7 @@ public Q_SLOTS:
     void Btn_exitClick();
 
 protected:
-    void leave() override;
+    bool leave() override;
     void refresh() override;
 
 private:

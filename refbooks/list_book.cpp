@@ -3,6 +3,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "refbooks/ref_apply.h"
+#include "store/server_base.h"
 
 using namespace Qt::StringLiterals;
 
@@ -140,47 +141,72 @@ bool RefListBook::cb_delete()
     return true;
 }
 
-void RefListBook::cb_save()
+bool RefListBook::cb_save()
 {
     const EditMode mode = edit_mode_;
     edit_mode_ = EditMode::None;
     if (cb_.text.trimmed().isEmpty())
-        return;
+        return true;
     if (mode == EditMode::Add) {
         // The same text, or one the table would store as an entry it has, is said in the
         // clerk's words and not written.
         if (cb_.items.contains(cb_.text) || storedInTable(cb_.text)) {
             messages_.information(duplicateMessage(kind_.label, cb_.text));
-            return;
+            return true;
         }
         if (cb_add_unique(cb_) && !write(kRefOpAdd, QString(), cb_.text)) {
             // The table refused it (cut to the field's width it equals a stored entry, which
             // was reported): the list shows only what is stored.
             cb_.items.removeAt(cb_.index);
             cb_.index = -1;
+            return keepPending(EditMode::Add);
         }
     } else if (mode == EditMode::Change) {
         const qsizetype other = cb_.items.indexOf(cb_.text);
         if (other >= 0 && other != changed_) {
             messages_.information(duplicateMessage(kind_.label, cb_.text));
-            return;
+            return true;
+        }
+        const bool present = storedInTable(oldText_);
+        if (!present && tables_.server()) {
+            // Another clerk renamed or deleted the entry since the change began: told who, and
+            // the typed text stays, to be added as an entry of its own when saved again.
+            MemTable &t = tables_.table(kind_.table);
+            QVariantList row(t.fieldDefs().size());
+            row[t.fieldIndex(kind_.field)] = oldText_;
+            messages_.error(tables_.server()->changedMeanwhile(kind_.table, row) +
+                            u" «Сохранить» добавит введенное как новую запись."_s);
+            changed_ = -1;
+            return keepPending(EditMode::Add);
         }
         // A row missing from the table is reported and its entry still changed; a row the
         // table refused to rename keeps its entry as it is.
-        const bool present = storedInTable(oldText_);
         if (write(kRefOpChange, oldText_, cb_.text) || !present)
             cb_replace(cb_, changed_);
+        else
+            return keepPending(EditMode::Change);
     }
+    return true;
 }
 
-void RefListBook::leave()
+bool RefListBook::keepPending(EditMode mode)
+{
+    // In a base in files the refused write is dropped, as it always was.
+    if (!tables_.isShared())
+        return true;
+    edit_mode_ = mode;
+    cb_.editable = true;
+    return false;
+}
+
+bool RefListBook::leave()
 {
     if (edit_mode_ != EditMode::Add && edit_mode_ != EditMode::Change)
-        return;
+        return true;
     if (messages_.question(unsavedQuestion()))
-        cb_save();
-    else
-        edit_mode_ = EditMode::None;
+        return cb_save();
+    edit_mode_ = EditMode::None;
+    return true;
 }
 
 bool RefListBook::storedInTable(const QString &text)

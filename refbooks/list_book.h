@@ -74,16 +74,23 @@ public:
     // the old text from the table and empties the combo's text. Nothing pending afterwards.
     bool cb_delete();
     // cb_save ("Сохранить" and Enter): carries out the pending add or change; nothing pending
-    // afterwards. Empty and already present texts are skipped silently.
-    void cb_save();
+    // afterwards. Empty and already present texts are skipped silently. On a shared base a
+    // write that is refused — the entry changed was renamed or deleted by another clerk (told
+    // who), or the server did not take it — leaves the typed text pending and gives false; a
+    // change whose entry is gone becomes an add of the typed text.
+    bool cb_save();
     // "Выход": with an add or change pending asks "Не сохранены проведенные изменения.
-    // Сохранить?"; Yes runs cb_save, No drops it.
-    void leave();
+    // Сохранить?"; Yes runs cb_save, No drops it. False when the save was refused and the
+    // dialog stays.
+    bool leave();
 
 private:
     QStringList stored();
     bool storedInTable(const QString &text);
     bool write(RefOp ref_op, const QString &key, const QString &value);
+    // A refused write: on a shared base `mode` is pending again with the combo editable (false);
+    // in a base in files nothing stays pending (true).
+    bool keepPending(EditMode mode);
 
     Tables &tables_;
     Messages &messages_;

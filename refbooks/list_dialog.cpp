@@ -180,10 +180,13 @@ void TF_kor::refresh()
         edit->setCursorPosition(cursor);
 }
 
-void TF_kor::leave()
+bool TF_kor::leave()
 {
     readCombo();
-    book_.leave();
+    const bool closing = book_.leave();
+    if (!closing)
+        showCombo();
+    return closing;
 }
 
 } // namespace trv

@@ -31,7 +31,7 @@ public Q_SLOTS:
     void Btn_exitClick();
 
 protected:
-    void leave() override;
+    bool leave() override;
     void refresh() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -44,8 +44,9 @@ bool ref_apply(Tables &tables, Messages &messages, RefKind ref_kind, RefOp ref_o
     if (!refList(ref_kind, list))
         return false;
     const bool written = field_apply(tables.table(list.id), messages, ref_op, list.field, value, key);
-    tables.MarkTableChanged(list.id);
-    return written;
+    // On a shared base the flag commits the row: a commit the server refused puts it back.
+    const bool committed = tables.MarkTableChanged(list.id);
+    return written && committed;
 }
 
 } // namespace trv

@@ -83,9 +83,9 @@ bool sotr_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString 
         row.setString(u"dolgn", sotr.dolgn);
         row.setString(u"otdel", sotr.otdel);
     });
-    if (flagAfter(ref_op, outcome))
-        tables.MarkTableChanged(TableId::Sotr);
-    return outcome == Outcome::Written;
+    // On a shared base the flag commits the row: a commit the server refused puts it back.
+    const bool committed = !flagAfter(ref_op, outcome) || tables.MarkTableChanged(TableId::Sotr);
+    return outcome == Outcome::Written && committed;
 }
 
 bool tema_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString &key, const QString &kod,
@@ -96,9 +96,8 @@ bool tema_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString 
         row.setString(u"kod", kod);
         row.setString(u"naim", naim);
     });
-    if (flagAfter(ref_op, outcome))
-        tables.MarkTableChanged(TableId::Tema);
-    return outcome == Outcome::Written;
+    const bool committed = !flagAfter(ref_op, outcome) || tables.MarkTableChanged(TableId::Tema);
+    return outcome == Outcome::Written && committed;
 }
 
 bool field_apply(MemTable &table, Messages &messages, RefOp ref_op, QStringView field, const QString &value,

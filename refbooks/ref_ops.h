@@ -36,7 +36,8 @@ enum class RefKind {
 
 // Employees: add appends the record; delete removes the row whose fiokr is `key`; change puts
 // all five fields (the short name too) into that row. Add and delete set the employees flag
-// (add not when the row was refused); change only when the row was written.
+// (add not when the row was refused); change only when the row was written. True when the row
+// was written (and, on a shared base, committed).
 bool sotr_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString &key, const Tsotr &sotr);
 
 // Topics, keyed by name: add appends (kod, naim); delete removes the row whose naim is `key`;

@@ -196,12 +196,14 @@ void RefDialog::exitDialog()
     if (leaving_)
         return;
     leaving_ = true;
+    bool closing = true;
     {
         const Command command(*this);
-        leave();
+        closing = leave();
     }
     leaving_ = false;
-    done(QDialog::Rejected);
+    if (closing)
+        done(QDialog::Rejected);
 }
 
 void RefDialog::showEvent(QShowEvent *event)

@@ -55,6 +55,8 @@ private:
 
 // The frame of a reference dialog: a fixed-size dialog centred on the screen with its help
 // topic. Closing it through the window frame or with Escape runs leave(), as "Выход" does.
+// A save that leave() carries out and that is refused on a shared base (another clerk changed
+// the entry meanwhile, or the server did not take it) keeps the dialog open with what was typed.
 //
 // On a shared base a dialog follows the tables it shows (follow()): when one of them is
 // announced changed — another clerk's change arrived — refresh() shows it afresh, keeping what
@@ -81,8 +83,9 @@ public:
     void tableChanged(TableId id) override;
 
 protected:
-    // What "Выход" does before the dialog closes.
-    virtual void leave() = 0;
+    // What "Выход" does before the dialog closes; false keeps the dialog open (the save it
+    // carried out was refused and what was typed is still pending).
+    virtual bool leave() = 0;
     // Shows the followed tables afresh; what is typed into the fields and what is pending stay.
     virtual void refresh() {}
     // Follows the announcements of `watched` in `tables` from now until the dialog goes, when

@@ -127,7 +127,7 @@ TopicBook::SaveResult TopicBook::save(int selected, const QString &kod, const QS
             return {Saved::Skipped};
         }
         if (!tema_apply(tables_, messages_, kRefOpAdd, QString(), kod, naim))
-            return {Saved::Skipped};
+            return refused(EditMode::Add);
         return {Saved::Added, insertLine({kod, naim})};
     }
     if (mode == EditMode::Change) {
@@ -154,11 +154,21 @@ TopicBook::SaveResult TopicBook::save(int selected, const QString &kod, const QS
         // table refused keeps its line.
         const bool written = tema_apply(tables_, messages_, kRefOpChange, old_.naim, kod, naim);
         if (!written && tables_.kbm_tema.findKey({QVariant(old_.naim)}))
-            return {Saved::Skipped};
+            return refused(EditMode::Change);
         lines_.removeAt(selected);
         return {Saved::Changed, insertLine({kod, naim})};
     }
     return {Saved::Nothing};
+}
+
+TopicBook::SaveResult TopicBook::refused(EditMode mode)
+{
+    // The table said why; on a shared base the clerk's typing stays for another try, in a base
+    // in files it is dropped as before.
+    if (!tables_.isShared())
+        return {Saved::Skipped};
+    edit_mode_ = mode;
+    return {Saved::Refused};
 }
 
 TopicBook::SaveResult TopicBook::leave(int selected, const QString &kod, const QString &naim, bool *answeredYes)

@@ -44,8 +44,9 @@ public:
     // the topic. Nothing pending afterwards. True when deleted.
     bool remove(int selected);
 
-    // Refused: on a shared base the topic was changed by another clerk since the change began;
-    // told, and the change stays pending with what was typed (saving again stores it).
+    // Refused: on a shared base the topic was changed by another clerk since the change began,
+    // or the server did not take the write; told, and the add or change stays pending with what
+    // was typed (saving again stores it).
     enum class Saved { Nothing, Skipped, Added, Changed, Refused };
     struct SaveResult
     {
@@ -61,6 +62,8 @@ public:
 
 private:
     QList<TopicLine> stored();
+    // A write the table refused: Refused with `mode` pending again on a shared base, else Skipped.
+    SaveResult refused(EditMode mode);
     int insertLine(const TopicLine &line);
 
     Tables &tables_;

@@ -260,13 +260,15 @@ void TF_tema::Btn_exitClick()
     exitDialog();
 }
 
-void TF_tema::leave()
+bool TF_tema::leave()
 {
     const int selected = selectedRow();
     bool yes = false;
-    showSaved(book_.leave(selected, Edit1->text(), Edit2->text(), &yes), selected);
+    const TopicBook::SaveResult r = book_.leave(selected, Edit1->text(), Edit2->text(), &yes);
+    showSaved(r, selected);
     if (yes)
         tables_.changes().announce(TableId::Tema);
+    return r.outcome != TopicBook::Saved::Refused;
 }
 
 } // namespace trv

@@ -139,11 +139,15 @@ NumberingCheck checkNumbering(Tables &tables, int year)
         kom.setRecNo(oldRec);
     else
         kom.first();
-    ArchivedTrips archived = readArchivedTrips(kom, tables.archiveBaseDir(), year - 1, year + 1);
+    QString unread;
+    const QString archiveDir = tables.archiveBaseDir(&unread);
+    ArchivedTrips archived = readArchivedTrips(kom, archiveDir, year - 1, year + 1);
     for (Tkom &t : archived.trips)
         trips.append({std::move(t), true});
     NumberingCheck c = checkNumbering(trips, year);
-    c.problems = archived.problems;
+    if (!unread.isEmpty())
+        c.problems << unread;
+    c.problems += archived.problems;
     return c;
 }
 

@@ -682,23 +682,50 @@ void Tables::recordChanges(bool on)
     }
 }
 
-QString Tables::archiveBaseDir()
+QString Tables::archiveBaseDir(QString *problem)
 {
     if (!server_)
         return baseDir_;
     if (!archiveMirror_) {
         archiveMirror_ = std::make_unique<QTemporaryDir>();
         archiveStamp_.clear();
+        archiveCopy_.clear();
+        archiveCopiedAt_ = QDateTime();
     }
     if (!archiveMirror_->isValid())
         return baseDir_;
-    const QString dir = archiveMirror_->path() + u'/';
+    const QString root = archiveMirror_->path() + u'/';
+    if (archiveCopy_.isEmpty()) {
+        // Until the server's archive has been read once, readers find no archive at all.
+        archiveCopy_ = root + u"0/"_s;
+        QDir().mkpath(archiveCopy_);
+    }
     // Written again only when the server's archive changed: a read on an unchanged archive costs
-    // one small query. A server away leaves the last copy.
+    // one small query.
     QString stamp;
-    if (!server_->archiveStamp(stamp) && stamp != archiveStamp_ && !server_->exportArchive(dir))
-        archiveStamp_ = stamp;
-    return dir;
+    std::optional<QString> e = server_->archiveStamp(stamp);
+    if (!e && stamp != archiveStamp_) {
+        const QString fresh = root + QString::number(++archiveCopies_) + u'/';
+        QDir().mkpath(fresh);
+        e = server_->exportArchive(fresh);
+        if (e) {
+            QDir(fresh).removeRecursively();
+        } else {
+            QDir(archiveCopy_).removeRecursively();
+            archiveCopy_ = fresh;
+            archiveStamp_ = stamp;
+            archiveCopiedAt_ = trv::now();
+        }
+    }
+    if (e && problem) {
+        *problem =
+            *e + u'\n' +
+            (archiveCopiedAt_.isValid()
+                 ? u"Показан архив командировок в том виде, в каком он был прочитан с сервера %1; более поздние изменения архива в нем не видны."_s
+                       .arg(archiveCopiedAt_.toString(u"dd.MM.yyyy в hh:mm"_s))
+                 : u"Архивные командировки не показаны: прочитать их с сервера еще не удавалось."_s);
+    }
+    return archiveCopy_;
 }
 
 std::optional<QString> Tables::loadFromServer()

@@ -6,6 +6,7 @@
 #include "platform/memtable.h"
 #include "store/table_changes.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -146,8 +147,10 @@ public:
     QString serverCacheFolder();
     // The folder whose "Архив" holds the archive of old trips for reading (store/trip_archive.h):
     // BaseDir, or on a shared base a private folder into which the server's archive is written
-    // whenever it changed since the last read.
-    QString archiveBaseDir();
+    // whenever it changed since the last read. When the server's archive cannot be read (the
+    // server away), the last complete copy is given, or a folder with no archive when there is
+    // none yet, and `problem` gets the clerk's message: why, and what is shown instead.
+    QString archiveBaseDir(QString *problem = nullptr);
     // The next commit gives the trip it appends the shared counter's number (nomk).
     void takeNumberInNextCommit() { takeNumber_ = true; }
     // The number the last commit took (0 when none).
@@ -190,6 +193,12 @@ private:
     CommitFailureHandler commitFailure_;
     std::unique_ptr<QTemporaryDir> archiveMirror_;
     QString archiveStamp_;
+    // The folder of the last complete copy of the server's archive, when it was read, and how
+    // many copies were begun (each is written into a folder of its own, so that a copy that
+    // fails half-way never replaces a whole one).
+    QString archiveCopy_;
+    QDateTime archiveCopiedAt_;
+    int archiveCopies_ = 0;
     QString serverCache_;
 };
 

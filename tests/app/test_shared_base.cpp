@@ -9,15 +9,19 @@
 #include "app/program.h"
 #include "app/trip_editor.h"
 #include "backup/check_dialogs.h"
+#include "exchange/find_dialog.h"
 #include "expenses/advance_dialogs.h"
 #include "expenses/advance_norms.h"
+#include "platform/clock.h"
 #include "platform/daycount.h"
 #include "platform/ini.h"
 #include "refbooks/employees_dialog.h"
 #include "refbooks/list_dialog.h"
 #include "refbooks/pick_lists.h"
 #include "refbooks/topics_dialog.h"
+#include "registers/archived_trips.h"
 #include "registers/calendar_dialog.h"
+#include "registers/numbering.h"
 #include "settings/base_location.h"
 #include "settings/settings_store.h"
 #include "store/advances.h"
@@ -29,6 +33,7 @@
 #include "tests/support/pg_server.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -454,6 +459,255 @@ TEST_F(SharedBaseTest, OpenReferenceDialogsFollowTheOtherClerkAndKeepWhatIsTyped
     }
     a.mainWindow().close();
     b.mainWindow().close();
+}
+
+// Leaving a reference dialog with «Да» to the save question while another clerk's change of the
+// same entry arrived: the save is refused with who changed what, the dialog stays open with what
+// was typed, and the clerk then saves it after all or leaves without saving. A rename by the
+// other clerk of the entry being renamed in the list dialog is told with who did it as well.
+TEST_F(SharedBaseTest, ARefusedSaveOnLeavingKeepsTheDialogOpenWithWhatWasTyped)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    Tables &ta = a.mainWindow().tables();
+    Tables &tb = b.mainWindow().tables();
+    ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Киров"_s}}));
+    ASSERT_TRUE(writeRow(ta, TableId::Tema, {{"kod", u"01"_s}, {"naim", u"Ремонт"_s}}));
+    ASSERT_TRUE(writeRow(ta, TableId::Prof, {{"dolgn", u"Инженер"_s}}));
+    ASSERT_TRUE(writeRow(ta, TableId::Otdel, {{"otdel", u"ОГТ"_s}}));
+    ASSERT_TRUE(writeRow(ta, TableId::Sotr,
+                         {{"fiokr", u"Иванов И.И."_s},
+                          {"fio", u"Иванов Иван Иванович"_s},
+                          {"tabn", u"17"_s},
+                          {"dolgn", u"Инженер"_s},
+                          {"otdel", u"ОГТ"_s}}));
+    ASSERT_GE(waitFor([&] {
+                  return tb.kbm_sotr.recordCount() == 1 && tb.kbm_tema.recordCount() == 1 &&
+                         tb.kbm_punkt.recordCount() == 1;
+              }),
+              0);
+    auto told = [&](qsizetype since, const QString &part) {
+        for (qsizetype i = since; i < mb.count(); ++i)
+            if (mb.entries().at(i).text.contains(part))
+                return true;
+        return false;
+    };
+    // «Выход» answered «Да»: gives whether the dialog closed.
+    auto leaveSaving = [&](QDialog &dialog) {
+        mb.answer(true);
+        child<QPushButton>(dialog, "Btn_exit")->click();
+        return !dialog.isVisible();
+    };
+    auto leaveWithoutSaving = [&](QDialog &dialog) {
+        mb.answer(false);
+        child<QPushButton>(dialog, "Btn_exit")->click();
+        return !dialog.isVisible();
+    };
+
+    {
+        // The employees: B changes the personnel number, A corrects the same employee meanwhile.
+        Tsotr shown;
+        TF_fio fio(tb, mb, shown);
+        fio.show();
+        auto *tabn = child<QLineEdit>(fio, "Edit_tn");
+        child<QTreeWidget>(fio, "LV")->topLevelItem(0)->setSelected(true);
+        child<QPushButton>(fio, "btn_kor")->click();
+        ASSERT_EQ(fio.editMode(), EditMode::Change);
+        tabn->setText(u"21"_s);
+        ASSERT_TRUE(writeRow(ta, TableId::Sotr, {{"tabn", u"19"_s}}, u"Иванов И.И."_s));
+        ASSERT_GE(waitFor([&] {
+                      return tb.kbm_sotr.findKey({u"Иванов И.И."_s}) && tb.kbm_sotr.asString(u"tabn") == u"19"_s;
+                  }),
+                  0);
+        const qsizetype since = mb.count();
+        EXPECT_FALSE(leaveSaving(fio));
+        EXPECT_TRUE(told(since, u"тем временем изменил сотрудника Иванов И.И."_s));
+        EXPECT_EQ(fio.editMode(), EditMode::Change);
+        EXPECT_EQ(tabn->text(), u"21"_s);
+        EXPECT_FALSE(tabn->isReadOnly());
+        // Saved after all: it closes, and A has the typed number.
+        EXPECT_TRUE(leaveSaving(fio));
+        ASSERT_GE(waitFor([&] {
+                      return ta.kbm_sotr.findKey({u"Иванов И.И."_s}) && ta.kbm_sotr.asString(u"tabn") == u"21"_s;
+                  }),
+                  0);
+    }
+    {
+        // The topics: refused on leaving, then left without saving: A's code stays.
+        TF_tema tema(tb, mb);
+        tema.show();
+        child<QTreeWidget>(tema, "LV")->topLevelItem(0)->setSelected(true);
+        child<QPushButton>(tema, "btn_kor")->click();
+        ASSERT_EQ(tema.editMode(), EditMode::Change);
+        auto *kod = child<QLineEdit>(tema, "Edit1");
+        kod->setText(u"03"_s);
+        ASSERT_TRUE(writeRow(ta, TableId::Tema, {{"kod", u"05"_s}}, u"Ремонт"_s));
+        ASSERT_GE(
+            waitFor([&] { return tb.kbm_tema.findKey({u"Ремонт"_s}) && tb.kbm_tema.asString(u"kod") == u"05"_s; }), 0);
+        const qsizetype since = mb.count();
+        EXPECT_FALSE(leaveSaving(tema));
+        EXPECT_TRUE(told(since, u"тем временем изменил тему \"Ремонт\""_s));
+        EXPECT_EQ(tema.editMode(), EditMode::Change);
+        EXPECT_EQ(kod->text(), u"03"_s);
+        EXPECT_TRUE(leaveWithoutSaving(tema));
+        EXPECT_EQ(tema.editMode(), EditMode::None);
+        ASSERT_TRUE(tb.kbm_tema.findKey({u"Ремонт"_s}));
+        EXPECT_EQ(tb.kbm_tema.asString(u"kod"), u"05"_s);
+    }
+    {
+        // The destinations: B renames «г. Киров» while A renames it to «г. Вятка». B is told
+        // that A changed it; the typed name stays and, saved again, becomes an entry of its own.
+        TF_kor kor(tb, mb, *refListKind(RefKind::Punkt));
+        kor.show();
+        auto *cb = child<QComboBox>(kor, "CB");
+        cb->setCurrentIndex(cb->findText(u"г. Киров"_s));
+        child<QPushButton>(kor, "btn_kor")->click();
+        ASSERT_EQ(kor.editMode(), EditMode::Change);
+        ASSERT_NE(cb->lineEdit(), nullptr);
+        cb->lineEdit()->setText(u"г. Киров (обл.)"_s);
+        ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Вятка"_s}}, u"г. Киров"_s));
+        ASSERT_GE(waitFor([&] { return cb->findText(u"г. Вятка"_s) >= 0; }), 0);
+        const qsizetype since = mb.count();
+        EXPECT_FALSE(leaveSaving(kor));
+        EXPECT_TRUE(told(since, u"тем временем изменил пункт назначения \"г. Киров\""_s))
+            << mb.last().text.toStdString();
+        EXPECT_FALSE(told(since, u"Отсутствует корректируемая запись"_s));
+        ASSERT_TRUE(cb->isEditable());
+        EXPECT_EQ(cb->currentText(), u"г. Киров (обл.)"_s);
+        EXPECT_EQ(kor.editMode(), EditMode::Add);
+        EXPECT_TRUE(leaveSaving(kor));
+        ASSERT_GE(waitFor([&] { return ta.kbm_punkt.findKey({u"г. Киров (обл.)"_s}); }), 0);
+        EXPECT_EQ(ta.kbm_punkt.recordCount(), 2);
+    }
+    {
+        // The server away when B leaves with «Да»: nothing stored, the dialog stays with the
+        // typed name; once the server is back, leaving with «Да» stores it.
+        Tsotr shown;
+        TF_fio fio(tb, mb, shown);
+        fio.show();
+        auto *edit2 = child<QLineEdit>(fio, "Edit2");
+        child<QTreeWidget>(fio, "LV")->topLevelItem(0)->setSelected(true);
+        child<QPushButton>(fio, "btn_kor")->click();
+        edit2->setText(u"Иванов Илья Иванович"_s);
+        ASSERT_TRUE(server->stop(true));
+        const qsizetype since = mb.count();
+        EXPECT_FALSE(leaveSaving(fio));
+        EXPECT_TRUE(told(since, u"Сервер базы данных недоступен"_s));
+        EXPECT_EQ(fio.editMode(), EditMode::Change);
+        EXPECT_EQ(edit2->text(), u"Иванов Илья Иванович"_s);
+        ASSERT_TRUE(tb.kbm_sotr.findKey({u"Иванов И.И."_s}));
+        EXPECT_EQ(tb.kbm_sotr.asString(u"fio"), u"Иванов Иван Иванович"_s);
+        ASSERT_TRUE(server->start());
+        ASSERT_GE(waitFor([&] { return leaveSaving(fio); }, 15000), 0);
+        ASSERT_GE(waitFor(
+                      [&] {
+                          return ta.kbm_sotr.findKey({u"Иванов И.И."_s}) &&
+                                 ta.kbm_sotr.asString(u"fio") == u"Иванов Илья Иванович"_s;
+                      },
+                      15000),
+                  0);
+    }
+    a.mainWindow().close();
+    b.mainWindow().close();
+}
+
+// The archive of old trips read from the server while the server is away: the search «включая
+// архив», the registers of archived years and the numbering check each say once that the
+// archive could not be read and what they show instead — nothing of it before it was ever read,
+// the copy of the last read after — and go on.
+TEST_F(SharedBaseTest, AnArchiveTheServerCannotGiveIsToldOncePerCommandWithWhatIsShown)
+{
+    MessageRecorder m;
+    Program p(m);
+    ASSERT_TRUE(p.started());
+    Tables &t = p.mainWindow().tables();
+    const DayCount archived = toDayCount(QDate(2017, 9, 22));
+    ASSERT_TRUE(server->admin(
+        db,
+        u"INSERT INTO kom_arch (fiokr, datn, datk, srok) VALUES ('Петров П.П.', %1, %1, 1)"_s.arg(qint64(archived))));
+    TF_find find(t, m);
+    child<QCheckBox>(find, "CB_arch")->setChecked(true);
+    RegisterParams params;
+    params.PeriodFrom = toDayCount(QDate(2017, 1, 1));
+    params.PeriodTo = toDayCount(QDate(2017, 12, 31));
+    const QString unread = u"Не удалось прочитать архив командировок с сервера"_s;
+    // The messages since `since` that say the archive was not read.
+    auto toldUnread = [&](qsizetype since) {
+        QStringList out;
+        for (qsizetype i = since; i < m.count(); ++i)
+            if (m.entries().at(i).text.contains(unread))
+                out << m.entries().at(i).text;
+        return out;
+    };
+    // Each reader once; gives what the search found and what each reader told.
+    struct Seen
+    {
+        int found = 0;
+        QStringList search, numbering, registers;
+        int registerTrips = 0;
+    };
+    auto readAll = [&] {
+        Seen s;
+        const qsizetype since = m.count();
+        find.search();
+        s.found = find.found().rowCount();
+        s.search = toldUnread(since);
+        s.numbering = checkNumbering(t, 2017).problems.filter(unread);
+        params.ArchiveProblems.clear();
+        s.registerTrips = int(archivedTripsOfYears(t, params, 1).size() + archivedTripsOfYears(t, params, 0).size());
+        s.registers = params.ArchiveProblems.filter(unread);
+        return s;
+    };
+
+    // Away before the archive was ever read: nothing of it, and said so.
+    ASSERT_TRUE(server->stop(true));
+    ASSERT_GE(waitFor([&] { return !m.empty(); }), 0);
+    Seen s = readAll();
+    EXPECT_EQ(s.found, 0);
+    EXPECT_EQ(s.registerTrips, 0);
+    for (const QStringList *told : {&s.search, &s.numbering, &s.registers}) {
+        ASSERT_EQ(told->size(), 1) << told->join(u" | "_s).toStdString();
+        EXPECT_TRUE(told->first().contains(u"Архивные командировки не показаны"_s)) << told->first().toStdString();
+    }
+
+    // Back: the archive is read and nothing is said.
+    ASSERT_TRUE(server->start());
+    ASSERT_GE(waitFor(
+                  [&] {
+                      QString problem;
+                      t.archiveBaseDir(&problem);
+                      return problem.isEmpty();
+                  },
+                  15000),
+              0);
+    s = readAll();
+    EXPECT_EQ(s.found, 1);
+    EXPECT_EQ(s.registerTrips, 2);
+    EXPECT_TRUE(s.search.isEmpty() && s.numbering.isEmpty() && s.registers.isEmpty());
+
+    // Away again: the copy of the last read is shown, and said so with its time.
+    ASSERT_TRUE(server->stop(true));
+    ASSERT_GE(waitFor([&] {
+                  QString problem;
+                  t.archiveBaseDir(&problem);
+                  return !problem.isEmpty();
+              }),
+              0);
+    s = readAll();
+    EXPECT_EQ(s.found, 1);
+    EXPECT_EQ(s.registerTrips, 2);
+    for (const QStringList *told : {&s.search, &s.numbering, &s.registers}) {
+        ASSERT_EQ(told->size(), 1) << told->join(u" | "_s).toStdString();
+        EXPECT_TRUE(told->first().contains(u"в каком он был прочитан с сервера "_s +
+                                           trv::now().toString(u"dd.MM.yyyy в hh:mm"_s)))
+            << told->first().toStdString();
+    }
+    ASSERT_TRUE(server->start());
+    p.mainWindow().close();
 }
 
 // The money side on a shared base: a backup holds every table (the money side's too), the

@@ -64,8 +64,7 @@ TF_archkom::TF_archkom(const Tkom &trip, Print certificate, Print order, Print a
     line(u"№ удостоверения:"_s, u"Ed_nomk"_s,
          trip.nomk.str().isEmpty() ? QString() : u"%1 от %2"_s.arg(trip.nomk.str(), dateText(trip.dat_kom)));
     line(u"Отчетная сумма:"_s, u"Ed_sum"_s,
-         trip.sum.isZero() ? QString()
-                           : u"%1, внесена %2"_s.arg(formatMoney(trip.sum, u"### ##0.00"), dateText(trip.datot)));
+         trip.sum.isZero() ? QString() : u"%1, внесена %2"_s.arg(moneyText(trip.sum), dateText(trip.datot)));
 
     Btn_kom = new QPushButton(u"Удостоверение..."_s, this);
     Btn_kom->setObjectName(u"Btn_kom"_s);

@@ -30,7 +30,7 @@ namespace {
 
 QString money(Money m)
 {
-    return formatMoney(m, u"### ##0.00");
+    return moneyText(m);
 }
 
 // An amount field: right-aligned, wide enough for 999 999 999,99.

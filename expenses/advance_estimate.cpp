@@ -28,11 +28,18 @@ QString countText(int n, const QString &one, const QString &few, const QString &
     return QString::number(n) + u' ' + w;
 }
 
+// An amount inside a line of text that may wrap: "86 800,00 руб." never splits across lines.
+QString rublesInText(Money m)
+{
+    const QChar nbsp(0x00A0);
+    return estimateAmountText(m).replace(u' ', nbsp) + nbsp + u"руб."_s;
+}
+
 QString basis(Money rate, int count, const QString &one, const QString &few, const QString &many)
 {
     if (rate.isZero() && count == 0)
         return QString();
-    return estimateAmountText(rate) + u" руб. × "_s + countText(count, one, few, many);
+    return rublesInText(rate) + u" × "_s + countText(count, one, few, many);
 }
 
 QString dailyBasis(const AdvanceEstimateReport &r)
@@ -42,7 +49,7 @@ QString dailyBasis(const AdvanceEstimateReport &r)
         return u"однодневная командировка по России"_s;
     QString s = basis(e.norm.daily, e.days, u"день"_s, u"дня"_s, u"дней"_s);
     if (!e.taxableDaily().isZero())
-        s += u"; сверх необлагаемого размера "_s + estimateAmountText(e.taxableDaily()) + u" руб."_s;
+        s += u"; сверх необлагаемого размера "_s + rublesInText(e.taxableDaily());
     return s;
 }
 
@@ -151,7 +158,7 @@ AdvanceEstimate estimateAdvance(const Norms &norms, const Tkom &trip, bool abroa
 
 QString estimateAmountText(Money m)
 {
-    return formatMoney(m, u"### ##0.00");
+    return moneyText(m);
 }
 
 QString amountInWordsWithKopecks(Money m)

@@ -21,6 +21,13 @@ NumberSeparators NumberSeparators::system()
     return fromLocale(QLocale());
 }
 
+QString moneyText(Money value)
+{
+    NumberSeparators sep = NumberSeparators::system();
+    sep.group = u' ';
+    return formatMoney(value, u"#,##0.00", sep);
+}
+
 namespace {
 
 struct Pattern

@@ -24,6 +24,10 @@ struct NumberSeparators
 QString formatFloat(double value, QStringView format, const NumberSeparators &sep = NumberSeparators::system());
 // The same over an exact money value (no binary rounding on the way).
 QString formatMoney(Money value, QStringView format, const NumberSeparators &sep = NumberSeparators::system());
+// An amount as the advances' dialogs, messages and register show it: every three digits grouped
+// with a plain space (as the amount fields read it back), two decimals, the system's decimal
+// separator ("999 999 999,99"; the lists' "### ##0.00" would give "999999 999,99").
+QString moneyText(Money value);
 QString formatInteger(qint64 value, QStringView format, const NumberSeparators &sep = NumberSeparators::system());
 
 // Date formats "dd.mm.yyyy", "dd.mm.yy", "d.m.yy" and the like: d/dd day, m/mm month,

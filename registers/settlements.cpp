@@ -19,7 +19,7 @@ using report::Value;
 
 Value money(Money m, bool empty = false)
 {
-    return empty ? Value(QString()) : Value(formatMoney(m, u"### ##0.00"));
+    return empty ? Value(QString()) : Value(moneyText(m));
 }
 
 Value date(DayCount d)

@@ -339,7 +339,7 @@ QString deleteTripQuestion(const TripAdvance &advance)
     if (!advance.any)
         return u"Удаляется запись. Вы уверены?"_s;
     return u"Удаляется запись. По командировке выдан аванс %1 руб.; сведения об авансе будут удалены вместе с командировкой. Вы уверены?"_s
-        .arg(formatMoney(advance.issued, u"### ##0.00"));
+        .arg(moneyText(advance.issued));
 }
 
 Settlement settle(Money previous, const TripAdvance &advance, Money spent)

@@ -13,6 +13,7 @@
 #include "templates/templates.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -94,6 +95,8 @@ Tkom sampleTrip(Tables &tables)
 
 int main(int argc, char **argv)
 {
+    // As the program shows them: Russian dates and separators.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace trv {
@@ -183,6 +185,10 @@ TEST_F(AdvanceDialogs, TheEstimateFollowsTheNormsAndPrintsOnePage)
                              u"5 000,00 "_s, u"10 000,00 "_s, u"3 456,78 "_s, u"43,22 "_s, u"18 500,00 "_s,
                              u"Восемнадцать тысяч пятьсот руб. 00 коп."_s, u"от 18.06.2024"_s})
         EXPECT_TRUE(page.contains(t)) << t.toStdString() << "\n" << page.join(u" | "_s).toStdString();
+    // An amount inside the wrapped basis of a line never splits across two lines.
+    const QString unbroken = u"1\u00A0500,00\u00A0руб."_s;
+    EXPECT_TRUE(std::any_of(page.begin(), page.end(), [&](const QString &t) { return t.contains(unbroken); }))
+        << page.join(u" | "_s).toStdString();
 
     // Abroad, without a destination norm, takes the general norm abroad.
     d.CB_mesto->setCurrentIndex(1);

@@ -134,6 +134,24 @@ TEST(FormatInteger, Cases)
     EXPECT_EQ(trv::formatInteger(std::numeric_limits<qint64>::min(), u"#,##0", kDot), u"-9 223 372 036 854 775 808"_s);
 }
 
+// The advances' amounts group every three digits, up to the largest amount a field takes.
+TEST(MoneyText, GroupsEveryThreeDigitsWithAPlainSpace)
+{
+    const struct
+    {
+        qint64 units;
+        const char16_t *text;
+    } cases[] = {
+        {0, u"0,00"},
+        {9999999999900, u"999 999 999,99"}, // the ceiling of an advance field
+        {12345678900, u"1 234 567,89"},
+        {-12345000, u"-1 234,50"},
+        {19999999999800, u"1 999 999 999,98"}, // two such payments together
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(trv::moneyText(trv::Money::fromUnits(c.units)), QString::fromUtf16(c.text)) << c.units;
+}
+
 TEST(FormatSeparators, ComeFromTheLocaleUnlessGiven)
 {
     // The test main makes ru_RU the default locale: ',' for decimals.

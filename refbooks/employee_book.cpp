@@ -150,7 +150,7 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
     case EditMode::Add:
         if (rowOf(s.fiokr) >= 0) {
             messages_.information(duplicateMessage(u"Сотрудник"_s, s.fiokr));
-            return {Saved::Skipped};
+            return refused(EditMode::Add);
         }
         if (!sotr_apply(tables_, messages_, kRefOpAdd, QString(), s))
             return refused(EditMode::Add);
@@ -167,7 +167,7 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
         }
         if (s.fiokr != oldFiokr_ && rowOf(s.fiokr) >= 0) {
             messages_.information(duplicateMessage(u"Сотрудник"_s, s.fiokr));
-            return {Saved::Skipped};
+            return refused(EditMode::Change);
         }
         // The shown employee takes the new values only once they are in the table, so that
         // cur_sotr never holds an employee that nobody has.
@@ -186,8 +186,9 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
 
 EmployeeBook::SaveResult EmployeeBook::refused(EditMode mode)
 {
-    // The table said why; on a shared base the clerk's typing stays for another try (the server
-    // may be back, or the entry corrected), in a base in files it is dropped as before.
+    // The clerk was told why. On a shared base the typing stays for another try (the server may
+    // be back, or the short name another clerk took meanwhile corrected); in a base in files it
+    // is dropped as before.
     if (!tables_.isShared())
         return {Saved::Skipped};
     edit_mode_ = mode;

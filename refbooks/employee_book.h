@@ -68,8 +68,8 @@ public:
         Added,
         Changed,
         // On a shared base the write was refused (another clerk changed the employee since the
-        // change began, or the server did not take it): told, and the add or change stays
-        // pending with what was typed.
+        // change began or has the short name, or the server did not take it): told, and the add
+        // or change stays pending with what was typed.
         Refused,
     };
     struct SaveResult

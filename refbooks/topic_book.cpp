@@ -124,7 +124,7 @@ TopicBook::SaveResult TopicBook::save(int selected, const QString &kod, const QS
             return {Saved::Skipped};
         if (rowOfName(naim) >= 0) {
             messages_.information(duplicateMessage(u"Тема"_s, naim));
-            return {Saved::Skipped};
+            return refused(EditMode::Add);
         }
         if (!tema_apply(tables_, messages_, kRefOpAdd, QString(), kod, naim))
             return refused(EditMode::Add);
@@ -148,7 +148,7 @@ TopicBook::SaveResult TopicBook::save(int selected, const QString &kod, const QS
         old_ = lines_.at(selected);
         if (naim != old_.naim && rowOfName(naim) >= 0) {
             messages_.information(duplicateMessage(u"Тема"_s, naim));
-            return {Saved::Skipped};
+            return refused(EditMode::Change);
         }
         // A topic missing from the table is reported and its line still changed; one the
         // table refused keeps its line.
@@ -163,8 +163,9 @@ TopicBook::SaveResult TopicBook::save(int selected, const QString &kod, const QS
 
 TopicBook::SaveResult TopicBook::refused(EditMode mode)
 {
-    // The table said why; on a shared base the clerk's typing stays for another try, in a base
-    // in files it is dropped as before.
+    // The clerk was told why. On a shared base the typing stays for another try (the server may
+    // be back, or the name another clerk took meanwhile corrected); in a base in files it is
+    // dropped as before.
     if (!tables_.isShared())
         return {Saved::Skipped};
     edit_mode_ = mode;

@@ -45,8 +45,8 @@ public:
     bool remove(int selected);
 
     // Refused: on a shared base the topic was changed by another clerk since the change began,
-    // or the server did not take the write; told, and the add or change stays pending with what
-    // was typed (saving again stores it).
+    // its name is already a topic's, or the server did not take the write; told, and the add or
+    // change stays pending with what was typed (saving again stores it).
     enum class Saved { Nothing, Skipped, Added, Changed, Refused };
     struct SaveResult
     {

@@ -584,6 +584,31 @@ TEST_F(SharedBaseTest, ARefusedSaveOnLeavingKeepsTheDialogOpenWithWhatWasTyped)
         EXPECT_EQ(ta.kbm_punkt.recordCount(), 2);
     }
     {
+        // An employee added at B whose short name A gives another employee meanwhile: told, the
+        // dialog stays with B's fields, and with the short name corrected it is stored.
+        Tsotr shown;
+        TF_fio fio(tb, mb, shown);
+        fio.show();
+        child<QPushButton>(fio, "Btn_add")->click();
+        auto *edit1 = child<QLineEdit>(fio, "Edit1");
+        edit1->setText(u"Петров П.П."_s);
+        child<QLineEdit>(fio, "Edit2")->setText(u"Петров Павел Петрович"_s);
+        child<QLineEdit>(fio, "Edit_tn")->setText(u"30"_s);
+        for (const char *name : {"CB_prof", "CB_otdel"})
+            child<QComboBox>(fio, name)->setCurrentIndex(0);
+        ASSERT_TRUE(writeRow(ta, TableId::Sotr, {{"fiokr", u"Петров П.П."_s}, {"fio", u"Петров Петр Павлович"_s}}));
+        ASSERT_GE(waitFor([&] { return tb.kbm_sotr.recordCount() == 2; }), 0);
+        const qsizetype since = mb.count();
+        EXPECT_FALSE(leaveSaving(fio));
+        EXPECT_TRUE(told(since, u"Сотрудник «Петров П.П.» уже есть в справочнике."_s));
+        EXPECT_EQ(fio.editMode(), EditMode::Add);
+        EXPECT_EQ(child<QLineEdit>(fio, "Edit2")->text(), u"Петров Павел Петрович"_s);
+        edit1->setText(u"Петров Пав.П."_s);
+        EXPECT_TRUE(leaveSaving(fio));
+        ASSERT_GE(waitFor([&] { return ta.kbm_sotr.findKey({u"Петров Пав.П."_s}); }), 0);
+        EXPECT_EQ(ta.kbm_sotr.asString(u"tabn"), u"30"_s);
+    }
+    {
         // The server away when B leaves with «Да»: nothing stored, the dialog stays with the
         // typed name; once the server is back, leaving with «Да» stores it.
         Tsotr shown;

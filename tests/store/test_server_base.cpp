@@ -856,6 +856,19 @@ TEST_F(ServerBaseTest, AStartFromTheLocalCopyCatchesUpWithWhatOthersDidMeanwhile
     ASSERT_TRUE(third.ready());
     EXPECT_TRUE(third.fromCache);
     expectSameAsFullLoad(third.tables, params());
+
+    // A role that only reads keeps a local copy too (which database it is, it may read).
+    ASSERT_TRUE(server->admin(db, u"CREATE ROLE copier LOGIN"_s));
+    ASSERT_TRUE(server->admin(db, u"GRANT SELECT ON ALL TABLES IN SCHEMA public TO copier"_s));
+    test::TempDir ownCache;
+    {
+        CachedClerk reader(params(u"copier"_s), ownCache.path());
+        ASSERT_TRUE(reader.ready()) << reader.loaded.value_or(reader.opened.value_or(QString())).toStdString();
+        EXPECT_TRUE(reader.tables.saveServerCache());
+    }
+    CachedClerk reader(params(u"copier"_s), ownCache.path());
+    ASSERT_TRUE(reader.ready());
+    EXPECT_TRUE(reader.fromCache);
 }
 
 TEST_F(ServerBaseTest, ALocalCopyThatCannotBeTrustedGivesWayToTheFullLoad)

@@ -3,13 +3,19 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace trv {
 namespace {
+
+// From this many rows on, the order of rows given to replaceRows is checked on several cores.
+constexpr size_t kCheckOnSeveralCoresFrom = size_t(1) << 16;
 
 // A currency value as text: "1234.5", "-0.0001", "7" (a point, no trailing zeros).
 QString moneyText(qint64 units)
@@ -495,12 +501,52 @@ PostResult MemTable::replaceRows(std::vector<QByteArray> rows)
             order[i] = quint32(i);
         // One pass checks the order and the uniqueness together (each comparison under the
         // locale is dear); only rows out of order are sorted, and checked for equal keys after.
+        // The pass over many rows is shared by several cores, each taking a stretch of
+        // neighbours; the first pair that is out of order or equal counts, as in one pass.
+        // (A case-folding index compares in one: folding makes texts of its own per comparison.)
+        const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 7);
+        const size_t stretch = n >= kCheckOnSeveralCoresFrom && !ix.caseInsensitive() && cores > 1
+                                   ? (n + cores - 1) / cores
+                                   : std::max<size_t>(n, 1);
+        std::vector<size_t> firstBreak((n + stretch - 1) / stretch, n);
+        std::vector<bool> equalAt(firstBreak.size(), false);
+        auto check = [&](size_t part) {
+            const size_t from = std::max<size_t>(part * stretch, 1), to = std::min(n, (part + 1) * stretch);
+            for (size_t i = from; i < to; ++i) {
+                const int c = compareRows(ix, d->fields, d->rows[i - 1], d->rows[i], k);
+                if ((c == 0 && ix.unique()) || c > 0) {
+                    firstBreak[part] = i;
+                    equalAt[part] = c == 0;
+                    return;
+                }
+            }
+        };
+        if (firstBreak.size() > 1) {
+            // The collator is made before the threads share it.
+            compareLocale(u"а", u"б");
+            std::vector<std::thread> parts;
+            size_t p = 1;
+            try {
+                for (; p < firstBreak.size(); ++p)
+                    parts.emplace_back(check, p);
+            } catch (const std::system_error &) {
+                // The stretches no thread took are checked here.
+            }
+            check(0);
+            for (size_t q = p; q < firstBreak.size(); ++q)
+                check(q);
+            for (std::thread &t : parts)
+                t.join();
+        } else if (!firstBreak.empty()) {
+            check(0);
+        }
         bool sorted = true;
-        for (size_t i = 1; i < n && sorted; ++i) {
-            const int c = compareRows(ix, d->fields, d->rows[i - 1], d->rows[i], k);
-            if (c == 0 && ix.unique())
-                return duplicate(d->rows[i]);
-            sorted = c <= 0;
+        for (size_t p = 0; p < firstBreak.size() && sorted; ++p) {
+            if (firstBreak[p] == n)
+                continue;
+            if (equalAt[p])
+                return duplicate(d->rows[firstBreak[p]]);
+            sorted = false;
         }
         if (!sorted) {
             std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {

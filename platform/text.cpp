@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace trv {
@@ -72,6 +73,63 @@ QByteArray toCp1251(QStringView text)
         const qint16 c = t[text[i].unicode()];
         dst[i] = c < 0 ? '?' : char(c);
     }
+    return out;
+}
+
+QByteArray utf8ToCp1251(QByteArrayView utf8)
+{
+    const auto &t = tables().toCode;
+    const auto *src = reinterpret_cast<const unsigned char *>(utf8.data());
+    const qsizetype n = utf8.size();
+    qsizetype i = 0;
+    while (i < n && src[i] < 0x80)
+        ++i;
+    if (i == n)
+        return utf8.toByteArray(); // plain ASCII: the same bytes
+    // At most one byte per character; a character outside the 16-bit range is two UTF-16
+    // units in a QString and so two '?' there, here too. Anything not valid UTF-8 goes the
+    // long way, as QString::fromUtf8 reads it.
+    QByteArray out(n, Qt::Uninitialized);
+    char *dst = out.data();
+    std::memcpy(dst, src, size_t(i));
+    qsizetype o = i;
+    while (i < n) {
+        const unsigned char b = src[i];
+        char32_t c = 0;
+        int len = 0;
+        if (b < 0x80) {
+            dst[o++] = char(b);
+            ++i;
+            continue;
+        }
+        if ((b & 0xE0) == 0xC0)
+            c = b & 0x1F, len = 2;
+        else if ((b & 0xF0) == 0xE0)
+            c = b & 0x0F, len = 3;
+        else if ((b & 0xF8) == 0xF0)
+            c = b & 0x07, len = 4;
+        else
+            return toCp1251(QString::fromUtf8(utf8));
+        if (i + len > n)
+            return toCp1251(QString::fromUtf8(utf8));
+        for (int k = 1; k < len; ++k) {
+            if ((src[i + k] & 0xC0) != 0x80)
+                return toCp1251(QString::fromUtf8(utf8));
+            c = (c << 6) | (src[i + k] & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < least[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return toCp1251(QString::fromUtf8(utf8));
+        i += len;
+        if (c > 0xFFFF) {
+            dst[o++] = '?';
+            dst[o++] = '?';
+            continue;
+        }
+        const qint16 code = t[c];
+        dst[o++] = code < 0 ? '?' : char(code);
+    }
+    out.truncate(o);
     return out;
 }
 

@@ -16,6 +16,9 @@ QString fromCp1251(QByteArrayView bytes);
 // Encodes into code page 1251. A character the code page cannot hold is written as '?', so
 // what is saved always reads back the same. Input fields refuse such characters beforehand.
 QByteArray toCp1251(QStringView text);
+// The same for UTF-8 bytes (what a PostgreSQL server sends), without a QString in between:
+// equal to toCp1251(QString::fromUtf8(utf8)) for valid UTF-8.
+QByteArray utf8ToCp1251(QByteArrayView utf8);
 
 // The code page 1251 byte of one character, or -1 when the code page has none for it.
 int cp1251Code(QChar c);

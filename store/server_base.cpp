@@ -255,7 +255,7 @@ public:
                 const QByteArrayView v(data + start, len);
                 switch (f_[field].type) {
                 case FieldType::String:
-                    texts_[k] = toCp1251(v.contains('\\') ? unescapeCopy(data + start, len) : QString::fromUtf8(v));
+                    texts_[k] = v.contains('\\') ? toCp1251(unescapeCopy(data + start, len)) : utf8ToCp1251(v);
                     raw_[k] = {texts_[k].constData(), int(texts_[k].size())};
                     break;
                 case FieldType::DateTime: {

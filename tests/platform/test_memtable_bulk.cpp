@@ -66,4 +66,50 @@ TEST(MemTableBulk, AKeyHeldTwiceRefusesTheSet)
     EXPECT_EQ(t.recordCount(), 0);
 }
 
+TEST(MemTableBulk, ManyRowsAreCheckedAsOnePassWouldCheckThem)
+{
+    // Enough rows for the check to be shared by several cores: a pair out of order or a key
+    // held twice far into the set is found as at the start.
+    constexpr int kRows = 200000;
+    auto name = [](int i) { return u"Город %1"_s.arg(i, 6, 10, QChar(u'0')); };
+    struct Case
+    {
+        const char *what;
+        int swapAt;  // these two neighbours change places (-1: none)
+        int twiceAt; // this row takes the name of the one before it (-1: none)
+    };
+    const Case cases[] = {
+        {"in order", -1, -1},
+        {"a pair out of order late", kRows - 1000, -1},
+        {"a key twice late", -1, kRows - 7},
+        {"out of order early, a key twice late", 10, kRows / 2 + 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QByteArray> rows;
+        rows.reserve(kRows);
+        for (int i = 0; i < kRows; ++i)
+            rows.push_back(row(i + 1, name(i == c.twiceAt ? i - 1 : i), 0));
+        if (c.swapAt >= 0)
+            std::swap(rows[size_t(c.swapAt)], rows[size_t(c.swapAt + 1)]);
+        MemTable t(u"kbm_test"_s);
+        define(t);
+        const PostResult r = t.replaceRows(std::move(rows));
+        if (c.twiceAt >= 0) {
+            EXPECT_FALSE(r);
+            EXPECT_TRUE(r.error.contains(name(c.twiceAt - 1))) << r.error.toStdString();
+            EXPECT_EQ(t.recordCount(), 0);
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error.toStdString();
+        ASSERT_TRUE(t.setIndexName(u"first"_s));
+        int i = 0;
+        bool inOrder = true;
+        for (t.first(); !t.eof(); t.next(), ++i)
+            inOrder = inOrder && t.asString(u"naim") == name(i);
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(i, kRows);
+    }
+}
+
 } // namespace

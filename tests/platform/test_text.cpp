@@ -70,6 +70,24 @@ TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks)
     EXPECT_TRUE(trv::isCp1251Representable(QString()));
 }
 
+TEST(Cp1251, UtfEightGoesStraightIntoTheCodePageAsThroughAText)
+{
+    const QByteArray cases[] = {
+        "",
+        "plain ASCII \t 123",
+        "Иванов Иван Иванович",
+        "ёЁ № « » — €",                 // in the code page, outside the Cyrillic block
+        "汉字 and ∑",                   // three-byte characters the code page lacks
+        "emoji \xF0\x9F\x98\x80 end",   // outside 16 bits: two units of a QString
+        "cut \xD0",                     // a sequence cut off
+        "bad \xFF\xFE byte",            // bytes no UTF-8 has
+        "overlong \xC0\xAF slash",      // an overlong form
+        "surrogate \xED\xA0\x80 coded", // a UTF-16 half written as UTF-8
+    };
+    for (const QByteArray &utf8 : cases)
+        EXPECT_EQ(trv::utf8ToCp1251(utf8), trv::toCp1251(QString::fromUtf8(utf8))) << utf8.toStdString();
+}
+
 TEST(CutTo, KeepsAtMostTheWidth)
 {
     struct Case

@@ -9,6 +9,7 @@
 #include "app/signal_watcher.h"
 #include "backup/restore_journal.h"
 #include "documents/report_host.h"
+#include "platform/app_paths.h"
 #include "platform/messages.h"
 #include "platform/report/fonts.h"
 #include "platform/report/report.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -59,8 +59,7 @@ Program::Program(Messages &messages)
     store_ = std::make_unique<SettingsStore>();
     fr_ = std::make_unique<TF_fr>(store_->values(), messages_);
     // A shared base keeps a local copy of the server's tables in the user's data folder.
-    const QString serverCache =
-        server_ ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/server-cache"_s : QString();
+    const QString serverCache = server_ ? serverCacheRoot() : QString();
     main_ = std::make_unique<TF_main>(messages_, store_->values(), *fr_, nullptr, server_.get(), serverCache);
     // An error that ends a command drops the row it had begun.
     guard_ = std::make_unique<ErrorGuard>(messages_, [this] {

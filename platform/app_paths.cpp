@@ -55,6 +55,16 @@ QString dataRoot()
     return root;
 }
 
+QString serverCacheRoot()
+{
+    if (!overrideRoot().isEmpty())
+        return overrideRoot() + QStringLiteral("server-cache");
+    QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (user.isEmpty())
+        user = QDir::homePath() + QStringLiteral("/.local/share/trv");
+    return user + QStringLiteral("/server-cache");
+}
+
 void setDataRootForTests(const QString &folder)
 {
     overrideRoot() = folder.isEmpty() ? QString() : withSlash(folder);

@@ -10,6 +10,10 @@ namespace trv {
 QString programFolder();
 // The folder that holds Base/ and trv.ini (with a trailing '/'), decided once per run.
 QString dataRoot();
+// The folder of the local copies of a shared base's tables (one subfolder per database): the
+// user's data folder (QStandardPaths::AppDataLocation) followed by "server-cache", or under the
+// folder the test seam below gave.
+QString serverCacheRoot();
 // Test seam: makes dataRoot() answer this folder. Not for production code.
 void setDataRootForTests(const QString &folder);
 

@@ -913,6 +913,7 @@ std::optional<QString> Tables::startFromServer(bool *fromCache)
 {
     if (fromCache)
         *fromCache = false;
+    fromLocalCopy_ = false;
     if (!server_)
         return u"Сервер базы данных не задан."_s;
     {
@@ -929,6 +930,7 @@ std::optional<QString> Tables::startFromServer(bool *fromCache)
             }
             if (fromCache)
                 *fromCache = true;
+            fromLocalCopy_ = true;
             return std::nullopt;
         }
     }

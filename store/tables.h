@@ -140,6 +140,8 @@ public:
     // versions); whenever the copy cannot be used or trusted, everything from the server
     // (loadFromServer). `fromCache`: whether the local copy served.
     std::optional<QString> startFromServer(bool *fromCache = nullptr);
+    // Whether the last startFromServer began from the local copy.
+    bool startedFromLocalCopy() const { return fromLocalCopy_; }
     // Writes the local copy of the tables (after following the log to its end; nothing when
     // another clerk keeps committing meanwhile or the server is away). Gives whether it was written.
     bool saveServerCache();
@@ -200,6 +202,7 @@ private:
     QDateTime archiveCopiedAt_;
     int archiveCopies_ = 0;
     QString serverCache_;
+    bool fromLocalCopy_ = false;
 };
 
 // The program's data folder: dataRoot() followed by "Base/".

@@ -25,6 +25,7 @@
 #include "settings/base_location.h"
 #include "settings/settings_store.h"
 #include "store/advances.h"
+#include "store/server_base.h"
 #include "store/trip.h"
 #include "store/work_calendar.h"
 #include "tests/app/app_fixture.h"
@@ -38,6 +39,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -838,6 +840,55 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     EXPECT_EQ(tb.kbm_kalend.recordCount(), 1);
     wa.close();
     b.mainWindow().close();
+}
+
+// A clean close leaves a local copy of the server's tables in the user's data folder, only the
+// user's to read; the next start begins from it and has what another clerk did meanwhile.
+TEST_F(SharedBaseTest, TheNextStartBeginsFromTheLocalCopyAndHasWhatOthersDidMeanwhile)
+{
+    Tkom trip;
+    trip.fiokr = u"Иванов И.И."_s;
+    trip.otdel = u"ОГТ"_s;
+    trip.punktorgp = u"г. Киров"_s;
+    trip.punktorgk = trip.punktorgp;
+    trip.srok = 2;
+    trip.datn = toDayCount(QDate(2025, 4, 7));
+    trip.datk = trip.datn + 1;
+    trip.cel = u"Наладка"_s;
+    {
+        MessageRecorder m;
+        Program a(m);
+        ASSERT_TRUE(a.started()) << (m.empty() ? std::string() : m.last().text.toStdString());
+        EXPECT_FALSE(a.mainWindow().tables().startedFromLocalCopy());
+        ASSERT_TRUE(WriteTrip(a.mainWindow().tables(), m, kWriteTripAppend, trip, trip.datn));
+        a.mainWindow().close();
+    }
+    const QString cache = root() + u"server-cache"_s;
+    const QStringList copies = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(QFileInfo(cache + u'/' + copies[0]).permissions() & 0x0077, 0);
+    {
+        // Another clerk meanwhile.
+        ServerBase other(server->params(db));
+        ASSERT_FALSE(other.open());
+        Tables t(QDir::tempPath());
+        t.attachServer(&other);
+        ASSERT_FALSE(t.loadFromServer());
+        MessageRecorder m;
+        Tkom second = trip;
+        second.fiokr = u"Петров П.П."_s;
+        ASSERT_TRUE(WriteTrip(t, m, kWriteTripAppend, second, second.datn));
+        t.attachServer(nullptr);
+    }
+    MessageRecorder m;
+    Program c(m);
+    ASSERT_TRUE(c.started());
+    Tables &tc = c.mainWindow().tables();
+    EXPECT_TRUE(tc.startedFromLocalCopy());
+    EXPECT_GE(FindTrip(tc, u"Иванов И.И."_s, trip.datn), 0);
+    EXPECT_GE(FindTrip(tc, u"Петров П.П."_s, trip.datn), 0);
+    EXPECT_TRUE(m.empty());
+    c.mainWindow().close();
 }
 
 TEST_F(SharedBaseTest, TheServerStoppedMidSessionIsToldOnceAndTheCopyReconnects)

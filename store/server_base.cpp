@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <limits>
+#include <numeric>
 #include <thread>
 
 #include <cstring>
@@ -1258,20 +1259,78 @@ std::optional<QString> ServerBase::identity(QString &out)
     return std::nullopt;
 }
 
+bool ServerBase::stampTripsInParallel(qint64 &count, qint64 &version)
+{
+    // As copyTripsInParallel reads the trips: ranges of pages in this transaction's snapshot,
+    // each counted by a connection of its own.
+    constexpr int kStreams = 8;
+    PgResult snapshot = conn_.exec("SELECT pg_export_snapshot()");
+    PgResult pages = conn_.exec("SELECT pg_relation_size('kom') / current_setting('block_size')::bigint");
+    if (!snapshot || !pages)
+        return false;
+    const QByteArray name = snapshot.bytes(0, 0);
+    static const QRegularExpression shape(u"^[0-9A-F]{1,16}(-[0-9A-F]{1,16}){1,2}$"_s);
+    const qint64 blocks = pages.integer(0, 0);
+    if (!shape.match(QString::fromLatin1(name)).hasMatch() || blocks < kStreams * 64)
+        return false;
+    std::vector<qint64> counts(kStreams, 0), versions(kStreams, 0);
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> streams;
+    for (int s = 0; s < kStreams; ++s) {
+        streams.emplace_back([&, s] {
+            PgConnection c;
+            const QByteArray set = "SET TRANSACTION SNAPSHOT '" + name + "'";
+            if (!c.open(params_) || !c.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") ||
+                !c.execOk(set.constData())) {
+                failed = true;
+                return;
+            }
+            QString range = u"ctid >= '(%1,0)'::tid"_s.arg(blocks * s / kStreams);
+            if (s + 1 < kStreams)
+                range += u" AND ctid < '(%1,0)'::tid"_s.arg(blocks * (s + 1) / kStreams);
+            PgResult r =
+                c.exec(sql(u"SELECT count(*), coalesce(max(rv), 0) FROM kom WHERE %1"_s.arg(range)).constData());
+            if (!r || r.rows() != 1) {
+                failed = true;
+            } else {
+                counts[size_t(s)] = r.integer(0, 0);
+                versions[size_t(s)] = r.integer(0, 1);
+            }
+            c.execOk("COMMIT");
+        });
+    }
+    for (std::thread &t : streams)
+        t.join();
+    if (failed)
+        return false;
+    count = std::accumulate(counts.begin(), counts.end(), qint64(0));
+    version = *std::max_element(versions.begin(), versions.end());
+    return true;
+}
+
 std::optional<QString> ServerBase::readStamp(ServerStamp &out)
 {
-    // One statement: the server may read the tables side by side.
+    // The trips, by far the largest table, are counted in parallel streams when they can be;
+    // the rest in one statement.
+    qint64 tripCount = 0;
+    qint64 tripVersion = 0;
+    const bool tripsCounted = stampTripsInParallel(tripCount, tripVersion);
     QStringList parts;
     for (TableId id : kAll)
-        parts << u"SELECT %1, count(*), coalesce(max(rv), 0) FROM %2"_s.arg(int(id)).arg(
-            QString::fromLatin1(sqlName(id)));
+        if (id != TableId::Kom || !tripsCounted)
+            parts << u"SELECT %1, count(*), coalesce(max(rv), 0) FROM %2"_s.arg(int(id)).arg(
+                QString::fromLatin1(sqlName(id)));
     PgResult last = conn_.exec("SELECT coalesce(max(id), 0) FROM trv_log");
     PgResult r = conn_.exec(sql(parts.join(u" UNION ALL "_s)).constData());
-    if (!last || !r || r.rows() != kAllTableCount)
+    if (!last || !r || r.rows() != int(parts.size()))
         return failure(u"Не удалось прочитать таблицы на сервере."_s);
     out.position = last.integer(0, 0);
     out.counts = QList<qint64>(kAllTableCount, -1);
     out.versions = QList<qint64>(kAllTableCount, -1);
+    if (tripsCounted) {
+        out.counts[int(TableId::Kom)] = tripCount;
+        out.versions[int(TableId::Kom)] = tripVersion;
+    }
     for (int i = 0; i < r.rows(); ++i) {
         const qint64 t = r.integer(i, 0);
         if (t < 0 || t >= kAllTableCount)

@@ -181,6 +181,7 @@ private:
     QString conflictMessage(const RowChange &c, bool inserting);
     QString failure(const QString &what);
     std::optional<QString> readStamp(ServerStamp &out);
+    bool stampTripsInParallel(qint64 &count, qint64 &version);
     std::optional<QString> readLog(qint64 after, bool skipOwn, QList<RemoteChange> &out, qint64 &last);
     PgParams params_;
     PgConnection conn_;

@@ -382,13 +382,8 @@ void orderTrips(std::vector<KeyedTrips> &parts, std::vector<QByteArray> &rows)
 
 } // namespace
 
-bool ServerBase::copyTripsInParallel(std::vector<QByteArray> &rows)
+bool ServerBase::exportTripsSnapshot(int streams, QByteArray &name, qint64 &blocks)
 {
-    // Every stream reads a range of the table's pages in this transaction's snapshot, so the
-    // trips are one consistent set; then they are put in the order of their index (orderTrips).
-    // Eight streams hand a million trips over in about two thirds of the time four take; when the
-    // server refuses the connections, the trips come in one stream.
-    constexpr int kStreams = 8;
     PgResult snapshot = conn_.exec("SELECT pg_export_snapshot()");
     PgResult pages = conn_.exec("SELECT pg_relation_size('kom') / current_setting('block_size')::bigint");
     if (!snapshot || !pages)
@@ -396,10 +391,22 @@ bool ServerBase::copyTripsInParallel(std::vector<QByteArray> &rows)
     // The snapshot's name and the page numbers go into the statements' text (SET TRANSACTION
     // SNAPSHOT and COPY take no parameters): the name comes from the server and is held to its
     // shape, the numbers are this program's own.
-    const QByteArray name = snapshot.bytes(0, 0);
+    name = snapshot.bytes(0, 0);
     static const QRegularExpression shape(u"^[0-9A-F]{1,16}(-[0-9A-F]{1,16}){1,2}$"_s);
-    const qint64 blocks = pages.integer(0, 0);
-    if (!shape.match(QString::fromLatin1(name)).hasMatch() || blocks < kStreams * 64)
+    blocks = pages.integer(0, 0);
+    return shape.match(QString::fromLatin1(name)).hasMatch() && blocks >= streams * 64;
+}
+
+bool ServerBase::copyTripsInParallel(std::vector<QByteArray> &rows)
+{
+    // Every stream reads a range of the table's pages in this transaction's snapshot, so the
+    // trips are one consistent set; then they are put in the order of their index (orderTrips).
+    // Eight streams hand a million trips over in about two thirds of the time four take; when the
+    // server refuses the connections, the trips come in one stream.
+    constexpr int kStreams = 8;
+    QByteArray name;
+    qint64 blocks = 0;
+    if (!exportTripsSnapshot(kStreams, name, blocks))
         return false;
     std::vector<KeyedTrips> parts(static_cast<size_t>(kStreams));
     std::atomic<bool> failed{false};
@@ -1264,14 +1271,9 @@ bool ServerBase::stampTripsInParallel(qint64 &count, qint64 &version)
     // As copyTripsInParallel reads the trips: ranges of pages in this transaction's snapshot,
     // each counted by a connection of its own.
     constexpr int kStreams = 8;
-    PgResult snapshot = conn_.exec("SELECT pg_export_snapshot()");
-    PgResult pages = conn_.exec("SELECT pg_relation_size('kom') / current_setting('block_size')::bigint");
-    if (!snapshot || !pages)
-        return false;
-    const QByteArray name = snapshot.bytes(0, 0);
-    static const QRegularExpression shape(u"^[0-9A-F]{1,16}(-[0-9A-F]{1,16}){1,2}$"_s);
-    const qint64 blocks = pages.integer(0, 0);
-    if (!shape.match(QString::fromLatin1(name)).hasMatch() || blocks < kStreams * 64)
+    QByteArray name;
+    qint64 blocks = 0;
+    if (!exportTripsSnapshot(kStreams, name, blocks))
         return false;
     std::vector<qint64> counts(kStreams, 0), versions(kStreams, 0);
     std::atomic<bool> failed{false};

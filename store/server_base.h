@@ -176,6 +176,10 @@ private:
     std::optional<QString> copyTablesIn(Tables &source);
     std::optional<QString> copyArchiveIn(const QString &baseDir);
     std::optional<QString> readArchive(MemTable &t);
+    // Exports this transaction's snapshot for streams of their own and gives its name and the
+    // trips table's size in pages; false when the server gives no sane name or the table is too
+    // small to be worth `streams` streams.
+    bool exportTripsSnapshot(int streams, QByteArray &name, qint64 &blocks);
     bool copyTripsInParallel(std::vector<QByteArray> &rows);
     QString describe(TableId id, const QVariantList &row) const;
     QString conflictMessage(const RowChange &c, bool inserting);

@@ -98,6 +98,22 @@ protected:
     QString db;
 };
 
+// Two days in Kirov from `day` on, for the clerks' trips.
+Tkom kirovTrip(QDate day)
+{
+    Tkom trip;
+    trip.fiokr = u"Иванов И.И."_s;
+    trip.otdel = u"ОГТ"_s;
+    trip.punktorgp = u"г. Киров"_s;
+    trip.punktorgk = u"г. Киров"_s;
+    trip.srok = 2;
+    trip.datn = toDayCount(day);
+    trip.datk = toDayCount(day.addDays(1));
+    trip.cel = u"Наладка"_s;
+    trip.tema = u"Ремонт"_s;
+    return trip;
+}
+
 bool listed(QTreeWidget *list, const QString &text, int column = 0)
 {
     return !list->findItems(text, Qt::MatchExactly, column).isEmpty();
@@ -131,16 +147,7 @@ TEST_F(SharedBaseTest, TwoCopiesSeeEachOthersChangesAndConflictsAreTold)
 
     // A trip added at one copy appears in the other's trip list of that day.
     const QDate day = controls(wa).DTP3->date();
-    Tkom trip;
-    trip.fiokr = u"Иванов И.И."_s;
-    trip.otdel = u"ОГТ"_s;
-    trip.punktorgp = u"г. Киров"_s;
-    trip.punktorgk = u"г. Киров"_s;
-    trip.srok = 2;
-    trip.datn = toDayCount(day);
-    trip.datk = toDayCount(day.addDays(1));
-    trip.cel = u"Наладка"_s;
-    trip.tema = u"Ремонт"_s;
+    Tkom trip = kirovTrip(day);
     ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, trip, trip.datn));
     wa.FillTripList(day);
     ASSERT_EQ(controls(wa).LV2->topLevelItemCount(), 1);
@@ -217,16 +224,7 @@ TEST_F(SharedBaseTest, ACorrectionIsNotStoredOverAChangeThatArrivedWhileEditing)
                           {"tabn", u"17"_s},
                           {"dolgn", u"Инженер"_s},
                           {"otdel", u"ОГТ"_s}}));
-    Tkom trip;
-    trip.fiokr = u"Иванов И.И."_s;
-    trip.otdel = u"ОГТ"_s;
-    trip.punktorgp = u"г. Киров"_s;
-    trip.punktorgk = u"г. Киров"_s;
-    trip.srok = 2;
-    trip.datn = toDayCount(day);
-    trip.datk = toDayCount(day.addDays(1));
-    trip.cel = u"Наладка"_s;
-    trip.tema = u"Ремонт"_s;
+    Tkom trip = kirovTrip(day);
     ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, trip, trip.datn));
     wa.FillTripList(day);
     controls(wb).DTP3->setDate(day);

@@ -33,6 +33,21 @@ struct Fields
     }
 };
 
+// Adds one payment row; a row the table refuses (it cannot, with the key free) is dropped.
+void appendPayment(MemTable &t, const Fields &f, const Tavans &a)
+{
+    t.append();
+    t.setString(f.fiokr, a.fiokr.str());
+    t.setDateTime(f.datn, a.datn);
+    t.setInteger(f.npl, a.npl);
+    t.setInteger(f.vid, qint64(a.vid));
+    t.setCurrency(f.sum, a.sum);
+    t.setDateTime(f.datv, a.datv);
+    t.setString(f.nomko, a.nomko.str());
+    if (!t.post())
+        t.cancel();
+}
+
 AdvanceKind kindOf(qint64 v)
 {
     switch (v) {
@@ -201,18 +216,8 @@ void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const 
     // The old payments go and the new come in one change (one commit on a shared base).
     removeRows(t, fiokr, datn);
     const Fields f(t);
-    for (const Tavans &a : wanted) {
-        t.append();
-        t.setString(f.fiokr, a.fiokr.str());
-        t.setDateTime(f.datn, a.datn);
-        t.setInteger(f.npl, a.npl);
-        t.setInteger(f.vid, qint64(a.vid));
-        t.setCurrency(f.sum, a.sum);
-        t.setDateTime(f.datv, a.datv);
-        t.setString(f.nomko, a.nomko.str());
-        if (!t.post())
-            t.cancel();
-    }
+    for (const Tavans &a : wanted)
+        appendPayment(t, f, a);
     tables.MarkTableChanged(TableId::Avans);
 }
 
@@ -239,18 +244,11 @@ bool moveTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount oldDatn,
     // Payments the new start date already had give way to the moved ones.
     removeRows(t, fiokr, newDatn);
     const Fields f(t);
-    int npl = 0;
-    for (const Tavans &a : rows) {
-        t.append();
-        t.setString(f.fiokr, a.fiokr.str());
-        t.setDateTime(f.datn, newDatn);
-        t.setInteger(f.npl, ++npl);
-        t.setInteger(f.vid, qint64(a.vid));
-        t.setCurrency(f.sum, a.sum);
-        t.setDateTime(f.datv, a.datv);
-        t.setString(f.nomko, a.nomko.str());
-        if (!t.post())
-            t.cancel();
+    quint16 npl = 0;
+    for (Tavans a : rows) {
+        a.datn = newDatn;
+        a.npl = ++npl;
+        appendPayment(t, f, a);
     }
     return true;
 }

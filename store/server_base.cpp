@@ -382,6 +382,26 @@ void orderTrips(std::vector<KeyedTrips> &parts, std::vector<QByteArray> &rows)
 
 } // namespace
 
+namespace {
+
+// A connection of a stream of its own, read only, in the snapshot another transaction exported.
+bool openInSnapshot(PgConnection &c, const PgParams &params, const QByteArray &snapshot)
+{
+    const QByteArray set = "SET TRANSACTION SNAPSHOT '" + snapshot + "'";
+    return c.open(params) && c.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") && c.execOk(set.constData());
+}
+
+// The trips' pages that stream `s` of `streams` reads (the last one to the table's end).
+QString pageRange(qint64 blocks, int s, int streams)
+{
+    QString range = u"ctid >= '(%1,0)'::tid"_s.arg(blocks * s / streams);
+    if (s + 1 < streams)
+        range += u" AND ctid < '(%1,0)'::tid"_s.arg(blocks * (s + 1) / streams);
+    return range;
+}
+
+} // namespace
+
 bool ServerBase::exportTripsSnapshot(int streams, QByteArray &name, qint64 &blocks)
 {
     PgResult snapshot = conn_.exec("SELECT pg_export_snapshot()");
@@ -417,16 +437,11 @@ bool ServerBase::copyTripsInParallel(std::vector<QByteArray> &rows)
     for (int s = 0; s < kStreams; ++s) {
         streams.emplace_back([&, s] {
             PgConnection c;
-            const QByteArray set = "SET TRANSACTION SNAPSHOT '" + name + "'";
-            if (!c.open(params_) || !c.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") ||
-                !c.execOk(set.constData())) {
+            if (!openInSnapshot(c, params_, name)) {
                 failed = true;
                 return;
             }
-            const qint64 from = blocks * s / kStreams;
-            QString range = u"ctid >= '(%1,0)'::tid"_s.arg(from);
-            if (s + 1 < kStreams)
-                range += u" AND ctid < '(%1,0)'::tid"_s.arg(blocks * (s + 1) / kStreams);
+            const QString range = pageRange(blocks, s, kStreams);
             const QString copy = u"COPY (SELECT %1 FROM kom WHERE %2) TO STDOUT"_s.arg(columnList(TableId::Kom), range);
             RowDecoder decode(f);
             KeyedTrips &out = parts[size_t(s)];
@@ -1281,15 +1296,11 @@ bool ServerBase::stampTripsInParallel(qint64 &count, qint64 &version)
     for (int s = 0; s < kStreams; ++s) {
         streams.emplace_back([&, s] {
             PgConnection c;
-            const QByteArray set = "SET TRANSACTION SNAPSHOT '" + name + "'";
-            if (!c.open(params_) || !c.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") ||
-                !c.execOk(set.constData())) {
+            if (!openInSnapshot(c, params_, name)) {
                 failed = true;
                 return;
             }
-            QString range = u"ctid >= '(%1,0)'::tid"_s.arg(blocks * s / kStreams);
-            if (s + 1 < kStreams)
-                range += u" AND ctid < '(%1,0)'::tid"_s.arg(blocks * (s + 1) / kStreams);
+            const QString range = pageRange(blocks, s, kStreams);
             PgResult r =
                 c.exec(sql(u"SELECT count(*), coalesce(max(rv), 0) FROM kom WHERE %1"_s.arg(range)).constData());
             if (!r || r.rows() != 1) {

@@ -168,9 +168,10 @@ void removeArchiveLeftovers(const QString &baseDir)
     const QString folder = tripArchiveFolder(baseDir);
     QStringList names;
     for (const QString &entry :
-         QDir(folder).entryList({u".Командировки-*.dbm.trv-tmp-*"_s}, QDir::Files | QDir::Hidden | QDir::System)) {
+         QDir(folder).entryList({u".Командировки-*.dbm.trv-tmp-*"_s, u".Авансы-*.dbm.trv-tmp-*"_s},
+                                QDir::Files | QDir::Hidden | QDir::System)) {
         const QString name = entry.mid(1, entry.indexOf(u".trv-tmp-"_s) - 1);
-        if (tripArchiveYearOfName(name) && !names.contains(name))
+        if (isArchiveFileName(name) && !names.contains(name))
             names.append(name);
     }
     for (const QString &name : names)
@@ -523,12 +524,24 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
     t.cancel();
     QStringList archiveProblems;
     QList<int> unarchivedYears;
+    AdvanceArchiveOutcome advances;
+    // The payments take part only when the advances table is what its file holds.
+    const bool withAdvances = id == TableId::Kom && kbm_avans.isOpen() && !unreadable_[size_t(idx(TableId::Avans))];
     if (id == TableId::Kom) {
-        // The old trips go to the archive first and leave the table only once it holds them.
+        // The old trips and their payments go to the archive first and leave their tables only
+        // once it holds them; the payments leave theirs after the trips table is written.
         const DayCount cutoff = toDayCount(today()) - std::max(retentionDays, kMinRetentionDays);
         TripArchiveOutcome archived = archiveTripsBefore(t, cutoff, baseDir_);
         archiveProblems = archived.problems;
         unarchivedYears = archived.failedYears;
+        if (withAdvances) {
+            kbm_avans.cancel();
+            advances = archiveAdvancesBefore(kbm_avans, t, cutoff, baseDir_, unarchivedYears);
+            archiveProblems += advances.problems;
+            for (int y : std::as_const(advances.failedYears))
+                if (!unarchivedYears.contains(y))
+                    unarchivedYears.append(y);
+        }
         pruneArchived(cutoff, unarchivedYears);
     }
     t.pack();
@@ -536,8 +549,21 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
     if (!r)
         return (archiveProblems << r.error).join(u"\n"_s);
     written = true;
-    if (id == TableId::Kom)
+    if (id == TableId::Kom) {
+        lastArchivedUnsettled_ += advances.unsettled;
+        removeArchivedAdvanceRows(advances.archived);
         archiveProblems += removeArchivedDuplicates(t, baseDir_, unarchivedYears);
+        if (withAdvances && restoreArchivedAdvances(
+                                kbm_avans, t, baseDir_, unarchivedYears,
+                                [&] {
+                                    bool saved = false;
+                                    if (std::optional<QString> e = saveTable(TableId::Avans, retentionDays, saved))
+                                        archiveProblems.append(*e);
+                                    return saved;
+                                },
+                                archiveProblems))
+            MarkTableChanged(TableId::Avans);
+    }
     // The new file is in place, but a folder that could not be synced may lose the rename in
     // a power cut: the user is told.
     if (r.notDurable)
@@ -550,15 +576,19 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
 QList<TableProblem> Tables::SaveChangedTables(int retentionDays)
 {
     QList<TableProblem> problems;
+    lastArchivedUnsettled_ = 0;
     if (server_) {
         // Every change is on the server already; what is left is the retention, done there in
         // one transaction and followed here as the other copies follow it.
         const DayCount cutoff = toDayCount(today()) - std::max(retentionDays, kMinRetentionDays);
+        const int unsettled = unsettledTripsBefore(kbm_kom, kbm_avans, cutoff);
         qint64 moved = 0;
-        if (std::optional<QString> e = server_->pruneTrips(cutoff, moved))
+        if (std::optional<QString> e = server_->pruneTrips(cutoff, moved)) {
             problems.append({TableId::Kom, *e});
-        else if (moved > 0)
+        } else if (moved > 0) {
+            lastArchivedUnsettled_ = unsettled;
             applyRemoteChanges();
+        }
         return problems;
     }
     // The data folder itself gone (deleted, renamed, a drive or share no longer there): one
@@ -1062,12 +1092,30 @@ void Tables::pruneAdvancesBefore(DayCount cutoff)
         MarkTableChanged(TableId::Avans);
 }
 
+void Tables::removeArchivedAdvanceRows(const QList<ArchivedTripKey> &trips)
+{
+    MemTable &a = kbm_avans;
+    if (trips.isEmpty() || !a.isOpen())
+        return;
+    const QString keep = a.indexName();
+    a.setIndexName(kFirst);
+    bool removed = false;
+    for (const ArchivedTripKey &k : trips) {
+        if (!a.findNearest({QVariant(k.fiokr), QVariant(k.datn)}))
+            continue;
+        while (!a.eof() && a.asString(u"fiokr") == k.fiokr && a.asDateTime(u"datn") == k.datn) {
+            a.remove();
+            removed = true;
+        }
+    }
+    a.setIndexName(keep);
+    a.first();
+    if (removed)
+        MarkTableChanged(TableId::Avans);
+}
+
 void Tables::pruneArchived(DayCount cutoff, const QList<int> &keepYears)
 {
-    if (keepYears.isEmpty()) {
-        PruneOldTrips(cutoff);
-        return;
-    }
     MemTable &t = kbm_kom;
     const int datn = t.fieldIndex(u"datn");
     if (datn < 0 || !t.isOpen())
@@ -1084,7 +1132,6 @@ void Tables::pruneArchived(DayCount cutoff, const QList<int> &keepYears)
     }
     t.setIndexName(keep);
     t.first();
-    pruneAdvancesBefore(cutoff);
 }
 
 QString defaultBaseDir()

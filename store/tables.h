@@ -19,6 +19,7 @@
 namespace trv {
 
 class ServerBase;
+struct ArchivedTripKey;
 struct RowChange;
 struct RemoteChange;
 
@@ -92,7 +93,15 @@ public:
     // trip_archive.h) and then removed; a retention below 31 days counts as 31. Trips whose
     // archive file cannot be read or written stay in the table, and the save reports it. A failed save keeps its
     // flag set; a file written whose folder could not be synced is reported too, its flag cleared.
+    // The payments of the trips that go (and those of trips gone before that are still in the
+    // advances table) go into the payments archive of their year first and leave the advances
+    // table once the trips table is written; a payments archive that cannot be read or written
+    // keeps its year's trips and payments where they are. An advances table whose file could not
+    // be read takes no part (its file keeps its rows for a later save).
     QList<TableProblem> SaveChangedTables(int retentionDays);
+    // How many of the trips the last SaveChangedTables moved into the archive had an advance not
+    // settled (store/trip_archive.h, unsettledTripsBefore).
+    int lastArchivedUnsettled() const { return lastArchivedUnsettled_; }
     // Saves one table (pack, then write every row). Gives the message of a failed save, or of a
     // file written into a folder that could not be synced. Used by SaveChangedTables.
     std::optional<QString> SaveTable(TableId id, int retentionDays);
@@ -169,10 +178,13 @@ public:
     const QList<TableId> &lastUndone() const { return lastUndone_; }
 
 private:
-    // PruneOldTrips, except for the trips that started in `keepYears`.
+    // Deletes the trips that started before the cutoff, except for those that started in
+    // `keepYears`; their advances are left alone.
     void pruneArchived(DayCount cutoff, const QList<int> &keepYears);
     std::optional<QString> saveTable(TableId id, int retentionDays, bool &written);
     void pruneAdvancesBefore(DayCount cutoff);
+    // Deletes the advances table's rows of the trips whose payments the archive holds now.
+    void removeArchivedAdvanceRows(const QList<ArchivedTripKey> &trips);
     void recordChanges(bool on);
     void undo(const QList<RowChange> &changes);
     // Applies logged changes to the memory tables; false when a change does not fit them.
@@ -203,6 +215,7 @@ private:
     int archiveCopies_ = 0;
     QString serverCache_;
     bool fromLocalCopy_ = false;
+    int lastArchivedUnsettled_ = 0;
 };
 
 // The program's data folder: dataRoot() followed by "Base/".

@@ -6,6 +6,13 @@
 // one of the two or in both; a trip found in both is taken out of the archive at the next save
 // (the trips table holds the newer version). An archive file that cannot be read is named and
 // never written over.
+//
+// The payments of the archived trips (the rows of the advances table) go with them into
+// "Авансы-<год>.dbm" of the same folder, the advances table's layout, by the year the trip
+// started: written before they leave the advances table, which is written only after the trips
+// table, so that an interrupted save leaves every payment in the advances table, in the archive
+// or in both. The advances table holds the newer version of a trip's payments: a trip's archived
+// payments count only when the advances table has none of its rows.
 #include "platform/daycount.h"
 #include "platform/memtable.h"
 #include "store/trip.h"
@@ -14,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace trv {
@@ -56,6 +64,53 @@ struct ArchivedTrips
 // The trips of the archive years fromYear..toYear that `kom` (the trips table) does not hold:
 // the trips table has the newer version of a trip left in both.
 ArchivedTrips readArchivedTrips(MemTable &kom, const QString &baseDir, int fromYear, int toYear);
+
+// ---- the archived payments
+
+QString advanceArchiveFileName(int year); // "Авансы-2024.dbm"
+QString advanceArchivePath(const QString &baseDir, int year);
+std::optional<int> advanceArchiveYearOfName(const QString &fileName);
+QList<int> advanceArchiveYears(const QString &baseDir);
+// Whether `fileName` names a file of the archive folder: a year of the trips or of the payments.
+bool isArchiveFileName(const QString &fileName);
+// Reads one payments archive file into `t` (the advances layout, index "first" current); as
+// loadTripArchive.
+std::optional<QString> loadAdvanceArchive(const QString &baseDir, int year, MemTable &t);
+
+// A trip's key: its start date and short name.
+struct ArchivedTripKey
+{
+    DayCount datn = 0;
+    QString fiokr;
+    friend bool operator==(const ArchivedTripKey &, const ArchivedTripKey &) = default;
+};
+
+struct AdvanceArchiveOutcome
+{
+    QList<int> failedYears;          // years whose payments could not be archived
+    QStringList problems;            // Russian, one per failed or unreadable file
+    QList<ArchivedTripKey> archived; // the trips whose payments the archive holds now
+    int unsettled = 0;               // of those, the trips whose advance is not settled
+};
+
+// Puts into the payments archive of its year every payment of `avans` (the advances table) of a
+// trip that leaves the trips table `kom` at this save (started before `cutoff`, its year not in
+// `skipYears`) or that has left it before; the archived payments of each such trip are replaced
+// with the table's. Each file is replaced atomically; neither table is changed (their cursors are).
+AdvanceArchiveOutcome archiveAdvancesBefore(MemTable &avans, MemTable &kom, DayCount cutoff, const QString &baseDir,
+                                            const QList<int> &skipYears);
+
+// How many trips of `kom` that started before `cutoff` have payments in `avans` and an advance
+// not settled: issued and paid out less the reported spending and the remainder paid back is not
+// zero (the spending counts once the trip is reported).
+int unsettledTripsBefore(MemTable &kom, MemTable &avans, DayCount cutoff);
+
+// The archived payments of the trips that `kom` holds (the trip back in the trips table): those
+// of a trip with rows in `avans` are dropped (the table has the newer version), the others come
+// back into `avans`. Gives whether `avans` got rows; `saveAvans` writes it, and a payments
+// archive file is rewritten only after that succeeded. `skipYears` are not read.
+bool restoreArchivedAdvances(MemTable &avans, MemTable &kom, const QString &baseDir, const QList<int> &skipYears,
+                             const std::function<bool()> &saveAvans, QStringList &problems);
 
 // Copies the current row of `from` into the edit buffer of `to` field by field, by name; fields
 // `to` lacks are dropped, fields `from` lacks stay empty.

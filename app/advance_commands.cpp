@@ -6,10 +6,12 @@
 #include "exchange/register_export.h"
 #include "expenses/advance_dialogs.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/report/view.h"
 #include "registers/calendar_dialog.h"
 #include "registers/params_dialog.h"
 #include "registers/settlements.h"
+#include "store/trip_archive.h"
 #include "store/trip_list.h"
 #include "templates/templates.h"
 
@@ -82,6 +84,13 @@ void AdvanceCommands::N_kalendClick()
 
 void AdvanceCommands::N_podotchClick()
 {
+    // The dialog says which years of the archive the period reaches; a shared base's archive that
+    // could not be read is told after the register, with the archive files it could not read.
+    QString unread;
+    params_.ArchiveYears = tripArchiveYears(tables_.archiveBaseDir(&unread));
+    QStringList problems;
+    if (!unread.isEmpty())
+        problems << unread;
     {
         TF_rep dialog(params_, owner_);
         dialog.setWindowTitle(u"Расчеты с подотчетными лицами"_s);
@@ -92,9 +101,11 @@ void AdvanceCommands::N_podotchClick()
     {
         BusyCursor busy;
         reg.emplace(buildSettlements(tables_, dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo),
-                                     today()),
+                                     today(), &problems),
                     dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo));
     }
+    for (const QString &p : std::as_const(problems))
+        messages_.warning(p);
     rep_podotch_->setValueProvider(reg->valueProvider());
     rep_podotch_->setDataset(SettlementRegister::datasetName(), reg->dataset());
     report::setExtraSave(*rep_podotch_, u"Excel"_s, u"Сохранить в Excel..."_s, [this, &reg](QWidget *preview) {

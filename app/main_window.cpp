@@ -20,6 +20,7 @@
 #include "platform/widgets/fields.h"
 #include "refbooks/reference_dialogs.h"
 #include "settings/settings.h"
+#include "store/trip_archive.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -361,6 +362,8 @@ TF_main::Unsaved TF_main::saveChangedTables(bool askable)
     if (counterSaver_)
         counterSaver_(askable);
     const QList<TableProblem> problems = tables_->SaveChangedTables(retentionDays());
+    if (const int unsettled = tables_->lastArchivedUnsettled(); unsettled > 0)
+        say(archivedUnsettledText(unsettled));
     if (askable) {
         reportProblems(problems);
     } else {

@@ -317,7 +317,7 @@ TF_vydacha::TF_vydacha(Tables &tables, Messages &messages, const Tkom &trip, Mon
     , tables_(tables)
     , messages_(messages)
     , trip_(trip)
-    , payments_(tripAdvances(tables, trip.fiokr, trip.datn))
+    , payments_(tripAdvancesWithArchive(tables, trip.fiokr, trip.datn))
     , loaded_(payments_)
 {
     setObjectName(u"F_vydacha"_s);
@@ -439,7 +439,7 @@ void TF_vydacha::B_delClick()
 void TF_vydacha::B_okClick()
 {
     if (tables_.isShared()) {
-        const QList<Tavans> now = tripAdvances(tables_, trip_.fiokr, trip_.datn);
+        const QList<Tavans> now = tripAdvancesWithArchive(tables_, trip_.fiokr, trip_.datn);
         if (now != loaded_) {
             messages_.error(
                 u"Другой пользователь тем временем изменил выплаты по командировке сотрудника %1 с %2. Ваше изменение не сохранено; введенные выплаты остались в окне — проверьте их и сохраните снова."_s

@@ -162,7 +162,7 @@ AdvanceReport::AdvanceReport(const ExpenseList &expenses, const Tkom &trip, Tabl
     if (find_sotr(tables, found, trip.fiokr))
         dolgn_ = found.dolgn;
     settlement_ = settle(previousBalance(tables, trip.fiokr, trip.datn),
-                         summarize(tripAdvances(tables, trip.fiokr, trip.datn)), statedTotal(*this));
+                         summarize(tripAdvancesWithArchive(tables, trip.fiokr, trip.datn)), statedTotal(*this));
 }
 
 std::optional<report::Value> AdvanceReport::fr_avansvarGetValue(const QString &name) const

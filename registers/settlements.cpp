@@ -4,6 +4,8 @@
 #include "platform/text.h"
 #include "store/advances.h"
 #include "store/tables.h"
+#include "store/trip.h"
+#include "store/trip_archive.h"
 
 #include <QHash>
 
@@ -42,36 +44,41 @@ QString lateText(int days)
     return days > 0 ? u"просрочен на %1 раб. дн."_s.arg(days) : QString();
 }
 
-QList<SettlementLine> buildSettlements(Tables &tables, QDate from, QDate to, QDate today)
+QList<SettlementLine> buildSettlements(Tables &tables, QDate from, QDate to, QDate today, QStringList *archiveProblems)
 {
     QList<SettlementLine> trips;
     const WorkCalendar base(calendarDays(tables.kbm_kalend));
     WorkCalendar calendar = base;
     // The due dates lie a few weeks after the trips; the reports up to today.
     calendar.cover(from.addDays(-7), std::max(to, today).addDays(60));
-    const AdvanceIndex advances(tables);
     MemTable &t = tables.kbm_kom;
     if (!t.isOpen())
         return {};
+    // The payments of the archived trips count as the table's do.
+    AdvanceRows payments = allAdvanceRows(tables, QString(), from.year(), to.year(), false);
+    const AdvanceIndex advances(payments.rows);
+    ArchivedTrips archived = readArchivedTrips(t, tables.archiveBaseDir(), from.year(), to.year());
+    QList<Tkom> period = std::move(archived.trips);
+    for (const QString &p : payments.problems + archived.problems)
+        if (archiveProblems && !archiveProblems->contains(p))
+            *archiveProblems << p;
     if (t.indexName() != u"first"_s)
         t.setIndexName(u"first"_s);
-    const int fiokr = t.fieldIndex(u"fiokr"), datn = t.fieldIndex(u"datn"), datk = t.fieldIndex(u"datk"),
-              sum = t.fieldIndex(u"sum"), datot = t.fieldIndex(u"datot");
     const DayCount lo = toDayCount(from), hi = toDayCount(to);
     // The trips are in start-date order: the walk starts at the period and stops after it.
     t.findNearest({QVariant(lo)});
-    for (; !t.eof(); t.next()) {
-        const DayCount d = wholeDay(t.asDateTime(datn));
-        if (d > hi)
-            break;
-        if (d < lo)
+    for (; !t.eof() && wholeDay(t.asDateTime(u"datn")) <= hi; t.next())
+        period.append(TripFromRow(t));
+    for (const Tkom &trip : std::as_const(period)) {
+        const DayCount d = wholeDay(trip.datn);
+        if (d > hi || d < lo)
             continue;
         SettlementLine l;
-        l.fiokr = t.asString(fiokr);
+        l.fiokr = trip.fiokr.str();
         l.datn = d;
-        l.datk = wholeDay(t.asDateTime(datk));
-        l.spent = t.asCurrency(sum);
-        l.reported = t.asDateTime(datot);
+        l.datk = wholeDay(trip.datk);
+        l.spent = trip.sum;
+        l.reported = trip.datot;
         l.hasReport = wholeDay(l.reported) != 0;
         if (const TripAdvance *a = advances.find(l.fiokr, d)) {
             l.issued = a->issued;

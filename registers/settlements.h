@@ -38,8 +38,10 @@ QString lateText(int days);
 
 // Builds the lines for trips starting from `from` to `to` (both included), ordered by short name
 // (code-page order) then start date, with the totals. `today` counts the lateness of missing
-// reports.
-QList<SettlementLine> buildSettlements(Tables &tables, QDate from, QDate to, QDate today);
+// reports. The trips and payments of the archive of old trips that the period reaches are read
+// too; archive files that could not be read are added to `archiveProblems`.
+QList<SettlementLine> buildSettlements(Tables &tables, QDate from, QDate to, QDate today,
+                                       QStringList *archiveProblems = nullptr);
 
 // The values and the dataset of the register's template rep_podotch.
 class SettlementRegister

@@ -2,8 +2,12 @@
 
 #include "platform/numfmt.h"
 #include "store/tables.h"
+#include "store/trip_archive.h"
 
+#include <QSet>
 #include <QVariant>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -284,21 +288,18 @@ Money tripBalance(const TripAdvance &advance, Money spent)
 
 Money previousBalance(Tables &tables, const QString &fiokr, DayCount datn)
 {
-    MemTable &t = tables.kbm_avans;
-    if (!t.isOpen())
+    if (!tables.kbm_avans.isOpen())
         return Money();
-    const Fields f(t);
-    // The employee's payments are together in the index, in start-date order.
+    // The employee's payments, those of archived trips too, in start-date order.
+    const AdvanceRows all = allAdvanceRows(tables, fiokr, 1, dateFromDayCount(datn).year());
     QList<std::pair<DayCount, TripAdvance>> trips;
-    useFirst(t);
-    t.findNearest({QVariant(fiokr)});
-    for (; !t.eof() && t.asString(f.fiokr) == fiokr; t.next()) {
-        const DayCount d = t.asDateTime(f.datn);
+    for (const Tavans &p : all.rows) {
+        const DayCount d = p.datn;
         if (d >= datn)
             break;
         if (trips.isEmpty() || trips.last().first != d)
             trips.append({d, TripAdvance()});
-        trips.last().second.add(rowOf(t, f));
+        trips.last().second.add(p);
     }
     Money balance;
     MemTable &kom = tables.kbm_kom;
@@ -308,9 +309,101 @@ Money previousBalance(Tables &tables, const QString &fiokr, DayCount datn)
         Money spent;
         if (kom.findKey({QVariant(d), QVariant(fiokr)}))
             spent = kom.asCurrency(sum);
+        else if (const Tkom *archived = all.archivedTrip(fiokr, d))
+            spent = archived->sum;
         balance += tripBalance(advance, spent);
     }
     return balance;
+}
+
+const Tkom *AdvanceRows::archivedTrip(const QString &fiokr, DayCount datn) const
+{
+    for (const Tkom &t : archivedTrips)
+        if (t.datn == datn && t.fiokr.str() == fiokr)
+            return &t;
+    return nullptr;
+}
+
+AdvanceRows allAdvanceRows(Tables &tables, const QString &fiokr, int fromYear, int toYear, bool withTrips)
+{
+    AdvanceRows out;
+    MemTable &t = tables.kbm_avans;
+    if (!t.isOpen())
+        return out;
+    const Fields f(t);
+    useFirst(t);
+    auto inYears = [&](DayCount d) {
+        const int y = dateFromDayCount(d).year();
+        return y >= fromYear && y <= toYear;
+    };
+    QSet<std::pair<QString, qint64>> live; // the trips the table has payments of
+    if (fiokr.isEmpty())
+        t.first();
+    else
+        t.findNearest({QVariant(fiokr)});
+    for (; !t.eof() && (fiokr.isEmpty() || t.asString(f.fiokr) == fiokr); t.next()) {
+        const Tavans a = rowOf(t, f);
+        live.insert({a.fiokr.str(), qint64(dayKey(a.datn))});
+        if (inYears(a.datn))
+            out.rows.append(a);
+    }
+    QString unread;
+    const QString archiveDir = tables.archiveBaseDir(&unread);
+    if (!unread.isEmpty())
+        out.problems << unread;
+    QList<int> yearsTaken;
+    for (int year : advanceArchiveYears(archiveDir)) {
+        if (year < fromYear || year > toYear)
+            continue;
+        MemTable arch(t.componentName());
+        if (std::optional<QString> problem = loadAdvanceArchive(archiveDir, year, arch)) {
+            out.problems << *problem;
+            continue;
+        }
+        const Fields af(arch);
+        if (fiokr.isEmpty())
+            arch.first();
+        else
+            arch.findNearest({QVariant(fiokr)});
+        bool taken = false;
+        for (; !arch.eof() && (fiokr.isEmpty() || arch.asString(af.fiokr) == fiokr); arch.next()) {
+            const Tavans a = rowOf(arch, af);
+            if (live.contains({a.fiokr.str(), qint64(dayKey(a.datn))}))
+                continue;
+            out.rows.append(a);
+            taken = true;
+        }
+        if (taken)
+            yearsTaken << year;
+    }
+    std::stable_sort(out.rows.begin(), out.rows.end(), [](const Tavans &a, const Tavans &b) {
+        const int c = a.fiokr.str().compare(b.fiokr.str());
+        if (c != 0)
+            return c < 0;
+        return a.datn != b.datn ? a.datn < b.datn : a.npl < b.npl;
+    });
+    for (int year : std::as_const(yearsTaken)) {
+        if (!withTrips)
+            break;
+        ArchivedTrips a = readArchivedTrips(tables.kbm_kom, archiveDir, year, year);
+        out.problems += a.problems;
+        for (Tkom &trip : a.trips)
+            if (fiokr.isEmpty() || trip.fiokr.str() == fiokr)
+                out.archivedTrips.append(std::move(trip));
+    }
+    return out;
+}
+
+QList<Tavans> tripAdvancesWithArchive(Tables &tables, const QString &fiokr, DayCount datn)
+{
+    QList<Tavans> out = tripAdvances(tables, fiokr, datn);
+    if (!out.isEmpty())
+        return out;
+    const int year = dateFromDayCount(datn).year();
+    for (const Tavans &a : allAdvanceRows(tables, fiokr, year, year, false).rows)
+        if (a.datn == datn)
+            out.append(a);
+    return out;
 }
 
 AdvanceIndex::AdvanceIndex(Tables &tables)
@@ -321,6 +414,12 @@ AdvanceIndex::AdvanceIndex(Tables &tables)
     const Fields f(t);
     for (t.first(); !t.eof(); t.next())
         byEmployee_[t.asString(f.fiokr)][dayKey(t.asDateTime(f.datn))].add(rowOf(t, f));
+}
+
+AdvanceIndex::AdvanceIndex(const QList<Tavans> &rows)
+{
+    for (const Tavans &a : rows)
+        byEmployee_[a.fiokr.str()][dayKey(a.datn)].add(a);
 }
 
 const TripAdvance *AdvanceIndex::find(const QString &fiokr, DayCount datn) const

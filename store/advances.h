@@ -6,10 +6,12 @@
 #include "platform/daycount.h"
 #include "platform/money.h"
 #include "store/fixed_text.h"
+#include "store/trip.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -67,6 +69,26 @@ void moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, Da
 bool removeTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount datn);
 bool moveTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn);
 
+// Every payment of an employee (`fiokr` empty: of everyone) of the trips that started in
+// fromYear..toYear, from the advances table and from the archive of old trips together
+// (store/trip_archive.h; on a shared base, the server's archive), ordered by short name, start
+// date and number. A trip's archived payments count only when the advances table holds none of
+// its rows (it has the newer version). With `withTrips`, `archivedTrips` holds the archived trips
+// that the trips table does not hold, of the years and employee whose archived payments were
+// taken: what an archived trip's spending is read from.
+struct AdvanceRows
+{
+    QList<Tavans> rows;
+    QList<Tkom> archivedTrips;
+    QStringList problems; // archive files that could not be read (Russian, naming the file)
+    // The archived trip (fiokr, datn) of archivedTrips; nullptr when there is none.
+    const Tkom *archivedTrip(const QString &fiokr, DayCount datn) const;
+};
+AdvanceRows allAdvanceRows(Tables &tables, const QString &fiokr, int fromYear, int toYear, bool withTrips = true);
+// The payments of the trip (fiokr, datn) in number order: the advances table's, or the archived
+// ones when the table has none (a trip brought back into the trips table after it was archived).
+QList<Tavans> tripAdvancesWithArchive(Tables &tables, const QString &fiokr, DayCount datn);
+
 // The money of one trip by kind; `any` when the trip has at least one payment row.
 struct TripAdvance
 {
@@ -93,6 +115,7 @@ class AdvanceIndex
 {
 public:
     explicit AdvanceIndex(Tables &tables);
+    explicit AdvanceIndex(const QList<Tavans> &rows);
     const TripAdvance *find(const QString &fiokr, DayCount datn) const;
 
 private:

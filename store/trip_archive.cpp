@@ -500,6 +500,12 @@ int unsettledTripsBefore(MemTable &kom, MemTable &avans, DayCount cutoff)
     return n;
 }
 
+QString archivedUnsettledText(int n)
+{
+    return u"В архив перенесено командировок с непогашенным авансом: %1. Выплаты по ним сохранены в архиве и учитываются в расчетах с подотчетными лицами и в авансовых отчетах."_s
+        .arg(n);
+}
+
 bool restoreArchivedAdvances(MemTable &avans, MemTable &kom, const QString &baseDir, const QList<int> &skipYears,
                              const std::function<bool()> &saveAvans, QStringList &problems)
 {

@@ -105,6 +105,10 @@ AdvanceArchiveOutcome archiveAdvancesBefore(MemTable &avans, MemTable &kom, DayC
 // zero (the spending counts once the trip is reported).
 int unsettledTripsBefore(MemTable &kom, MemTable &avans, DayCount cutoff);
 
+// What the clerk is told after a save that moved `n` trips with an advance not settled into the
+// archive: how many, and that their payments are kept there.
+QString archivedUnsettledText(int n);
+
 // The archived payments of the trips that `kom` holds (the trip back in the trips table): those
 // of a trip with rows in `avans` are dropped (the table has the newer version), the others come
 // back into `avans`. Gives whether `avans` got rows; `saveAvans` writes it, and a payments

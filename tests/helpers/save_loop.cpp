@@ -9,8 +9,9 @@
 //                          "unreadable" when the table was refused. Used to read a file as a
 //                          user who may not open it.
 //   save_loop archive BASEDIR RETENTION
-//                          loads the trips table of BASEDIR, prints "ready", marks it changed
-//                          and saves it with the retention given (old trips go to the archive),
+//                          loads the trips and advances tables of BASEDIR, prints "ready",
+//                          marks the trips changed and saves with the retention given (old
+//                          trips and their payments go to the archive),
 //                          then prints the microseconds the save took. The parent kills it at
 //                          random moments of the save.
 #include "platform/memtable.h"
@@ -84,9 +85,11 @@ int load(const QString &baseDir)
 int archive(const QString &baseDir, int retention)
 {
     Tables tables(baseDir);
-    if (const auto err = tables.LoadTable(TableId::Kom)) {
-        std::printf("%s\n", err->toUtf8().constData());
-        return 2;
+    for (TableId id : {TableId::Kom, TableId::Avans}) {
+        if (const auto err = tables.LoadTable(id)) {
+            std::printf("%s\n", err->toUtf8().constData());
+            return 2;
+        }
     }
     tables.MarkTableChanged(TableId::Kom);
     std::printf("ready\n");

@@ -1,11 +1,14 @@
 // The register «Расчеты с подотчетными лицами»: each trip of the period with its advance, spending,
 // balance and lateness, a totals line per employee and for the period, its printed rows, and the
 // production calendar dialog that feeds the lateness.
+#include "platform/clock.h"
 #include "platform/report/report.h"
 #include "registers/calendar_dialog.h"
 #include "registers/settlements.h"
 #include "store/advances.h"
+#include "store/trip_archive.h"
 #include "templates/templates.h"
+#include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
@@ -42,6 +45,66 @@ protected:
         setTripAdvances(data.tables(), fiokr, toDayCount(datn), pays);
     }
 };
+
+// The closing save moves the trips of 2024 and their payments into the archive: the register of
+// an archived period shows the same lines and totals as before, the archive's trips beside the
+// table's when the period reaches both.
+TEST_F(Settlements, AnArchivedPeriodKeepsItsLines)
+{
+    setFixedNow(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
+    trip(u"Петров П.П."_s, QDate(2024, 4, 22), 5, 8000, QDate(2024, 5, 6), {pay(6000), pay(4000)});
+    trip(u"Иванов И.И."_s, QDate(2024, 3, 4), 3, 0, QDate(), {pay(5000)});
+    trip(u"Иванов И.И."_s, QDate(2024, 11, 18), 2, 3500, QDate(2024, 11, 20),
+         {pay(3000), pay(500, AdvanceKind::PaidOut)});
+    trip(u"Сидоров С.С."_s, QDate(2024, 12, 1), 2, 100, QDate(2024, 12, 2), {});
+    trip(u"Иванов И.И."_s, QDate(2025, 6, 2), 2, 0, QDate(), {pay(700)}); // stays in the table
+    struct Period
+    {
+        QDate from, to;
+        int trips;
+        qint64 issued;
+    };
+    const Period periods[] = {{QDate(2024, 1, 1), QDate(2024, 12, 31), 4, 18000},
+                              {QDate(2024, 11, 1), QDate(2025, 6, 30), 3, 3700},
+                              {QDate(2024, 3, 4), QDate(2024, 3, 4), 1, 5000}};
+    const QDate today(2025, 6, 15);
+    std::vector<QList<SettlementLine>> before;
+    for (const Period &p : periods)
+        before.push_back(buildSettlements(data.tables(), p.from, p.to, today));
+
+    ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
+    data.reload();
+    ASSERT_EQ(data.tables().kbm_kom.recordCount(), 1);
+    ASSERT_EQ(data.tables().kbm_avans.recordCount(), 1);
+    for (size_t i = 0; i < std::size(periods); ++i) {
+        const Period &p = periods[i];
+        SCOPED_TRACE(p.from.toString(u"dd.MM.yyyy"_s).toStdString());
+        QStringList problems;
+        const QList<SettlementLine> after = buildSettlements(data.tables(), p.from, p.to, today, &problems);
+        EXPECT_TRUE(problems.isEmpty());
+        ASSERT_EQ(after.size(), before[i].size());
+        int trips = 0;
+        for (qsizetype j = 0; j < after.size(); ++j) {
+            EXPECT_EQ(after[j].fiokr, before[i][j].fiokr) << j;
+            EXPECT_EQ(after[j].datn, before[i][j].datn) << j;
+            EXPECT_EQ(after[j].issued, before[i][j].issued) << j;
+            EXPECT_EQ(after[j].settled, before[i][j].settled) << j;
+            EXPECT_EQ(after[j].balance, before[i][j].balance) << j;
+            EXPECT_EQ(after[j].lateDays, before[i][j].lateDays) << j;
+            trips += after[j].kind == SettlementLine::Trip ? 1 : 0;
+        }
+        EXPECT_EQ(trips, p.trips);
+        EXPECT_EQ(after.last().issued, Money::fromRubles(p.issued));
+    }
+
+    // An archive file that cannot be read is named; the register shows what it can.
+    test::writeBytes(advanceArchivePath(data.baseDir(), 2024), "испорчен");
+    QStringList problems;
+    buildSettlements(data.tables(), QDate(2024, 1, 1), QDate(2024, 12, 31), today, &problems);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(u"Авансы-2024.dbm"_s)) << problems[0].toStdString();
+    clearFixedNow();
+}
 
 TEST_F(Settlements, LinesTotalsAndLatenessByWorkingDays)
 {

@@ -1,7 +1,9 @@
-// The archive of old trips: what the save of the trips table moves there, duplicates left by an
-// interrupted save, archive files that cannot be read, and saves killed at random moments.
+// The archive of old trips: what the save of the trips table moves there (the trips and their
+// payments), duplicates left by an interrupted save, archive files that cannot be read, and
+// saves killed at random moments.
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "store/advances.h"
 #include "store/tables.h"
 #include "store/trip_archive.h"
 
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -236,6 +239,204 @@ TEST_F(TripArchiveTest, AnUnreadableArchiveKeepsItsYearInTheTable)
     EXPECT_TRUE(refused->contains(QDir::toNativeSeparators(damagedPath))) << refused->toStdString();
 }
 
+Tavans pay(qint64 rubles, AdvanceKind kind = AdvanceKind::Issued)
+{
+    Tavans a;
+    a.vid = kind;
+    a.sum = Money::fromRubles(rubles);
+    a.datv = toDayCount(QDate(2024, 1, 10));
+    a.nomko = u"17"_s;
+    return a;
+}
+
+// Every payment row of the advances table and of the payments archive, by trip and number.
+using PayKey = std::tuple<qint64, QString, qint64>;
+std::map<PayKey, qint64> paymentRows(MemTable &t)
+{
+    std::map<PayKey, qint64> out;
+    for (t.first(); !t.eof(); t.next())
+        out[{qint64(t.asDateTime(u"datn")), t.asString(u"fiokr"), t.asInteger(u"npl")}] = t.asCurrency(u"sum").units;
+    return out;
+}
+
+std::map<PayKey, qint64> archivedPayments(const QString &baseDir)
+{
+    std::map<PayKey, qint64> out;
+    for (int year : advanceArchiveYears(baseDir)) {
+        MemTable t;
+        EXPECT_FALSE(loadAdvanceArchive(baseDir, year, t).has_value()) << year;
+        for (const auto &[k, v] : paymentRows(t)) {
+            EXPECT_EQ(dateFromDayCount(std::get<0>(k)).year(), year);
+            out[k] = v;
+        }
+    }
+    return out;
+}
+
+std::map<PayKey, qint64> livePayments(const QString &baseDir)
+{
+    Tables t(baseDir);
+    EXPECT_FALSE(t.LoadTable(TableId::Avans).has_value());
+    return paymentRows(t.kbm_avans);
+}
+
+// The closing save with srok 31 moves the old trips' payments into the archive of their year:
+// none is lost, the advances table keeps the recent ones, and what is read from them (an
+// employee's payments, the balance the next advance report carries) is what it was before. The
+// save counts the archived trips whose advance is not settled.
+TEST_F(TripArchiveTest, ThePaymentsOfArchivedTripsGoWithThem)
+{
+    DataFolder data;
+    const QString iv = u"Иванов И.И."_s, pt = u"Петров П.П."_s;
+    struct TripCase
+    {
+        QString fiokr;
+        QDate datn;
+        qint64 spent; // reported; 0: no report
+        QList<Tavans> pays;
+        bool archived, unsettled;
+    };
+    const QList<TripCase> trips = {
+        {iv, QDate(2024, 3, 1), 8000, {pay(6000), pay(4000)}, true, true}, // 2 000 not returned
+        {iv, QDate(2024, 5, 10), 5500, {pay(5000), pay(500, AdvanceKind::PaidOut)}, true, false},
+        {iv, QDate(2024, 9, 2), 4000, {pay(5000), pay(1000, AdvanceKind::Returned)}, true, false},
+        {pt, QDate(2023, 11, 20), 0, {pay(4000)}, true, true}, // no report yet
+        {pt, QDate(2024, 12, 1), 300, {}, true, false},        // no advance at all
+        {iv, QDate(2025, 6, 1), 0, {pay(3000)}, false, false}, // within the retention
+    };
+    std::map<PayKey, qint64> all;
+    for (const TripCase &c : trips) {
+        TripRow r(c.fiokr, c.datn, 3);
+        r.sum = Money::fromRubles(c.spent);
+        r.datot = c.spent ? toDayCount(c.datn.addDays(5)) : 0.0;
+        data.trip(r);
+        setTripAdvances(data.tables(), c.fiokr, toDayCount(c.datn), c.pays);
+        for (qsizetype i = 0; i < c.pays.size(); ++i)
+            all[{qint64(toDayCount(c.datn)), c.fiokr, i + 1}] = c.pays[i].sum.units;
+    }
+    const DayCount recent = toDayCount(QDate(2025, 6, 1));
+    const Money balanceBefore = previousBalance(data.tables(), iv, recent);
+    ASSERT_EQ(balanceBefore, Money::fromRubles(2000));
+    const QList<Tavans> rowsBefore = allAdvanceRows(data.tables(), iv, 1, 9999).rows;
+    ASSERT_EQ(rowsBefore.size(), 7);
+
+    const QList<TableProblem> problems = data.tables().SaveChangedTables(31);
+    ASSERT_TRUE(problems.isEmpty()) << problems[0].message.toStdString();
+    EXPECT_EQ(data.tables().lastArchivedUnsettled(), 2);
+    EXPECT_TRUE(archivedUnsettledText(2).contains(u"непогашенным авансом: 2"_s));
+
+    const std::map<PayKey, qint64> live = livePayments(data.baseDir());
+    const std::map<PayKey, qint64> archive = archivedPayments(data.baseDir());
+    EXPECT_EQ(advanceArchiveYears(data.baseDir()), (QList<int>{2023, 2024}));
+    std::map<PayKey, qint64> both = live;
+    both.insert(archive.begin(), archive.end());
+    EXPECT_EQ(both, all) << "every payment is in the advances table or in the archive";
+    for (const TripCase &c : trips) {
+        for (qsizetype i = 0; i < c.pays.size(); ++i) {
+            const PayKey k{qint64(toDayCount(c.datn)), c.fiokr, i + 1};
+            EXPECT_EQ(live.count(k), c.archived ? 0u : 1u) << c.fiokr.toStdString() << " " << i;
+            EXPECT_EQ(archive.count(k), c.archived ? 1u : 0u) << c.fiokr.toStdString() << " " << i;
+        }
+    }
+    MemTable y2024;
+    ASSERT_FALSE(loadAdvanceArchive(data.baseDir(), 2024, y2024).has_value());
+    ASSERT_TRUE(y2024.findKey({iv, toDayCount(QDate(2024, 3, 1)), 2}));
+    EXPECT_EQ(y2024.asDateTime(u"datv"), toDayCount(QDate(2024, 1, 10)));
+    EXPECT_EQ(y2024.asString(u"nomko"), u"17"_s);
+
+    // Read back in a new run: the same payments and the same balance.
+    data.reload();
+    EXPECT_EQ(previousBalance(data.tables(), iv, recent), balanceBefore);
+    const AdvanceRows after = allAdvanceRows(data.tables(), iv, 1, 9999);
+    EXPECT_EQ(after.rows, rowsBefore);
+    EXPECT_TRUE(after.problems.isEmpty());
+    EXPECT_EQ(tripAdvancesWithArchive(data.tables(), iv, toDayCount(QDate(2024, 3, 1))).size(), 2);
+    EXPECT_EQ(previousBalance(data.tables(), pt, toDayCount(kToday)),
+              Money::fromRubles(4000)); // no advance: not counted
+
+    // A later close with nothing new to archive counts nothing.
+    data.tables().MarkTableChanged(TableId::Kom);
+    ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
+    EXPECT_EQ(data.tables().lastArchivedUnsettled(), 0);
+    EXPECT_EQ(archivedPayments(data.baseDir()), archive);
+}
+
+// A payments archive that cannot be read is named and left as it is; its year's trips and
+// payments stay in their tables (the other years go). An advances file that could not be read
+// at load keeps its rows for a later save, and no archived payment is replaced by its empty table.
+TEST_F(TripArchiveTest, PaymentsThatCannotBeArchivedStayInTheTable)
+{
+    DataFolder data;
+    const QDate y2023(2023, 3, 1), y2024(2024, 3, 1);
+    data.trip(u"Иванов И.И."_s, y2023).trip(u"Петров П.П."_s, y2024);
+    setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(y2023), {pay(1000)});
+    setTripAdvances(data.tables(), u"Петров П.П."_s, toDayCount(y2024), {pay(2000)});
+    QDir().mkpath(tripArchiveFolder(data.baseDir()));
+    const QString damagedPath = advanceArchivePath(data.baseDir(), 2023);
+    writeBytes(damagedPath, "не таблица");
+
+    const QList<TableProblem> problems = data.tables().SaveChangedTables(31);
+    ASSERT_EQ(problems.size(), 1);
+    const QString msg = problems[0].message;
+    EXPECT_TRUE(msg.contains(QDir::toNativeSeparators(damagedPath))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(u"2023 году"_s)) << msg.toStdString();
+    EXPECT_EQ(readAll(damagedPath), QByteArray("не таблица"));
+    const std::set<Key> kept = workingKeys(data.baseDir());
+    EXPECT_EQ(kept.count({qint64(toDayCount(y2023)), u"Иванов И.И."_s}), 1u);
+    EXPECT_EQ(kept.count({qint64(toDayCount(y2024)), u"Петров П.П."_s}), 0u);
+    const std::map<PayKey, qint64> live = livePayments(data.baseDir());
+    EXPECT_EQ(live.size(), 1u);
+    EXPECT_EQ(live.count({qint64(toDayCount(y2023)), u"Иванов И.И."_s, 1}), 1u);
+    MemTable a2024;
+    ASSERT_FALSE(loadAdvanceArchive(data.baseDir(), 2024, a2024).has_value());
+    EXPECT_EQ(a2024.recordCount(), 1);
+
+    // Now the advances file cannot be read at start: the trips go, the payments wait in it.
+    QFile::remove(damagedPath);
+    const QByteArray advancesFile = readAll(data.path(TableId::Avans));
+    writeBytes(data.path(TableId::Avans), "испорчен");
+    Tables t(data.baseDir());
+    ASSERT_FALSE(t.LoadTable(TableId::Kom).has_value());
+    ASSERT_TRUE(t.LoadTable(TableId::Avans).has_value());
+    t.MarkTableChanged(TableId::Kom);
+    t.SaveChangedTables(31);
+    EXPECT_EQ(readAll(data.path(TableId::Avans)), QByteArray("испорчен"));
+    EXPECT_TRUE(workingKeys(data.baseDir()).empty());
+    // The file put back, the next close archives the payments whose trips went before.
+    writeBytes(data.path(TableId::Avans), advancesFile);
+    data.reload();
+    data.tables().MarkTableChanged(TableId::Kom);
+    ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
+    EXPECT_TRUE(livePayments(data.baseDir()).empty());
+    EXPECT_EQ(archivedPayments(data.baseDir()).size(), 2u);
+}
+
+// A trip back in the trips table after it was archived (entered again, or left in both by an
+// interrupted save): its archived payments are shown with it until the next save brings them
+// back into the advances table; a trip with payments of its own there keeps those.
+TEST_F(TripArchiveTest, ArchivedPaymentsComeBackWithTheirTrip)
+{
+    DataFolder data;
+    const QString iv = u"Иванов И.И."_s, pt = u"Петров П.П."_s;
+    const QDate d(2024, 5, 6);
+    data.trip(iv, d, 2).trip(pt, d, 2);
+    setTripAdvances(data.tables(), iv, toDayCount(d), {pay(7000), pay(500, AdvanceKind::Returned)});
+    setTripAdvances(data.tables(), pt, toDayCount(d), {pay(900)});
+    ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
+    ASSERT_EQ(archivedPayments(data.baseDir()).size(), 3u);
+
+    data.reload();
+    data.trip(iv, d, 2).trip(pt, d, 2);
+    setTripAdvances(data.tables(), pt, toDayCount(d), {pay(1200)}); // the newer payments
+    EXPECT_EQ(tripAdvancesWithArchive(data.tables(), iv, toDayCount(d)).size(), 2);
+    ASSERT_TRUE(data.tables().SaveChangedTables(1826).isEmpty()); // kept in the table now
+    const std::map<PayKey, qint64> live = livePayments(data.baseDir());
+    EXPECT_EQ(live.size(), 3u);
+    EXPECT_EQ(live.at({qint64(toDayCount(d)), pt, 1}), Money::fromRubles(1200).units);
+    EXPECT_EQ(live.at({qint64(toDayCount(d)), iv, 2}), Money::fromRubles(500).units);
+    EXPECT_TRUE(archivedPayments(data.baseDir()).empty());
+}
+
 TEST(TripArchiveNames, YearsAndLeftovers)
 {
     EXPECT_EQ(tripArchiveFileName(2024), u"Командировки-2024.dbm"_s);
@@ -256,15 +457,17 @@ TEST(TripArchiveNames, YearsAndLeftovers)
     EXPECT_TRUE(tripArchiveYears(data.baseDir()).isEmpty());
 }
 
-// A closing save that archives, killed at random moments: every trip is in the table or in the
-// archive, never in neither; the save that follows leaves each trip in exactly one place.
+// A closing save that archives, killed at random moments: every trip and every payment is in its
+// table or in the archive, never in neither (the archive is written before the tables, the
+// advances table after the trips table); the save that follows leaves each in exactly one place.
 TEST(TripArchiveKill, AKilledArchivingSaveLosesNoTrip)
 {
     setFixedNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
     test::TempDir dir;
     const QString base = dir.file(u"Base/"_s);
     std::set<Key> all;
-    QByteArray tripsFile;
+    std::map<PayKey, qint64> allPayments;
+    QByteArray tripsFile, advancesFile;
     {
         // The helper runs on the real clock: the trips are laid out around today.
         DataFolder data;
@@ -274,15 +477,26 @@ TEST(TripArchiveKill, AKilledArchivingSaveLosesNoTrip)
             r.cel = u"Монтаж и наладка оборудования на объекте заказчика"_s;
             data.trip(r);
             all.insert({qint64(toDayCount(d)), r.fiokr});
+            // Two trips in three have an advance, some paid in two parts.
+            QList<Tavans> pays;
+            if (n % 3 != 0)
+                pays << pay(1000 + n);
+            if (n % 3 == 1)
+                pays << pay(200, AdvanceKind::Returned);
+            setTripAdvances(data.tables(), r.fiokr, toDayCount(d), pays);
+            for (qsizetype i = 0; i < pays.size(); ++i)
+                allPayments[{qint64(toDayCount(d)), r.fiokr, i + 1}] = pays[i].sum.units;
         }
         data.save();
         tripsFile = readAll(data.path(TableId::Kom));
+        advancesFile = readAll(data.path(TableId::Avans));
     }
     clearFixedNow();
     auto fresh = [&] {
         QDir(base).removeRecursively();
         QDir().mkpath(base);
         writeBytes(base + Tables::fileName(TableId::Kom), tripsFile);
+        writeBytes(base + Tables::fileName(TableId::Avans), advancesFile);
     };
     auto runToEnd = [&](qint64 *micros) {
         QProcess p;
@@ -304,7 +518,15 @@ TEST(TripArchiveKill, AKilledArchivingSaveLosesNoTrip)
             }
         }
         EXPECT_EQ(seen, all) << when << " " << k;
-        return seen == all;
+        const std::map<PayKey, qint64> live = livePayments(base);
+        std::map<PayKey, qint64> payments = live;
+        for (const auto &[key, sum] : archivedPayments(base)) {
+            if (once && live.count(key))
+                ADD_FAILURE() << when << " " << k << ": a payment in both";
+            payments[key] = sum;
+        }
+        EXPECT_EQ(payments, allPayments) << when << " " << k;
+        return seen == all && payments == allPayments;
     };
 
     // Whole saves give the range of the random moments: the quickest of three (the first one
@@ -318,6 +540,8 @@ TEST(TripArchiveKill, AKilledArchivingSaveLosesNoTrip)
     }
     ASSERT_TRUE(holdsAll("a whole save", 0, true));
     ASSERT_GT(workingKeys(base).size(), 0u);
+    ASSERT_GT(livePayments(base).size(), 0u);
+    ASSERT_GT(archivedPayments(base).size(), 0u);
     ASSERT_GT(span, 0);
 
     QRandomGenerator rng(1251);

@@ -37,6 +37,11 @@ QString backupNameOfArchiveYear(int year)
     return tripArchiveFolderName() + u'\\' + tripArchiveFileName(year);
 }
 
+QString backupNameOfAdvanceArchiveYear(int year)
+{
+    return tripArchiveFolderName() + u'\\' + advanceArchiveFileName(year);
+}
+
 QString archive_name()
 {
     return archive_name(now());
@@ -164,9 +169,14 @@ BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyG
         if (!add(QDir(baseDir).filePath(name), name))
             return w;
     }
-    // The archive of old trips follows, each year under the folder name of the archive.
+    // The archive of old trips follows, each year under the folder name of the archive, and the
+    // payments of the archived trips.
     for (int year : tripArchiveYears(baseDir)) {
         if (!add(tripArchivePath(baseDir, year), backupNameOfArchiveYear(year)))
+            return w;
+    }
+    for (int year : advanceArchiveYears(baseDir)) {
+        if (!add(advanceArchivePath(baseDir, year), backupNameOfAdvanceArchiveYear(year)))
             return w;
     }
     if (!QDir().mkpath(folder)) {

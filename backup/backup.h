@@ -21,6 +21,8 @@ QString archive_name(const QDateTime &moment);
 
 // The name a year of the trips archive is stored under in a backup: "Архив\Командировки-2024.dbm".
 QString backupNameOfArchiveYear(int year);
+// "Архив\Авансы-2024.dbm": the payments of a year of the archive as a backup stores them.
+QString backupNameOfAdvanceArchiveYear(int year);
 
 // The message of a missing or unreadable table file, and of an archive that could not be written.
 QString backupMissingTableMessage();

@@ -27,6 +27,11 @@ QString archiveEntryName(int year)
     return tripArchiveFolderName() + u'\\' + tripArchiveFileName(year);
 }
 
+QString advanceArchiveEntryName(int year)
+{
+    return tripArchiveFolderName() + u'\\' + advanceArchiveFileName(year);
+}
+
 QString rowsText(int n)
 {
     const int m10 = n % 10, m100 = n % 100;
@@ -90,6 +95,8 @@ BackupCheck checkBackup(const QString &archivePath)
         c.entries.append({Tables::fileName(id), id, 0, fileBytes(base + Tables::fileName(id))});
     for (int y : r.restoredArchiveYears)
         c.entries.append({archiveEntryName(y), std::nullopt, y, fileBytes(tripArchivePath(base, y))});
+    for (int y : r.restoredAdvanceArchiveYears)
+        c.entries.append({advanceArchiveEntryName(y), std::nullopt, 0, fileBytes(advanceArchivePath(base, y)), y});
     c.tables = summarizeBackup(c.entries);
     c.ok = true;
     return c;
@@ -143,6 +150,14 @@ QList<TableSummary> summarizeBackup(const QList<BackupEntry> &entries)
               [](const BackupEntry *a, const BackupEntry *b) { return a->archiveYear < b->archiveYear; });
     for (const BackupEntry *e : years)
         out.append(summarize(*e, true));
+    QList<const BackupEntry *> payments;
+    for (const BackupEntry &e : entries)
+        if (!e.table && e.advanceArchiveYear != 0)
+            payments.append(&e);
+    std::sort(payments.begin(), payments.end(),
+              [](const BackupEntry *a, const BackupEntry *b) { return a->advanceArchiveYear < b->advanceArchiveYear; });
+    for (const BackupEntry *e : payments)
+        out.append(summarize(*e, false));
     return out;
 }
 
@@ -233,6 +248,38 @@ BaseComparison compareWithBase(const QList<BackupEntry> &entries, Tables &curren
         } else {
             ch.rowsAfter = ch.rowsNow;
             addTrips(cur, after);
+        }
+        c.tables.append(ch);
+    }
+
+    // The archived payments of either side, as the archive years.
+    QMap<int, const BackupEntry *> backupPayments;
+    for (const BackupEntry &e : entries)
+        if (!e.table && e.advanceArchiveYear != 0)
+            backupPayments.insert(e.advanceArchiveYear, &e);
+    const QList<int> paymentsNow = advanceArchiveYears(baseDir);
+    QList<int> paymentYears = paymentsNow;
+    for (int y : backupPayments.keys())
+        if (!paymentYears.contains(y))
+            paymentYears.append(y);
+    std::sort(paymentYears.begin(), paymentYears.end());
+    for (int y : paymentYears) {
+        TableChange ch;
+        ch.name = advanceArchiveEntryName(y);
+        if (paymentsNow.contains(y)) {
+            MemTable cur;
+            if (std::optional<QString> problem = loadAdvanceArchive(baseDir, y, cur))
+                c.problems.append(*problem);
+            else
+                ch.rowsNow = cur.recordCount();
+        }
+        ch.rowsAfter = ch.rowsNow;
+        if (const BackupEntry *e = backupPayments.value(y)) {
+            MemTable b;
+            if (loadBytes(e->bytes, ch.name, b)) {
+                ch.rowsAfter = b.recordCount();
+                ch.replaced = true;
+            }
         }
         c.tables.append(ch);
     }

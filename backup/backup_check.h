@@ -21,6 +21,7 @@ struct BackupEntry
     std::optional<TableId> table; // the table it is; nullopt for a year of the trips archive
     int archiveYear = 0;          // the year of a trips archive file; 0 otherwise
     QByteArray bytes;
+    int advanceArchiveYear = 0; // the year of an archived payments file; 0 otherwise
 };
 
 struct TableSummary
@@ -46,7 +47,8 @@ struct BackupCheck
 // table reader and the layout check) in a temporary folder, and summarizes what it holds.
 BackupCheck checkBackup(const QString &archivePath);
 
-// One line per table of the file list (absent ones say so), then one per archive year.
+// One line per table of the file list (absent ones say so), then one per archive year, then one
+// per year of the archived payments.
 QList<TableSummary> summarizeBackup(const QList<BackupEntry> &entries);
 // "12 записей", "командировки с 01.02.2024 по 30.06.2025", "нет в копии".
 QString summaryText(const TableSummary &s);
@@ -61,7 +63,8 @@ struct TableChange
 
 struct BaseComparison
 {
-    QList<TableChange> tables; // the nine tables, then the archive years of either side
+    QList<TableChange> tables; // the nine tables, then the archive years of either side (the
+                               // trips', then the payments')
     // Trips of the trips table and the archive together, by key.
     int tripsNow = 0, tripsAfter = 0;
     int tripsAdded = 0, tripsRemoved = 0, tripsChanged = 0;

@@ -81,13 +81,14 @@ std::optional<TableId> tableOfName(const QString &name)
 }
 
 // A year of the trips archive as a backup stores it: "Архив\Командировки-2024.dbm" (either
-// separator; the folder name in any case).
-std::optional<int> archiveYearOfName(const QString &name)
+// separator; the folder name in any case); with `advances`, of the archived payments
+// ("Архив\Авансы-2024.dbm").
+std::optional<int> archiveYearOfName(const QString &name, bool advances = false)
 {
     const qsizetype sep = std::max(name.indexOf(u'\\'), name.indexOf(u'/'));
     if (sep < 0 || name.left(sep).compare(tripArchiveFolderName(), Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    return tripArchiveYearOfName(name.mid(sep + 1));
+    return advances ? advanceArchiveYearOfName(name.mid(sep + 1)) : tripArchiveYearOfName(name.mid(sep + 1));
 }
 
 void startWriteback(const QString &path)
@@ -143,14 +144,22 @@ QString previousName(TableId id)
     return u"prev%1.dbm"_s.arg(int(id));
 }
 
-// One year of the trips archive being restored.
+// One year of the trips archive (or of the archived payments) being restored.
 struct ArchiveYear
 {
     int year = 0;
     int entry = -1;
     bool hadFile = false;
-    QString scratch() const { return u"a%1.dbm"_s.arg(year); }
-    QString previous() const { return u"preva%1.dbm"_s.arg(year); }
+    bool advances = false;
+    QString scratch() const { return (advances ? u"v%1.dbm"_s : u"a%1.dbm"_s).arg(year); }
+    QString previous() const { return (advances ? u"prevv%1.dbm"_s : u"preva%1.dbm"_s).arg(year); }
+    QString fileName() const { return advances ? advanceArchiveFileName(year) : tripArchiveFileName(year); }
+    QString stored() const { return tripArchiveFolderName() + u'\\' + fileName(); }
+    QString path(const QString &base) const
+    {
+        return advances ? advanceArchivePath(base, year) : tripArchivePath(base, year);
+    }
+    TableId table() const { return advances ? TableId::Avans : TableId::Kom; }
 };
 
 // What the archive brings back, judged from its file list alone.
@@ -183,15 +192,18 @@ QString planRestore(const QList<CabinetEntry> &entries, const QString &shownArch
     plan.entryOf.fill(-1);
     for (int i = 0; i < int(entries.size()); ++i) {
         const CabinetEntry &e = entries[i];
-        if (const std::optional<int> year = archiveYearOfName(e.name)) {
+        const std::optional<int> tripsYear = archiveYearOfName(e.name);
+        const std::optional<int> advancesYear = archiveYearOfName(e.name, true);
+        if (const std::optional<int> year = tripsYear ? tripsYear : advancesYear) {
+            const bool advances = !tripsYear;
             for (const ArchiveYear &y : std::as_const(plan.years)) {
-                if (y.year == *year)
+                if (y.year == *year && y.advances == advances)
                     return u"Архив \"%1\" содержит файл \"%2\" более одного раза."_s.arg(shownArchive,
                                                                                          shownName(e.name));
             }
             if (const QString why = judgeStored(e, shownArchive); !why.isEmpty())
                 return why;
-            plan.years.append({*year, i, false});
+            plan.years.append({*year, i, false, advances});
             plan.total += e.size;
             continue;
         }
@@ -289,11 +301,10 @@ QString checkAllExtracted(const ScratchFolder &scratch, const RestorePlan &plan,
             return e;
         restoring.append(id);
     }
-    // The archive's years are trips tables too.
+    // The archive's years are trips tables (or advances tables) too.
     for (const ArchiveYear &y : std::as_const(plan.years)) {
-        const QString stored = tripArchiveFolderName() + u'\\' + tripArchiveFileName(y.year);
         if (const QString e =
-                checkExtracted(TableId::Kom, scratch.file(y.scratch()), entries[y.entry], stored, shownArchive);
+                checkExtracted(y.table(), scratch.file(y.scratch()), entries[y.entry], y.stored(), shownArchive);
             !e.isEmpty())
             return e;
     }
@@ -360,11 +371,11 @@ QString planMoves(const QString &base, const ScratchFolder &scratch, const Resto
 {
     const QString archiveFolder = u"папке архива \"%1\""_s.arg(QDir::toNativeSeparators(tripArchiveFolder(base)));
     for (const ArchiveYear &y : std::as_const(plan.years)) {
-        const QString current = tripArchivePath(base, y.year);
+        const QString current = y.path(base);
         RestoreJournal::Move move{y.scratch(), QString(), QDir(base).relativeFilePath(current)};
         const Keeping k = keepCurrent(current, scratch.file(y.previous()), y.previous(), move);
         if (k.failure != Keeping::Failure::None)
-            return keepingFailure(k, tripArchiveFileName(y.year), archiveFolder);
+            return keepingFailure(k, y.fileName(), archiveFolder);
         journal.moves.append(move);
     }
     const QString dataFolder = u"папке данных \"%1\""_s.arg(QDir::toNativeSeparators(base));
@@ -385,8 +396,7 @@ QString syncScratch(const ScratchFolder &scratch, const RestorePlan &plan, const
 {
     for (const ArchiveYear &y : std::as_const(plan.years)) {
         if (!syncPath(scratch.file(y.scratch()), false))
-            return u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(
-                tripArchiveFolderName() + u'\\' + tripArchiveFileName(y.year), systemError(errno));
+            return u"Файл \"%1\" из архива не удалось записать на диск: %2."_s.arg(y.stored(), systemError(errno));
     }
     for (TableId id : restoring) {
         if (!syncPath(scratch.file(scratchName(id)), false))
@@ -487,7 +497,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
     }
     r.restored = restoring;
     for (const ArchiveYear &y : std::as_const(plan.years))
-        r.restoredArchiveYears.append(y.year);
+        (y.advances ? r.restoredAdvanceArchiveYears : r.restoredArchiveYears).append(y.year);
     r.ok = true;
     return r;
 }

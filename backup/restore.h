@@ -4,8 +4,9 @@
 // back with the program's own reader, and only then the files are moved into place one by one,
 // under a journal (backup/restore_journal.h) that lets the next start finish a restore that was
 // cut off. Any failure leaves the data folder exactly as it was, and no temporary folder behind.
-// The years of the trips archive in the backup ("Архив\Командировки-<год>.dbm") come back into
-// the archive folder; archive years the backup does not hold are left alone.
+// The years of the trips archive in the backup ("Архив\Командировки-<год>.dbm") and of the
+// archived payments ("Архив\Авансы-<год>.dbm") come back into the archive folder; archive years
+// the backup does not hold are left alone.
 #include "store/tables.h"
 
 #include <QList>
@@ -20,10 +21,11 @@ constexpr quint32 kRestoreMaxTableSize = 1024u * 1024u * 1024u;
 struct RestoreResult
 {
     bool ok = false;
-    QString error;                   // Russian: why nothing was restored
-    QList<TableId> restored;         // the tables whose files were replaced, in file-list order
-    QList<int> restoredArchiveYears; // the years of the trips archive brought back
-    QStringList skipped;             // names of entries that are not table files (not written)
+    QString error;                          // Russian: why nothing was restored
+    QList<TableId> restored;                // the tables whose files were replaced, in file-list order
+    QList<int> restoredArchiveYears;        // the years of the trips archive brought back
+    QList<int> restoredAdvanceArchiveYears; // the years of the archived payments brought back
+    QStringList skipped;                    // names of entries that are not table files (not written)
     explicit operator bool() const { return ok; }
 };
 

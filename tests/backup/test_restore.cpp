@@ -483,8 +483,9 @@ TEST_F(RestoreTest, CabinetBombIsStoppedAtItsFirstBytes)
     EXPECT_EQ(world(), before);
 }
 
-// The years of the trips archive travel with the backup and come back; a year the backup does
-// not hold stays as it is.
+// The years of the trips archive and of the archived payments travel with the backup, are
+// checked and compared like the tables, and come back; a year the backup does not hold stays as
+// it is; a trips table in place of a payments year is refused.
 TEST_F(RestoreTest, TheTripsArchiveComesBack)
 {
     const QString folder = tripArchiveFolder(data.baseDir());
@@ -492,6 +493,19 @@ TEST_F(RestoreTest, TheTripsArchiveComesBack)
     const QByteArray trips = readAll(data.path(TableId::Kom));
     ASSERT_TRUE(writeBytes(folder + u"Командировки-2021.dbm"_s, trips));
     ASSERT_TRUE(writeBytes(folder + u"Командировки-2022.dbm"_s, trips));
+    MemTable payments(u"kbm_avans"_s);
+    Tables::defineTable(TableId::Avans, payments);
+    payments.createTable();
+    for (int npl = 1; npl <= 3; ++npl) {
+        payments.append();
+        payments.setString(u"fiokr", u"Иванов И.И."_s);
+        payments.setDateTime(u"datn", toDayCount(QDate(2021, 4, 5)));
+        payments.setInteger(u"npl", npl);
+        payments.setCurrency(u"sum", Money::fromRubles(1000 * npl));
+        ASSERT_TRUE(payments.post());
+    }
+    const QByteArray paymentsFile = payments.toBytes();
+    ASSERT_TRUE(writeBytes(folder + u"Авансы-2021.dbm"_s, paymentsFile));
     const BackupWrite w =
         writeBackup(data.baseDir(), data.root() + u"copies/"_s, 10, QDateTime(QDate(2024, 3, 6), QTime(9, 7)));
     ASSERT_EQ(w.outcome, BackupWrite::Done) << qPrintable(w.detail);
@@ -500,19 +514,52 @@ TEST_F(RestoreTest, TheTripsArchiveComesBack)
     QStringList names;
     for (const CabinetEntry &e : reader.entries())
         names.append(e.name);
-    EXPECT_EQ(names.mid(kAllTableCount),
-              (QStringList{u"Архив\\Командировки-2021.dbm"_s, u"Архив\\Командировки-2022.dbm"_s}));
+    EXPECT_EQ(names.mid(kAllTableCount), (QStringList{u"Архив\\Командировки-2021.dbm"_s,
+                                                      u"Архив\\Командировки-2022.dbm"_s, u"Архив\\Авансы-2021.dbm"_s}));
+
+    // The check and the comparison name the payments year with its rows.
+    const BackupCheck check = checkBackup(w.archivePath);
+    ASSERT_TRUE(check) << qPrintable(check.error);
+    ASSERT_FALSE(check.tables.isEmpty());
+    EXPECT_EQ(check.tables.last().name, u"Архив\\Авансы-2021.dbm"_s);
+    EXPECT_EQ(check.tables.last().rows, 3);
+    QFile::remove(folder + u"Авансы-2021.dbm"_s);
+    const BaseComparison cmp = compareWithBase(check.entries, data.tables());
+    ASSERT_FALSE(cmp.tables.isEmpty());
+    EXPECT_EQ(cmp.tables.last().name, u"Архив\\Авансы-2021.dbm"_s);
+    EXPECT_EQ(cmp.tables.last().rowsNow, -1);
+    EXPECT_EQ(cmp.tables.last().rowsAfter, 3);
 
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     ASSERT_TRUE(writeBytes(folder + u"Командировки-2022.dbm"_s, archived[TableId::Kom]));
     ASSERT_TRUE(writeBytes(folder + u"Командировки-2023.dbm"_s, "the year the backup does not hold"));
+    ASSERT_TRUE(writeBytes(folder + u"Авансы-2023.dbm"_s, "the payments the backup does not hold"));
     const RestoreResult r = restoreArchive(w.archivePath, data.baseDir());
     ASSERT_TRUE(r) << qPrintable(r.error);
     EXPECT_EQ(r.restoredArchiveYears, (QList<int>{2021, 2022}));
+    EXPECT_EQ(r.restoredAdvanceArchiveYears, (QList<int>{2021}));
     EXPECT_EQ(readAll(folder + u"Командировки-2021.dbm"_s), trips);
     EXPECT_EQ(readAll(folder + u"Командировки-2022.dbm"_s), trips);
     EXPECT_EQ(readAll(folder + u"Командировки-2023.dbm"_s), "the year the backup does not hold");
+    EXPECT_EQ(readAll(folder + u"Авансы-2021.dbm"_s), paymentsFile);
+    EXPECT_EQ(readAll(folder + u"Авансы-2023.dbm"_s), "the payments the backup does not hold");
+    MemTable back;
+    EXPECT_FALSE(loadAdvanceArchive(data.baseDir(), 2021, back).has_value());
+    EXPECT_EQ(back.recordCount(), 3);
+
+    // A trips table stored as a payments year is no payments table: nothing is restored.
+    QFile::remove(folder + u"Командировки-2023.dbm"_s);
+    QFile::remove(folder + u"Авансы-2023.dbm"_s);
+    ASSERT_TRUE(writeBytes(folder + u"Авансы-2021.dbm"_s, trips));
+    const BackupWrite wrong =
+        writeBackup(data.baseDir(), data.root() + u"copies2/"_s, 10, QDateTime(QDate(2024, 3, 7), QTime(9, 7)));
+    ASSERT_EQ(wrong.outcome, BackupWrite::Done) << qPrintable(wrong.detail);
+    ASSERT_TRUE(writeBytes(folder + u"Авансы-2021.dbm"_s, paymentsFile));
+    const RestoreResult refused = restoreArchive(wrong.archivePath, data.baseDir());
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error.contains(u"Авансы-2021.dbm"_s)) << qPrintable(refused.error);
+    EXPECT_EQ(readAll(folder + u"Авансы-2021.dbm"_s), paymentsFile);
 }
 
 // A sound archive: the check names every table with its rows and the dates of its trips, and

@@ -35,6 +35,9 @@ constexpr TableId kMoneySide[] = {TableId::Avans, TableId::Norm, TableId::Kalend
 // The archive of old trips (the yearly archive files of the file mode): the trips table's fields,
 // one row per trip by its key; the third version of the schema brought it.
 constexpr const char *kArchiveSql = "kom_arch";
+// The payments of the archived trips (the yearly payments files of the file mode): the advances
+// table's fields, one row per payment; the fourth version of the schema brought it.
+constexpr const char *kAdvanceArchiveSql = "avans_arch";
 // Above this many trips archived at once, the other copies read the base again instead of
 // applying each trip's going.
 constexpr qint64 kPrunedOneByOne = 2000;
@@ -591,6 +594,17 @@ QStringList archiveDdl()
                                                        keyOf(TableId::Kom).join(u", "_s))};
 }
 
+QStringList advanceArchiveDdl()
+{
+    QStringList cols;
+    for (const FieldDef &f : fieldsOf(TableId::Avans))
+        cols << f.name + u' ' + columnType(f);
+    cols << u"archived_by text NOT NULL DEFAULT current_user"_s << u"archived_at timestamptz NOT NULL DEFAULT now()"_s;
+    const QString name = QString::fromLatin1(kAdvanceArchiveSql);
+    return {u"CREATE TABLE %1 (%2)"_s.arg(name, cols.join(u", "_s)),
+            u"CREATE UNIQUE INDEX %1_key ON %1 ((coalesce(fiokr, '')), datn, npl)"_s.arg(name)};
+}
+
 // The values of a trips-table row as the log keeps them (jsonOf), made by the server.
 QString logArray(TableId id, const QString &alias)
 {
@@ -628,7 +642,7 @@ std::optional<QString> ServerBase::createSchema()
     ddl << u"CREATE TABLE trv_log (id bigserial PRIMARY KEY, tbl smallint NOT NULL, op \"char\" NOT NULL, client text NOT NULL, by_role text NOT NULL DEFAULT current_user, at timestamptz NOT NULL DEFAULT now(), before jsonb, after jsonb)"_s;
     for (TableId id : kAll)
         ddl << tableDdl(id);
-    ddl << archiveDdl();
+    ddl << archiveDdl() << advanceArchiveDdl();
     if (!conn_.execOk("BEGIN"))
         return failure(u"Не удалось создать таблицы на сервере."_s);
     for (const QString &s : ddl) {
@@ -653,11 +667,11 @@ std::optional<QString> ServerBase::createSchema()
 std::optional<QString> ServerBase::upgradeSchema()
 {
     // Version 1 held the nine tables; version 2 adds the money side's, empty; version 3 the
-    // archive of old trips. One transaction under the writers' lock, the version read again
-    // inside it: of two copies upgrading at once the second finds the work done.
+    // archive of old trips; version 4 the archived payments. One transaction under the writers' lock, the version read
+    // again inside it: of two copies upgrading at once the second finds the work done.
     auto refused = [&](const QString &why) {
         const QString e =
-            u"Базу данных \"%1\" на сервере не удалось перевести на версию схемы %2 (таблицы авансов, норм, производственного календаря и архива командировок): %3 Один раз запустите программу от роли с правом создавать таблицы (CREATE) или обратитесь к администратору базы данных; база данных не изменена."_s
+            u"Базу данных \"%1\" на сервере не удалось перевести на версию схемы %2 (таблицы авансов, норм, производственного календаря, архива командировок и архива авансов): %3 Один раз запустите программу от роли с правом создавать таблицы (CREATE) или обратитесь к администратору базы данных; база данных не изменена."_s
                 .arg(params_.dbname)
                 .arg(kSchemaVersion)
                 .arg(why);
@@ -680,6 +694,8 @@ std::optional<QString> ServerBase::upgradeSchema()
             ddl << tableDdl(id);
     if (version < 3)
         ddl << archiveDdl();
+    if (version < 4)
+        ddl << advanceArchiveDdl();
     for (const QString &s : ddl)
         if (!conn_.execOk(sql(s).constData()))
             return refused(conn_.error());
@@ -746,17 +762,40 @@ std::optional<QString> ServerBase::copyArchiveIn(const QString &baseDir)
         data += copyData(arch, TableId::Kom);
         total += arch.recordCount();
     }
-    if (total == 0)
+    if (total > 0) {
+        const QString copy =
+            u"COPY %1 (%2) FROM STDIN"_s.arg(QString::fromLatin1(kArchiveSql), columnList(TableId::Kom));
+        if (!conn_.copyIn(sql(copy).constData(), data))
+            return failure(u"Не удалось записать архив командировок на сервер."_s);
+        PgResult n = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(kArchiveSql))).constData());
+        if (!n)
+            return failure(u"Не удалось проверить архив командировок на сервере."_s);
+        if (n.integer(0, 0) != total)
+            return u"Архив командировок: на сервер записано строк %1 из %2. Перенос отменен."_s.arg(n.integer(0, 0))
+                .arg(total);
+    }
+    // The payments of the archived trips, from their own yearly files.
+    qint64 payments = 0;
+    QByteArray paid;
+    for (int year : advanceArchiveYears(baseDir)) {
+        MemTable arch(u"kbm_avans"_s);
+        if (std::optional<QString> e = loadAdvanceArchive(baseDir, year, arch))
+            return *e;
+        paid += copyData(arch, TableId::Avans);
+        payments += arch.recordCount();
+    }
+    if (payments == 0)
         return std::nullopt;
-    const QString copy = u"COPY %1 (%2) FROM STDIN"_s.arg(QString::fromLatin1(kArchiveSql), columnList(TableId::Kom));
-    if (!conn_.copyIn(sql(copy).constData(), data))
-        return failure(u"Не удалось записать архив командировок на сервер."_s);
-    PgResult n = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(kArchiveSql))).constData());
+    const QString copy =
+        u"COPY %1 (%2) FROM STDIN"_s.arg(QString::fromLatin1(kAdvanceArchiveSql), columnList(TableId::Avans));
+    if (!conn_.copyIn(sql(copy).constData(), paid))
+        return failure(u"Не удалось записать архив авансов на сервер."_s);
+    PgResult n = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(kAdvanceArchiveSql))).constData());
     if (!n)
-        return failure(u"Не удалось проверить архив командировок на сервере."_s);
-    if (n.integer(0, 0) != total)
-        return u"Архив командировок: на сервер записано строк %1 из %2. Перенос отменен."_s.arg(n.integer(0, 0))
-            .arg(total);
+        return failure(u"Не удалось проверить архив авансов на сервере."_s);
+    if (n.integer(0, 0) != payments)
+        return u"Архив авансов: на сервер записано строк %1 из %2. Перенос отменен."_s.arg(n.integer(0, 0))
+            .arg(payments);
     return std::nullopt;
 }
 
@@ -797,7 +836,9 @@ std::optional<QString> ServerBase::moveIn(Tables &source)
             .arg(params_.dbname)
             .arg(total);
     }
-    PgResult archived = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(kArchiveSql))).constData());
+    PgResult archived = conn_.exec(sql(u"SELECT (SELECT count(*) FROM %1) + (SELECT count(*) FROM %2)"_s.arg(
+                                           QString::fromLatin1(kArchiveSql), QString::fromLatin1(kAdvanceArchiveSql)))
+                                       .constData());
     if (!archived || archived.integer(0, 0) > 0) {
         const QString e =
             archived
@@ -832,7 +873,7 @@ std::optional<QString> ServerBase::replaceAll(Tables &source)
     QList<const char *> names;
     for (TableId id : kAll)
         names << sqlName(id);
-    names << kArchiveSql;
+    names << kArchiveSql << kAdvanceArchiveSql;
     for (const char *name : names) {
         if (!conn_.execOk(sql(u"DELETE FROM %1"_s.arg(QString::fromLatin1(name))).constData())) {
             const QString e = failure(u"Не удалось заменить таблицы на сервере; ничего не изменено."_s);
@@ -858,7 +899,7 @@ std::optional<QString> ServerBase::replaceAll(Tables &source)
     return std::nullopt;
 }
 
-std::optional<QString> ServerBase::loadAll(Tables &into, bool follow, MemTable *archive)
+std::optional<QString> ServerBase::loadAll(Tables &into, bool follow, MemTable *archive, MemTable *advanceArchive)
 {
     // One snapshot for every table and the log's position.
     if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
@@ -916,6 +957,12 @@ std::optional<QString> ServerBase::loadAll(Tables &into, bool follow, MemTable *
             return e;
         }
     }
+    if (advanceArchive) {
+        if (std::optional<QString> e = readAdvanceArchive(*advanceArchive)) {
+            conn_.execOk("ROLLBACK");
+            return e;
+        }
+    }
     conn_.execOk("COMMIT");
     if (follow)
         lastSeen_ = seen.integer(0, 0);
@@ -941,11 +988,32 @@ std::optional<QString> ServerBase::readArchive(MemTable &t)
     return std::nullopt;
 }
 
+std::optional<QString> ServerBase::readAdvanceArchive(MemTable &t)
+{
+    Tables::defineTable(TableId::Avans, t);
+    t.createTable();
+    t.setIndexName(u"first"_s);
+    t.open();
+    std::vector<QByteArray> rows;
+    RowDecoder decode(fieldsOf(TableId::Avans));
+    const QString copy =
+        u"COPY %1 (%2) TO STDOUT"_s.arg(QString::fromLatin1(kAdvanceArchiveSql), columnList(TableId::Avans));
+    if (!conn_.copyOut(sql(copy).constData(), [&](const char *data, int size) { rows.push_back(decode(data, size)); }))
+        return failure(u"Не удалось прочитать архив авансов с сервера."_s);
+    const PostResult p = t.replaceRows(std::move(rows));
+    t.setIndexName(u"first"_s);
+    t.first();
+    if (!p)
+        return u"Архив авансов на сервере содержит строку, которую программа не принимает: %1"_s.arg(p.error);
+    return std::nullopt;
+}
+
 std::optional<QString> ServerBase::archiveStamp(QString &stamp)
 {
-    PgResult r = conn_.exec(sql(u"SELECT count(*)::text || ' ' || coalesce(max(archived_at)::text, '') FROM %1"_s.arg(
-                                    QString::fromLatin1(kArchiveSql)))
-                                .constData());
+    PgResult r = conn_.exec(
+        sql(u"SELECT (SELECT count(*)::text || ' ' || coalesce(max(archived_at)::text, '') FROM %1) || ' ' || (SELECT count(*)::text || ' ' || coalesce(max(archived_at)::text, '') FROM %2)"_s
+                .arg(QString::fromLatin1(kArchiveSql), QString::fromLatin1(kAdvanceArchiveSql)))
+            .constData());
     if (!r)
         return failure(u"Не удалось прочитать архив командировок с сервера."_s);
     stamp = r.text(0, 0);
@@ -955,18 +1023,27 @@ std::optional<QString> ServerBase::archiveStamp(QString &stamp)
 std::optional<QString> ServerBase::exportArchive(const QString &baseDir)
 {
     MemTable t(u"kbm_kom"_s);
+    MemTable payments(u"kbm_avans"_s);
     if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
         return failure(u"Не удалось прочитать архив командировок с сервера."_s);
     std::optional<QString> e = readArchive(t);
+    if (!e)
+        e = readAdvanceArchive(payments);
     conn_.execOk(e ? "ROLLBACK" : "COMMIT");
     if (e)
         return e;
     for (int year : tripArchiveYears(baseDir))
         if (!QFile::remove(tripArchivePath(baseDir, year)))
             return u"Не удалось обновить файл \"%1\"."_s.arg(QDir::toNativeSeparators(tripArchivePath(baseDir, year)));
+    for (int year : advanceArchiveYears(baseDir))
+        if (!QFile::remove(advanceArchivePath(baseDir, year)))
+            return u"Не удалось обновить файл \"%1\"."_s.arg(
+                QDir::toNativeSeparators(advanceArchivePath(baseDir, year)));
     const TripArchiveOutcome a = archiveTripsBefore(t, std::numeric_limits<DayCount>::max(), baseDir);
     if (!a.problems.isEmpty())
         return a.problems.join(u"\n"_s);
+    if (const QStringList p = writeAdvanceArchive(payments, baseDir); !p.isEmpty())
+        return p.join(u"\n"_s);
     return std::nullopt;
 }
 
@@ -1022,7 +1099,19 @@ std::optional<QString> ServerBase::pruneTrips(DayCount cutoff, qint64 &moved)
     const bool oneByOne = moved <= kPrunedOneByOne;
     if (oneByOne && !conn_.execOk(sql(logTrips).constData(), at))
         return fail();
+    // The archived payments of the trips that go now, or whose payments are still here after they
+    // went, give way to the table's; then every payment older than the cutoff goes into the
+    // archive (no trip older than it is left in the table).
+    const QString replaced =
+        u"DELETE FROM %1 x WHERE x.datn < $1 AND (EXISTS (SELECT 1 FROM kom k WHERE k.datn = x.datn AND k.fiokr = x.fiokr) OR EXISTS (SELECT 1 FROM avans a WHERE a.datn = x.datn AND a.fiokr = x.fiokr))"_s
+            .arg(QString::fromLatin1(kAdvanceArchiveSql));
+    const QString keepPayments = u"INSERT INTO %1 (%2) SELECT %2 FROM avans WHERE datn < $1"_s.arg(
+        QString::fromLatin1(kAdvanceArchiveSql), columnList(TableId::Avans));
+    if (!conn_.execOk(sql(replaced).constData(), at))
+        return fail();
     if (!conn_.execOk("DELETE FROM kom WHERE datn < $1", at))
+        return fail();
+    if (!conn_.execOk(sql(keepPayments).constData(), at))
         return fail();
     if (oneByOne && !conn_.execOk(sql(logAdvances).constData(), at))
         return fail();
@@ -1482,11 +1571,14 @@ std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &fol
             present << u'"' + Tables::fileName(id) + u'"';
     for (int year : tripArchiveYears(folder))
         present << u'"' + tripArchiveFolderName() + u'/' + tripArchiveFileName(year) + u'"';
+    for (int year : advanceArchiveYears(folder))
+        present << u'"' + tripArchiveFolderName() + u'/' + advanceArchiveFileName(year) + u'"';
     if (!present.isEmpty())
         return u"В папке \"%1\" уже есть файлы таблиц (%2). Выберите пустую папку: существующие файлы не перезаписываются."_s
             .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), present.join(u", "_s));
     MemTable archive(u"kbm_kom"_s);
-    if (std::optional<QString> e = server.loadAll(out, false, &archive))
+    MemTable payments(u"kbm_avans"_s);
+    if (std::optional<QString> e = server.loadAll(out, false, &archive, &payments))
         return e;
     // Every trip goes out, whatever its age: the retention is not applied to a copy.
     constexpr int kKeepAll = 1 << 28;
@@ -1497,6 +1589,8 @@ std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &fol
     const TripArchiveOutcome a = archiveTripsBefore(archive, std::numeric_limits<DayCount>::max(), folder);
     if (!a.problems.isEmpty())
         return a.problems.join(u"\n"_s);
+    if (const QStringList p = writeAdvanceArchive(payments, folder); !p.isEmpty())
+        return p.join(u"\n"_s);
     return std::nullopt;
 }
 

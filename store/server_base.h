@@ -81,9 +81,9 @@ public:
     ServerBase &operator=(const ServerBase &) = delete;
 
     // The version of the schema this program creates and reads: 1 held the nine tables, 2 adds
-    // the money side's, 3 the archive of old trips (an older schema is brought up to it at
-    // open()).
-    static constexpr int kSchemaVersion = 3;
+    // the money side's, 3 the archive of old trips, 4 the archived payments (an older schema is
+    // brought up to it at open()).
+    static constexpr int kSchemaVersion = 4;
     // The notification channel.
     static constexpr const char *kChannel = "trv_changes";
 
@@ -110,12 +110,14 @@ public:
     std::optional<QString> replaceAll(Tables &source);
     // Loads the tables into `into` (replacing their rows) from one snapshot; with `follow`,
     // the change log is followed from that snapshot on. With `archive`, the archive of old trips
-    // goes into it (the trips table's layout) from the same snapshot.
-    std::optional<QString> loadAll(Tables &into, bool follow = true, MemTable *archive = nullptr);
+    // goes into it (the trips table's layout) from the same snapshot; with `advanceArchive`, the
+    // archived payments (the advances table's layout).
+    std::optional<QString> loadAll(Tables &into, bool follow = true, MemTable *archive = nullptr,
+                                   MemTable *advanceArchive = nullptr);
     // The retention: every trip that started before `cutoff` goes into the archive of old trips
-    // and leaves the trips table, and the advances of the trips that went are deleted, in one
-    // transaction; every running copy (this one too) follows through the log. `moved`: the
-    // trips archived.
+    // and leaves the trips table, and the payments of the trips that went move into the archived
+    // payments (replacing those archived before of the same trips), in one transaction; every running copy (this one
+    // too) follows through the log. `moved`: the trips archived.
     std::optional<QString> pruneTrips(DayCount cutoff, qint64 &moved);
     // What tells one state of the archive of old trips from another (its size and last change).
     std::optional<QString> archiveStamp(QString &stamp);
@@ -176,6 +178,7 @@ private:
     std::optional<QString> copyTablesIn(Tables &source);
     std::optional<QString> copyArchiveIn(const QString &baseDir);
     std::optional<QString> readArchive(MemTable &t);
+    std::optional<QString> readAdvanceArchive(MemTable &t);
     // Exports this transaction's snapshot for streams of their own and gives its name and the
     // trips table's size in pages; false when the server gives no sane name or the table is too
     // small to be worth `streams` streams.

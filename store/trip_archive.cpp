@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -469,6 +470,17 @@ AdvanceArchiveOutcome archiveAdvancesBefore(MemTable &avans, MemTable &kom, DayC
     avans.setIndexName(keepAvans);
     avans.first();
     return out;
+}
+
+QStringList writeAdvanceArchive(MemTable &rows, const QString &baseDir)
+{
+    // The trips table's part is played by an empty one: every trip of the rows has gone.
+    MemTable none(u"kbm_kom"_s);
+    Tables::defineTable(TableId::Kom, none);
+    none.createTable();
+    none.setIndexName(kFirst);
+    none.open();
+    return archiveAdvancesBefore(rows, none, std::numeric_limits<DayCount>::max(), baseDir, {}).problems;
 }
 
 int unsettledTripsBefore(MemTable &kom, MemTable &avans, DayCount cutoff)

@@ -100,6 +100,11 @@ struct AdvanceArchiveOutcome
 AdvanceArchiveOutcome archiveAdvancesBefore(MemTable &avans, MemTable &kom, DayCount cutoff, const QString &baseDir,
                                             const QList<int> &skipYears);
 
+// Writes every payment of `rows` (the advances layout) into the payments archive file of its
+// trip's start year, in place of the rows of the files there of the same trips (a copy of the
+// server's archive). Gives the problems met.
+QStringList writeAdvanceArchive(MemTable &rows, const QString &baseDir);
+
 // How many trips of `kom` that started before `cutoff` have payments in `avans` and an advance
 // not settled: issued and paid out less the reported spending and the remainder paid back is not
 // zero (the spending counts once the trip is reported).

@@ -245,7 +245,7 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
         Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
         ASSERT_TRUE(WriteTrip(owner.tables, owner.messages, kWriteTripAppend, t, t.datn));
     }
-    ASSERT_TRUE(server->admin(db, u"DROP TABLE avans, norm, kalend, kom_arch"_s));
+    ASSERT_TRUE(server->admin(db, u"DROP TABLE avans, norm, kalend, kom_arch, avans_arch"_s));
     ASSERT_TRUE(server->admin(db, u"DELETE FROM trv_schema WHERE version > 1"_s));
     ASSERT_TRUE(server->admin(db, u"CREATE ROLE clerk LOGIN"_s));
     ASSERT_TRUE(server->admin(db, u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO clerk"_s));
@@ -253,7 +253,7 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
         ServerBase base(params(u"clerk"_s));
         const std::optional<QString> e = base.open();
         ASSERT_TRUE(e);
-        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы 3"_s)) << e->toStdString();
+        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы 4"_s)) << e->toStdString();
         EXPECT_TRUE(e->contains(u"CREATE"_s));
     }
     ASSERT_TRUE(server->admin(
@@ -269,7 +269,7 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
     EXPECT_EQ(counts, (QList<qint64>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(server->admin(
         db,
-        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = 3) <> 1 OR to_regclass('kom_arch') IS NULL THEN RAISE 'twice'; END IF; END $$"_s));
+        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = 4) <> 1 OR to_regclass('kom_arch') IS NULL OR to_regclass('avans_arch') IS NULL THEN RAISE 'twice'; END IF; END $$"_s));
 }
 
 // The money side on the server: each change is one commit checked against the loaded rows,
@@ -369,6 +369,11 @@ TEST_F(ServerBaseTest, RetentionArchivesOldTripsOnTheServerAndTheArchiveTravelsW
         ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, *t, t->datn));
     setTripAdvances(a.tables, old1.fiokr, old1.datn, {payment(AdvanceKind::Issued, 10000000, QDate(2019, 3, 1))});
     setTripAdvances(a.tables, kept.fiokr, kept.datn, {payment(AdvanceKind::Issued, 20000000, recent)});
+    setTripAdvances(a.tables, old2.fiokr, old2.datn,
+                    {payment(AdvanceKind::Issued, 30000000, QDate(2020, 5, 1)),
+                     payment(AdvanceKind::Returned, 5000000, QDate(2020, 5, 20))});
+    const Money balanceBefore = previousBalance(a.tables, kept.fiokr, kept.datn);
+    ASSERT_EQ(balanceBefore, Money::fromUnits(10000000));
     b.tables.applyRemoteChanges();
     ASSERT_EQ(b.tables.kbm_kom.recordCount(), 3);
 
@@ -386,6 +391,16 @@ TEST_F(ServerBaseTest, RetentionArchivesOldTripsOnTheServerAndTheArchiveTravelsW
     ASSERT_EQ(seen.trips.size(), 2);
     EXPECT_EQ(seen.trips[0].fiokr.str(), old1.fiokr.str());
     EXPECT_EQ(seen.trips[1].cel, old2.cel);
+    // The payments of the archived trips are kept with them, and read back there too.
+    PgResult kept2 = a.base.connection().exec("SELECT count(*), sum(sum) FROM avans_arch");
+    ASSERT_TRUE(kept2);
+    EXPECT_EQ(kept2.integer(0, 0), 3);
+    EXPECT_EQ(kept2.integer(0, 1), 45000000);
+    EXPECT_EQ(a.tables.lastArchivedUnsettled(), 2);
+    EXPECT_EQ(previousBalance(b.tables, kept.fiokr, kept.datn), balanceBefore);
+    const AdvanceRows archivedRows = allAdvanceRows(b.tables, QString(), 2019, 2020);
+    EXPECT_TRUE(archivedRows.problems.isEmpty());
+    EXPECT_EQ(archivedRows.rows.size(), 3);
 
     // Nothing old is left: the next close changes nothing.
     EXPECT_TRUE(b.tables.SaveChangedTables(730).isEmpty());
@@ -401,6 +416,10 @@ TEST_F(ServerBaseTest, RetentionArchivesOldTripsOnTheServerAndTheArchiveTravelsW
     ASSERT_EQ(arch.recordCount(), 1);
     EXPECT_EQ(TripFromRow(arch).cel, old1.cel);
     EXPECT_EQ(TripFromRow(arch).nomk, old1.nomk);
+    EXPECT_EQ(advanceArchiveYears(folder), (QList<int>{2019, 2020}));
+    MemTable paid(u"kbm_avans"_s);
+    ASSERT_FALSE(loadAdvanceArchive(folder, 2020, paid));
+    EXPECT_EQ(paid.recordCount(), 2);
     const std::optional<QString> again = exportBaseToFolder(a.base, folder);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->contains(u"Командировки-2019.dbm"_s)) << again->toStdString();
@@ -412,21 +431,24 @@ TEST_F(ServerBaseTest, RetentionArchivesOldTripsOnTheServerAndTheArchiveTravelsW
     ASSERT_FALSE(moved.open());
     ASSERT_FALSE(moveBaseToServer(folder, moved));
     Tables loaded(QDir::tempPath());
-    MemTable movedArchive(u"kbm_kom"_s);
-    ASSERT_FALSE(moved.loadAll(loaded, false, &movedArchive));
+    MemTable movedArchive(u"kbm_kom"_s), movedPayments(u"kbm_avans"_s);
+    ASSERT_FALSE(moved.loadAll(loaded, false, &movedArchive, &movedPayments));
     EXPECT_EQ(movedArchive.recordCount(), 2);
+    EXPECT_EQ(movedPayments.recordCount(), 3);
     EXPECT_EQ(loaded.kbm_kom.recordCount(), 1);
 
     // Back: a restore replaces the archive too.
     ASSERT_TRUE(server->admin(db, u"DELETE FROM kom_arch"_s));
+    ASSERT_TRUE(server->admin(db, u"DELETE FROM avans_arch"_s));
     Tables saved(folder);
     for (int i = 0; i < kAllTableCount; ++i)
         ASSERT_FALSE(saved.LoadTable(TableId(i))) << i;
     ASSERT_FALSE(a.base.replaceAll(saved));
-    MemTable restored(u"kbm_kom"_s);
+    MemTable restored(u"kbm_kom"_s), restoredPayments(u"kbm_avans"_s);
     Tables check(QDir::tempPath());
-    ASSERT_FALSE(b.base.loadAll(check, false, &restored));
+    ASSERT_FALSE(b.base.loadAll(check, false, &restored, &restoredPayments));
     EXPECT_EQ(rowsOf(restored), rowsOf(movedArchive));
+    EXPECT_EQ(rowsOf(restoredPayments), rowsOf(movedPayments));
 
     // Thousands of trips at once: every copy reads the base again instead of following each.
     ASSERT_TRUE(server->admin(

@@ -1099,11 +1099,11 @@ std::optional<QString> ServerBase::pruneTrips(DayCount cutoff, qint64 &moved)
     const bool oneByOne = moved <= kPrunedOneByOne;
     if (oneByOne && !conn_.execOk(sql(logTrips).constData(), at))
         return fail();
-    // The archived payments of the trips that go now, or whose payments are still here after they
-    // went, give way to the table's; then every payment older than the cutoff goes into the
-    // archive (no trip older than it is left in the table).
+    // The archived payments of the trips whose payments are here give way to these; then every
+    // payment older than the cutoff goes into the archive (no trip older than it is left in the
+    // table). A trip without payments here keeps what the archive holds of it.
     const QString replaced =
-        u"DELETE FROM %1 x WHERE x.datn < $1 AND (EXISTS (SELECT 1 FROM kom k WHERE k.datn = x.datn AND k.fiokr = x.fiokr) OR EXISTS (SELECT 1 FROM avans a WHERE a.datn = x.datn AND a.fiokr = x.fiokr))"_s
+        u"DELETE FROM %1 x WHERE x.datn < $1 AND EXISTS (SELECT 1 FROM avans a WHERE a.datn = x.datn AND a.fiokr = x.fiokr)"_s
             .arg(QString::fromLatin1(kAdvanceArchiveSql));
     const QString keepPayments = u"INSERT INTO %1 (%2) SELECT %2 FROM avans WHERE datn < $1"_s.arg(
         QString::fromLatin1(kAdvanceArchiveSql), columnList(TableId::Avans));

@@ -425,14 +425,16 @@ AdvanceArchiveOutcome archiveAdvancesBefore(MemTable &avans, MemTable &kom, DayC
         int unsettled = 0;
         for (auto it = keys.begin(); it != keys.end() && !problem; ++it) {
             const Key &k = it->first;
-            // The archive's rows of the trip give way to the table's.
-            if (seekPayments(arch, k)) {
+            // The archive's rows of the trip give way to the table's, when it has any (a trip
+            // without rows there keeps what the archive holds of it).
+            const bool paid = seekPayments(avans, k);
+            if (paid && seekPayments(arch, k)) {
                 while (onPayments(arch, k))
                     arch.remove();
                 changed = true;
             }
             Money balance;
-            const bool paid = seekPayments(avans, k);
+            seekPayments(avans, k);
             for (; paid && onPayments(avans, k); avans.next()) {
                 // Issued and paid out add to what the employee holds; a remainder paid back takes from it.
                 const Money m = avans.asCurrency(asum);

@@ -95,8 +95,9 @@ struct AdvanceArchiveOutcome
 
 // Puts into the payments archive of its year every payment of `avans` (the advances table) of a
 // trip that leaves the trips table `kom` at this save (started before `cutoff`, its year not in
-// `skipYears`) or that has left it before; the archived payments of each such trip are replaced
-// with the table's. Each file is replaced atomically; neither table is changed (their cursors are).
+// `skipYears`) or that has left it before; the archived payments of each such trip that has rows
+// in `avans` are replaced with those (a trip without rows there keeps its archived ones). Each file is replaced
+// atomically; neither table is changed (their cursors are).
 AdvanceArchiveOutcome archiveAdvancesBefore(MemTable &avans, MemTable &kom, DayCount cutoff, const QString &baseDir,
                                             const QList<int> &skipYears);
 

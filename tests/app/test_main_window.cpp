@@ -4,7 +4,10 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
+#include "store/advances.h"
+#include "store/trip_archive.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
 #include "tests/app/window_under_test.h"
@@ -17,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -226,6 +230,44 @@ TEST_F(MainWindowTest, CounterIsSavedBeforeTheTables)
             EXPECT_TRUE(w.close());
         EXPECT_EQ(saved, 1);
         EXPECT_NE(stamp(TableId::Kom), trips);
+    }
+}
+
+// The closing save that moves trips with an advance not settled into the archive says how many
+// in the status line (their payments are kept there); a close that archives only settled trips,
+// or none, says nothing of it.
+TEST_F(MainWindowTest, ClosingSaysHowManyUnsettledTripsWentToTheArchive)
+{
+    struct Case
+    {
+        const char *name;
+        QList<Tavans> pays; // of each of the two old trips, neither reported
+        int unsettled;
+    };
+    Tavans issued;
+    issued.sum = Money::fromRubles(5000);
+    Tavans back = issued;
+    back.vid = AdvanceKind::Returned;
+    const Case cases[] = {{"not returned", {issued}, 2}, {"returned", {issued, back}, 0}, {"no advance", {}, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRecorder messages;
+        test::WindowUnderTest w(messages);
+        w.say(u"прежнее"_s);
+        MemTable &t = w.tables().kbm_kom;
+        for (const QString &fiokr : {u"Иванов И.И."_s, u"Петров П.П."_s}) {
+            const DayCount d = toDayCount(today().addYears(-3));
+            t.append();
+            t.setString(u"fiokr", fiokr);
+            t.setDateTime(u"datn", d);
+            t.setDateTime(u"datk", d);
+            ASSERT_TRUE(t.post());
+            w.tables().MarkTableChanged(TableId::Kom);
+            setTripAdvances(w.tables(), fiokr, d, c.pays);
+        }
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(w.statusBar()->currentMessage(), c.unsettled ? archivedUnsettledText(c.unsettled) : u"прежнее"_s);
+        EXPECT_TRUE(messages.empty());
     }
 }
 

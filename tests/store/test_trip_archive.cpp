@@ -412,29 +412,36 @@ TEST_F(TripArchiveTest, PaymentsThatCannotBeArchivedStayInTheTable)
 }
 
 // A trip back in the trips table after it was archived (entered again, or left in both by an
-// interrupted save): its archived payments are shown with it until the next save brings them
-// back into the advances table; a trip with payments of its own there keeps those.
+// interrupted save): its archived payments are shown with it; the next save brings them back
+// into the advances table when the trip stays, and keeps them in the archive when it goes again;
+// a trip with payments of its own in the table has those, newer, in either place.
 TEST_F(TripArchiveTest, ArchivedPaymentsComeBackWithTheirTrip)
 {
-    DataFolder data;
-    const QString iv = u"Иванов И.И."_s, pt = u"Петров П.П."_s;
-    const QDate d(2024, 5, 6);
-    data.trip(iv, d, 2).trip(pt, d, 2);
-    setTripAdvances(data.tables(), iv, toDayCount(d), {pay(7000), pay(500, AdvanceKind::Returned)});
-    setTripAdvances(data.tables(), pt, toDayCount(d), {pay(900)});
-    ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
-    ASSERT_EQ(archivedPayments(data.baseDir()).size(), 3u);
+    for (const int retention : {1826, 31}) {
+        SCOPED_TRACE(retention);
+        const bool stays = retention > 31;
+        DataFolder data;
+        const QString iv = u"Иванов И.И."_s, pt = u"Петров П.П."_s;
+        const QDate d(2024, 5, 6);
+        data.trip(iv, d, 2).trip(pt, d, 2);
+        setTripAdvances(data.tables(), iv, toDayCount(d), {pay(7000), pay(500, AdvanceKind::Returned)});
+        setTripAdvances(data.tables(), pt, toDayCount(d), {pay(900)});
+        ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
+        ASSERT_EQ(archivedPayments(data.baseDir()).size(), 3u);
 
-    data.reload();
-    data.trip(iv, d, 2).trip(pt, d, 2);
-    setTripAdvances(data.tables(), pt, toDayCount(d), {pay(1200)}); // the newer payments
-    EXPECT_EQ(tripAdvancesWithArchive(data.tables(), iv, toDayCount(d)).size(), 2);
-    ASSERT_TRUE(data.tables().SaveChangedTables(1826).isEmpty()); // kept in the table now
-    const std::map<PayKey, qint64> live = livePayments(data.baseDir());
-    EXPECT_EQ(live.size(), 3u);
-    EXPECT_EQ(live.at({qint64(toDayCount(d)), pt, 1}), Money::fromRubles(1200).units);
-    EXPECT_EQ(live.at({qint64(toDayCount(d)), iv, 2}), Money::fromRubles(500).units);
-    EXPECT_TRUE(archivedPayments(data.baseDir()).empty());
+        data.reload();
+        data.trip(iv, d, 2).trip(pt, d, 2);
+        setTripAdvances(data.tables(), pt, toDayCount(d), {pay(1200)}); // the newer payments
+        EXPECT_EQ(tripAdvancesWithArchive(data.tables(), iv, toDayCount(d)).size(), 2);
+        ASSERT_TRUE(data.tables().SaveChangedTables(retention).isEmpty());
+        const std::map<PayKey, qint64> live = livePayments(data.baseDir());
+        const std::map<PayKey, qint64> archive = archivedPayments(data.baseDir());
+        const std::map<PayKey, qint64> &holder = stays ? live : archive;
+        EXPECT_EQ(holder.size(), 3u);
+        EXPECT_EQ((stays ? archive : live).size(), 0u);
+        EXPECT_EQ(holder.at({qint64(toDayCount(d)), pt, 1}), Money::fromRubles(1200).units);
+        EXPECT_EQ(holder.at({qint64(toDayCount(d)), iv, 2}), Money::fromRubles(500).units);
+    }
 }
 
 TEST(TripArchiveNames, YearsAndLeftovers)

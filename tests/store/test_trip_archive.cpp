@@ -448,6 +448,11 @@ TEST(TripArchiveNames, YearsAndLeftovers)
 {
     EXPECT_EQ(tripArchiveFileName(2024), u"Командировки-2024.dbm"_s);
     EXPECT_EQ(tripArchiveYearOfName(u"Командировки-2019.dbm"_s), 2019);
+    EXPECT_EQ(advanceArchiveFileName(2024), u"Авансы-2024.dbm"_s);
+    EXPECT_EQ(advanceArchiveYearOfName(u"Авансы-2019.dbm"_s), 2019);
+    EXPECT_FALSE(advanceArchiveYearOfName(u"Командировки-2019.dbm"_s).has_value());
+    EXPECT_TRUE(isArchiveFileName(u"Авансы-2019.dbm"_s) && isArchiveFileName(u"Командировки-2019.dbm"_s));
+    EXPECT_FALSE(isArchiveFileName(u"Авансы.dbm"_s));
     for (const QString &n : {u"Командировки.dbm"_s, u"Командировки-24.dbm"_s, u"Командировки-2024.dbm.bak"_s,
                              u".Командировки-2024.dbm.trv-tmp-a1B2c3"_s, u"командировки-2024.dbm"_s})
         EXPECT_FALSE(tripArchiveYearOfName(n).has_value()) << n.toStdString();
@@ -456,10 +461,12 @@ TEST(TripArchiveNames, YearsAndLeftovers)
     const QString folder = tripArchiveFolder(data.baseDir());
     QDir().mkpath(folder);
     writeBytes(folder + u".Командировки-2021.dbm.trv-tmp-Ab12Cd"_s, "partial");
+    writeBytes(folder + u".Авансы-2021.dbm.trv-tmp-Ab12Cd"_s, "partial");
     writeBytes(folder + u"Командировки-2021.dbm.old"_s, "the user's own");
     Tables t(data.baseDir());
     EXPECT_TRUE(t.CreateMissingTables().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder + u".Командировки-2021.dbm.trv-tmp-Ab12Cd"_s));
+    EXPECT_FALSE(QFileInfo::exists(folder + u".Авансы-2021.dbm.trv-tmp-Ab12Cd"_s));
     EXPECT_TRUE(QFileInfo::exists(folder + u"Командировки-2021.dbm.old"_s));
     EXPECT_TRUE(tripArchiveYears(data.baseDir()).isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "app/base_move_commands.h"
+#include "platform/atomic_file.h"
 
 #include "app/advance_commands.h"
 #include "app/backup_commands.h"
@@ -217,7 +218,7 @@ void TF_main::FormCreate()
         if (std::optional<QString> problem = tables_->startFromServer())
             messages_.error(*problem);
     } else {
-        QDir().mkpath(tables_->BaseDir());
+        makePrivateFolder(tables_->BaseDir());
         reportProblems(tables_->CreateMissingTables());
         for (TableId id : order)
             if (std::optional<QString> problem = tables_->LoadTable(id))

@@ -169,7 +169,7 @@ BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyG
         if (!add(tripArchivePath(baseDir, year), backupNameOfArchiveYear(year)))
             return w;
     }
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(folder)) {
         w.outcome = BackupWrite::FolderFailed;
         w.detail = u"Резервное копирование не может быть выполнено!\rНе удалось создать папку \"%1\"."_s.arg(
             QDir::toNativeSeparators(folder));

@@ -1,6 +1,7 @@
 #include "backup/restore.h"
 
 #include "backup/restore_journal.h"
+#include "platform/atomic_file.h"
 #include "platform/cabinet.h"
 #include "platform/memtable.h"
 #include "store/trip_archive.h"
@@ -225,7 +226,7 @@ QString planRestore(const QList<CabinetEntry> &entries, const QString &shownArch
 // names until the end: no extra room for them).
 QString checkRoom(const QString &base, quint64 total, const QString &shownArchive)
 {
-    if (!QDir().mkpath(base))
+    if (!makePrivateFolder(base))
         return u"Не удалось создать папку данных \"%1\"."_s.arg(QDir::toNativeSeparators(base));
     const QStorageInfo storage(base);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && quint64(storage.bytesAvailable()) < total)
@@ -456,7 +457,7 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
     // the journal takes it away again.
     const QString archiveFolder = tripArchiveFolder(base);
     const bool madeArchiveFolder = !plan.years.isEmpty() && !QFileInfo(archiveFolder).isDir();
-    if (madeArchiveFolder && !QDir().mkpath(archiveFolder))
+    if (madeArchiveFolder && !makePrivateFolder(archiveFolder))
         return refuse(u"Не удалось создать папку архива \"%1\"."_s.arg(QDir::toNativeSeparators(archiveFolder)));
     MadeFolder madeFolder{madeArchiveFolder ? archiveFolder : QString()};
 

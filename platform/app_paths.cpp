@@ -1,5 +1,7 @@
 #include "platform/app_paths.h"
 
+#include "platform/atomic_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +51,7 @@ QString dataRoot()
         QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (user.isEmpty())
             user = QDir::homePath() + QStringLiteral("/.local/share/trv");
-        QDir().mkpath(user);
+        makePrivateFolder(user);
         return withSlash(user);
     }();
     return root;

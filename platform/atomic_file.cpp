@@ -36,8 +36,8 @@ QString systemError(int err)
 // Nobody names a copy of their own like that, so start-up may delete such files.
 const QString kMarker = QStringLiteral(".trv-tmp-");
 
-// Creates a new temporary file for `fileName` in `folder` with the permissions the umask
-// allows; gives its descriptor (or -1 with errno set) and its path in `path`.
+// Creates a new temporary file for `fileName` in `folder`, for its owner only; gives its descriptor (or -1 with errno
+// set) and its path in `path`.
 int createTemporary(const QString &folder, const QString &fileName, QString &path)
 {
     static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -46,8 +46,12 @@ int createTemporary(const QString &folder, const QString &fileName, QString &pat
         for (int i = 0; i < 6; ++i)
             suffix += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)]);
         path = QDir(folder).filePath(u'.' + fileName + kMarker + suffix);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            return fd;
+        }
+        if (errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
@@ -227,6 +231,40 @@ SaveResult saveFileAtomically(const QString &path, const std::function<QString(S
         r.error = QStringLiteral("Файл \"%1\" сохранен, но папка не синхронизирована с диском.").arg(shown);
     }
     return r;
+}
+
+bool makePrivateFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    QString at = clean;
+    for (;;) {
+        struct stat st = {};
+        if (::stat(QFile::encodeName(at).constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            break;
+        }
+        missing.prepend(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString &dir : std::as_const(missing)) {
+        const QByteArray name = QFile::encodeName(dir);
+        if (::mkdir(name.constData(), 0700) != 0) {
+            struct stat st = {};
+            // Made meanwhile by another process: what exists is taken as it is.
+            if (errno == EEXIST && ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                continue;
+            return false;
+        }
+        ::chmod(name.constData(), 0700);
+    }
+    return true;
 }
 
 QStringList leftoverTemporaryFiles(const QString &folder, const QString &fileName)

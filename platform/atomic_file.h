@@ -21,6 +21,14 @@ struct SaveResult
 
 SaveResult saveFileAtomically(const QString &path, const QByteArray &data);
 
+// Personnel data is for its owner alone: a file the save routine creates is readable and
+// writable by its owner only (0600) whatever the umask; a file it replaces keeps the
+// permissions it had, so a base an administrator opened to a group on purpose stays so.
+// makePrivateFolder creates a folder with the folders leading to it that are missing, each one
+// new made 0700 whatever the umask; folders that exist keep their permissions. False when the
+// path could not be made a folder.
+bool makePrivateFolder(const QString &path);
+
 // Test seam: the I/O steps of a save, numbered from 1 for every save: open, write, flush,
 // sync, rename (commit), folder sync. When set, the hook is asked before each step and the
 // step fails (as if the system had refused it) when the hook answers true.

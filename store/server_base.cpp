@@ -1,5 +1,7 @@
 #include "store/server_base.h"
 
+#include "platform/atomic_file.h"
+
 #include "platform/daycount.h"
 #include "platform/money.h"
 #include "platform/text.h"
@@ -1473,7 +1475,7 @@ std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &serv
 
 std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &folder)
 {
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         return u"Не удалось создать папку \"%1\"."_s.arg(QDir::toNativeSeparators(folder));
     Tables out(folder);
     QStringList present;

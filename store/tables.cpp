@@ -376,7 +376,7 @@ QList<TableId> Tables::moneySideTables()
 QList<TableProblem> Tables::CreateMissingTables(const QList<TableId> &ids)
 {
     QList<TableProblem> problems;
-    if (!QDir().mkpath(baseDir_)) {
+    if (!makePrivateFolder(baseDir_)) {
         problems.append(
             {TableId::Sotr, u"Не удалось создать папку данных \"%1\"."_s.arg(QDir::toNativeSeparators(baseDir_))});
         return problems;
@@ -698,7 +698,7 @@ QString Tables::archiveBaseDir(QString *problem)
     if (archiveCopy_.isEmpty()) {
         // Until the server's archive has been read once, readers find no archive at all.
         archiveCopy_ = root + u"0/"_s;
-        QDir().mkpath(archiveCopy_);
+        makePrivateFolder(archiveCopy_);
     }
     // Written again only when the server's archive changed: a read on an unchanged archive costs
     // one small query.
@@ -706,7 +706,7 @@ QString Tables::archiveBaseDir(QString *problem)
     std::optional<QString> e = server_->archiveStamp(stamp);
     if (!e && stamp != archiveStamp_) {
         const QString fresh = root + QString::number(++archiveCopies_) + u'/';
-        QDir().mkpath(fresh);
+        makePrivateFolder(fresh);
         e = server_->exportArchive(fresh);
         if (e) {
             QDir(fresh).removeRecursively();
@@ -959,7 +959,7 @@ bool Tables::saveServerCache()
         if (table(id).recordCount() != now.counts.value(idx(id)))
             return false;
     const QString dir = serverCacheFolder();
-    if (dir.isEmpty() || !QDir().mkpath(dir))
+    if (dir.isEmpty() || !makePrivateFolder(dir))
         return false;
     for (const QString &d : {serverCache_, dir})
         QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -775,3 +775,60 @@ TEST_F(RestoreTest, ArchiveOfTheGcabToolRestores)
 
 } // namespace
 } // namespace trv::test
+
+namespace trv::test {
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// Personnel data is for its owner alone, whatever the umask: the data folder, the archive
+// years, every table, the backup folder and its archives, and what a restore puts back. A table
+// an administrator opened to a group on purpose keeps its permissions when saved again.
+TEST(PrivateFiles, EveryFileTheProgramMakesIsTheOwnersAlone)
+{
+    const mode_t oldMask = ::umask(022);
+    {
+        DataFolder data;
+        data.employee(u"Иванов И.И."_s)
+            .trip(u"Иванов И.И."_s, QDate(2019, 3, 1), 3)
+            .trip(u"Иванов И.И."_s, QDate::currentDate(), 2);
+        ASSERT_TRUE(data.tables().SaveChangedTables(730).isEmpty());
+        EXPECT_EQ(modeOf(data.baseDir()), 0700);
+        EXPECT_EQ(modeOf(tripArchiveFolder(data.baseDir())), 0700);
+        EXPECT_EQ(modeOf(tripArchivePath(data.baseDir(), 2019)), 0600);
+        for (TableId id : kAll)
+            EXPECT_EQ(modeOf(data.path(id)), 0600) << qPrintable(Tables::fileName(id));
+
+        const QString copies = data.root() + u"Копии/2024/"_s;
+        const BackupWrite w = writeBackup(data.baseDir(), copies, 10, QDateTime(QDate(2024, 3, 5), QTime(9, 7)));
+        ASSERT_EQ(w.outcome, BackupWrite::Done) << qPrintable(w.detail);
+        EXPECT_EQ(modeOf(data.root() + u"Копии"_s), 0700);
+        EXPECT_EQ(modeOf(copies), 0700);
+        EXPECT_EQ(modeOf(w.archivePath), 0600);
+
+        // Opened to a group by hand: stays so after the next save.
+        ASSERT_EQ(::chmod(QFile::encodeName(data.path(TableId::Sotr)).constData(), 0640), 0);
+        data.employee(u"Петров П.П."_s);
+        ASSERT_TRUE(data.tables().SaveChangedTables(730).isEmpty());
+        EXPECT_EQ(modeOf(data.path(TableId::Sotr)), 0640);
+
+        const RestoreResult r = restoreArchive(w.archivePath, data.baseDir());
+        ASSERT_TRUE(r.ok) << qPrintable(r.error);
+        for (TableId id : kAll) {
+            if (id != TableId::Sotr) {
+                EXPECT_EQ(modeOf(data.path(id)), 0600) << qPrintable(Tables::fileName(id));
+            }
+        }
+        EXPECT_EQ(modeOf(tripArchivePath(data.baseDir(), 2019)), 0600);
+    }
+    ::umask(oldMask);
+}
+
+} // namespace
+} // namespace trv::test

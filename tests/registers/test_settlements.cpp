@@ -11,8 +11,10 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -97,30 +99,67 @@ TEST_F(Settlements, LinesTotalsAndLatenessByWorkingDays)
         EXPECT_TRUE(texts.contains(t)) << t.toStdString() << "\n" << texts.join(u" | "_s).toStdString();
 }
 
-TEST_F(Settlements, TheCalendarDialogKeepsMovedDaysOnly)
+TEST_F(Settlements, TheCalendarDialogShowsTheProgramsDaysAndKeepsTheClerksOnly)
 {
     test::MessageRecorder messages;
     TF_kalend d(data.tables(), messages);
-    d.DTP_day->setDate(QDate(2025, 5, 2));
+    auto column = [&](int c) {
+        QStringList out;
+        for (int i = 0; i < d.LV_days->topLevelItemCount(); ++i)
+            out.append(d.LV_days->topLevelItem(i)->text(c));
+        return out;
+    };
+    // A published year: the decree's days and their source.
+    d.SE_god->setValue(2025);
+    EXPECT_EQ(column(0), (QStringList{u"02.05.2025"_s, u"08.05.2025"_s, u"13.06.2025"_s, u"01.11.2025"_s,
+                                      u"03.11.2025"_s, u"31.12.2025"_s}));
+    EXPECT_EQ(column(4).count(u"Постановление Правительства РФ от 04.10.2024 № 1335"_s), 6);
+    EXPECT_TRUE(d.L_source->text().contains(u"№ 1335"_s)) << d.L_source->text().toStdString();
+    d.DTP_day->setDate(QDate(2025, 5, 2)); // a day off already
     d.CB_vid->setCurrentIndex(0);
-    d.Edit_prim->setText(u"перенос с 4 января"_s);
-    QTest::mouseClick(d.B_add, Qt::LeftButton);
-    d.DTP_day->setDate(QDate(2025, 5, 5)); // an ordinary Monday is a working day already
-    d.CB_vid->setCurrentIndex(1);
     QTest::mouseClick(d.B_add, Qt::LeftButton);
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_TRUE(messages.last().text.contains(u"и так рабочий день"_s));
-    d.DTP_day->setDate(QDate(2025, 11, 1)); // a Saturday made a working day
+    EXPECT_TRUE(messages.last().text.contains(u"и так выходной день"_s));
+    d.LV_days->setCurrentItem(d.LV_days->topLevelItem(0));
+    QTest::mouseClick(d.B_del, Qt::LeftButton);
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_TRUE(messages.last().text.contains(u"задан программой"_s));
+    EXPECT_EQ(d.LV_days->topLevelItemCount(), 6);
+
+    // A year no decree is known for: art. 112 alone, and the clerk's entries over it.
+    d.SE_god->setValue(2027);
+    EXPECT_EQ(column(0), (QStringList{u"03.05.2027"_s, u"10.05.2027"_s, u"14.06.2027"_s}));
+    EXPECT_EQ(column(4).count(u"ст. 112 Трудового кодекса РФ"_s), 3);
+    EXPECT_TRUE(d.L_source->text().contains(u"не известны"_s));
+    d.DTP_day->setDate(QDate(2027, 12, 31));
+    d.Edit_prim->setText(u"перенос с 2 января"_s);
     QTest::mouseClick(d.B_add, Qt::LeftButton);
-    ASSERT_EQ(d.LV_days->topLevelItemCount(), 2);
+    d.DTP_day->setDate(QDate(2027, 5, 4)); // an ordinary Tuesday is a working day already
+    d.CB_vid->setCurrentIndex(1);
+    QTest::mouseClick(d.B_add, Qt::LeftButton);
+    ASSERT_EQ(messages.count(), 3);
+    EXPECT_TRUE(messages.last().text.contains(u"и так рабочий день"_s));
+    d.DTP_day->setDate(QDate(2027, 5, 10)); // the decree may move it: made a working day
+    QTest::mouseClick(d.B_add, Qt::LeftButton);
+    EXPECT_EQ(column(0), (QStringList{u"03.05.2027"_s, u"10.05.2027"_s, u"14.06.2027"_s, u"31.12.2027"_s}));
+    EXPECT_EQ(column(2)[1], u"Рабочий день"_s);
+    EXPECT_EQ(column(4)[1], u"введено вручную"_s);
+    EXPECT_TRUE(d.L_source->text().contains(u"введены вручную"_s));
+    d.DTP_day->setDate(QDate(2026, 11, 2)); // another year's entry shows that year
+    d.CB_vid->setCurrentIndex(0);
+    QTest::mouseClick(d.B_add, Qt::LeftButton);
+    EXPECT_EQ(d.SE_god->value(), 2026);
+    d.LV_days->setCurrentItem(d.LV_days->findItems(u"02.11.2026"_s, Qt::MatchExactly).value(0));
+    QTest::mouseClick(d.B_del, Qt::LeftButton);
+    EXPECT_TRUE(d.LV_days->findItems(u"02.11.2026"_s, Qt::MatchExactly).isEmpty());
     QTest::mouseClick(d.B_ok, Qt::LeftButton);
     EXPECT_TRUE(data.tables().isChanged(TableId::Kalend));
     data.save();
     data.reload();
     const QList<CalendarDay> days = calendarDays(data.tables().kbm_kalend);
-    ASSERT_EQ(days.size(), 2);
-    EXPECT_EQ(days[0], (CalendarDay{QDate(2025, 5, 2), false, u"перенос с 4 января"_s}));
-    EXPECT_TRUE(days[1].working);
+    ASSERT_EQ(days.size(), 2) << "only the clerk's days are kept";
+    EXPECT_EQ(days[0], (CalendarDay{QDate(2027, 5, 10), true, QString()}));
+    EXPECT_EQ(days[1], (CalendarDay{QDate(2027, 12, 31), false, u"перенос с 2 января"_s}));
 }
 
 } // namespace

@@ -61,8 +61,10 @@ TEST_F(Settlements, LinesTotalsAndLatenessByWorkingDays)
                              {QDate(2024, 4, 29), false, QString()},
                              {QDate(2024, 4, 30), false, QString()}});
 
+    QString note = u"?"_s;
     const QList<SettlementLine> l =
-        buildSettlements(data.tables(), QDate(2024, 3, 1), QDate(2024, 4, 30), QDate(2024, 3, 13));
+        buildSettlements(data.tables(), QDate(2024, 3, 1), QDate(2024, 4, 30), QDate(2024, 3, 13), &note);
+    EXPECT_TRUE(note.isEmpty()) << "the clerk entered the days of 2024";
     ASSERT_EQ(l.size(), 6);
     EXPECT_EQ(l[0].fiokr, u"Иванов И.И."_s);
     EXPECT_EQ(l[0].issued, Money::fromRubles(5000));
@@ -97,6 +99,49 @@ TEST_F(Settlements, LinesTotalsAndLatenessByWorkingDays)
          {u"Расчеты с подотчетными лицами по командировкам с 01.03.2024 по 30.04.2024"_s, u"Итого по Иванов И.И."_s,
           u"Итого за период"_s, u"просрочен на 1 раб. дн."_s, u"18 000,00"_s, u"7 000,00"_s, u"06.05.2024"_s})
         EXPECT_TRUE(texts.contains(t)) << t.toStdString() << "\n" << texts.join(u" | "_s).toStdString();
+}
+
+TEST_F(Settlements, TheProgramsCalendarDecidesLatenessAndTheRegisterNamesTheUnknownYearOnce)
+{
+    // Ends Friday 26 December 2025, reported Monday 12 January 2026: in time (31 December and
+    // 9 January are days off by the decrees).
+    trip(u"Петров П.П."_s, QDate(2025, 12, 22), 5, 1000, QDate(2026, 1, 12), {pay(1000)});
+    // Ends Thursday 5 March 2026, reported 12 March: due 11 March (9 March is the day off of
+    // 8 March), one day late.
+    trip(u"Сидоров С.С."_s, QDate(2026, 3, 2), 4, 1000, QDate(2026, 3, 12), {pay(1000)});
+    // 2027: no decree known; two trips, the note once.
+    trip(u"Иванов И.И."_s, QDate(2027, 4, 26), 5, 900, QDate(2027, 5, 6), {pay(1000)});
+    trip(u"Иванов И.И."_s, QDate(2027, 6, 7), 2, 0, QDate(), {pay(1000)});
+    QString note;
+    const QList<SettlementLine> l =
+        buildSettlements(data.tables(), QDate(2025, 12, 1), QDate(2027, 12, 31), QDate(2027, 6, 16), &note);
+    ASSERT_EQ(l.size(), 8);
+    EXPECT_EQ(l[0].fiokr, u"Иванов И.И."_s);
+    // Ends Friday 30 April 2027: 3 May is the day off of Saturday 1 May (art. 112): due 6 May.
+    EXPECT_EQ(l[0].lateDays, 0);
+    EXPECT_EQ(l[3].fiokr, u"Петров П.П."_s);
+    EXPECT_EQ(l[3].lateDays, 0);
+    EXPECT_EQ(l[5].fiokr, u"Сидоров С.С."_s);
+    EXPECT_EQ(l[5].lateDays, 1);
+    EXPECT_EQ(note, unknownCalendarNote({2027}));
+
+    SettlementRegister reg(l, QDate(2025, 12, 1), QDate(2027, 12, 31), note);
+    report::Report rep(u"rep_podotch"_s, templates::resourcePath(u"rep_podotch"_s));
+    rep.setValueProvider(reg.valueProvider());
+    rep.setDataset(SettlementRegister::datasetName(), reg.dataset());
+    ASSERT_TRUE(rep.prepare()) << rep.lastError().toStdString();
+    QString all;
+    for (const report::PreparedPage &p : rep.prepared().pages)
+        for (const report::TextOp &op : p.texts)
+            for (const report::TextLine &line : op.lines)
+                all += line.text + u' ';
+    EXPECT_EQ(all.count(u"программе не известен"_s), 1) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"на 2027 год"_s));
+
+    // A day of 2027 entered by the clerk: the year is known.
+    setCalendarDays(data.tables().kbm_kalend, {{QDate(2027, 1, 11), false, u"перенос со 2 января"_s}});
+    buildSettlements(data.tables(), QDate(2025, 12, 1), QDate(2027, 12, 31), QDate(2027, 6, 16), &note);
+    EXPECT_TRUE(note.isEmpty()) << note.toStdString();
 }
 
 TEST_F(Settlements, TheCalendarDialogShowsTheProgramsDaysAndKeepsTheClerksOnly)

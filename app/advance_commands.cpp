@@ -91,9 +91,11 @@ void AdvanceCommands::N_podotchClick()
     std::optional<SettlementRegister> reg;
     {
         BusyCursor busy;
-        reg.emplace(buildSettlements(tables_, dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo),
-                                     today()),
-                    dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo));
+        QString calendarNote;
+        QList<SettlementLine> lines = buildSettlements(tables_, dateFromDayCount(params_.PeriodFrom),
+                                                       dateFromDayCount(params_.PeriodTo), today(), &calendarNote);
+        reg.emplace(std::move(lines), dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo),
+                    calendarNote);
     }
     rep_podotch_->setValueProvider(reg->valueProvider());
     rep_podotch_->setDataset(SettlementRegister::datasetName(), reg->dataset());

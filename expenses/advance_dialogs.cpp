@@ -8,6 +8,7 @@
 #include "platform/report/view.h"
 #include "platform/widgets/fields.h"
 #include "store/tables.h"
+#include "store/work_calendar.h"
 #include "templates/templates.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -146,10 +148,24 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
     CB_odnodn = new QCheckBox(u"Выплачивать суточные за однодневную командировку по России"_s, this);
     CB_odnodn->setObjectName(u"CB_odnodn"_s);
     g->addWidget(CB_odnodn, 3, 0, 1, 3);
+    SE_odnodnz = new QSpinBox(this);
+    SE_odnodnz->setObjectName(u"SE_odnodnz"_s);
+    SE_odnodnz->setRange(0, 100);
+    SE_odnodnz->setSuffix(u" %"_s);
+    QLabel *shareLabel = buddyLabel(
+        u"Однодневная командировка за границу (возвращение в тот же день): суточные в размере нормы за границей"_s,
+        SE_odnodnz, this);
+    shareLabel->setWordWrap(true);
+    g->addWidget(shareLabel, 4, 0, 1, 2);
+    g->addWidget(SE_odnodnz, 4, 2);
+    CB_vozvr =
+        new QCheckBox(u"День пересечения границы при возвращении в Россию оплачивать по норме по России"_s, this);
+    CB_vozvr->setObjectName(u"CB_vozvr"_s);
+    g->addWidget(CB_vozvr, 5, 0, 1, 3);
     auto *limits =
         new QLabel(u"Не облагаются НДФЛ суточные до 700 руб. в день по России и до 2 500 руб. за границей."_s, this);
     limits->setWordWrap(true);
-    g->addWidget(limits, 4, 0, 1, 3);
+    g->addWidget(limits, 6, 0, 1, 3);
     top->addWidget(general);
 
     auto *exc = new QGroupBox(u"Нормы для отдельных пунктов назначения"_s, this);
@@ -199,16 +215,20 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
     Edit_kvr->setText(money(norms_.lodgingRussia));
     Edit_kvz->setText(money(norms_.lodgingAbroad));
     CB_odnodn->setChecked(norms_.oneDayDaily);
+    SE_odnodnz->setValue(norms_.oneDayAbroadPercent);
+    CB_vozvr->setChecked(norms_.returnDayRussia);
     showExceptions();
-    const std::pair<QWidget *, QString> names[] = {{Edit_sutr, u"Суточные за день по России"_s},
-                                                   {Edit_sutz, u"Суточные за день за границей"_s},
-                                                   {Edit_kvr, u"Проживание за ночь по России"_s},
-                                                   {Edit_kvz, u"Проживание за ночь за границей"_s},
-                                                   {LV_isk, u"Нормы для отдельных пунктов назначения"_s},
-                                                   {CB_punkt, u"Пункт назначения"_s},
-                                                   {CB_zagr, u"Место"_s},
-                                                   {Edit_sut, u"Суточные пункта назначения"_s},
-                                                   {Edit_kv, u"Проживание пункта назначения"_s}};
+    const std::pair<QWidget *, QString> names[] = {
+        {Edit_sutr, u"Суточные за день по России"_s},
+        {Edit_sutz, u"Суточные за день за границей"_s},
+        {Edit_kvr, u"Проживание за ночь по России"_s},
+        {Edit_kvz, u"Проживание за ночь за границей"_s},
+        {SE_odnodnz, u"Суточные за однодневную командировку за границу, % нормы"_s},
+        {LV_isk, u"Нормы для отдельных пунктов назначения"_s},
+        {CB_punkt, u"Пункт назначения"_s},
+        {CB_zagr, u"Место"_s},
+        {Edit_sut, u"Суточные пункта назначения"_s},
+        {Edit_kv, u"Проживание пункта назначения"_s}};
     for (const auto &[w, name] : names)
         w->setAccessibleName(name);
 
@@ -297,6 +317,8 @@ void TF_norm::B_okClick()
     norms_.lodgingRussia = *kvr;
     norms_.lodgingAbroad = *kvz;
     norms_.oneDayDaily = CB_odnodn->isChecked();
+    norms_.oneDayAbroadPercent = SE_odnodnz->value();
+    norms_.returnDayRussia = CB_vozvr->isChecked();
     if (tables_.isShared()) {
         const Norms now = readNorms(tables_);
         if (!(now == loaded_)) {
@@ -516,6 +538,18 @@ TF_raschet::TF_raschet(Tables &tables, Messages &messages, const Tkom &trip, TF_
     L_itog = wrapped(u"L_itog"_s, this);
     L_itog->setFont(bold);
     top->addWidget(L_itog);
+    L_srok = wrapped(u"L_srok"_s, this);
+    if (trip.datk != 0) {
+        const WorkCalendar calendar(calendarDays(tables.kbm_kalend));
+        const QDate end = dateFromDayCount(trip.datk);
+        QList<int> unknown;
+        addUnknownYears(unknown, calendar, end, QDate());
+        const QString note = unknownCalendarNote(unknown);
+        L_srok->setText(u"Авансовый отчет — не позднее %1 (три рабочих дня после возвращения)."_s.arg(
+                            formatDate(reportDueDate(calendar, end), u"dd.mm.yyyy")) +
+                        (note.isEmpty() ? QString() : u"\n"_s + note));
+    }
+    top->addWidget(L_srok);
 
     auto *buttons = new QHBoxLayout;
     B_print = button(u"B_print"_s, u"Печать..."_s, this);
@@ -546,13 +580,20 @@ TF_raschet::TF_raschet(Tables &tables, Messages &messages, const Tkom &trip, TF_
 void TF_raschet::showLines()
 {
     const AdvanceEstimate &e = estimate_;
-    if (e.days == 0 && trip_.srok == 1)
+    if (e.days == 0 && trip_.srok == 1) {
         L_sut->setText(u"однодневная командировка по России: суточные не выплачиваются"_s);
-    else
-        L_sut->setText(u"%1 руб. × %2 дн."_s.arg(money(e.norm.daily)).arg(e.days) +
-                       (e.taxableDaily().isZero()
-                            ? QString()
-                            : u"; сверх необлагаемого размера %1 руб."_s.arg(money(e.taxableDaily()))));
+    } else {
+        QString s = u"%1 руб. × %2 дн."_s.arg(money(e.dailyRate())).arg(e.normDays());
+        if (e.dailyPercent != 100)
+            s += u" (%1 % нормы %2 руб.: однодневная командировка за границу)"_s.arg(e.dailyPercent)
+                     .arg(money(e.norm.daily));
+        if (e.returnDays > 0)
+            s += u"; %1 руб. × %2 дн. — день возвращения в Россию по норме по России"_s.arg(money(e.returnDaily))
+                     .arg(e.returnDays);
+        if (!e.taxableDaily().isZero())
+            s += u"; сверх необлагаемого размера %1 руб."_s.arg(money(e.taxableDaily()));
+        L_sut->setText(s);
+    }
     L_kv->setText(e.norm.lodging.isZero() ? u"норма не задана; %1 ноч."_s.arg(e.nights)
                                           : u"%1 руб. × %2 ноч."_s.arg(money(e.norm.lodging)).arg(e.nights));
     Edit_sut->setText(money(e.daily));

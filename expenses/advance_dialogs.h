@@ -18,6 +18,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTreeWidget;
 
 namespace trv {
@@ -40,6 +41,8 @@ public:
     QLineEdit *Edit_kvr = nullptr;  // lodging a night within Russia
     QLineEdit *Edit_kvz = nullptr;  // abroad
     QCheckBox *CB_odnodn = nullptr; // a one-day trip within Russia gets the daily allowance
+    QSpinBox *SE_odnodnz = nullptr; // a one-day trip abroad: percentage of the norm abroad
+    QCheckBox *CB_vozvr = nullptr;  // the day of crossing back into Russia at the norm within Russia
     QTreeWidget *LV_isk = nullptr;  // the exceptions
     QComboBox *CB_punkt = nullptr;  // an entry of the destinations book
     QComboBox *CB_zagr = nullptr;   // «по России» / «за границей»
@@ -123,6 +126,7 @@ public:
     QLineEdit *Edit_pr = nullptr;
     QLineEdit *Edit_dr = nullptr;
     QLabel *L_itog = nullptr;       // the total in figures and words
+    QLabel *L_srok = nullptr;       // the report's due date (and a note when the year is not known)
     QPushButton *B_print = nullptr; // «Печать...»
     QPushButton *B_vyd = nullptr;   // «Выдать аванс...»
     QPushButton *B_close = nullptr;

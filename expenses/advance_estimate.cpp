@@ -7,6 +7,7 @@
 #include "refbooks/employee.h"
 #include "store/advances.h"
 #include "store/tables.h"
+#include "store/work_calendar.h"
 
 #include <QHash>
 
@@ -47,7 +48,12 @@ QString dailyBasis(const AdvanceEstimateReport &r)
     const AdvanceEstimate &e = r.estimate();
     if (e.days == 0 && r.trip().srok == 1)
         return u"однодневная командировка по России"_s;
-    QString s = basis(e.norm.daily, e.days, u"день"_s, u"дня"_s, u"дней"_s);
+    QString s = basis(e.dailyRate(), e.normDays(), u"день"_s, u"дня"_s, u"дней"_s);
+    if (e.dailyPercent != 100)
+        s += u" (%1 % нормы "_s.arg(e.dailyPercent) + rublesInText(e.norm.daily) + u": возвращение в тот же день)"_s;
+    if (e.returnDays > 0)
+        s += u"; "_s + basis(e.returnDaily, e.returnDays, u"день"_s, u"дня"_s, u"дней"_s) +
+             u" за день возвращения в Россию по норме по России"_s;
     if (!e.taxableDaily().isZero())
         s += u"; сверх необлагаемого размера "_s + rublesInText(e.taxableDaily());
     return s;
@@ -106,18 +112,32 @@ const QHash<QString, Getter> &getters()
         {u"itogo_prop"_s,
          [](const AdvanceEstimateReport &r) { return Value(amountInWordsWithKopecks(r.estimate().total())); }},
         {u"data_rasch"_s, [](const AdvanceEstimateReport &) { return Value(formatDate(today(), u"dd.mm.yyyy")); }},
+        {u"srok_otch"_s,
+         [](const AdvanceEstimateReport &r) {
+             return r.reportDue().isValid() ? Value(formatDate(r.reportDue(), u"dd.mm.yyyy")) : Value(QString());
+         }},
     };
     return table;
 }
 
 } // namespace
 
+Money AdvanceEstimate::dailyRate() const
+{
+    if (dailyPercent >= 100 || norm.daily.units <= 0)
+        return norm.daily;
+    // To the kopeck (100 units), half up.
+    const qint64 kop = (norm.daily.units * std::max(dailyPercent, 0) + 5000) / 10000;
+    return Money::fromUnits(kop * 100);
+}
+
 Money AdvanceEstimate::taxableDaily() const
 {
-    const Money limit = norm.abroad ? kTaxFreeDailyAbroad : kTaxFreeDailyRussia;
-    if (days <= 0 || norm.daily <= limit)
-        return Money();
-    return timesCount(norm.daily - limit, days);
+    auto above = [](Money rate, Money limit, int count) {
+        return count > 0 && rate > limit ? timesCount(rate - limit, count) : Money();
+    };
+    return above(dailyRate(), norm.abroad ? kTaxFreeDailyAbroad : kTaxFreeDailyRussia, normDays()) +
+           above(returnDaily, kTaxFreeDailyRussia, returnDays);
 }
 
 Money timesCount(Money rate, int count)
@@ -133,10 +153,20 @@ void recompute(AdvanceEstimate &e, const Norms &norms, const Tkom &trip)
 {
     const int srok = trip.srok;
     e.days = srok;
+    e.dailyPercent = 100;
+    e.returnDays = 0;
+    e.returnDaily = Money();
     if (srok == 1 && !e.norm.abroad && !norms.oneDayDaily)
         e.days = 0;
+    if (srok == 1 && e.norm.abroad)
+        e.dailyPercent = std::clamp(norms.oneDayAbroadPercent, 0, 100);
+    if (srok >= 2 && e.norm.abroad && norms.returnDayRussia) {
+        e.returnDays = 1;
+        e.returnDaily = norms.dailyRussia;
+    }
     e.nights = std::max(srok - 1, 0);
-    e.daily = timesCount(e.norm.daily, e.days);
+    const Money atNorm = timesCount(e.dailyRate(), e.normDays()), atReturn = timesCount(e.returnDaily, e.returnDays);
+    e.daily = Money::fromUnits(std::min(atNorm.units + atReturn.units, kMaxAdvanceAmount.units));
     e.lodging = timesCount(e.norm.lodging, e.nights);
 }
 
@@ -181,6 +211,8 @@ AdvanceEstimateReport::AdvanceEstimateReport(const AdvanceEstimate &estimate, co
         tabn_ = found.tabn;
         dolgn_ = found.dolgn;
     }
+    if (trip.datk != 0)
+        reportDue_ = reportDueDate(WorkCalendar(calendarDays(tables.kbm_kalend)), dateFromDayCount(trip.datk));
 }
 
 std::optional<report::Value> AdvanceEstimateReport::rep_raschetGetValue(const QString &name) const

@@ -42,8 +42,9 @@ QString lateText(int days)
     return days > 0 ? u"просрочен на %1 раб. дн."_s.arg(days) : QString();
 }
 
-QList<SettlementLine> buildSettlements(Tables &tables, QDate from, QDate to, QDate today)
+QList<SettlementLine> buildSettlements(Tables &tables, QDate from, QDate to, QDate today, QString *calendarNote)
 {
+    QList<int> unknownYears;
     QList<SettlementLine> trips;
     const WorkCalendar base(calendarDays(tables.kbm_kalend));
     WorkCalendar calendar = base;
@@ -85,8 +86,12 @@ QList<SettlementLine> buildSettlements(Tables &tables, QDate from, QDate to, QDa
         const QDate end = dateFromDayCount(l.datk);
         const QDate handedIn = l.hasReport ? dateFromDayCount(l.reported) : today;
         l.lateDays = overdueWorkingDays(calendar, end, handedIn);
+        if (calendarNote)
+            addUnknownYears(unknownYears, base, end, handedIn);
         trips.append(l);
     }
+    if (calendarNote)
+        *calendarNote = unknownCalendarNote(unknownYears);
     std::stable_sort(trips.begin(), trips.end(), [](const SettlementLine &a, const SettlementLine &b) {
         const int c = compareCp1251(a.fiokr, b.fiokr);
         return c != 0 ? c < 0 : a.datn < b.datn;
@@ -113,10 +118,11 @@ QList<SettlementLine> buildSettlements(Tables &tables, QDate from, QDate to, QDa
     return out;
 }
 
-SettlementRegister::SettlementRegister(QList<SettlementLine> lines, QDate from, QDate to)
+SettlementRegister::SettlementRegister(QList<SettlementLine> lines, QDate from, QDate to, QString calendarNote)
     : lines_(std::move(lines))
     , from_(from)
     , to_(to)
+    , calendarNote_(std::move(calendarNote))
 {
 }
 
@@ -172,6 +178,8 @@ std::optional<report::Value> SettlementRegister::rep_podotchGetValue(const QStri
         return Value(formatDate(from_, u"dd.mm.yyyy"));
     if (name == u"datk"_s)
         return Value(formatDate(to_, u"dd.mm.yyyy"));
+    if (name == u"kalend_p"_s)
+        return Value(calendarNote_);
     const auto it = table.constFind(name);
     if (it == table.constEnd())
         return std::nullopt;
@@ -184,7 +192,7 @@ std::optional<report::Value> SettlementRegister::rep_podotchGetValue(const QStri
 QStringList SettlementRegister::valueNames()
 {
     return {u"datn"_s,  u"datk"_s,  u"fio_p"_s, u"datn_p"_s,  u"datk_p"_s, u"avans_p"_s,
-            u"izr_p"_s, u"ost_p"_s, u"per_p"_s, u"datot_p"_s, u"pros_p"_s};
+            u"izr_p"_s, u"ost_p"_s, u"per_p"_s, u"datot_p"_s, u"pros_p"_s, u"kalend_p"_s};
 }
 
 report::ValueProvider SettlementRegister::valueProvider()

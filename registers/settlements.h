@@ -38,14 +38,16 @@ QString lateText(int days);
 
 // Builds the lines for trips starting from `from` to `to` (both included), ordered by short name
 // (code-page order) then start date, with the totals. `today` counts the lateness of missing
-// reports.
-QList<SettlementLine> buildSettlements(Tables &tables, QDate from, QDate to, QDate today);
+// reports. `calendarNote`, when given, gets the note about the years whose production calendar
+// is not known (empty when all are).
+QList<SettlementLine> buildSettlements(Tables &tables, QDate from, QDate to, QDate today,
+                                       QString *calendarNote = nullptr);
 
 // The values and the dataset of the register's template rep_podotch.
 class SettlementRegister
 {
 public:
-    SettlementRegister(QList<SettlementLine> lines, QDate from, QDate to);
+    SettlementRegister(QList<SettlementLine> lines, QDate from, QDate to, QString calendarNote = {});
     std::optional<report::Value> rep_podotchGetValue(const QString &name) const;
     static QStringList valueNames();
     report::ValueProvider valueProvider();
@@ -55,11 +57,13 @@ public:
     const QList<SettlementLine> &lines() const { return lines_; }
     QDate from() const { return from_; }
     QDate to() const { return to_; }
+    const QString &calendarNote() const { return calendarNote_; }
     const SettlementLine *current() const;
 
 private:
     QList<SettlementLine> lines_;
     QDate from_, to_;
+    QString calendarNote_;
     qsizetype cursor_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -101,6 +102,10 @@ TEST_F(AdvanceDialogs, NormsAreTypedRefusedAtTheFieldAndWrittenOnOk)
     }
     retype(d.Edit_kvr, u"1 500,5"_s);
     d.CB_odnodn->setChecked(true);
+    EXPECT_EQ(d.SE_odnodnz->value(), 50) << "the defaults of trips abroad";
+    EXPECT_TRUE(d.CB_vozvr->isChecked());
+    d.SE_odnodnz->setValue(75);
+    d.CB_vozvr->setChecked(false);
     d.CB_punkt->setCurrentText(u"Казахстан, Астана"_s);
     d.CB_zagr->setCurrentIndex(1);
     retype(d.Edit_sut, u"3000"_s);
@@ -116,6 +121,8 @@ TEST_F(AdvanceDialogs, NormsAreTypedRefusedAtTheFieldAndWrittenOnOk)
     const Norms n = readNorms(data.tables());
     EXPECT_EQ(n.lodgingRussia, Money::fromUnits(15005000));
     EXPECT_TRUE(n.oneDayDaily);
+    EXPECT_EQ(n.oneDayAbroadPercent, 75);
+    EXPECT_FALSE(n.returnDayRussia);
     ASSERT_EQ(n.exceptions.size(), 1);
     EXPECT_EQ(n.exceptions[0],
               (NormException{u"Казахстан, Астана"_s, true, Money::fromRubles(3000), Money::fromRubles(4000)}));
@@ -169,6 +176,11 @@ TEST_F(AdvanceDialogs, TheEstimateFollowsTheNormsAndPrintsOnePage)
     EXPECT_EQ(d.Edit_sut->text(), u"5 000,00"_s);
     EXPECT_EQ(d.Edit_kv->text(), u"10 000,00"_s);
     EXPECT_TRUE(d.L_sut->text().contains(u"1 500,00"_s)) << d.L_sut->text().toStdString();
+    // Ends Friday 7 June 2024: 12 June is a holiday, the report is due on 13 June; nothing of 2024
+    // is entered in the production calendar, and the estimate says so once.
+    EXPECT_TRUE(d.L_srok->text().startsWith(u"Авансовый отчет — не позднее 13.06.2024"_s))
+        << d.L_srok->text().toStdString();
+    EXPECT_EQ(d.L_srok->text().count(u"Производственный календарь на 2024 год программе не известен"_s), 1);
     retype(d.Edit_pr, u"3 456,78"_s);
     EXPECT_TRUE(d.L_itog->text().contains(u"18 456,78"_s)) << d.L_itog->text().toStdString();
     retype(d.Edit_dr, u"1,005"_s);
@@ -180,19 +192,24 @@ TEST_F(AdvanceDialogs, TheEstimateFollowsTheNormsAndPrintsOnePage)
     ASSERT_EQ(printed.size(), 1) << (messages.empty() ? "" : messages.last().text.toStdString());
     ASSERT_EQ(printed[0].pages.size(), 1);
     const QStringList page = pageTexts(printed[0], 0);
-    for (const QString &t : {u"РАСЧЕТ АВАНСА НА КОМАНДИРОВКУ"_s, u"ОАО «Северный завод»"_s, u"Иванов Иван Иванович"_s,
-                             u"1234"_s, u"г. Тверь, ОАО «Тверьмаш»"_s, u"5 дней: с 03.06.2024 по 07.06.2024"_s,
-                             u"5 000,00 "_s, u"10 000,00 "_s, u"3 456,78 "_s, u"43,22 "_s, u"18 500,00 "_s,
-                             u"Восемнадцать тысяч пятьсот руб. 00 коп."_s, u"от 18.06.2024"_s})
+    for (
+        const QString &t :
+        {u"РАСЧЕТ АВАНСА НА КОМАНДИРОВКУ"_s, u"ОАО «Северный завод»"_s, u"Иванов Иван Иванович"_s, u"1234"_s,
+         u"г. Тверь, ОАО «Тверьмаш»"_s, u"5 дней: с 03.06.2024 по 07.06.2024"_s, u"5 000,00 "_s, u"10 000,00 "_s,
+         u"3 456,78 "_s, u"43,22 "_s, u"18 500,00 "_s, u"Восемнадцать тысяч пятьсот руб. 00 коп."_s, u"от 18.06.2024"_s,
+         u"Авансовый отчет представить не позднее 13.06.2024 (в течение трех рабочих дней после возвращения из командировки)"_s})
         EXPECT_TRUE(page.contains(t)) << t.toStdString() << "\n" << page.join(u" | "_s).toStdString();
     // An amount inside the wrapped basis of a line never splits across two lines.
     const QString unbroken = u"1\u00A0500,00\u00A0руб."_s;
     EXPECT_TRUE(std::any_of(page.begin(), page.end(), [&](const QString &t) { return t.contains(unbroken); }))
         << page.join(u" | "_s).toStdString();
 
-    // Abroad, without a destination norm, takes the general norm abroad.
+    // Abroad, without a destination norm, takes the general norm abroad; the day of return
+    // into Russia is at the norm within Russia: 4 × 2 500 + 1 000.
     d.CB_mesto->setCurrentIndex(1);
-    EXPECT_EQ(d.Edit_sut->text(), u"12 500,00"_s);
+    EXPECT_EQ(d.Edit_sut->text(), u"11 000,00"_s);
+    EXPECT_TRUE(d.L_sut->text().contains(u"1 000,00 руб. × 1 дн. — день возвращения в Россию"_s))
+        << d.L_sut->text().toStdString();
     EXPECT_EQ(d.Edit_pr->text(), u"3 456,78"_s) << "typed lines stay";
 }
 
@@ -201,34 +218,53 @@ TEST(AdvanceEstimate, DaysNightsAndNormsByDestination)
     Norms n;
     n.lodgingRussia = Money::fromRubles(1500);
     n.exceptions = {{u"г. Москва"_s, false, Money::fromRubles(900), Money::fromRubles(5000)},
-                    {u"Казахстан, Астана"_s, true, Money::fromRubles(2500), Money::fromRubles(6000)}};
+                    {u"Казахстан, Астана"_s, true, Money::fromRubles(2500), Money::fromRubles(6000)},
+                    {u"Китай, Пекин"_s, true, Money::fromRubles(3333), Money()}};
     struct Case
     {
         const char *name;
         const char *punkts;
         int srok;
-        bool oneDay;
-        qint64 daily, lodging;
+        bool oneDay;       // a one-day trip within Russia is paid
+        int oneDayAbroad;  // percent of the norm abroad for a one-day trip abroad
+        bool returnRussia; // the day of crossing back at the norm within Russia
+        double daily;      // rubles
+        qint64 lodging;
         bool abroad;
+        double taxable; // the daily allowance above the tax-free limits
     } cases[] = {
-        {"general", "г. Тверь", 3, false, 2100, 3000, false},
-        {"one day within Russia", "г. Тверь", 1, false, 0, 0, false},
-        {"one day paid by the norms", "г. Тверь", 1, true, 700, 0, false},
-        {"destination norm", "г. Тверь, г. Москва", 2, false, 1800, 5000, false},
-        {"abroad wins by its allowance", "г. Москва, Казахстан, Астана", 2, false, 5000, 6000, true},
-        {"one day abroad is paid", "Казахстан, Астана", 1, false, 2500, 0, true},
-        {"a name inside another is no match", "г. Москваречье", 2, false, 1400, 1500, false},
+        {"general", "г. Тверь", 3, false, 50, true, 2100, 3000, false, 0},
+        {"one day within Russia", "г. Тверь", 1, false, 50, true, 0, 0, false, 0},
+        {"one day paid by the norms", "г. Тверь", 1, true, 50, true, 700, 0, false, 0},
+        {"destination norm", "г. Тверь, г. Москва", 2, false, 50, true, 1800, 5000, false, 400},
+        // 2 500 for the day abroad, 700 for the day of return.
+        {"abroad wins by its allowance", "г. Москва, Казахстан, Астана", 2, false, 50, true, 3200, 6000, true, 0},
+        {"the day of return at the norm abroad", "Казахстан, Астана", 3, false, 50, false, 7500, 12000, true, 0},
+        {"one day abroad: half the norm", "Казахстан, Астана", 1, false, 50, true, 1250, 0, true, 0},
+        {"one day abroad: the share the norms set", "Казахстан, Астана", 1, false, 100, true, 2500, 0, true, 0},
+        {"one day abroad, nothing by the norms", "Казахстан, Астана", 1, false, 0, true, 0, 0, true, 0},
+        // Half of 3 333 is 1 666,50, within the limit; three days: 2 × 833 above it.
+        {"a share to the kopeck", "Китай, Пекин", 1, false, 50, true, 1666.5, 0, true, 0},
+        {"above the limit abroad, the day of return within it", "Китай, Пекин", 3, false, 50, true, 7366, 0, true,
+         1666},
+        {"a name inside another is no match", "г. Москваречье", 2, false, 50, true, 1400, 1500, false, 0},
     };
     for (const Case &c : cases) {
         n.oneDayDaily = c.oneDay;
+        n.oneDayAbroadPercent = c.oneDayAbroad;
+        n.returnDayRussia = c.returnRussia;
         Tkom t;
         t.punkts = QString::fromUtf8(c.punkts);
         t.srok = quint8(c.srok);
         const AdvanceEstimate e = estimateAdvance(n, t);
-        EXPECT_EQ(e.daily, Money::fromRubles(c.daily)) << c.name;
+        EXPECT_EQ(e.daily, Money::fromUnits(qRound64(c.daily * 10000))) << c.name;
         EXPECT_EQ(e.lodging, Money::fromRubles(c.lodging)) << c.name;
         EXPECT_EQ(e.norm.abroad, c.abroad) << c.name;
+        EXPECT_EQ(e.taxableDaily(), Money::fromUnits(qRound64(c.taxable * 10000))) << c.name;
     }
+    // The defaults: half the norm for a one-day trip abroad, the day of return at the Russian norm.
+    EXPECT_EQ(Norms().oneDayAbroadPercent, 50);
+    EXPECT_TRUE(Norms().returnDayRussia);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -218,8 +219,14 @@ void TF_main::FormCreate()
         if (std::optional<QString> problem = tables_->startFromServer())
             messages_.error(*problem);
     } else {
+        const bool newBase = !QFileInfo::exists(tables_->BaseDir());
         makePrivateFolder(tables_->BaseDir());
         reportProblems(tables_->CreateMissingTables());
+        // The first start (of this user, when the program is installed for all users): where the
+        // new base lies, so that it can be found for a copy or a move.
+        if (newBase && QFileInfo::exists(tables_->BaseDir()))
+            say(u"Создана новая база данных в папке \"%1\"."_s.arg(
+                QDir::toNativeSeparators(QDir::cleanPath(tables_->BaseDir()))));
         for (TableId id : order)
             if (std::optional<QString> problem = tables_->LoadTable(id))
                 messages_.error(*problem);

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -53,6 +54,21 @@ TEST_F(MainWindowTest, FirstStartInEmptyFolderCreatesTablesAndSetsTomorrow)
     EXPECT_EQ(w.windowTitle(), u"Ведение данных о командировках"_s);
     EXPECT_EQ(w.minimumSize(), QSize(798, 570));
     EXPECT_EQ(w.property("helpContext").toInt(), 7);
+    // Where the new base lies is said once, in the status line.
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              u"Создана новая база данных в папке \"%1\"."_s.arg(QDir::cleanPath(root() + u"Base"_s)));
+    EXPECT_EQ(QFile::permissions(root() + u"Base"_s) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+// A base that was there already is not announced as new.
+TEST_F(MainWindowTest, SecondStartSaysNothingOfANewBase)
+{
+    MessageRecorder messages;
+    {
+        test::WindowUnderTest first(messages);
+    }
+    test::WindowUnderTest w(messages);
+    EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty()) << qPrintable(w.statusBar()->currentMessage());
 }
 
 TEST_F(MainWindowTest, StartFillsPickListsFromLoadedTables)

@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -90,9 +91,10 @@ int yearGiven(const QList<const Given *> &same)
 // with the run nor fills a hole of it starts a new run when the number given next does the same
 // and is higher (the numbering starts over: 1, 2 after 250), or, given last, when it is 1 or the
 // configured start. A number that starts over alone is a number given twice. The configured
-// start `start` (the counter «Начинать с №»; 0 when unknown) begins a run where the numbers
-// jump over it, and is the first number of the last run when no number below it is in that
-// run, so that a deleted first number is found; the other runs begin at their lowest number.
+// start `start` (the counter «Начинать с №»; 0 when unknown) belongs to the numbering of now:
+// it begins a run where the numbers jump over it and none given later is below it, and it is
+// the first number of the last run when no number below it is in that run, so that a deleted
+// first number is found. The other runs begin at their lowest number.
 QList<Run> runsOf(std::vector<Given> &given, int year, qint64 start)
 {
     std::stable_sort(given.begin(), given.end(), [](const Given &a, const Given &b) {
@@ -100,6 +102,11 @@ QList<Run> runsOf(std::vector<Given> &given, int year, qint64 start)
             return a.day < b.day;
         return a.n < b.n;
     });
+    // The lowest number from each place on: the configured start belongs to the numbering of
+    // now, which no later number goes below.
+    std::vector<qint64> lowestFrom(given.size() + 1, std::numeric_limits<qint64>::max());
+    for (size_t k = given.size(); k-- > 0;)
+        lowestFrom[k] = std::min(lowestFrom[k + 1], given[k].n);
     QList<Run> runs;
     for (size_t k = 0; k < given.size(); ++k) {
         const Given &g = given[k];
@@ -109,7 +116,7 @@ QList<Run> runsOf(std::vector<Given> &given, int year, qint64 start)
             continue;
         }
         Run &cur = runs.back();
-        if (start > 0 && cur.highest + 1 < start && start <= g.n) {
+        if (start > 0 && cur.highest + 1 < start && start <= lowestFrom[k]) {
             Run r;
             r.fromCounter = true;
             r.add(g);

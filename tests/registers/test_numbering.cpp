@@ -128,6 +128,12 @@ TEST(Numbering, FollowsTheNumberingAcrossYears)
         trip(u"А"_s, day(2026, 12, 1), u"1"_s), trip(u"Б"_s, day(2026, 12, 2), u"2"_s),
         trip(u"В"_s, day(2026, 12, 3), u"3"_s), trip(u"Г"_s, day(2027, 1, 12), u"101"_s),
         trip(u"Д"_s, day(2027, 1, 13), u"102"_s)};
+    // Numbers 4–9 of the old run deleted, across where the counter stands now, before it was set
+    // back to 1.
+    const QList<NumberedTrip> gapAcrossTheCounter = {
+        trip(u"А"_s, day(2025, 11, 1), u"3"_s), trip(u"Б"_s, day(2025, 11, 2), u"10"_s),
+        trip(u"В"_s, day(2026, 1, 12), u"1"_s), trip(u"Г"_s, day(2026, 1, 13), u"2"_s),
+        trip(u"Д"_s, day(2026, 1, 14), u"3"_s), trip(u"Е"_s, day(2026, 1, 15), u"4"_s)};
     // The first number of the year deleted.
     const QList<NumberedTrip> firstDeleted = {
         trip(u"А"_s, day(2025, 12, 1), u"1"_s), trip(u"Б"_s, day(2025, 12, 2), u"2"_s),
@@ -164,6 +170,16 @@ TEST(Numbering, FollowsTheNumberingAcrossYears)
         {"set back to 100, number 100 deleted", backToHundred, 2027, 100, {u"Пропущен номер|100|"_s}, 1, 0, 101, 103},
         {"set ahead to 100, number 100 deleted", setAhead, 2027, 100, {u"Пропущен номер|100|"_s}, 1, 0, 101, 102},
         {"set ahead, the start not known", setAhead, 2027, 0, {u"Пропущен номер|4–100|"_s}, 97, 0, 101, 102},
+        {"a gap of an old run across the counter",
+         gapAcrossTheCounter,
+         2025,
+         5,
+         {u"Пропущен номер|4–9|"_s},
+         6,
+         0,
+         3,
+         10},
+        {"the run after it", gapAcrossTheCounter, 2026, 5, {}, 0, 0, 1, 4},
         {"the year's first number deleted", firstDeleted, 2026, 7, {u"Пропущен номер|4|"_s}, 1, 0, 5, 6},
         {"the old year keeps no gap of the new", firstDeleted, 2025, 7, {}, 0, 0, 1, 3},
         {"composed in December, starting in January", decemberForJanuary, 2025, 5, {}, 0, 0, 1, 2},

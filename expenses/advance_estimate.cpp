@@ -36,11 +36,23 @@ QString rublesInText(Money m)
     return estimateAmountText(m).replace(u' ', nbsp) + nbsp + u"руб."_s;
 }
 
+// "2 500,00 руб. × 4 ночи"; without a norm "норма не задана; 4 ночи", as the dialog says it.
 QString basis(Money rate, int count, const QString &one, const QString &few, const QString &many)
 {
     if (rate.isZero() && count == 0)
         return QString();
+    if (rate.isZero())
+        return u"норма не задана; "_s + countText(count, one, few, many);
     return rublesInText(rate) + u" × "_s + countText(count, one, few, many);
+}
+
+// A trip of one day has no night to pay for, whatever the norm.
+QString lodgingBasis(const AdvanceEstimateReport &r)
+{
+    const AdvanceEstimate &e = r.estimate();
+    if (e.nights == 0)
+        return r.trip().srok <= 1 ? u"однодневная командировка"_s : QString();
+    return basis(e.norm.lodging, e.nights, u"ночь"_s, u"ночи"_s, u"ночей"_s);
 }
 
 QString dailyBasis(const AdvanceEstimateReport &r)
@@ -100,17 +112,20 @@ const QHash<QString, Getter> &getters()
         {u"mesto"_s, [](const AdvanceEstimateReport &r) { return Value(place(r)); }},
         {u"sut_osn"_s, [](const AdvanceEstimateReport &r) { return Value(dailyBasis(r)); }},
         {u"sut_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().daily)); }},
-        {u"kv_osn"_s,
-         [](const AdvanceEstimateReport &r) {
-             const AdvanceEstimate &e = r.estimate();
-             return Value(basis(e.norm.lodging, e.nights, u"ночь"_s, u"ночи"_s, u"ночей"_s));
-         }},
+        {u"kv_osn"_s, [](const AdvanceEstimateReport &r) { return Value(lodgingBasis(r)); }},
         {u"kv_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().lodging)); }},
         {u"pr_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().travel)); }},
         {u"dr_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().other)); }},
         {u"itogo"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().total())); }},
         {u"itogo_prop"_s,
-         [](const AdvanceEstimateReport &r) { return Value(amountInWordsWithKopecks(r.estimate().total())); }},
+         [](const AdvanceEstimateReport &r) {
+             // The kopecks stay on the line of their "руб.": "… руб. 98 коп." never splits.
+             QString words = amountInWordsWithKopecks(r.estimate().total());
+             const qsizetype at = words.lastIndexOf(u" руб. "_s);
+             if (at >= 0)
+                 words.replace(at + 5, 1, QChar(0x00A0)).replace(words.size() - 5, 1, QChar(0x00A0));
+             return Value(words);
+         }},
         {u"data_rasch"_s, [](const AdvanceEstimateReport &) { return Value(formatDate(today(), u"dd.mm.yyyy")); }},
         {u"srok_otch"_s,
          [](const AdvanceEstimateReport &r) {
@@ -188,7 +203,7 @@ AdvanceEstimate estimateAdvance(const Norms &norms, const Tkom &trip, bool abroa
 
 QString estimateAmountText(Money m)
 {
-    return moneyText(m);
+    return rublesText(m);
 }
 
 QString amountInWordsWithKopecks(Money m)

@@ -196,7 +196,8 @@ TEST_F(AdvanceDialogs, TheEstimateFollowsTheNormsAndPrintsOnePage)
         const QString &t :
         {u"РАСЧЕТ АВАНСА НА КОМАНДИРОВКУ"_s, u"ОАО «Северный завод»"_s, u"Иванов Иван Иванович"_s, u"1234"_s,
          u"г. Тверь, ОАО «Тверьмаш»"_s, u"5 дней: с 03.06.2024 по 07.06.2024"_s, u"5 000,00 "_s, u"10 000,00 "_s,
-         u"3 456,78 "_s, u"43,22 "_s, u"18 500,00 "_s, u"Восемнадцать тысяч пятьсот руб. 00 коп."_s, u"от 18.06.2024"_s,
+         u"3 456,78 "_s, u"43,22 "_s, u"18 500,00 "_s, u"Восемнадцать тысяч пятьсот руб.\u00A000\u00A0коп."_s,
+         u"от 18.06.2024"_s,
          u"Авансовый отчет представить не позднее 13.06.2024 (в течение трех рабочих дней после возвращения из командировки)"_s})
         EXPECT_TRUE(page.contains(t)) << t.toStdString() << "\n" << page.join(u" | "_s).toStdString();
     // An amount inside the wrapped basis of a line never splits across two lines.
@@ -211,6 +212,44 @@ TEST_F(AdvanceDialogs, TheEstimateFollowsTheNormsAndPrintsOnePage)
     EXPECT_TRUE(d.L_sut->text().contains(u"1 000,00 руб. × 1 дн. — день возвращения в Россию"_s))
         << d.L_sut->text().toStdString();
     EXPECT_EQ(d.Edit_pr->text(), u"3 456,78"_s) << "typed lines stay";
+}
+
+// The printed bases of the daily allowance and the lodging: a norm that is not set is said so,
+// as the dialog says it; a trip of one day pays no night; amounts as the dialog writes them.
+TEST_F(AdvanceDialogs, ThePrintedBasesSayWhatIsMissing)
+{
+    const struct
+    {
+        const char *name;
+        int srok;
+        qint64 daily, lodging; // kopecks
+        const char16_t *sut, *kv, *kvSum;
+    } cases[] = {
+        {"both norms", 3, 70000, 250000, u"700,00\u00A0руб. × 3 дня", u"2\u00A0500,00\u00A0руб. × 2 ночи", u"5 000,00"},
+        {"no lodging norm", 3, 70000, 0, u"700,00\u00A0руб. × 3 дня", u"норма не задана; 2 ночи", u"0,00"},
+        {"no daily norm", 6, 0, 250000, u"норма не задана; 6 дней", u"2\u00A0500,00\u00A0руб. × 5 ночей", u"12 500,00"},
+        {"one day, a lodging norm", 1, 70000, 250000, u"однодневная командировка по России",
+         u"однодневная командировка", u"0,00"},
+        {"the largest norm", 2, 70000, 99999999999LL, u"700,00\u00A0руб. × 2 дня",
+         u"999\u00A0999\u00A0999,99\u00A0руб. × 1 ночь", u"999 999 999,99"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Norms n;
+        n.dailyRussia = Money::fromUnits(c.daily * 100);
+        n.lodgingRussia = Money::fromUnits(c.lodging * 100);
+        Tkom t = trip;
+        t.srok = quint8(c.srok);
+        const AdvanceEstimateReport r(estimateAdvance(n, t), t, data.tables(), settings);
+        auto text = [&](const char16_t *name) {
+            const std::optional<report::Value> v = r.rep_raschetGetValue(QString::fromUtf16(name));
+            const QString *s = v ? std::get_if<QString>(&*v) : nullptr;
+            return s ? *s : u"(none)"_s;
+        };
+        EXPECT_EQ(text(u"sut_osn"), QString::fromUtf16(c.sut));
+        EXPECT_EQ(text(u"kv_osn"), QString::fromUtf16(c.kv));
+        EXPECT_EQ(text(u"kv_sum"), QString::fromUtf16(c.kvSum));
+    }
 }
 
 TEST(AdvanceEstimate, DaysNightsAndNormsByDestination)

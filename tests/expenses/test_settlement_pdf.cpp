@@ -148,6 +148,8 @@ const SettlementCase kCases[] = {
     {"remainder", {}, {10000}, {750000}},
     {"overspending", {}, {3000}, {420050}},
     {"two_payments", {}, {6000, 4000}, {650000, 300000}},
+    // The longest amounts the cells take: two payments and two positions of the largest amount.
+    {"largest", {}, {999999999, 999999999}, {99999999999, 99999999999}},
     // Trip 1 left 2 000 unspent; trip 2 was settled; trip 3 paid its remainder back.
     {"earlier_balance",
      {{QDate(2024, 5, 6), 10000, 8000, 0}, {QDate(2024, 5, 20), 2000, 2000, 0}, {QDate(2024, 5, 27), 900, 400, 500}},

@@ -271,7 +271,7 @@ TEST_F(BackupCommandsTest, CheckTheCopyAndCompareBeforeARestore)
     timer->start(10);
     w->commands().action(Cmd::checkcopy)->trigger();
     EXPECT_TRUE(verdict.contains(u"исправна"_s)) << qPrintable(verdict);
-    ASSERT_EQ(rows.size(), 9);
+    ASSERT_EQ(rows.size(), kAllTableCount);
     EXPECT_EQ(rows[2], u"Пункты.dbm: 1 запись"_s);
     EXPECT_TRUE(messages.empty());
 

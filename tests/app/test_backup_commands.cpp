@@ -1,6 +1,7 @@
 // Backup and restore through the real main window, its commands and its file dialogs.
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/program.h"
 #include "backup/backup.h"
 #include "backup/check_dialogs.h"
 #include "platform/cabinet.h"
@@ -405,6 +406,27 @@ TEST_F(BackupCommandsTest, AutomaticBackupToAFloppyAsksForTheMedium)
     EXPECT_EQ(messages.entries()[1].text, backupWriteFailedMessage());
     EXPECT_FALSE(QFileInfo::exists(u"a:"_s));
     EXPECT_FALSE(QFileInfo::exists(root() + u"a:"_s));
+}
+
+// A partial archive that a backup killed in an earlier run left in the backup folder goes at
+// the program's start (once the settings name the folder); the user's own files there stay.
+TEST_F(AppFolder, TheStartRemovesPartialArchivesOfTheBackupFolder)
+{
+    const QString copies = root() + u"copies/"_s;
+    QDir().mkpath(copies);
+    ASSERT_TRUE(writeBytes(root() + u"trv.ini"_s, "[Param]\r\ncopy_dir=" + QFile::encodeName(copies) + "\r\n"));
+    const QString partial = copies + u".K20240314-1800.cab.trv-tmp-Ab12Cd"_s;
+    ASSERT_TRUE(writeBytes(partial, QByteArray(4096, 'x')));
+    const QStringList users = {u"K20240314-1700.cab"_s, u".K20240314-1800.cab.bak"_s, u"заметки.txt"_s};
+    for (const QString &n : users)
+        ASSERT_TRUE(writeBytes(copies + n, n.toUtf8()));
+    MessageRecorder messages;
+    Program program(messages);
+    ASSERT_TRUE(program.started());
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    for (const QString &n : users)
+        EXPECT_EQ(readAll(copies + n), n.toUtf8()) << qPrintable(n);
+    program.mainWindow().close();
 }
 
 } // namespace

@@ -475,14 +475,19 @@ BaseComparison compareWithBase(const QList<BackupEntry> &entries, Tables &curren
     return c;
 }
 
-QString entryChangeText(const TableChange &t)
+QString entryChangeText(const TableChange &t, int nameLimit)
 {
     if (!t.byEntry)
         return QString();
     QStringList parts;
-    auto part = [&](int n, const QString &one, const QString &many, const QStringList &names) {
+    auto part = [&](int n, const QString &one, const QString &many, QStringList names) {
         if (n == 0)
             return;
+        if (nameLimit > 1) {
+            for (QString &name : names)
+                if (name.size() > nameLimit)
+                    name = name.left(nameLimit - 1).trimmed() + u'…';
+        }
         QString p = u"%1 %2"_s.arg(n == 1 ? one : many).arg(n);
         if (!names.isEmpty())
             p += u" (%1%2)"_s.arg(names.join(u", "_s), n > names.size() ? u" и другие"_s : QString());

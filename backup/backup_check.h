@@ -109,7 +109,8 @@ BaseComparison compareWithBase(const QList<BackupEntry> &entries, Tables &curren
 QString comparisonText(const BaseComparison &c);
 // What changes in one table, in words: "вернется 2 (Петров П.П., Сидоров С.С.), исчезнет 1
 // (Лишний Л.Л.), изменится 1"; empty when nothing does or the table is not compared by entry.
-QString entryChangeText(const TableChange &t);
+// A name longer than `nameLimit` characters (0: no limit) is shortened, ending with "…".
+QString entryChangeText(const TableChange &t, int nameLimit = 0);
 // The line on the advance payments left without their trip; empty when there are none.
 QString advancesWithoutTripText(const BaseComparison &c);
 // The verdict on a sound archive's tables: which of the twelve it holds, read and checked, and

@@ -48,6 +48,10 @@ void addRow(QTableWidget *t, const QStringList &cells, bool bad = false)
     }
 }
 
+// The names of entries in a note of the comparison are shortened to this many characters (a
+// purpose may be 200 long); the note's hint shows them whole.
+constexpr int kNoteNameLimit = 60;
+
 QString shownName(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -117,11 +121,14 @@ TF_compare::TF_compare(const QString &archivePath, const BaseComparison &c, QWid
         if (!t.replaced)
             note = u"нет в копии: останется как есть"_s;
         else if (t.byEntry)
-            note = entryChangeText(t);
+            note = entryChangeText(t, kNoteNameLimit);
         else if (t.rowsAfter < t.rowsNow)
             note = u"записей станет меньше на %1"_s.arg(t.rowsNow - std::max(t.rowsAfter, 0));
         addRow(LV_compare, {t.name, count(t.rowsNow), t.replaced ? count(t.rowsAfter) : count(t.rowsNow), note},
                t.replaced && (t.rowsAfter < t.rowsNow || t.removed > 0));
+        // The hint holds the names whole.
+        if (t.replaced && t.byEntry)
+            LV_compare->item(LV_compare->rowCount() - 1, 3)->setToolTip(entryChangeText(t));
     }
     Lab_trips = new QLabel(
         u"Командировок сейчас %1, после восстановления %2: добавится %3, исчезнет %4, изменится %5."_s.arg(c.tripsNow)

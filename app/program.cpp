@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/shared_base.h"
 #include "app/signal_watcher.h"
+#include "backup/backup.h"
 #include "backup/restore_journal.h"
 #include "documents/report_host.h"
 #include "platform/app_paths.h"
@@ -68,6 +69,9 @@ Program::Program(Messages &messages)
     });
     main_->commands().setErrorGuard(guard_.get());
     createSettingsDialog();
+    // Partial archives of a backup cut off in an earlier run (the settings are read only now).
+    if (const std::optional<QString> copies = localFolder(store_->values().copy_dir))
+        removeBackupLeftovers(*copies);
     report::setHelpHandler([this](int context) { main_->help().showContext(context); });
     checkReportFonts();
 

@@ -27,8 +27,6 @@ namespace {
 
 using namespace restore_detail;
 
-// The money side's tables, which archives of earlier versions do not hold.
-constexpr TableId kMoneySide[] = {TableId::Avans, TableId::Norm, TableId::Kalend};
 // Every table of the data folder, in file-list order.
 QList<TableId> allTables()
 {
@@ -301,28 +299,6 @@ QString checkAllExtracted(const ScratchFolder &scratch, const RestorePlan &plan,
     return QString();
 }
 
-// An archive with trips but without the money side's tables was made before the program kept
-// advances: the advances of the trips it brings back are unknown, so those tables start empty
-// rather than keep rows of trips that are no longer there.
-QString prepareMoneySide(const ScratchFolder &scratch, const RestorePlan &plan, QList<TableId> &restoring)
-{
-    if (plan.entryOf[size_t(TableId::Kom)] < 0)
-        return QString();
-    for (TableId id : kMoneySide) {
-        if (plan.entryOf[size_t(id)] >= 0)
-            continue;
-        MemTable empty;
-        Tables::defineTable(id, empty);
-        empty.createTable();
-        QFile f(scratch.file(scratchName(id)));
-        if (!f.open(QIODevice::WriteOnly) || f.write(empty.toBytes()) < 0 || !f.flush())
-            return u"Файл \"%1\" не удалось подготовить во временной папке: %2."_s.arg(Tables::fileName(id),
-                                                                                       f.errorString());
-        restoring.append(id);
-    }
-    return QString();
-}
-
 // Keeping a current file of the data folder in the private folder, so that the restore can be
 // turned back until its last move.
 struct Keeping
@@ -449,8 +425,6 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
 
     QList<TableId> restoring;
     if (const QString e = checkAllExtracted(scratch, plan, entries, shownArchive, restoring); !e.isEmpty())
-        return refuse(e);
-    if (const QString e = prepareMoneySide(scratch, plan, restoring); !e.isEmpty())
         return refuse(e);
 
     // The archive folder is made only now that everything has been checked; a failure before

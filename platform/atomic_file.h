@@ -1,6 +1,6 @@
 #pragma once
 // The one save routine every file the program writes goes through (table files, trv.ini,
-// archives): a temporary file in the same folder (".<name>.trv-tmp-XXXXXX"), every write
+// archives): a temporary file in the same folder (".<name>.trv-tmp-XXXXXX", locked while it is written), every write
 // checked, fdatasync, rename over the old file, fsync of the folder. A failure at any step leaves the
 // old file as it was and is reported; it is never called a success.
 #include <QByteArray>
@@ -41,5 +41,11 @@ void setSaveFaultHook(SaveFaultHook hook);
 // never loaded. Files the user named himself ("<name>.backup", "<name>.old001") are not these.
 QStringList leftoverTemporaryFiles(const QString &folder, const QString &fileName);
 void removeLeftoverTemporaryFiles(const QString &folder, const QString &fileName);
+
+// Removes a temporary file of this save routine unless a save (of this or another running
+// program, perhaps on another computer sharing the folder) is writing it: a save holds its
+// temporary file locked until it has its final name. Where the file system has no locks, only
+// a file untouched for an hour goes. Gives whether it was removed.
+bool removeAbandonedTemporaryFile(const QString &path);
 
 } // namespace trv

@@ -187,11 +187,18 @@ TEST_F(RestoreTest, NamesAreMatchedAndStoredUnderTheirOwnSpelling)
     EXPECT_EQ(QDir(data.baseDir()).entryList(QDir::Files).size(), kAllTableCount);
 }
 
-// An archive of the nine tables alone (made before advances were kept) restores them, and the
-// advances, norms and production calendar start empty: their rows belonged to the trips replaced.
-TEST_F(RestoreTest, AnArchiveOfTheNineTablesRestoresAndEmptiesTheMoneySide)
+// An archive of the nine tables alone (made before advances were kept, or of the nine-file
+// format) restores them; the advances, norms and production calendar keep their current files.
+// The advance of a trip the restored table lacks stays, and the comparison before the restore
+// names it.
+TEST_F(RestoreTest, AnArchiveOfTheNineTablesKeepsTheMoneySide)
 {
-    setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2024, 3, 1)), {Tavans{}});
+    const DayCount march = toDayCount(QDate(2024, 3, 1)), april = toDayCount(QDate(2024, 4, 2));
+    Tavans issued;
+    issued.sum = Money::fromRubles(5000);
+    data.trip(u"Петров П.П."_s, QDate(2024, 4, 2), 2);
+    setTripAdvances(data.tables(), u"Иванов И.И."_s, march, {issued});
+    setTripAdvances(data.tables(), u"Петров П.П."_s, april, {issued, issued});
     MemTable &norm = data.tables().kbm_norm;
     norm.append();
     norm.setCurrency(u"sut", Money::fromRubles(1000));
@@ -203,29 +210,52 @@ TEST_F(RestoreTest, AnArchiveOfTheNineTablesRestoresAndEmptiesTheMoneySide)
     ASSERT_TRUE(kalend.post());
     data.tables().MarkTableChanged(TableId::Kalend);
     data.save();
+    std::map<TableId, QByteArray> money;
+    for (TableId id : Tables::moneySideTables())
+        money[id] = readAll(data.path(id));
     QList<CraftFile> nine;
     for (TableId id : kAll) {
         if (int(id) < kTableCount)
             nine.append({Tables::fileName(id).toUtf8(), archived.at(id)});
     }
-    const RestoreResult r = restoreArchive(cab(u"K20240101-0000.cab"_s, craftCabinet(nine)), data.baseDir());
+    const QString path = cab(u"K20240101-0000.cab"_s, craftCabinet(nine));
+
+    // The comparison: the money side stays; Петров's advance (two payments) is left without its trip.
+    const BackupCheck check = checkBackup(path);
+    ASSERT_TRUE(check) << qPrintable(check.error);
+    const BaseComparison c = compareWithBase(check.entries, data.tables());
+    ASSERT_GE(c.tables.size(), kAllTableCount);
+    for (TableId id : Tables::moneySideTables())
+        EXPECT_FALSE(c.tables[int(id)].replaced) << qPrintable(Tables::fileName(id));
+    EXPECT_EQ(c.tables[int(TableId::Avans)].rowsAfter, 3);
+    EXPECT_EQ(c.advancesWithoutTrip, 2);
+    EXPECT_EQ(c.advancesWithoutTripNow, 0);
+    EXPECT_EQ(c.advancesWithoutTripNames,
+              QStringList{u"Петров П.П., командировка с %1"_s.arg(shortDate(QDate(2024, 4, 2)))});
+    const QString text = comparisonText(c);
+    EXPECT_TRUE(text.contains(u"Авансы.dbm: нет в копии, останется как есть (3)"_s)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"Петров П.П."_s)) << qPrintable(text);
+
+    const RestoreResult r = restoreArchive(path, data.baseDir());
     ASSERT_TRUE(r) << qPrintable(r.error);
-    EXPECT_EQ(r.restored.size(), kAllTableCount);
+    EXPECT_EQ(r.restored.size(), kTableCount);
+    for (TableId id : Tables::moneySideTables())
+        EXPECT_EQ(readAll(data.path(id)), money[id]) << qPrintable(Tables::fileName(id));
     data.reload();
     EXPECT_EQ(data.tables().kbm_sotr.recordCount(), 1);
-    EXPECT_EQ(data.tables().kbm_avans.recordCount(), 0);
-    EXPECT_EQ(data.tables().kbm_norm.recordCount(), 0);
-    EXPECT_EQ(data.tables().kbm_kalend.recordCount(), 0);
+    EXPECT_EQ(data.tables().kbm_kom.recordCount(), 1);
+    EXPECT_EQ(tripAdvances(data.tables(), u"Иванов И.И."_s, march).size(), 1);
+    EXPECT_EQ(tripAdvances(data.tables(), u"Петров П.П."_s, april).size(), 2);
+    EXPECT_EQ(data.tables().kbm_norm.recordCount(), 1);
+    EXPECT_EQ(data.tables().kbm_kalend.recordCount(), 1);
 
-    // An archive of some reference books only leaves the money side alone.
-    setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2024, 3, 1)), {Tavans{}});
-    data.save();
-    const QByteArray advances = readAll(data.path(TableId::Avans));
+    // An archive of some reference books only leaves the money side alone too.
     const RestoreResult some = restoreArchive(
         cab(u"K20240101-0001.cab"_s, craftCabinet({{u"Темы.dbm"_s.toUtf8(), archived.at(TableId::Tema)}})),
         data.baseDir());
     ASSERT_TRUE(some) << qPrintable(some.error);
-    EXPECT_EQ(readAll(data.path(TableId::Avans)), advances);
+    for (TableId id : Tables::moneySideTables())
+        EXPECT_EQ(readAll(data.path(id)), money[id]) << qPrintable(Tables::fileName(id));
 }
 
 struct HostileCase
@@ -523,22 +553,61 @@ TEST_F(RestoreTest, TheCheckNamesTheTablesOfASoundArchive)
     const BackupCheck c = checkBackup(archive);
     ASSERT_TRUE(c) << qPrintable(c.error);
     EXPECT_EQ(world(), before);
-    ASSERT_EQ(c.tables.size(), 9);
+    ASSERT_EQ(c.tables.size(), kAllTableCount);
     QStringList lines;
     for (const TableSummary &t : c.tables)
         lines << t.name + u": "_s + summaryText(t);
     const QString d = shortDate(QDate(2024, 3, 1));
-    EXPECT_EQ(lines, (QStringList{u"Сотрудники.dbm: 1 запись"_s,
-                                  u"Командировки.dbm: 1 запись, командировки с %1 по %1"_s.arg(d),
-                                  u"Пункты.dbm: 1 запись"_s, u"Организации.dbm: 0 записей"_s, u"Темы.dbm: 1 запись"_s,
-                                  u"Цели.dbm: 0 записей"_s, u"Профессии(должности).dbm: 0 записей"_s,
-                                  u"Подразделения.dbm: 0 записей"_s, u"Расходы.dbm: 0 записей"_s}));
-    // An archive of some tables says which are not there.
+    EXPECT_EQ(lines, (QStringList{
+                         u"Сотрудники.dbm: 1 запись"_s, u"Командировки.dbm: 1 запись, командировки с %1 по %1"_s.arg(d),
+                         u"Пункты.dbm: 1 запись"_s, u"Организации.dbm: 0 записей"_s, u"Темы.dbm: 1 запись"_s,
+                         u"Цели.dbm: 0 записей"_s, u"Профессии(должности).dbm: 0 записей"_s,
+                         u"Подразделения.dbm: 0 записей"_s, u"Расходы.dbm: 0 записей"_s, u"Авансы.dbm: 0 записей"_s,
+                         u"Нормы.dbm: 0 записей"_s, u"Календарь.dbm: 0 записей"_s}));
+    EXPECT_EQ(checkedTablesText(c.tables), u"все 12 таблиц прочитаны и проверены"_s);
+    // An archive of some tables says which are not there, and that they stay as they are.
     QList<CraftFile> files = {{Tables::fileName(TableId::Tema).toUtf8(), archived[TableId::Tema]}};
     const BackupCheck part = checkBackup(cab(u"K20240101-0001.cab"_s, craftCabinet(files)));
     ASSERT_TRUE(part) << qPrintable(part.error);
+    ASSERT_EQ(part.tables.size(), kAllTableCount);
     EXPECT_EQ(summaryText(part.tables[0]), u"нет в копии"_s);
     EXPECT_EQ(summaryText(part.tables[4]), u"1 запись"_s);
+    EXPECT_EQ(summaryText(part.tables[int(TableId::Avans)]), u"нет в копии"_s);
+    const QString verdict = checkedTablesText(part.tables);
+    EXPECT_TRUE(verdict.startsWith(u"таблиц в копии 1 из 12"_s)) << qPrintable(verdict);
+    EXPECT_TRUE(verdict.contains(u"\"Авансы.dbm\""_s)) << qPrintable(verdict);
+    EXPECT_FALSE(verdict.contains(u"все"_s)) << qPrintable(verdict);
+}
+
+// The check of an archive with files of the archive folder counts and names them after the
+// tables, by kind and year; the nine-table archive of the earlier format names the three missing.
+TEST_F(RestoreTest, TheCheckCoversTheArchiveFolderAndTheMissingTables)
+{
+    const QString folder = tripArchiveFolder(data.baseDir());
+    QDir().mkpath(folder);
+    ASSERT_TRUE(writeBytes(folder + u"Командировки-2022.dbm"_s, archived[TableId::Kom]));
+    ASSERT_TRUE(writeBytes(folder + u"Командировки-2021.dbm"_s, archived[TableId::Kom]));
+    const BackupWrite w =
+        writeBackup(data.baseDir(), data.root() + u"copies/"_s, 10, QDateTime(QDate(2024, 3, 7), QTime(9, 7)));
+    ASSERT_EQ(w.outcome, BackupWrite::Done) << qPrintable(w.detail);
+    const BackupCheck c = checkBackup(w.archivePath);
+    ASSERT_TRUE(c) << qPrintable(c.error);
+    ASSERT_EQ(c.tables.size(), kAllTableCount + 2);
+    EXPECT_EQ(c.tables[kAllTableCount].name, u"Архив\\Командировки-2021.dbm"_s);
+    EXPECT_EQ(c.tables[kAllTableCount + 1].name, u"Архив\\Командировки-2022.dbm"_s);
+    EXPECT_EQ(summaryText(c.tables[kAllTableCount]),
+              u"1 запись, командировки с %1 по %1"_s.arg(shortDate(QDate(2024, 3, 1))));
+    EXPECT_EQ(checkedTablesText(c.tables), u"все 12 таблиц и 2 файла архива прочитаны и проверены"_s);
+
+    QList<CraftFile> nine;
+    for (TableId id : kAll)
+        if (int(id) < kTableCount)
+            nine.append({Tables::fileName(id).toUtf8(), archived.at(id)});
+    const BackupCheck old = checkBackup(cab(u"K20240101-0002.cab"_s, craftCabinet(nine)));
+    ASSERT_TRUE(old) << qPrintable(old.error);
+    EXPECT_EQ(checkedTablesText(old.tables),
+              u"таблиц в копии 9 из 12, каждый файл прочитан и проверен; нет в копии: \"Авансы.dbm\", \"Нормы.dbm\", "
+              u"\"Календарь.dbm\" (при восстановлении эти таблицы останутся как есть)"_s);
 }
 
 // The comparison the restore's confirmation shows, against a count made here by hand: the base
@@ -594,18 +663,25 @@ TEST_F(RestoreTest, TheComparisonCountsWhatTheRestoreChanges)
     EXPECT_EQ(c.tripsAdded, 2);   // Сидоров, Архивный А.
     EXPECT_EQ(c.tripsRemoved, 2); // Новый Н., Новый О.
     EXPECT_EQ(c.tripsChanged, 1); // Петров
-    ASSERT_EQ(c.tables.size(), 11);
+    ASSERT_EQ(c.tables.size(), kAllTableCount + 2);
     EXPECT_EQ(c.tables[0].rowsNow, 3);   // Иванов, Петров (SetUp) and Лишний
     EXPECT_EQ(c.tables[0].rowsAfter, 2); // Иванов, Петров
     EXPECT_EQ(c.tables[1].rowsNow, 4);
     EXPECT_EQ(c.tables[1].rowsAfter, 3);
-    EXPECT_EQ(c.tables[9].name, u"Архив\\Командировки-2020.dbm"_s);
-    EXPECT_EQ(c.tables[9].rowsNow, 1);
-    EXPECT_EQ(c.tables[9].rowsAfter, 2);
-    EXPECT_TRUE(c.tables[9].replaced);
-    EXPECT_FALSE(c.tables[10].replaced);
+    const TableChange &y2020c = c.tables[kAllTableCount];
+    EXPECT_EQ(y2020c.name, u"Архив\\Командировки-2020.dbm"_s);
+    EXPECT_EQ(y2020c.rowsNow, 1);
+    EXPECT_EQ(y2020c.rowsAfter, 2);
+    EXPECT_TRUE(y2020c.replaced);
+    EXPECT_FALSE(c.tables[kAllTableCount + 1].replaced);
+    // The employees by short name: Лишний goes; nobody comes back or changes.
+    EXPECT_TRUE(c.tables[0].byEntry);
+    EXPECT_EQ(c.tables[0].removed, 1);
+    EXPECT_EQ(c.tables[0].removedNames, QStringList{u"Лишний Л.Л."_s});
+    EXPECT_EQ(c.tables[0].added + c.tables[0].changed, 0);
     const QString text = comparisonText(c);
-    EXPECT_TRUE(text.contains(u"Сотрудники.dbm: записей сейчас 3, после восстановления 2"_s)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"Сотрудники.dbm: записей сейчас 3, после восстановления 2; исчезнет 1 (Лишний Л.Л.)"_s))
+        << qPrintable(text);
     EXPECT_TRUE(text.contains(u"Архив\\Командировки-2021.dbm: нет в копии, останется как есть (1)"_s));
     EXPECT_TRUE(
         text.contains(u"Командировок сейчас 5, после восстановления 5: добавится 2, исчезнет 2, изменится 1."_s));

@@ -4,6 +4,7 @@
 // reference entry leaves the other's pick-list and the other's open reference dialogs follow
 // while keeping what is typed there, and nothing is written into Base/.
 #include "app/backup_commands.h"
+#include "app/base_move_commands.h"
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -30,6 +31,7 @@
 #include "store/work_calendar.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
+#include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/pg_server.h"
 
@@ -838,6 +840,72 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     EXPECT_EQ(tb.kbm_kalend.recordCount(), 1);
     wa.close();
     b.mainWindow().close();
+}
+
+// The certificate counter travels with the base: a move to the server carries it (never below the
+// highest number of the moved trips plus one), every start checks it against the trips' numbers,
+// and a base written back into files leaves the files' counter past them too.
+TEST_F(SharedBaseTest, TheCounterTravelsWithTheBaseAndNoTripTakesANumberTwice)
+{
+    DataFolder files;
+    for (int i = 0; i < 3; ++i) {
+        TripRow r(u"Иванов И.И."_s, QDate(2024, 2, 5).addDays(7 * i), 2);
+        r.nomk = QString::number(60061 + i);
+        files.trip(r);
+    }
+    TripRow typed(u"Петров П.П."_s, QDate(2024, 2, 6));
+    typed.nomk = u"А-7"_s; // a number typed by hand: no number of the counter's
+    files.trip(typed);
+    files.save();
+    setDataRootForTests(root()); // the program's own folder again, not the moved one's
+    PgConnection admin;
+    ASSERT_TRUE(admin.open(server->params(db)));
+    auto counterOnServer = [&] {
+        PgResult r = admin.exec("SELECT value::bigint FROM trv_settings WHERE key = 'num'");
+        return r && r.rows() == 1 ? r.integer(0, 0) : -1;
+    };
+    {
+        MessageRecorder m;
+        Program a(m);
+        ASSERT_TRUE(a.started()) << (m.empty() ? std::string() : m.last().text.toStdString());
+        a.mainWindow().baseMoveCommands().setFolderChooser(
+            [&](QWidget *, const QString &, const QString &) { return files.baseDir(); });
+        m.answer(true);
+        a.mainWindow().commands().action(Cmd::moveToServer)->trigger();
+        ASSERT_FALSE(m.empty());
+        EXPECT_TRUE(m.last().text.contains(u"командировок 4"_s)) << m.last().text.toStdString();
+        EXPECT_EQ(counterOnServer(), 60064);
+        a.mainWindow().close();
+    }
+
+    // A counter set back below the trips' numbers (as a move that lost it left it): the start
+    // raises it, and the next trip numbered takes a number no trip has.
+    ASSERT_TRUE(admin.execOk("UPDATE trv_settings SET value = '1' WHERE key = 'num'"));
+    MessageRecorder m;
+    Program b(m);
+    ASSERT_TRUE(b.started());
+    EXPECT_EQ(b.settingsStore().values().num, 60064);
+    EXPECT_EQ(counterOnServer(), 60064);
+    Tables &tb = b.mainWindow().tables();
+    Tkom next = kirovTrip(QDate(2024, 3, 11));
+    tb.takeNumberInNextCommit();
+    ASSERT_TRUE(WriteTrip(tb, m, kWriteTripAppend, next, next.datn));
+    EXPECT_EQ(next.nomk.str(), u"60064"_s);
+    PgResult twice = admin.exec("SELECT nomk FROM kom GROUP BY nomk HAVING count(*) > 1");
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice.rows(), 0);
+
+    // Back into files: the counter the program numbers the trips of files from goes past them.
+    const QString out = root() + u"Выгрузка/"_s;
+    b.mainWindow().baseMoveCommands().setFolderChooser(
+        [&](QWidget *, const QString &, const QString &) { return out; });
+    b.mainWindow().commands().action(Cmd::exportToFolder)->trigger();
+    EXPECT_TRUE(m.last().text.contains(u"следующий номер командировочного удостоверения — 60065"_s))
+        << m.last().text.toStdString();
+    b.mainWindow().close();
+    IniFile ini(root() + u"trv.ini"_s);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readInteger(settingsSection(), u"num", 1), 60065);
 }
 
 // A clean close leaves a local copy of the server's tables in the user's data folder, only the

@@ -797,7 +797,7 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     EXPECT_EQ(tripAdvances(tb, trip.fiokr, trip.datn).first().sum, paid.sum);
 
     // The advance dialog open at B while A pays out the overspending: B's payments are not
-    // stored over A's unseen; saved again, they are.
+    // stored over A's unseen; the window then shows A's beside B's, and saved again, both stay.
     TF_vydacha dialog(tb, mb, trip);
     dialog.Edit_sum->setText(u"1000,00"_s);
     dialog.B_addClick();
@@ -813,11 +813,13 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил выплаты по командировке сотрудника Иванов И.И."_s))
         << mb.last().text.toStdString();
     EXPECT_EQ(tripAdvances(tb, trip.fiokr, trip.datn).last().vid, AdvanceKind::PaidOut);
+    EXPECT_EQ(dialog.payments().size(), 3);
+    EXPECT_EQ(dialog.LV_pl->topLevelItemCount(), 3);
     dialog.B_okClick();
     EXPECT_EQ(mb.count(), told + 1);
     ASSERT_GE(waitFor([&] {
-                  const QList<Tavans> now = tripAdvances(ta, trip.fiokr, trip.datn);
-                  return now.size() == 2 && now.last().vid == AdvanceKind::Issued;
+                  const TripAdvance now = summarize(tripAdvances(ta, trip.fiokr, trip.datn));
+                  return now.issued == paid.sum + Money::fromUnits(10000000) && now.paidOut == extra.sum;
               }),
               0);
 
@@ -839,6 +841,63 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     EXPECT_EQ(readNorms(tb), changed);
     EXPECT_EQ(tb.kbm_kalend.recordCount(), 1);
     wa.close();
+    b.mainWindow().close();
+}
+
+// Two clerks add a payment to one trip in «Выдача аванса»: the second save is refused, whether the
+// first clerk's payment had reached the second window's base or was still on its way; the window
+// then shows both, and OK again keeps both (it deletes no payment it did not load).
+TEST_F(SharedBaseTest, TwoClerksPayIntoOneTripAndNeitherPaymentIsLost)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    Tables &ta = a.mainWindow().tables();
+    Tables &tb = b.mainWindow().tables();
+    struct Case
+    {
+        const char *what;
+        bool arrived; // the first clerk's payment reached the second copy before its OK
+    };
+    const Case cases[] = {{"the other's payment arrived", true}, {"the other's payment still on its way", false}};
+    int day = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tkom trip = kirovTrip(QDate(2024, 3, 4).addDays(7 * day++));
+        ASSERT_TRUE(WriteTrip(ta, ma, kWriteTripAppend, trip, trip.datn));
+        ASSERT_GE(waitFor([&] { return FindTrip(tb, trip.fiokr, trip.datn) >= 0; }), 0);
+        TF_vydacha first(ta, ma, trip);
+        TF_vydacha second(tb, mb, trip);
+        first.Edit_sum->setText(u"5000,00"_s);
+        first.B_addClick();
+        second.Edit_sum->setText(u"3000,00"_s);
+        second.B_addClick();
+        first.B_okClick();
+        ASSERT_EQ(first.result(), QDialog::Accepted);
+        if (c.arrived) {
+            ASSERT_GE(waitFor([&] { return tripAdvances(tb, trip.fiokr, trip.datn).size() == 1; }), 0);
+        }
+        const qsizetype told = mb.count();
+        second.B_okClick();
+        ASSERT_EQ(mb.count(), told + 1);
+        EXPECT_TRUE(mb.last().text.contains(u"тем временем"_s)) << mb.last().text.toStdString();
+        EXPECT_NE(second.result(), QDialog::Accepted) << "the window stays open with what was typed";
+        ASSERT_EQ(second.payments().size(), 2);
+        EXPECT_EQ(second.LV_pl->topLevelItemCount(), 2);
+        EXPECT_EQ(summarize(second.payments()).issued, Money::fromRubles(8000));
+        second.B_okClick();
+        EXPECT_EQ(mb.count(), told + 1);
+        EXPECT_EQ(second.result(), QDialog::Accepted);
+        ASSERT_GE(waitFor([&] {
+                      return summarize(tripAdvances(ta, trip.fiokr, trip.datn)).issued == Money::fromRubles(8000);
+                  }),
+                  0);
+        EXPECT_EQ(tripAdvances(ta, trip.fiokr, trip.datn).size(), 2);
+    }
+    a.mainWindow().close();
     b.mainWindow().close();
 }
 

@@ -560,6 +560,48 @@ TEST_F(ServerBaseTest, TheCounterGivesEachTripItsOwnNumberInTheInsertsTransactio
     EXPECT_EQ(s.num, 47);
 }
 
+// The counter a move carries: the folder's own when it is past the moved trips' numbers, else the
+// highest of them plus one; the start's check raises a counter set back, and a role that only
+// reads leaves it as it is.
+TEST_F(ServerBaseTest, AMovedBaseKeepsItsCounterPastItsTripsNumbers)
+{
+    DataFolder data;
+    test::TripRow r(u"Иванов И.И."_s, QDate(2024, 3, 1));
+    r.nomk = u" 60063"_s;
+    test::TripRow typed(u"Петров П.П."_s, QDate(2024, 3, 1));
+    typed.nomk = u"999-А"_s; // not a number of the counter's
+    data.trip(r).trip(typed);
+    data.save();
+    const struct
+    {
+        int folderCounter;
+        qint64 carried;
+    } cases[] = {{1, 60064}, {70000, 70000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folderCounter);
+        db = u"trv_%1"_s.arg(++databases);
+        ASSERT_TRUE(server->createDatabase(db));
+        ServerBase base(params());
+        ASSERT_FALSE(base.open());
+        ASSERT_FALSE(moveBaseToServer(data.baseDir(), base, c.folderCounter));
+        SharedSettings s;
+        ASSERT_FALSE(base.readShared(s));
+        EXPECT_EQ(s.num, c.carried);
+    }
+    ASSERT_TRUE(server->admin(db, u"UPDATE trv_settings SET value = '5' WHERE key = 'num'"_s));
+    ASSERT_TRUE(server->admin(db, u"CREATE ROLE counter_reader LOGIN"_s));
+    ASSERT_TRUE(server->admin(db, u"GRANT SELECT ON ALL TABLES IN SCHEMA public TO counter_reader"_s));
+    ServerBase reader(params(u"counter_reader"_s));
+    ASSERT_FALSE(reader.open());
+    int num = 0;
+    ASSERT_FALSE(reader.raiseCounterPastTrips(num));
+    EXPECT_EQ(num, 5);
+    ServerBase writer(params());
+    ASSERT_FALSE(writer.open());
+    ASSERT_FALSE(writer.raiseCounterPastTrips(num));
+    EXPECT_EQ(num, 60064);
+}
+
 TEST_F(ServerBaseTest, ARoleWithoutWriteRightsIsToldAndNothingChanges)
 {
     {

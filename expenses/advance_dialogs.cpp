@@ -104,6 +104,39 @@ QLabel *wrapped(const QString &name, QWidget *parent)
     return l;
 }
 
+// Whether two payments of one trip are the same payment (their place in the list aside).
+bool samePayment(const Tavans &a, const Tavans &b)
+{
+    return a.vid == b.vid && a.sum == b.sum && a.datv == b.datv && a.nomko == b.nomko;
+}
+
+// `from` without one payment equal to each of `less`.
+QList<Tavans> withoutPayments(QList<Tavans> from, const QList<Tavans> &less)
+{
+    for (const Tavans &x : less) {
+        for (qsizetype i = 0; i < from.size(); ++i) {
+            if (samePayment(from[i], x)) {
+                from.removeAt(i);
+                break;
+            }
+        }
+    }
+    return from;
+}
+
+} // namespace
+
+QList<Tavans> rebasePayments(const QList<Tavans> &shown, const QList<Tavans> &loaded, const QList<Tavans> &now)
+{
+    // What the window added and what it deleted, laid over what the base holds now: another
+    // clerk's payments stay, the window's own stay as typed.
+    const QList<Tavans> added = withoutPayments(shown, loaded);
+    const QList<Tavans> deleted = withoutPayments(loaded, shown);
+    return withoutPayments(now, deleted) + added;
+}
+
+namespace {
+
 QHBoxLayout *okCancel(QPushButton *&ok, QPushButton *&cancel, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
@@ -458,19 +491,30 @@ void TF_vydacha::B_delClick()
     showPayments();
 }
 
+void TF_vydacha::reloadPayments()
+{
+    const QList<Tavans> now = tripAdvances(tables_, trip_.fiokr, trip_.datn);
+    payments_ = rebasePayments(payments_, loaded_, now);
+    loaded_ = now;
+    showPayments();
+}
+
 void TF_vydacha::B_okClick()
 {
-    if (tables_.isShared()) {
-        const QList<Tavans> now = tripAdvances(tables_, trip_.fiokr, trip_.datn);
-        if (now != loaded_) {
-            messages_.error(
-                u"Другой пользователь тем временем изменил выплаты по командировке сотрудника %1 с %2. Ваше изменение не сохранено; введенные выплаты остались в окне — проверьте их и сохраните снова."_s
-                    .arg(trip_.fiokr.str(), dateFromDayCount(trip_.datn).toString(u"dd.MM.yyyy"_s)));
-            loaded_ = now;
-            return;
-        }
+    if (tables_.isShared() && tripAdvances(tables_, trip_.fiokr, trip_.datn) != loaded_) {
+        messages_.error(
+            u"Другой пользователь тем временем изменил выплаты по командировке сотрудника %1 с %2. Ваше изменение не сохранено; в окне теперь его выплаты и введенные вами — проверьте их и сохраните снова."_s
+                .arg(trip_.fiokr.str(), dateFromDayCount(trip_.datn).toString(u"dd.MM.yyyy"_s)));
+        reloadPayments();
+        return;
     }
-    setTripAdvances(tables_, trip_.fiokr, trip_.datn, payments_);
+    // Only the payments the window shows are replaced: every row of the trip it holds was loaded
+    // into it (on a shared base the server refuses a change of a row it did not load).
+    if (!setTripAdvances(tables_, trip_.fiokr, trip_.datn, payments_)) {
+        // Refused and told; the server's payments are read, the typed ones stay beside them.
+        reloadPayments();
+        return;
+    }
     accept();
 }
 

@@ -69,6 +69,11 @@ private:
     Norms loaded_;
 };
 
+// The payments a window shows once the base's payments of the trip went from `loaded` (what the
+// window loaded) to `now`: `now`, less the payments the window deleted, plus the ones it added
+// (`shown` against `loaded`, a payment by its kind, sum, date and order number).
+QList<Tavans> rebasePayments(const QList<Tavans> &shown, const QList<Tavans> &loaded, const QList<Tavans> &now);
+
 // «Выдача аванса»: the payments of one trip. OK writes them into the advances table.
 class TF_vydacha : public QDialog
 {
@@ -99,6 +104,9 @@ public Q_SLOTS:
 
 private:
     void showPayments();
+    // What the base holds now of the trip's payments, with the window's own additions and
+    // deletions laid over it (rebasePayments); the window loaded them now.
+    void reloadPayments();
     Tables &tables_;
     Messages &messages_;
     Tkom trip_;

@@ -198,7 +198,7 @@ int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn)
     return n;
 }
 
-void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments)
+bool setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments)
 {
     QList<Tavans> wanted;
     for (qsizetype i = 0; i < payments.size(); ++i) {
@@ -209,16 +209,16 @@ void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const 
         wanted.append(a);
     }
     if (tripAdvances(tables, fiokr, datn) == wanted)
-        return;
+        return true;
     MemTable &t = tables.kbm_avans;
     if (!t.isOpen())
-        return;
+        return true;
     // The old payments go and the new come in one change (one commit on a shared base).
     removeRows(t, fiokr, datn);
     const Fields f(t);
     for (const Tavans &a : wanted)
         appendPayment(t, f, a);
-    tables.MarkTableChanged(TableId::Avans);
+    return tables.MarkTableChanged(TableId::Avans);
 }
 
 void moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn)

@@ -56,8 +56,9 @@ ParsedAmount parseAmount(const QString &text, const QString &what, bool emptyIsZ
 // The payments of the trip (fiokr, datn), in number order.
 QList<Tavans> tripAdvances(Tables &tables, const QString &fiokr, DayCount datn);
 // Replaces every payment of the trip (fiokr, datn) with `payments` (numbered anew from 1) and
-// marks the advances table changed when anything differs.
-void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments);
+// marks the advances table changed when anything differs. False: a shared base refused the
+// change (the payments are as the server holds them).
+bool setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments);
 // Deletes the payments of the trip; gives how many went (the table is marked when any did).
 int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn);
 // The payments follow a trip whose start date was corrected.

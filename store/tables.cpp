@@ -806,10 +806,13 @@ namespace {
 
 constexpr const char *kStampFile = "stamp";
 
-// The stamp of a local copy: what it was taken from and at which state, one "key value" a line.
+// The stamp of a local copy: what it was taken from and at which state (the last log entry it
+// holds by number, time and content), one "key value" a line.
 QByteArray stampText(const QString &identity, const ServerStamp &s)
 {
     QByteArray out = "identity " + identity.toUtf8() + "\nposition " + QByteArray::number(s.position) + '\n';
+    if (!s.entry.isEmpty())
+        out += "entry " + s.entry.toUtf8() + '\n';
     for (int i = 0; i < kAllTableCount; ++i)
         out += "table " + QByteArray::number(i) + ' ' + QByteArray::number(s.counts.value(i)) + ' ' +
                QByteArray::number(s.versions.value(i)) + '\n';
@@ -827,6 +830,8 @@ bool readStampText(const QByteArray &text, QString &identity, ServerStamp &s)
             identity = QString::fromUtf8(line.mid(9));
         } else if (line.startsWith("position ")) {
             s.position = line.mid(9).toLongLong(&havePosition);
+        } else if (line.startsWith("entry ")) {
+            s.entry = QString::fromUtf8(line.mid(6));
         } else if (line.startsWith("table ")) {
             const QList<QByteArray> f = line.split(' ');
             bool a = false, b = false, c = false;
@@ -840,7 +845,8 @@ bool readStampText(const QByteArray &text, QString &identity, ServerStamp &s)
             ++tables;
         }
     }
-    return havePosition && tables == kAllTableCount && !identity.isEmpty();
+    // A copy taken at a log entry names it (a stamp from before it did is not trusted).
+    return havePosition && tables == kAllTableCount && !identity.isEmpty() && (s.position == 0 || !s.entry.isEmpty());
 }
 
 void keepPrivate(const QString &path)
@@ -875,7 +881,7 @@ bool Tables::startFromCache()
     // The server reads its snapshot while the files are read here.
     CatchUp c;
     bool caughtUp = false;
-    std::thread server([&] { caughtUp = !server_->catchUp(cached.position, c); });
+    std::thread server([&] { caughtUp = !server_->catchUp(cached, c); });
     bool filesRead = true;
     for (TableId id : kAll) {
         MemTable &t = table(id);

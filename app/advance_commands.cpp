@@ -91,9 +91,7 @@ void AdvanceCommands::N_podotchClick()
     std::optional<SettlementRegister> reg;
     {
         BusyCursor busy;
-        reg.emplace(buildSettlements(tables_, dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo),
-                                     today()),
-                    dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo));
+        reg.emplace(tables_, dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo), today());
     }
     rep_podotch_->setValueProvider(reg->valueProvider());
     rep_podotch_->setDataset(SettlementRegister::datasetName(), reg->dataset());

@@ -1,8 +1,9 @@
 #pragma once
 // The per-diem norms of the office: the daily allowance within Russia and abroad, the lodging
 // norm per night, whether a one-day trip within Russia gets a daily allowance, and exceptions by
-// destination. Kept in the norms table; an empty table gives the defaults (700 and 2 500 rubles a
-// day: the limits free of personal income tax).
+// destination, and the date from which advances are recorded. Kept in the norms table; an empty table gives the
+// defaults (700 and 2 500 rubles a day: the limits free of personal income tax).
+#include "platform/daycount.h"
 #include "platform/money.h"
 
 #include <QList>
@@ -35,6 +36,9 @@ struct Norms
     Money lodgingAbroad;
     bool oneDayDaily = false; // a one-day trip within Russia gets the daily allowance
     QList<NormException> exceptions;
+    // The date from which advances are recorded (earlier trips are no debts); 0: not set, the
+    // date of the first advance entered holds (store/advances.h).
+    DayCount advancesFrom = 0;
     friend bool operator==(const Norms &, const Norms &) = default;
 };
 

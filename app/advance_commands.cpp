@@ -91,11 +91,7 @@ void AdvanceCommands::N_podotchClick()
     std::optional<SettlementRegister> reg;
     {
         BusyCursor busy;
-        QString calendarNote;
-        QList<SettlementLine> lines = buildSettlements(tables_, dateFromDayCount(params_.PeriodFrom),
-                                                       dateFromDayCount(params_.PeriodTo), today(), &calendarNote);
-        reg.emplace(std::move(lines), dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo),
-                    calendarNote);
+        reg.emplace(tables_, dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo), today());
     }
     rep_podotch_->setValueProvider(reg->valueProvider());
     rep_podotch_->setDataset(SettlementRegister::datasetName(), reg->dataset());

@@ -201,6 +201,36 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
     g->addWidget(limits, 6, 0, 1, 3);
     top->addWidget(general);
 
+    auto *account = new QGroupBox(u"Учет авансов"_s, this);
+    auto *ag = new QGridLayout(account);
+    CB_avfrom = new QCheckBox(u"Учитывать авансы с"_s, this);
+    CB_avfrom->setObjectName(u"CB_avfrom"_s);
+    DTP_avfrom = dateField(u"DTP_avfrom"_s, this, today());
+    L_avfrom = wrapped(u"L_avfrom"_s, this);
+    {
+        const StoredAdvancesFrom stored = storedAdvancesFrom(tables);
+        const std::optional<DayCount> first = firstAdvanceDay(tables);
+        QString hint = u"Командировки, начатые раньше этой даты, долгом сотрудника не считаются. Без даты авансы "
+                       u"учитываются с первой командировки, по которой выдан аванс"_s +
+                       (first ? u" (%1)."_s.arg(formatDate(dateFromDayCount(*first), u"dd.mm.yyyy"))
+                              : u" (авансов еще не выдавали)."_s);
+        if (!stored.problem.isEmpty())
+            hint = stored.problem + u" "_s + hint;
+        L_avfrom->setText(hint);
+        if (norms_.advancesFrom != 0)
+            DTP_avfrom->setDate(dateFromDayCount(norms_.advancesFrom));
+        else if (first)
+            DTP_avfrom->setDate(dateFromDayCount(*first));
+    }
+    CB_avfrom->setChecked(norms_.advancesFrom != 0);
+    DTP_avfrom->setEnabled(CB_avfrom->isChecked());
+    connect(CB_avfrom, &QCheckBox::toggled, DTP_avfrom, &QWidget::setEnabled);
+    ag->addWidget(CB_avfrom, 0, 0);
+    ag->addWidget(DTP_avfrom, 0, 1);
+    ag->setColumnStretch(2, 1);
+    ag->addWidget(L_avfrom, 1, 0, 1, 3);
+    top->addWidget(account);
+
     auto *exc = new QGroupBox(u"Нормы для отдельных пунктов назначения"_s, this);
     auto *e = new QVBoxLayout(exc);
     LV_isk = list(u"LV_isk"_s, {u"Пункт назначения"_s, u"Место"_s, u"Суточные"_s, u"Проживание"_s}, this);
@@ -257,6 +287,7 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
         {Edit_kvr, u"Проживание за ночь по России"_s},
         {Edit_kvz, u"Проживание за ночь за границей"_s},
         {SE_odnodnz, u"Суточные за однодневную командировку за границу, % нормы"_s},
+        {DTP_avfrom, u"Дата начала учета авансов"_s},
         {LV_isk, u"Нормы для отдельных пунктов назначения"_s},
         {CB_punkt, u"Пункт назначения"_s},
         {CB_zagr, u"Место"_s},
@@ -352,6 +383,16 @@ void TF_norm::B_okClick()
     norms_.oneDayDaily = CB_odnodn->isChecked();
     norms_.oneDayAbroadPercent = SE_odnodnz->value();
     norms_.returnDayRussia = CB_vozvr->isChecked();
+    norms_.advancesFrom = 0;
+    if (CB_avfrom->isChecked()) {
+        if (DTP_avfrom->date() > today()) {
+            messages_.warning(u"Дата начала учета авансов: %1 — позже сегодняшнего дня; укажите прошедшую дату или "
+                              u"снимите флажок."_s.arg(formatDate(DTP_avfrom->date(), u"dd.mm.yyyy")));
+            DTP_avfrom->setFocus();
+            return;
+        }
+        norms_.advancesFrom = toDayCount(DTP_avfrom->date());
+    }
     if (tables_.isShared()) {
         const Norms now = readNorms(tables_);
         if (!(now == loaded_)) {
@@ -374,6 +415,9 @@ TF_vydacha::TF_vydacha(Tables &tables, Messages &messages, const Tkom &trip, Mon
     , trip_(trip)
     , payments_(tripAdvances(tables, trip.fiokr, trip.datn))
     , loaded_(payments_)
+    , carried_(previousBalance(tables, trip.fiokr, trip.datn))
+    , storedFrom_(storedAdvancesFrom(tables).day)
+    , recordedFrom_(advancesRecordedFrom(tables))
 {
     setObjectName(u"F_vydacha"_s);
     setWindowTitle(u"Выдача аванса"_s);
@@ -446,9 +490,24 @@ void TF_vydacha::showPayments()
     }
     for (int c = 0; c < 5; ++c)
         LV_pl->resizeColumnToContents(c);
+    // The employee's account of advances: what earlier trips leave, and this trip's own balance
+    // when it starts on or after the date from which advances are recorded (which, while none is
+    // set and none was entered before, is this trip once its first payment is saved).
     const TripAdvance sum = summarize(payments_);
-    const Money balance = tripBalance(sum, trip_.sum);
-    QString text = u"Выдано: %1 руб."_s.arg(money(sum.issued));
+    std::optional<DayCount> from = recordedFrom_;
+    if (!storedFrom_ && !payments_.isEmpty() && (!from || trip_.datn < *from))
+        from = wholeDay(trip_.datn);
+    const bool counted = from && wholeDay(trip_.datn) >= *from;
+    const Money balance = carried_ + (counted ? tripBalance(sum, trip_.sum) : Money());
+    QString text;
+    if (carried_.units > 0)
+        text += u"С прежних командировок остаток: %1 руб.  "_s.arg(money(carried_));
+    else if (carried_.units < 0)
+        text += u"С прежних командировок перерасход: %1 руб.  "_s.arg(money(Money() - carried_));
+    text += u"Выдано: %1 руб."_s.arg(money(sum.issued));
+    if (!counted && !payments_.isEmpty() && from)
+        text += u"  Командировка начата до начала учета авансов (%1): ее выплаты в расчетах не учитываются."_s.arg(
+            formatDate(dateFromDayCount(*from), u"dd.mm.yyyy"));
     if (!trip_.sum.isZero() || trip_.datot != 0) {
         text += u"  Израсходовано по отчету: %1 руб."_s.arg(money(trip_.sum));
         if (balance.units > 0)

@@ -11,6 +11,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -43,13 +44,16 @@ public:
     QCheckBox *CB_odnodn = nullptr; // a one-day trip within Russia gets the daily allowance
     QSpinBox *SE_odnodnz = nullptr; // a one-day trip abroad: percentage of the norm abroad
     QCheckBox *CB_vozvr = nullptr;  // the day of crossing back into Russia at the norm within Russia
-    QTreeWidget *LV_isk = nullptr;  // the exceptions
-    QComboBox *CB_punkt = nullptr;  // an entry of the destinations book
-    QComboBox *CB_zagr = nullptr;   // «по России» / «за границей»
-    QLineEdit *Edit_sut = nullptr;  // the exception's daily allowance
-    QLineEdit *Edit_kv = nullptr;   // the exception's lodging
-    QPushButton *B_add = nullptr;   // «Добавить»: adds or replaces the exception of that destination
-    QPushButton *B_del = nullptr;   // «Удалить»
+    QCheckBox *CB_avfrom = nullptr; // the date from which advances are recorded is set
+    QDateEdit *DTP_avfrom = nullptr;
+    QLabel *L_avfrom = nullptr;    // what the date means, and the date in force without it
+    QTreeWidget *LV_isk = nullptr; // the exceptions
+    QComboBox *CB_punkt = nullptr; // an entry of the destinations book
+    QComboBox *CB_zagr = nullptr;  // «по России» / «за границей»
+    QLineEdit *Edit_sut = nullptr; // the exception's daily allowance
+    QLineEdit *Edit_kv = nullptr;  // the exception's lodging
+    QPushButton *B_add = nullptr;  // «Добавить»: adds or replaces the exception of that destination
+    QPushButton *B_del = nullptr;  // «Удалить»
     QPushButton *B_ok = nullptr;
     QPushButton *B_cancel = nullptr;
 
@@ -114,6 +118,8 @@ private:
     // The payments as they were when the dialog opened: on a shared base another clerk's change
     // of them that arrived meanwhile is not overwritten unseen.
     QList<Tavans> loaded_;
+    Money carried_;                                     // the employee's balance from earlier trips (previousBalance)
+    std::optional<DayCount> storedFrom_, recordedFrom_; // the norms' setting; the date in force
 };
 
 // «Расчет аванса»: the estimate of the selected trip, each line editable, printed as «Расчет

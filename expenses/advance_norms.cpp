@@ -1,5 +1,6 @@
 #include "expenses/advance_norms.h"
 
+#include "store/advances.h"
 #include "store/tables.h"
 #include "store/trip.h"
 
@@ -32,6 +33,8 @@ Norms readNorms(Tables &tables)
     const int punkt = t.fieldIndex(u"punkt"), zagr = t.fieldIndex(u"zagr"), sut = t.fieldIndex(u"sut"),
               kvart = t.fieldIndex(u"kvart"), odnodn = t.fieldIndex(u"odnodn");
     for (t.first(); !t.eof(); t.next()) {
+        if (t.asInteger(zagr) == kNormRowAdvancesFrom)
+            continue;
         const QString p = t.asString(punkt);
         const int row = t.asInteger(zagr);
         const bool abroad = row != RowRussia;
@@ -48,6 +51,7 @@ Norms readNorms(Tables &tables)
             n.exceptions.append({p, abroad, t.asCurrency(sut), t.asCurrency(kvart)});
         }
     }
+    n.advancesFrom = storedAdvancesFrom(tables).day.value_or(0);
     return n;
 }
 
@@ -93,6 +97,14 @@ bool writeNorms(Tables &tables, const Norms &norms)
     for (const NormException &e : norms.exceptions) {
         if (!e.punkt.trimmed().isEmpty())
             put(e.punkt.trimmed(), e.abroad, e.daily, e.lodging, false);
+    }
+    if (norms.advancesFrom != 0) {
+        t.append();
+        t.setString(punkt, advancesFromText(norms.advancesFrom));
+        t.setInteger(zagr, kNormRowAdvancesFrom);
+        t.setInteger(odnodn, 0);
+        if (!t.post())
+            t.cancel();
     }
     tables.MarkTableChanged(TableId::Norm);
     return true;

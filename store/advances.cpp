@@ -3,7 +3,12 @@
 #include "platform/numfmt.h"
 #include "store/tables.h"
 
+#include <QMap>
 #include <QVariant>
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -282,35 +287,142 @@ Money tripBalance(const TripAdvance &advance, Money spent)
     return advance.issued - spent - advance.returned + advance.paidOut;
 }
 
-Money previousBalance(Tables &tables, const QString &fiokr, DayCount datn)
+QList<AccountStep> advanceAccount(const QList<AccountTrip> &trips, const QList<Tavans> &payments,
+                                  std::optional<DayCount> recordedFrom)
+{
+    // Every start date once, with the report of the trip and the money of its payments.
+    QMap<qint64, AccountStep> byDay;
+    for (const AccountTrip &t : trips) {
+        AccountStep &s = byDay[dayKey(t.datn)];
+        s.spent += t.spent;
+    }
+    for (const Tavans &p : payments)
+        byDay[dayKey(p.datn)].advance.add(p);
+    // Without a date nothing counts: the first day lies after every trip.
+    const qint64 from = recordedFrom ? dayKey(*recordedFrom) : std::numeric_limits<qint64>::max();
+    QList<AccountStep> out;
+    out.reserve(byDay.size());
+    Money balance;
+    for (auto it = byDay.begin(); it != byDay.end(); ++it) {
+        AccountStep s = it.value();
+        s.datn = DayCount(it.key());
+        s.counted = it.key() >= from;
+        s.before = balance;
+        if (s.counted)
+            balance += tripBalance(s.advance, s.spent);
+        s.after = balance;
+        out.append(s);
+    }
+    return out;
+}
+
+Money balanceBefore(const QList<AccountStep> &account, DayCount datn)
+{
+    const qint64 day = dayKey(datn);
+    const auto it = std::lower_bound(account.begin(), account.end(), day,
+                                     [](const AccountStep &s, qint64 d) { return dayKey(s.datn) < d; });
+    return it == account.begin() ? Money() : std::prev(it)->after;
+}
+
+QString advancesFromText(DayCount day)
+{
+    return dateFromDayCount(day).toString(u"yyyy-MM-dd"_s);
+}
+
+std::optional<DayCount> advancesFromOfText(const QString &text)
+{
+    const QDate d = QDate::fromString(text.trimmed(), u"yyyy-MM-dd"_s);
+    if (!d.isValid() || d.year() < 1900 || d.year() > 2999)
+        return std::nullopt;
+    return toDayCount(d);
+}
+
+StoredAdvancesFrom storedAdvancesFrom(Tables &tables)
+{
+    StoredAdvancesFrom r;
+    MemTable &t = tables.kbm_norm;
+    if (!t.isOpen())
+        return r;
+    const int punkt = t.fieldIndex(u"punkt"), zagr = t.fieldIndex(u"zagr");
+    if (punkt < 0 || zagr < 0)
+        return r;
+    for (t.first(); !t.eof(); t.next()) {
+        if (t.asInteger(zagr) != kNormRowAdvancesFrom)
+            continue;
+        const QString text = t.asString(punkt);
+        r.day = advancesFromOfText(text);
+        if (!r.day)
+            r.problem = u"В нормах командировочных расходов дата начала учета авансов записана неверно («%1»); "
+                        u"пока она не задана заново, авансы учитываются с первого выданного аванса."_s.arg(text);
+        return r;
+    }
+    return r;
+}
+
+std::optional<DayCount> firstAdvanceDay(Tables &tables)
 {
     MemTable &t = tables.kbm_avans;
     if (!t.isOpen())
-        return Money();
+        return std::nullopt;
+    const int datn = t.fieldIndex(u"datn");
+    std::optional<DayCount> first;
+    for (t.first(); !t.eof(); t.next()) {
+        const DayCount d = wholeDay(t.asDateTime(datn));
+        if (!first || d < *first)
+            first = d;
+    }
+    return first;
+}
+
+std::optional<DayCount> advancesRecordedFrom(Tables &tables)
+{
+    const StoredAdvancesFrom stored = storedAdvancesFrom(tables);
+    return stored.day ? stored.day : firstAdvanceDay(tables);
+}
+
+QList<Tavans> employeeAdvances(Tables &tables, const QString &fiokr)
+{
+    QList<Tavans> out;
+    MemTable &t = tables.kbm_avans;
+    if (!t.isOpen())
+        return out;
     const Fields f(t);
     // The employee's payments are together in the index, in start-date order.
-    QList<std::pair<DayCount, TripAdvance>> trips;
     useFirst(t);
     t.findNearest({QVariant(fiokr)});
-    for (; !t.eof() && t.asString(f.fiokr) == fiokr; t.next()) {
-        const DayCount d = t.asDateTime(f.datn);
-        if (d >= datn)
-            break;
-        if (trips.isEmpty() || trips.last().first != d)
-            trips.append({d, TripAdvance()});
-        trips.last().second.add(rowOf(t, f));
-    }
-    Money balance;
+    for (; !t.eof() && t.asString(f.fiokr) == fiokr; t.next())
+        out.append(rowOf(t, f));
+    return out;
+}
+
+QList<AccountTrip> employeeTrips(Tables &tables, const QString &fiokr, DayCount from, DayCount before)
+{
+    QList<AccountTrip> out;
     MemTable &kom = tables.kbm_kom;
+    if (!kom.isOpen())
+        return out;
     useFirst(kom);
-    const int sum = kom.fieldIndex(u"sum");
-    for (const auto &[d, advance] : trips) {
-        Money spent;
-        if (kom.findKey({QVariant(d), QVariant(fiokr)}))
-            spent = kom.asCurrency(sum);
-        balance += tripBalance(advance, spent);
+    const int name = kom.fieldIndex(u"fiokr"), datn = kom.fieldIndex(u"datn"), sum = kom.fieldIndex(u"sum");
+    // The trips are in start-date order.
+    kom.findNearest({QVariant(wholeDay(from))});
+    for (; !kom.eof(); kom.next()) {
+        const DayCount d = kom.asDateTime(datn);
+        if (d >= before)
+            break;
+        if (kom.asString(name) == fiokr)
+            out.append({d, kom.asCurrency(sum)});
     }
-    return balance;
+    return out;
+}
+
+Money previousBalance(Tables &tables, const QString &fiokr, DayCount datn)
+{
+    const std::optional<DayCount> from = advancesRecordedFrom(tables);
+    if (!from || wholeDay(datn) <= *from)
+        return Money();
+    QList<Tavans> payments = employeeAdvances(tables, fiokr);
+    payments.removeIf([datn](const Tavans &p) { return p.datn >= datn; });
+    return balanceBefore(advanceAccount(employeeTrips(tables, fiokr, *from, datn), payments, from), datn);
 }
 
 AdvanceIndex::AdvanceIndex(Tables &tables)
@@ -319,8 +431,12 @@ AdvanceIndex::AdvanceIndex(Tables &tables)
     if (!t.isOpen())
         return;
     const Fields f(t);
-    for (t.first(); !t.eof(); t.next())
-        byEmployee_[t.asString(f.fiokr)][dayKey(t.asDateTime(f.datn))].add(rowOf(t, f));
+    useFirst(t);
+    for (t.first(); !t.eof(); t.next()) {
+        const Tavans row = rowOf(t, f);
+        byEmployee_[row.fiokr.str()][dayKey(row.datn)].add(row);
+        rows_[row.fiokr.str()].append(row);
+    }
 }
 
 const TripAdvance *AdvanceIndex::find(const QString &fiokr, DayCount datn) const

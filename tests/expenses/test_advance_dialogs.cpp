@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,77 @@ TEST_F(AdvanceDialogs, NormsAreTypedRefusedAtTheFieldAndWrittenOnOk)
     data.save();
     data.reload();
     EXPECT_EQ(readNorms(data.tables()), n);
+}
+
+TEST_F(AdvanceDialogs, TheDateAdvancesAreRecordedFromIsANormThePaymentsFollow)
+{
+    // 1 April: 5 000 issued, 2 000 spent; 6 May: no advance, 2 500 spent; 3 June: this trip.
+    test::TripRow april(kIvanov, QDate(2024, 4, 1), 3), may(kIvanov, QDate(2024, 5, 6), 3);
+    april.sum = Money::fromRubles(2000);
+    april.datot = toDayCount(QDate(2024, 4, 5)) + 0.5;
+    may.sum = Money::fromRubles(2500);
+    may.datot = toDayCount(QDate(2024, 5, 10)) + 0.5;
+    data.trip(april).trip(may);
+    Tavans issued;
+    issued.sum = Money::fromRubles(5000);
+    setTripAdvances(data.tables(), kIvanov, toDayCount(april.datn), {issued});
+    auto itogOf = [&](QDate datn) {
+        MemTable &kom = data.tables().kbm_kom;
+        kom.setIndexName(u"first"_s);
+        EXPECT_TRUE(kom.findKey({QVariant(toDayCount(datn)), QVariant(kIvanov)}));
+        TF_vydacha d(data.tables(), messages, TripFromRow(kom));
+        return d.L_itog->text();
+    };
+    EXPECT_TRUE(itogOf(QDate(2024, 6, 3)).contains(u"С прежних командировок остаток: 500,00 руб."_s))
+        << itogOf(QDate(2024, 6, 3)).toStdString();
+
+    {
+        TF_norm d(data.tables(), messages);
+        EXPECT_FALSE(d.CB_avfrom->isChecked()) << "not set: from the first advance";
+        EXPECT_FALSE(d.DTP_avfrom->isEnabled());
+        EXPECT_TRUE(d.L_avfrom->text().contains(u"(01.04.2024)"_s)) << d.L_avfrom->text().toStdString();
+        d.CB_avfrom->setChecked(true);
+        d.DTP_avfrom->setDate(QDate(2024, 6, 19));
+        messages.clear();
+        QTest::mouseClick(d.B_ok, Qt::LeftButton);
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.last().text.startsWith(u"Дата начала учета авансов: 19.06.2024 — позже"_s))
+            << messages.last().text.toStdString();
+        EXPECT_EQ(d.result(), 0);
+        d.DTP_avfrom->setDate(QDate(2024, 5, 6));
+        messages.clear();
+        QTest::mouseClick(d.B_ok, Qt::LeftButton);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    }
+    EXPECT_EQ(readNorms(data.tables()).advancesFrom, toDayCount(QDate(2024, 5, 6)));
+    data.save();
+    data.reload();
+    EXPECT_EQ(readNorms(data.tables()).advancesFrom, toDayCount(QDate(2024, 5, 6))) << "kept in Нормы.dbm";
+    EXPECT_EQ(readNorms(data.tables()).dailyRussia, kTaxFreeDailyRussia) << "the row is not a norm";
+    EXPECT_TRUE(itogOf(QDate(2024, 6, 3)).contains(u"С прежних командировок перерасход: 2 500,00 руб."_s))
+        << "only the trip of 6 May counts";
+    EXPECT_TRUE(itogOf(QDate(2024, 4, 1)).contains(u"Командировка начата до начала учета авансов (06.05.2024)"_s))
+        << itogOf(QDate(2024, 4, 1)).toStdString();
+
+    {
+        TF_norm d(data.tables(), messages);
+        EXPECT_TRUE(d.CB_avfrom->isChecked());
+        EXPECT_EQ(d.DTP_avfrom->date(), QDate(2024, 5, 6));
+        d.CB_avfrom->setChecked(false);
+        QTest::mouseClick(d.B_ok, Qt::LeftButton);
+    }
+    EXPECT_EQ(readNorms(data.tables()).advancesFrom, 0.0) << "back to the first advance";
+
+    // A date the file holds unreadably is named in the dialog, and the first advance holds.
+    MemTable &norm = data.tables().kbm_norm;
+    norm.append();
+    norm.setString(u"punkt", u"31.02.2024"_s);
+    norm.setInteger(u"zagr", kNormRowAdvancesFrom);
+    ASSERT_TRUE(norm.post());
+    EXPECT_EQ(advancesRecordedFrom(data.tables()), toDayCount(QDate(2024, 4, 1)));
+    TF_norm d(data.tables(), messages);
+    EXPECT_TRUE(d.L_avfrom->text().contains(u"записана неверно («31.02.2024»)"_s)) << d.L_avfrom->text().toStdString();
 }
 
 TEST_F(AdvanceDialogs, TheAdvanceIsIssuedInPaymentsAndKeptOnOk)

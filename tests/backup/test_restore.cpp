@@ -624,6 +624,232 @@ TEST_F(RestoreTest, SymlinkedTableIsReplacedNotFollowed)
     EXPECT_EQ(readAll(sotr), archived[TableId::Sotr]);
 }
 
+// A symlinked archive folder: the years of the archive would land in the link's target. The
+// restore is refused, and nothing changes on either side of the link.
+TEST_F(RestoreTest, SymlinkedArchiveFolderIsRefused)
+{
+    const QString folder = tripArchiveFolder(data.baseDir());
+    QDir().mkpath(folder);
+    ASSERT_TRUE(writeBytes(folder + u"Командировки-2021.dbm"_s, readAll(data.path(TableId::Kom))));
+    const BackupWrite w =
+        writeBackup(data.baseDir(), data.root() + u"copies/"_s, 10, QDateTime(QDate(2024, 3, 6), QTime(9, 7)));
+    ASSERT_EQ(w.outcome, BackupWrite::Done) << qPrintable(w.detail);
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside, folder.chopped(1)));
+    expectRefused(w.archivePath, u"symlinked archive folder"_s, false);
+    const RestoreResult r = restoreArchive(w.archivePath, data.baseDir());
+    EXPECT_TRUE(r.error.contains(u"является ссылкой"_s)) << qPrintable(r.error);
+    EXPECT_FALSE(QFile::exists(outside + u"Командировки-2021.dbm"_s));
+}
+
+// A damaged or hostile journal of a restore, played by the start-up's recovery: it may say only
+// what is so, and it touches nothing beyond the private folder of a restore.
+struct JournalCase
+{
+    const char *name;
+    // Makes what stands in the test folder (root: the folder holding the data folder) and gives
+    // the journal's bytes (none: `make` put something else at the journal's name).
+    std::function<std::optional<QByteArray>(const QString &root)> make;
+    RestoreRecovery::Outcome outcome;
+    QString says; // a part of the message
+};
+
+void PrintTo(const JournalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+QByteArray v1(const QByteArray &folder, const QByteArray &phase, const QByteArray &moves)
+{
+    return "trv-restore-journal 1\nfolder\t" + folder + "\nphase\t" + phase + '\n' + moves + "end\n";
+}
+
+QByteArray v2(const QByteArray &folder, const QByteArray &phase, const QByteArray &moves)
+{
+    return "trv-restore-journal 2\nfolder\t" + folder + "\nphase\t" + phase + '\n' + moves + "end\n";
+}
+
+const QByteArray kScratch = "Base.restore-abc123";
+
+QString makeScratch(const QString &root)
+{
+    const QString s = root + QString::fromUtf8(kScratch) + u'/';
+    QDir().mkpath(s);
+    return s;
+}
+
+using O = RestoreRecovery::Outcome;
+const QString kRefused = u"не открывает базу данных"_s;
+const QString kAsBefore = u"осталась такой, какой была до восстановления"_s;
+
+const JournalCase kJournals[] = {
+    // The data folder itself as the private folder: it would be removed whole.
+    {"folder_is_the_data_folder",
+     [](const QString &) { return v1("Base", "forward", u"move\tСотрудники.dbm\t-\tСотрудники.dbm\n"_s.toUtf8()); },
+     O::Failed, u"такую папку восстановление не создает"_s},
+    // A folder of backups beside the program.
+    {"folder_of_backups",
+     [](const QString &) { return v1("Копии", "forward", u"move\tK1.cab\t-\tСотрудники.dbm\n"_s.toUtf8()); }, O::Failed,
+     u"такую папку восстановление не создает"_s},
+    {"folder_with_a_longer_name",
+     [](const QString &root) {
+         QDir().mkpath(root + u"Base.restore-abc123x"_s);
+         return v1("Base.restore-abc123x", "forward", u"move\tt0.dbm\t-\tСотрудники.dbm\n"_s.toUtf8());
+     },
+     O::Failed, u"такую папку восстановление не создает"_s},
+    // The private folder a link to an outside folder: emptied before.
+    {"private_folder_is_a_link",
+     [](const QString &root) {
+         writeBytes(root + u"outside/t0.dbm"_s, "not a table");
+         QFile::link(root + u"outside"_s, root + QString::fromUtf8(kScratch));
+         return v1(kScratch, "forward", u"move\tt0.dbm\tprev0.dbm\tСотрудники.dbm\n"_s.toUtf8());
+     },
+     O::Failed, u"является ссылкой"_s},
+    // A symlinked archive folder: the move would write outside the data folder.
+    {"archive_folder_is_a_link_and_no_year",
+     [](const QString &root) {
+         QFile::link(root + u"outside"_s, root + u"Base/Архив"_s);
+         writeBytes(makeScratch(root) + u"e"_s, "#!/bin/sh\n");
+         return v1(kScratch, "forward", u"move\te\t-\tАрхив/evil.sh\n"_s.toUtf8());
+     },
+     O::Failed, u"не является таблицей"_s},
+    {"archive_folder_is_a_link",
+     [](const QString &root) {
+         QFile::link(root + u"outside"_s, root + u"Base/Архив"_s);
+         writeBytes(makeScratch(root) + u"a2020.dbm"_s, "not a table");
+         return v1(kScratch, "forward", u"move\ta2020.dbm\t-\tАрхив/Командировки-2020.dbm\n"_s.toUtf8());
+     },
+     O::Failed, u"является ссылкой"_s},
+    {"target_outside_the_tables",
+     [](const QString &root) {
+         writeBytes(makeScratch(root) + u"t0.dbm"_s, "x");
+         return v1(kScratch, "forward", "move\tt0.dbm\t-\ttrv.ini\n");
+     },
+     O::Failed, u"не является таблицей"_s},
+    {"a_target_twice",
+     [](const QString &root) {
+         makeScratch(root);
+         return v1(kScratch, "back",
+                   u"move\tt0.dbm\tprev0.dbm\tТемы.dbm\nmove\tt1.dbm\tprev1.dbm\tТемы.dbm\n"_s.toUtf8());
+     },
+     O::Failed, u"более одного раза"_s},
+    {"fresh_name_with_a_folder",
+     [](const QString &root) {
+         makeScratch(root);
+         return v1(kScratch, "forward", u"move\t../outside/victim.txt\t-\tТемы.dbm\n"_s.toUtf8());
+     },
+     O::Failed, u"названы неверно"_s},
+    // The archive's file in the private folder a link to a file outside.
+    {"fresh_file_is_a_link",
+     [](const QString &root) {
+         QFile::link(root + u"outside/victim.txt"_s, makeScratch(root) + u"t0.dbm"_s);
+         return v1(kScratch, "forward", u"move\tt0.dbm\t-\tСотрудники.dbm\n"_s.toUtf8());
+     },
+     O::Failed, u"прежней версией программы"_s},
+    // Going back, a table that "had no file": removed before though the journal cannot show
+    // that the file is the archive's.
+    {"back_removes_a_table_v1",
+     [](const QString &root) {
+         makeScratch(root);
+         return v1(kScratch, "back", u"move\tt0.dbm\t-\tСотрудники.dbm\n"_s.toUtf8());
+     },
+     O::Failed, u"прежней версией программы"_s},
+    {"back_removes_a_table",
+     [](const QString &root) {
+         makeScratch(root);
+         return v2(kScratch, "back", u"move\tt0.dbm\t-\tСотрудники.dbm\t5:0badf00d\t-\n"_s.toUtf8());
+     },
+     O::RolledBack, kAsBefore},
+    // The private folder lost: every archive's file missing, none at its target.
+    {"private_folder_lost",
+     [](const QString &) {
+         return v2(kScratch, "forward",
+                   u"move\tt0.dbm\tprev0.dbm\tСотрудники.dbm\t5:0badf00d\t7:00000001\n"
+                   u"move\tt8.dbm\t-\tРасходы.dbm\t5:0badf00d\t-\n"_s.toUtf8());
+     },
+     O::Failed, u"не найден ни во временной папке"_s},
+    {"private_folder_lost_v1",
+     [](const QString &) { return v1(kScratch, "forward", u"move\tt0.dbm\tprev0.dbm\tСотрудники.dbm\n"_s.toUtf8()); },
+     O::RolledBack, u"нельзя проверить"_s},
+    {"checksum_of_another_file",
+     [](const QString &root) {
+         writeBytes(makeScratch(root) + u"t0.dbm"_s, "TRVT not the file the journal names");
+         return v2(kScratch, "forward", u"move\tt0.dbm\t-\tРасходы.dbm\t5:0badf00d\t-\n"_s.toUtf8());
+     },
+     O::RolledBack, u"не найден ни во временной папке"_s},
+    {"fifo",
+     [](const QString &root) -> std::optional<QByteArray> {
+         ::mkfifo(QFile::encodeName(root + u"Base/trv.restore"_s).constData(), 0600);
+         return std::nullopt;
+     },
+     O::Failed, u"канал (FIFO)"_s},
+    {"folder",
+     [](const QString &root) -> std::optional<QByteArray> {
+         QDir().mkpath(root + u"Base/trv.restore"_s);
+         return std::nullopt;
+     },
+     O::Failed, u"папка"_s},
+    {"truncated", [](const QString &) { return v1(kScratch, "forward", "move\tt0.dbm\t-").chopped(5); }, O::Failed,
+     u"неполон"_s},
+    {"later_version",
+     [](const QString &) { return QByteArray("trv-restore-journal 3\nfolder\tx\nphase\tback\nend\n"); }, O::Failed,
+     u"другой версией"_s},
+    {"bad_checksum_field",
+     [](const QString &) { return v2(kScratch, "forward", u"move\tt0.dbm\t-\tРасходы.dbm\t5:xyz\t-\n"_s.toUtf8()); },
+     O::Failed, u"контрольные суммы"_s},
+};
+
+class HostileJournal : public RestoreTest, public ::testing::WithParamInterface<JournalCase>
+{
+};
+
+TEST_P(HostileJournal, TouchesNothingAndSaysWhatIsSo)
+{
+    const JournalCase &c = GetParam();
+    const QString root = data.root();
+    QDir().mkpath(root + u"Копии"_s);
+    ASSERT_TRUE(writeBytes(root + u"Копии/K20240101-0000.cab"_s, archiveBytes));
+    const std::optional<QByteArray> journal = c.make(root);
+    if (journal) {
+        ASSERT_TRUE(writeBytes(data.baseDir() + restoreJournalName(), *journal));
+    }
+    // All but the journal and the private folder of a restore, which the recovery may remove.
+    const auto kept = [&] {
+        auto all = world();
+        for (auto it = all.begin(); it != all.end();)
+            it = it->first.startsWith(u"Base/trv.restore"_s) || it->first.startsWith(QString::fromUtf8(kScratch))
+                     ? all.erase(it)
+                     : std::next(it);
+        return all;
+    };
+    const auto before = kept();
+    const QString base = data.baseDir();
+    const std::optional<QString> said = callBounded([&] {
+        const RestoreRecovery r = recoverInterruptedRestore(base);
+        QString out = QString::number(int(r.outcome));
+        out += u'\n';
+        out += r.message;
+        return out;
+    });
+    ASSERT_TRUE(said.has_value()) << c.name << ": the start hung";
+    const QString outcome = said->section(u'\n', 0, 0);
+    const QString message = said->section(u'\n', 1);
+    EXPECT_EQ(outcome.toInt(), int(c.outcome)) << c.name << ": " << qPrintable(message);
+    EXPECT_TRUE(message.contains(c.says)) << c.name << ": " << qPrintable(message);
+    EXPECT_FALSE(message.contains(u"Восстановление завершено"_s)) << c.name;
+    if (c.outcome == O::Failed)
+        EXPECT_TRUE(message.contains(kRefused)) << c.name << ": " << qPrintable(message);
+    else
+        EXPECT_TRUE(message.contains(kAsBefore)) << c.name << ": " << qPrintable(message);
+    EXPECT_EQ(kept(), before) << c.name;
+    for (TableId id : kAll)
+        EXPECT_TRUE(QFileInfo(data.path(id)).isFile()) << c.name << ": " << qPrintable(Tables::fileName(id));
+    EXPECT_EQ(readAll(outside + u"victim.txt"_s), "victim") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, HostileJournal, ::testing::ValuesIn(kJournals),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A move into the data folder that fails part-way is undone: the files moved before it are
 // put back, a table that had no file before has none again.
 TEST_F(RestoreTest, FailedMoveIsUndone)

@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -29,6 +30,7 @@
 #include "store/advances.h"
 
 #include <map>
+#include <set>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -867,66 +869,287 @@ TEST_F(RestoreTest, FailedMoveIsUndone)
     EXPECT_FALSE(QFile::exists(data.path(TableId::Rash)));
 }
 
+// What a power cut keeps of the folders a restore works in: each folder's entries as of its last
+// sync (a folder made and never synced in its parent is lost with what it holds), or as they
+// are now where the disk happened to write them. A rename is one step: the name it took away
+// stays where its new name is lost.
+class CrashStates
+{
+public:
+    struct Entry
+    {
+        quint64 ino = 0;
+        bool dir = false;
+        QByteArray bytes;
+    };
+    using Listing = std::map<QString, Entry>;
+    using Folders = std::map<QString, Listing>;  // by path relative to the root ("" the root)
+    using State = std::map<QString, QByteArray>; // path -> bytes, "<dir>" for a folder
+
+    explicit CrashStates(const QString &root)
+        : root_(QDir::cleanPath(root))
+    {
+    }
+
+    // The folders of the restore as they are now: the root (only the data folder and private
+    // folders), and every folder under those.
+    Folders now() const
+    {
+        Folders out;
+        read(QString(), out);
+        return out;
+    }
+
+    // Every state a power cut at this point could leave, from the folders as they were before
+    // the run (`before`) and the syncs the child recorded in `log`.
+    std::vector<State> states(const Folders &before, const QString &log) const
+    {
+        Folders durable = before;
+        QStringList snaps = QDir(log).entryList({u"*.snap"_s}, QDir::Files, QDir::Name);
+        for (const QString &n : std::as_const(snaps)) {
+            QFile f(log + u'/' + n);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            QDataStream in(&f);
+            QString folder;
+            qint32 count = 0;
+            in >> folder >> count;
+            const QString rel = relative(folder);
+            Listing l;
+            for (qint32 i = 0; i < count; ++i) {
+                QString name;
+                Entry e;
+                in >> name >> e.ino >> e.dir >> e.bytes;
+                if (keep(rel, name))
+                    l[name] = e;
+            }
+            durable[rel] = l;
+        }
+        const Folders current = now();
+        std::set<quint64> living;
+        for (const auto &[path, l] : current)
+            for (const auto &[name, e] : l)
+                living.insert(e.ino);
+        QStringList changed;
+        for (const auto &[path, l] : current)
+            if (!durable.count(path) || !sameNames(durable.at(path), l))
+                changed.append(path);
+        for (const auto &[path, l] : durable)
+            if (!current.count(path) && !changed.contains(path))
+                changed.append(path);
+        std::vector<State> out;
+        for (quint32 mask = 0; mask < (1u << changed.size()); ++mask) {
+            Folders chosen;
+            for (const auto &[path, l] : current)
+                chosen[path] = l;
+            for (int i = 0; i < int(changed.size()); ++i) {
+                const QString &path = changed[i];
+                if ((mask & (1u << i)) || !current.count(path))
+                    chosen[path] = durable.count(path) ? durable.at(path) : Listing();
+            }
+            // A rename whose new name is lost keeps its old one.
+            std::set<quint64> present;
+            collect(QString(), chosen, present);
+            for (int i = 0; i < int(changed.size()); ++i) {
+                const QString &path = changed[i];
+                if ((mask & (1u << i)) || !current.count(path) || !durable.count(path))
+                    continue;
+                for (const auto &[name, e] : durable.at(path)) {
+                    if (!chosen[path].count(name) && living.count(e.ino) && !present.count(e.ino))
+                        chosen[path][name] = e;
+                }
+            }
+            State st;
+            flatten(QString(), chosen, st);
+            out.push_back(st);
+        }
+        return out;
+    }
+
+    // Puts the state in place of the data folder and the private folders.
+    void materialize(const State &st) const
+    {
+        for (const QString &n : QDir(root_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (keep(QString(), n)) {
+                QFile::remove(root_ + u'/' + n);
+                QDir(root_ + u'/' + n).removeRecursively();
+            }
+        }
+        for (const auto &[path, bytes] : st) {
+            if (bytes == "<dir>")
+                QDir().mkpath(root_ + u'/' + path);
+            else
+                writeBytes(root_ + u'/' + path, bytes);
+        }
+    }
+
+private:
+    static bool keep(const QString &folder, const QString &name)
+    {
+        return !folder.isEmpty() || name == u"Base"_s || name.startsWith(u"Base.restore-"_s);
+    }
+    static bool sameNames(const Listing &a, const Listing &b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (const auto &[name, e] : a)
+            if (!b.count(name) || b.at(name).ino != e.ino)
+                return false;
+        return true;
+    }
+    QString relative(const QString &path) const
+    {
+        const QString p = QDir::cleanPath(path);
+        return p == root_ ? QString() : QDir(root_).relativeFilePath(p);
+    }
+    QString full(const QString &rel) const { return rel.isEmpty() ? root_ : root_ + u'/' + rel; }
+    static QString join(const QString &folder, const QString &name)
+    {
+        return folder.isEmpty() ? name : folder + u'/' + name;
+    }
+    void read(const QString &rel, Folders &out) const
+    {
+        Listing &l = out[rel];
+        for (const QString &n :
+             QDir(full(rel)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (!keep(rel, n))
+                continue;
+            struct stat st = {};
+            ::lstat(QFile::encodeName(full(join(rel, n))).constData(), &st);
+            Entry e{quint64(st.st_ino), S_ISDIR(st.st_mode), {}};
+            if (S_ISREG(st.st_mode))
+                e.bytes = readAll(full(join(rel, n)));
+            l[n] = e;
+            if (e.dir)
+                read(join(rel, n), out);
+        }
+    }
+    static void collect(const QString &rel, const Folders &f, std::set<quint64> &inos)
+    {
+        if (!f.count(rel))
+            return;
+        for (const auto &[name, e] : f.at(rel)) {
+            inos.insert(e.ino);
+            if (e.dir)
+                collect(join(rel, name), f, inos);
+        }
+    }
+    static void flatten(const QString &rel, const Folders &f, State &st)
+    {
+        if (!f.count(rel))
+            return;
+        for (const auto &[name, e] : f.at(rel)) {
+            st[join(rel, name)] = e.dir ? QByteArray("<dir>") : e.bytes;
+            if (e.dir)
+                flatten(join(rel, name), f, st);
+        }
+    }
+
+    QString root_;
+};
+
 // A restore ended by kill -9 before any of its renames, removals or syncs (and, once its journal
-// is written, the start-up's recovery ended so too): the next start finds the base all old or
-// all new, says which, and leaves neither journal nor private folder behind.
+// is written, the start-up's recovery ended so too), and by a power cut there, which loses what
+// the folders' syncs had not made durable: the next start finds the base all old or all new,
+// says which, and leaves neither journal nor private folder behind.
 TEST_F(RestoreTest, KilledAtEveryStepIsWholeAfterTheNextStart)
 {
     ASSERT_TRUE(QFile::remove(data.path(TableId::Rash))); // one table without a file before
-    std::map<TableId, QByteArray> before;
-    for (TableId id : kAll)
-        before[id] = QFile::exists(data.path(id)) ? readAll(data.path(id)) : QByteArray("<none>");
     const QString base = data.baseDir();
+    // Two years of the trips archive: one there now (another version), one not.
+    const QString years = tripArchiveFolder(base);
+    QDir().mkpath(years);
+    ASSERT_TRUE(writeBytes(years + u"Командировки-2021.dbm"_s, readAll(data.path(TableId::Kom))));
+    QList<CraftFile> files = tablesAsCraft();
+    files.append({u"Архив\\Командировки-2021.dbm"_s.toUtf8(), archived.at(TableId::Kom)});
+    files.append({u"Архив\\Командировки-2022.dbm"_s.toUtf8(), archived.at(TableId::Kom)});
+    const QString withYears = cab(u"K20240101-0003.cab"_s, craftCabinet(files));
+    const QStringList yearFiles = {u"Архив/Командировки-2021.dbm"_s, u"Архив/Командировки-2022.dbm"_s};
+
+    auto state = [&] {
+        std::map<QString, QByteArray> now;
+        for (TableId id : kAll)
+            now[Tables::fileName(id)] = QFile::exists(data.path(id)) ? readAll(data.path(id)) : QByteArray("<none>");
+        for (const QString &y : yearFiles)
+            now[y] = QFile::exists(base + y) ? readAll(base + y) : QByteArray("<none>");
+        return now;
+    };
+    const auto before = state();
+    std::map<QString, QByteArray> after;
+    for (TableId id : kAll)
+        after[Tables::fileName(id)] = archived.at(id);
+    for (const QString &y : yearFiles)
+        after[y] = archived.at(TableId::Kom);
+
     const QString saved = data.root() + u"saved/"_s;
-    QDir().mkpath(saved);
+    QDir().mkpath(saved + u"Архив"_s);
     for (const QString &n : QDir(base).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(base + n, saved + n));
+    ASSERT_TRUE(QFile::copy(years + u"Командировки-2021.dbm"_s, saved + u"Архив/Командировки-2021.dbm"_s));
     const QString child = qEnvironmentVariable("TRV_BINARY_DIR") + u"/tests/helpers/restore_child"_s;
+    const QString log = data.root() + u"log"_s;
+    CrashStates crash(data.root());
 
     auto reset = [&] {
         QDir(base).removeRecursively();
-        QDir().mkpath(base);
+        for (const QString &n : QDir(data.root()).entryList({u"Base.restore-*"_s}, QDir::Dirs | QDir::Hidden))
+            QDir(data.root() + n).removeRecursively();
+        QDir().mkpath(years);
         for (const QString &n : QDir(saved).entryList(QDir::Files))
             QFile::copy(saved + n, base + n);
-    };
-    auto state = [&] {
-        std::map<TableId, QByteArray> now;
-        for (TableId id : kAll)
-            now[id] = QFile::exists(data.path(id)) ? readAll(data.path(id)) : QByteArray("<none>");
-        return now;
+        QFile::copy(saved + u"Архив/Командировки-2021.dbm"_s, years + u"Командировки-2021.dbm"_s);
     };
     auto run = [&](const QStringList &args) {
+        QDir(log).removeRecursively();
+        QDir().mkpath(log);
         QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TRV_CRASH_LOG"_s, log);
+        p.setProcessEnvironment(env);
         p.start(child, args);
         EXPECT_TRUE(p.waitForFinished(30000));
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     };
-    auto expectWhole = [&](const QString &what, bool allowNew) {
+    auto expectWhole = [&](const QString &what) {
         const bool journal = QFileInfo::exists(base + restoreJournalName());
         const RestoreRecovery rec = recoverInterruptedRestore(base);
         const auto now = state();
-        if (allowNew && now == archived)
+        const bool restored = now == after;
+        if (restored) {
             EXPECT_EQ(rec.outcome, journal ? RestoreRecovery::Outcome::Completed : RestoreRecovery::Outcome::Nothing)
-                << qPrintable(what);
-        else {
-            EXPECT_EQ(now, before) << qPrintable(what);
+                << qPrintable(what) << ": " << qPrintable(rec.message);
+        } else {
+            EXPECT_EQ(now, before) << qPrintable(what) << ": " << qPrintable(rec.message);
             EXPECT_EQ(rec.outcome, journal ? RestoreRecovery::Outcome::RolledBack : RestoreRecovery::Outcome::Nothing)
-                << qPrintable(what);
+                << qPrintable(what) << ": " << qPrintable(rec.message);
         }
-        if (rec.outcome == RestoreRecovery::Outcome::Completed) {
-            EXPECT_TRUE(rec.message.contains(u"Восстановление завершено"_s)) << qPrintable(rec.message);
-        }
-        if (rec.outcome == RestoreRecovery::Outcome::RolledBack) {
-            EXPECT_TRUE(rec.message.contains(u"осталась такой, какой была до восстановления"_s))
-                << qPrintable(rec.message);
-        }
-        EXPECT_NE(rec.outcome, RestoreRecovery::Outcome::Failed) << qPrintable(rec.message);
+        // The message says what the base is.
+        EXPECT_EQ(rec.message.contains(u"Восстановление завершено"_s),
+                  restored && rec.outcome == RestoreRecovery::Outcome::Completed)
+            << qPrintable(what) << ": " << qPrintable(rec.message);
+        EXPECT_EQ(rec.message.contains(u"осталась такой, какой была до восстановления"_s),
+                  !restored && rec.outcome == RestoreRecovery::Outcome::RolledBack)
+            << qPrintable(what) << ": " << qPrintable(rec.message);
         EXPECT_FALSE(QFileInfo::exists(base + restoreJournalName())) << qPrintable(what);
         EXPECT_TRUE(QDir(data.root()).entryList({u"Base.restore-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty())
             << qPrintable(what);
-        EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
-                  allowNew && now == archived ? kAllTableCount : kAllTableCount - 1)
+        EXPECT_EQ(QDir(base).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+                  restored ? kAllTableCount : kAllTableCount - 1)
             << qPrintable(what);
+    };
+    // Every state a power cut at the kill point would leave, each through the next start; then
+    // back to what the kill left.
+    std::set<CrashStates::State> seen;
+    auto expectWholeAfterPowerCut = [&](const QString &what, const CrashStates::Folders &start) {
+        const std::vector<CrashStates::State> states = crash.states(start, log);
+        const CrashStates::State killed = states.front();
+        for (size_t i = 1; i < states.size(); ++i) {
+            if (!seen.insert(states[i]).second)
+                continue;
+            crash.materialize(states[i]);
+            expectWhole(what + u", power cut (state %1 of %2)"_s.arg(i).arg(states.size()));
+        }
+        crash.materialize(killed);
     };
 
     // The plain restore, and one whose move of the topics file fails and is turned back (the
@@ -936,15 +1159,21 @@ TEST_F(RestoreTest, KilledAtEveryStepIsWholeAfterTheNextStart)
         int journaled = 0;
         for (int k = 1;; ++k) {
             reset();
-            QStringList args = {u"restore"_s, archive, base, QString::number(k)};
+            const CrashStates::Folders start = crash.now();
+            QStringList args = {u"restore"_s, withYears, base, QString::number(k)};
             if (!fail.isEmpty())
                 args.append(fail);
             if (run(args)) {
                 steps = k - 1;
-                expectWhole(u"not killed"_s, fail.isEmpty());
+                expectWholeAfterPowerCut(u"not killed"_s, start);
+                if (fail.isEmpty()) {
+                    EXPECT_EQ(state(), after);
+                }
+                expectWhole(u"not killed"_s);
                 break;
             }
             const QString what = u"killed at step %1 %2"_s.arg(k).arg(fail);
+            expectWholeAfterPowerCut(what, start);
             const bool journal = QFileInfo::exists(base + restoreJournalName());
             if (journal)
                 ++journaled;
@@ -953,12 +1182,14 @@ TEST_F(RestoreTest, KilledAtEveryStepIsWholeAfterTheNextStart)
             if (journal && fail.isEmpty() && (journaled == 1 || journaled == 6 || journaled == 11)) {
                 // The recovery itself ended by kill -9 at each of its steps, then run whole.
                 for (int m = 1;; ++m) {
+                    const CrashStates::Folders recoveryStart = crash.now();
                     if (run({u"recover"_s, base, QString::number(m)})) {
-                        expectWhole(what + u", recovered"_s, true);
+                        expectWhole(what + u", recovered"_s);
                         break;
                     }
                     ASSERT_LT(m, 100);
-                    expectWhole(what + u", recovery killed at %1"_s.arg(m), true);
+                    expectWholeAfterPowerCut(what + u", recovery killed at %1"_s.arg(m), recoveryStart);
+                    expectWhole(what + u", recovery killed at %1"_s.arg(m));
                     // Back to the state the killed restore left, for the next kill point.
                     reset();
                     ASSERT_FALSE(run(args));
@@ -967,11 +1198,15 @@ TEST_F(RestoreTest, KilledAtEveryStepIsWholeAfterTheNextStart)
             }
             // Killed before the journal: nothing had moved. The recovery at the next start,
             // whatever the phase it finds, ends all old or all new.
-            expectWhole(what, true);
+            expectWhole(what);
             ASSERT_LT(k, 200);
         }
         EXPECT_GT(steps, 20) << qPrintable(fail);
     }
+    // The power cuts give states the kill does not: the private folder's entries lost, the
+    // archive folder's kept while the data folder's are lost.
+    std::printf("distinct power-cut states: %zu\n", seen.size());
+    EXPECT_GT(seen.size(), 100u);
 }
 
 // An archive made by the gcab tool from the table files restores.

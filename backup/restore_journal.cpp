@@ -115,6 +115,12 @@ bool isPlainFile(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isFolder(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // A current file kept in the private folder: a regular file, or the link that stood at the
 // target (put back as the link it was, never followed).
 bool isKeptFile(const QString &path)
@@ -154,28 +160,6 @@ QString folderProblem(const QString &path, bool mayBeMissing)
     if (!S_ISDIR(st.st_mode))
         return u"\"%1\" не является папкой"_s.arg(QDir::toNativeSeparators(p));
     return QString();
-}
-
-QByteArray readPlain(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QByteArray();
-    QByteArray out;
-    struct stat st = {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            out.append(buf, n);
-        }
-    }
-    ::close(fd);
-    return out;
 }
 
 } // namespace
@@ -449,11 +433,10 @@ MoveState forwardState(const QString &base, const QString &scratch, const Restor
         const std::optional<RestoreJournal::Digest> d = restoreFileDigest(base + m.target);
         return d && *d == m.freshDigest ? MoveState::Moved : MoveState::Lost;
     }
-    // A journal of version 1 knows no checksums: the move was made when the target is no longer
-    // the current file kept beside it.
-    if (m.previous.isEmpty() || !isPlainFile(scratch + m.previous) || !isPlainFile(base + m.target))
-        return MoveState::Lost;
-    return readPlain(base + m.target) != readPlain(scratch + m.previous) ? MoveState::Moved : MoveState::Lost;
+    // A journal of version 1 knows no checksums: the move was made when the archive's file is
+    // gone from a private folder still there (its names were synced before the journal was
+    // written, and the file leaves it only by its move) and the target is there.
+    return isFolder(scratch) && !exists(fresh) && isPlainFile(base + m.target) ? MoveState::Moved : MoveState::Lost;
 }
 
 QString lostReason(const QString &scratch, const RestoreJournal &j, const RestoreJournal::Move &m)

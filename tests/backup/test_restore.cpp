@@ -852,6 +852,54 @@ TEST_P(HostileJournal, TouchesNothingAndSaysWhatIsSo)
 INSTANTIATE_TEST_SUITE_P(Journals, HostileJournal, ::testing::ValuesIn(kJournals),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A journal the earlier version wrote (no sizes or checksums) when it was cut off among its
+// moves is still played: forward to the end where what is on the disk shows every move, back
+// where the journal had turned back.
+TEST_F(RestoreTest, AJournalOfTheEarlierVersionIsStillPlayed)
+{
+    ASSERT_TRUE(QFile::remove(data.path(TableId::Rash)));
+    const QString base = data.baseDir();
+    const QString scratch = data.root() + u"Base.restore-Q1w2E3/"_s;
+    std::map<TableId, QByteArray> now;
+    for (TableId id : {TableId::Sotr, TableId::Tema})
+        now[id] = readAll(data.path(id));
+    const QByteArray moves = u"move\tt0.dbm\tprev0.dbm\tСотрудники.dbm\n"
+                             u"move\tt4.dbm\tprev4.dbm\tТемы.dbm\n"
+                             u"move\tt8.dbm\t-\tРасходы.dbm\n"_s.toUtf8();
+    // Cut off after the moves of the topics and the expenses: those are in place, the
+    // employees' file waits in the private folder, the current files are kept beside.
+    const auto cutOff = [&] {
+        QDir(scratch).removeRecursively();
+        QDir().mkpath(scratch);
+        ASSERT_TRUE(writeBytes(scratch + u"t0.dbm"_s, archived[TableId::Sotr]));
+        ASSERT_TRUE(writeBytes(scratch + u"prev0.dbm"_s, now[TableId::Sotr]));
+        ASSERT_TRUE(writeBytes(data.path(TableId::Sotr), now[TableId::Sotr]));
+        ASSERT_TRUE(writeBytes(scratch + u"prev4.dbm"_s, now[TableId::Tema]));
+        ASSERT_TRUE(writeBytes(data.path(TableId::Tema), archived[TableId::Tema]));
+        ASSERT_TRUE(writeBytes(data.path(TableId::Rash), archived[TableId::Rash]));
+    };
+    cutOff();
+    ASSERT_TRUE(writeBytes(base + restoreJournalName(), v1("Base.restore-Q1w2E3", "forward", moves)));
+    const RestoreRecovery done = recoverInterruptedRestore(base);
+    EXPECT_EQ(done.outcome, RestoreRecovery::Outcome::Completed) << qPrintable(done.message);
+    for (TableId id : {TableId::Sotr, TableId::Tema, TableId::Rash})
+        EXPECT_EQ(readAll(data.path(id)), archived[id]) << qPrintable(Tables::fileName(id));
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+
+    // Turned back, and the expenses not yet moved: every file as it was.
+    cutOff();
+    ASSERT_TRUE(QFile::remove(data.path(TableId::Rash)));
+    ASSERT_TRUE(writeBytes(scratch + u"t8.dbm"_s, archived[TableId::Rash]));
+    ASSERT_TRUE(writeBytes(base + restoreJournalName(), v1("Base.restore-Q1w2E3", "back", moves)));
+    const RestoreRecovery back = recoverInterruptedRestore(base);
+    EXPECT_EQ(back.outcome, RestoreRecovery::Outcome::RolledBack) << qPrintable(back.message);
+    EXPECT_TRUE(back.message.contains(kAsBefore)) << qPrintable(back.message);
+    for (TableId id : {TableId::Sotr, TableId::Tema})
+        EXPECT_EQ(readAll(data.path(id)), now[id]) << qPrintable(Tables::fileName(id));
+    EXPECT_FALSE(QFile::exists(data.path(TableId::Rash)));
+    EXPECT_FALSE(QFileInfo::exists(base + restoreJournalName()));
+}
+
 // A move into the data folder that fails part-way is undone: the files moved before it are
 // put back, a table that had no file before has none again.
 TEST_F(RestoreTest, FailedMoveIsUndone)

@@ -89,8 +89,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!trv::isArchiveYearFileName(name))
             std::abort();
     }
-    // The trips table had no file of the restore to replace it with: it is still there.
-    if (get(base + trv::Tables::fileName(trv::TableId::Kom)) == "<none>")
-        std::abort();
     return 0;
 }

@@ -330,6 +330,24 @@ QString keepingFailure(const Keeping &k, const QString &name, const QString &fol
                                                                                        systemError(k.error));
 }
 
+// The sizes and checksums of a move's files, for the next start to tell a file moved from one
+// lost.
+QString recordDigests(const ScratchFolder &scratch, RestoreJournal::Move &move)
+{
+    const std::optional<RestoreJournal::Digest> fresh = restoreFileDigest(scratch.file(move.fresh));
+    // A current file that is a link is kept as the link; it has no checksum of its own.
+    const QFileInfo kept(scratch.file(move.previous));
+    const std::optional<RestoreJournal::Digest> previous = move.previous.isEmpty() || kept.isSymLink()
+                                                               ? RestoreJournal::Digest{}
+                                                               : restoreFileDigest(scratch.file(move.previous));
+    if (!fresh || !previous)
+        return u"Файл \"%1\" во временной папке \"%2\" не удалось прочитать."_s.arg(
+            move.target, QDir::toNativeSeparators(scratch.path()));
+    move.freshDigest = *fresh;
+    move.previousDigest = *previous;
+    return QString();
+}
+
 // The moves of the journal, the current files kept beside them: the archive's years first, so
 // that a trip the restored table no longer holds is already there when it goes.
 QString planMoves(const QString &base, const ScratchFolder &scratch, const RestorePlan &plan,
@@ -338,19 +356,23 @@ QString planMoves(const QString &base, const ScratchFolder &scratch, const Resto
     const QString archiveFolder = u"папке архива \"%1\""_s.arg(QDir::toNativeSeparators(tripArchiveFolder(base)));
     for (const ArchiveYear &y : std::as_const(plan.years)) {
         const QString current = tripArchivePath(base, y.year);
-        RestoreJournal::Move move{y.scratch(), QString(), QDir(base).relativeFilePath(current)};
+        RestoreJournal::Move move{y.scratch(), QString(), QDir(base).relativeFilePath(current), {}, {}};
         const Keeping k = keepCurrent(current, scratch.file(y.previous()), y.previous(), move);
         if (k.failure != Keeping::Failure::None)
             return keepingFailure(k, tripArchiveFileName(y.year), archiveFolder);
+        if (const QString e = recordDigests(scratch, move); !e.isEmpty())
+            return e;
         journal.moves.append(move);
     }
     const QString dataFolder = u"папке данных \"%1\""_s.arg(QDir::toNativeSeparators(base));
     for (TableId id : restoring) {
-        RestoreJournal::Move move{scratchName(id), QString(), Tables::fileName(id)};
+        RestoreJournal::Move move{scratchName(id), QString(), Tables::fileName(id), {}, {}};
         const Keeping k =
             keepCurrent(base + Tables::fileName(id), scratch.file(previousName(id)), previousName(id), move);
         if (k.failure != Keeping::Failure::None)
             return keepingFailure(k, Tables::fileName(id), dataFolder);
+        if (const QString e = recordDigests(scratch, move); !e.isEmpty())
+            return e;
         journal.moves.append(move);
     }
     return QString();
@@ -415,11 +437,25 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
     if (const QString e = checkRoom(base, plan.total, shownArchive); !e.isEmpty())
         return refuse(e);
 
+    // The years of the archive go into the archive folder itself, never through a link.
+    if (!plan.years.isEmpty()) {
+        struct stat st = {};
+        const QString folder = tripArchiveFolder(base).chopped(1);
+        if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return refuse(
+                u"Папка архива \"%1\" является ссылкой на другую папку; годы архива командировок восстанавливаются только в папку архива внутри папки данных."_s
+                    .arg(QDir::toNativeSeparators(folder)));
+    }
+
     removeScratchFolders(base);
     ScratchFolder scratch(base);
     if (!scratch.ok())
         return refuse(u"Не удалось создать временную папку рядом с папкой данных \"%1\": %2."_s.arg(
             QDir::toNativeSeparators(base), systemError(scratch.error())));
+    // The private folder's name made durable, so that the journal never outlives it.
+    if (!syncPath(scratchParent(base), true))
+        return refuse(u"Временную папку \"%1\" не удалось записать на диск: %2."_s.arg(
+            QDir::toNativeSeparators(scratch.path()), systemError(errno)));
     if (const QString e = extractEntries(reader, scratch, plan, shownArchive); !e.isEmpty())
         return refuse(e);
 

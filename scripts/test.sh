@@ -2,8 +2,8 @@
 # Installs what is missing, builds and runs every test: once in a normal build (warnings are
 # errors; the tests include the include-layer check and the format check), once built with
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak detection on, then a short fuzz run
-# of the table-file reader and the restore built with clang, then the Debian package is built,
-# checked, installed, started and removed.
+# of the table-file reader, the restore and the replay of a restore journal built with clang, then
+# the Debian package is built, checked, installed, started and removed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"

@@ -132,6 +132,12 @@ void TF_main::buildLayout()
     setCentralWidget(splitter_);
     statusBar()->setObjectName(u"StatusBar1"_s);
     statusBar()->setSizeGripEnabled(true);
+    statusText_ = new QLabel(statusBar());
+    statusText_->setObjectName(u"StatusText"_s);
+    statusText_->setAccessibleName(u"Строка состояния"_s);
+    statusText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A passing status tip covers the label while it shows; an empty one (a menu closing) does not.
+    statusBar()->addWidget(statusText_, 1);
 }
 
 void TF_main::buildCommands()
@@ -261,7 +267,12 @@ bool TF_main::restoreLayout(const WindowState &state)
 
 void TF_main::say(const QString &text)
 {
-    statusBar()->showMessage(text);
+    statusText_->setText(text);
+}
+
+QString TF_main::statusText() const
+{
+    return statusText_->text();
 }
 
 void TF_main::FillTripList(QDate day)

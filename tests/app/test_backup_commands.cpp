@@ -12,6 +12,7 @@
 #include "store/advances.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
+#include "tests/app/menu_keys.h"
 #include "tests/app/window_under_test.h"
 #include "tests/backup/cab_craft.h"
 #include "tests/support/files.h"
@@ -102,7 +103,7 @@ protected:
                 d->reject();
             }
         });
-        w->commands().action(Cmd::copy)->trigger();
+        run(Cmd::copy);
         EXPECT_EQ(title, u"Выбрать каталог для копии"_s);
         const QStringList found = listArchives(folder);
         return found.isEmpty() ? QString() : found.last();
@@ -128,7 +129,16 @@ protected:
         });
         messages.answer(yes);
         continueIfCompared();
-        w->commands().action(Cmd::backup)->trigger();
+        run(Cmd::backup);
+    }
+
+    // The command triggered, or chosen from the menu with the keyboard (byKeys).
+    void run(Cmd id)
+    {
+        if (byKeys)
+            chooseFromMenu(*w, w->commands().action(id));
+        else
+            w->commands().action(id)->trigger();
     }
 
     // The comparison shown before a restore of a sound archive: «Продолжить».
@@ -163,6 +173,7 @@ protected:
     Settings settings;
     std::unique_ptr<TF_main> w;
     QString folder;
+    bool byKeys = false;
 };
 
 TEST_F(BackupCommandsTest, TheThreeCommandsAreEnabledFromTheStart)
@@ -223,11 +234,37 @@ TEST_F(BackupCommandsTest, BackupAndRestoreSayWhatTheyDidInTheStatusBar)
     ASSERT_FALSE(archive.isEmpty());
     EXPECT_TRUE(messages.empty());
     const QString name = QFileInfo(archive).fileName();
-    EXPECT_EQ(w->statusBar()->currentMessage(),
+    EXPECT_EQ(w->statusText(),
               u"Резервная копия записана: "_s + name + u", "_s + fileSizeText(QFileInfo(archive).size()));
 
     restoreFromMenu(archive, true);
-    EXPECT_EQ(w->statusBar()->currentMessage(), u"Восстановлено из "_s + name + u": 12 таблиц"_s);
+    EXPECT_EQ(w->statusText(), u"Восстановлено из "_s + name + u": 12 таблиц"_s);
+}
+
+// Chosen from the menu with the keyboard, as a clerk does: the menu's items pass their status
+// tips on their way and the menu closes after the command, yet what the command said stays in
+// the status line.
+TEST_F(BackupCommandsTest, WhatTheMenuCommandsSayOutlivesTheMenu)
+{
+    byKeys = true;
+    // The status line as the clerk sees it: the label's text while it shows.
+    auto shownStatus = [this] {
+        auto *line = w->statusBar()->findChild<QLabel *>(u"StatusText"_s);
+        return line && line->isVisible() ? line->text() : QString();
+    };
+    addName(TableId::Punkt, u"Новосибирск"_s);
+    const QString archive = backupFromMenu();
+    ASSERT_FALSE(archive.isEmpty());
+    const QString name = QFileInfo(archive).fileName();
+    const QString written = u"Резервная копия записана: "_s + name + u", "_s + fileSizeText(QFileInfo(archive).size());
+    EXPECT_EQ(shownStatus(), written);
+    browseMenu(*w, menuHolding(*w, w->commands().action(Cmd::copy)));
+    EXPECT_EQ(shownStatus(), written);
+
+    restoreFromMenu(archive, true);
+    EXPECT_EQ(shownStatus(), u"Восстановлено из "_s + name + u": 12 таблиц"_s);
+    browseMenu(*w, menuHolding(*w, w->commands().action(Cmd::help)));
+    EXPECT_EQ(shownStatus(), u"Восстановлено из "_s + name + u": 12 таблиц"_s);
 }
 
 // An archive of the nine tables (made before the money side): the comparison names the advance

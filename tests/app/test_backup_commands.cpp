@@ -315,8 +315,7 @@ TEST_F(BackupCommandsTest, ANineTableArchiveKeepsTheMoneySide)
     EXPECT_EQ(avansNote, u"нет в копии: останется как есть"_s);
     EXPECT_TRUE(advancesLine.contains(u"Петров П.П., командировка с %1"_s.arg(shortDate(QDate(2024, 3, 11)))))
         << qPrintable(advancesLine);
-    EXPECT_EQ(w->statusBar()->currentMessage(),
-              u"Восстановлено из K20240301-1000.cab: 9 таблиц из 12 (остальные оставлены как есть)"_s);
+    EXPECT_EQ(w->statusText(), u"Восстановлено из K20240301-1000.cab: 9 таблиц из 12 (остальные оставлены как есть)"_s);
     EXPECT_EQ(w->tables().kbm_kom.recordCount(), 0);
     EXPECT_EQ(tripAdvances(w->tables(), u"Петров П.П."_s, toDayCount(QDate(2024, 3, 11))).size(), 1);
 }

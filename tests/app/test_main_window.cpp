@@ -55,8 +55,7 @@ TEST_F(MainWindowTest, FirstStartInEmptyFolderCreatesTablesAndSetsTomorrow)
     EXPECT_EQ(w.minimumSize(), QSize(798, 570));
     EXPECT_EQ(w.property("helpContext").toInt(), 7);
     // Where the new base lies is said once, in the status line.
-    EXPECT_EQ(w.statusBar()->currentMessage(),
-              u"Создана новая база данных в папке \"%1\"."_s.arg(QDir::cleanPath(root() + u"Base"_s)));
+    EXPECT_EQ(w.statusText(), u"Создана новая база данных в папке \"%1\"."_s.arg(QDir::cleanPath(root() + u"Base"_s)));
     EXPECT_EQ(QFile::permissions(root() + u"Base"_s) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
 
@@ -68,7 +67,7 @@ TEST_F(MainWindowTest, SecondStartSaysNothingOfANewBase)
         test::WindowUnderTest first(messages);
     }
     test::WindowUnderTest w(messages);
-    EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty()) << qPrintable(w.statusBar()->currentMessage());
+    EXPECT_TRUE(w.statusText().isEmpty()) << qPrintable(w.statusText());
 }
 
 TEST_F(MainWindowTest, StartFillsPickListsFromLoadedTables)

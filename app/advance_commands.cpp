@@ -100,10 +100,11 @@ void AdvanceCommands::N_podotchClick()
     std::optional<SettlementRegister> reg;
     {
         BusyCursor busy;
-        reg.emplace(buildSettlements(tables_, dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo),
-                                     today(), &problems),
-                    dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo));
+        reg.emplace(tables_, dateFromDayCount(params_.PeriodFrom), dateFromDayCount(params_.PeriodTo), today());
     }
+    for (const QString &p : reg->archiveProblems())
+        if (!problems.contains(p))
+            problems << p;
     for (const QString &p : std::as_const(problems))
         messages_.warning(p);
     rep_podotch_->setValueProvider(reg->valueProvider());

@@ -148,9 +148,16 @@ void BackupCommands::N_backupClick()
         problems.append(r.error);
     for (const QString &p : problems)
         messages_.error(p);
-    if (r && say)
-        say(u"Восстановлено из %1: %2"_s.arg(QFileInfo(archive).fileName(),
-                                             countText(r.restored.size(), u"таблица"_s, u"таблицы"_s, u"таблиц"_s)));
+    if (r && say) {
+        // The tables replaced; those the archive lacks kept their files.
+        QString what = countText(r.restored.size(), u"таблица"_s, u"таблицы"_s, u"таблиц"_s);
+        if (r.restored.size() < kAllTableCount)
+            what += u" из %1 (остальные оставлены как есть)"_s.arg(kAllTableCount);
+        if (!r.restoredArchiveYears.isEmpty())
+            what += u", "_s +
+                    countText(r.restoredArchiveYears.size(), u"файл архива"_s, u"файла архива"_s, u"файлов архива"_s);
+        say(u"Восстановлено из %1: %2"_s.arg(QFileInfo(archive).fileName(), what));
+    }
 }
 
 void BackupCommands::N_checkcopyClick()

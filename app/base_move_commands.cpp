@@ -96,19 +96,24 @@ void BaseMoveCommands::N_toserverClick()
             u"Запрос подтверждения"_s))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::optional<QString> e = moveBaseToServer(folder, *server);
+    const int counter = folderCounter_ ? folderCounter_(folder) : 1;
+    const std::optional<QString> e = moveBaseToServer(folder, *server, counter);
     QList<qint64> counts;
-    if (!e)
+    SharedSettings shared;
+    if (!e) {
         server->rowCounts(counts);
+        server->readShared(shared);
+    }
     QApplication::restoreOverrideCursor();
     if (e) {
         messages_.error(*e);
         return;
     }
     messages_.information(
-        u"База данных перенесена на сервер: сотрудников %1, командировок %2. Чтобы работать с ней, выберите в настройках параметров базу данных \"сервер PostgreSQL\" и запустите программу снова."_s
+        u"База данных перенесена на сервер: сотрудников %1, командировок %2; следующий номер командировочного удостоверения — %3. Чтобы работать с ней, выберите в настройках параметров базу данных \"сервер PostgreSQL\" и запустите программу снова."_s
             .arg(counts.value(0))
-            .arg(counts.value(1)));
+            .arg(counts.value(1))
+            .arg(shared.num));
 }
 
 void BaseMoveCommands::N_tofolderClick()
@@ -125,13 +130,22 @@ void BaseMoveCommands::N_tofolderClick()
             return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::optional<QString> e = exportBaseToFolder(*server, folder);
+    int next = 1;
+    const std::optional<QString> e = exportBaseToFolder(*server, folder, &next);
     QApplication::restoreOverrideCursor();
     if (e) {
         messages_.error(*e);
         return;
     }
-    messages_.information(u"База данных выгружена в папку \"%1\"."_s.arg(QDir::toNativeSeparators(folder)));
+    // The counter goes back with the base: a clerk who works with these files again numbers on
+    // from it, not from an older counter of the settings.
+    const std::optional<QString> kept = keepFileCounter_ ? keepFileCounter_(next) : std::nullopt;
+    QString text = u"База данных выгружена в папку \"%1\"; следующий номер командировочного удостоверения — %2."_s
+                       .arg(QDir::toNativeSeparators(folder))
+                       .arg(next);
+    if (kept)
+        text += u"\n"_s + *kept;
+    messages_.information(text);
 }
 
 } // namespace trv

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -26,6 +27,16 @@ public:
     void setLocation(std::function<BaseLocation()> location) { location_ = std::move(location); }
     // The running copy's own connection on a shared base, used instead of a new one.
     void setRunningServer(ServerBase *server) { running_ = server; }
+    // The certificate counter the table files of a folder number their trips from (the program's
+    // own counter for its own Base/ folder); a move carries it to the server, never below the
+    // highest number of the moved trips plus one. Without it, that number alone.
+    void setFolderCounter(std::function<int(const QString &folder)> counter) { folderCounter_ = std::move(counter); }
+    // Raises the counter the program numbers the trips of table files from (trv.ini) to the
+    // number a base written back into files continues from; gives the message of a failure.
+    void setFileCounterKeeper(std::function<std::optional<QString>(int next)> keeper)
+    {
+        keepFileCounter_ = std::move(keeper);
+    }
     // The folder browser; tests put a function here instead of the system dialog.
     using FolderChooser = std::function<QString(QWidget *parent, const QString &caption, const QString &start)>;
     void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
@@ -46,6 +57,8 @@ private:
     QWidget *owner_;
     std::function<BaseLocation()> location_;
     ServerBase *running_ = nullptr;
+    std::function<int(const QString &)> folderCounter_;
+    std::function<std::optional<QString>(int)> keepFileCounter_;
     FolderChooser chooseFolder_;
     PasswordPrompt prompt_;
 };

@@ -3,7 +3,6 @@
 #include "app/commands.h"
 #include "documents/report_host.h"
 #include "expenses/expense_dialog.h"
-#include "expenses/reported_sum.h"
 #include "expenses/reported_sum_dialog.h"
 #include "store/trip_list.h"
 
@@ -41,11 +40,7 @@ void ExpenseCommands::N_sumClick()
     if (!oneTripSelected() || !tripList_.setCurrentFromSelection())
         return;
     Tkom trip = tripList_.currentTrip();
-    {
-        TF_addsum dialog(trip, messages_, owner_);
-        dialog.exec();
-    }
-    StoreReportedSum(tables_, messages_, tripList_, trip);
+    EnterReportedSum(tables_, messages_, tripList_, trip, owner_);
 }
 
 void ExpenseCommands::N21Click()

@@ -9,10 +9,53 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// What `trv --help` prints: Russian, UTF-8, no window opened.
+constexpr char kHelp[] = "Использование: trv [ПАРАМЕТР]\n"
+                         "Трипвед — подготовка документов для командирования работников и учет отчетных данных\n"
+                         "по командировкам: справочники, командировочные удостоверения (Т-10), приказы (Т-9, Т-9а),\n"
+                         "служебные задания (Т-10а), авансовые отчеты (АО-1), журналы и резервные копии.\n"
+                         "\n"
+                         "Без параметров открывает главное окно программы.\n"
+                         "\n"
+                         "Параметры:\n"
+                         "  -h, --help     показать эту справку и выйти\n"
+                         "  -v, --version  показать версию программы и выйти\n"
+                         "\n"
+                         "База данных (папка Base/) и настройки (trv.ini) хранятся рядом с программой, если ее папку\n"
+                         "можно изменять, иначе — в папке данных пользователя ~/.local/share/trv/. Подробнее: man trv\n"
+                         "и «Справка» в главном окне.\n";
+
+// Answers --help and --version before any window or display is touched; -1 when the command
+// line asks for neither.
+int answerCommandLine(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0) {
+            std::printf("Трипвед (trv) версия %s\n", TRV_VERSION);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerCommandLine(argc, argv); answered >= 0)
+        return answered;
     trv::GuardedApplication app(argc, argv);
     trv::setApplicationIdentity();
 

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "app/base_move_commands.h"
+#include "platform/atomic_file.h"
 
 #include "app/advance_commands.h"
 #include "app/backup_commands.h"
@@ -25,6 +26,7 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -131,6 +133,12 @@ void TF_main::buildLayout()
     setCentralWidget(splitter_);
     statusBar()->setObjectName(u"StatusBar1"_s);
     statusBar()->setSizeGripEnabled(true);
+    statusText_ = new QLabel(statusBar());
+    statusText_->setObjectName(u"StatusText"_s);
+    statusText_->setAccessibleName(u"Строка состояния"_s);
+    statusText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A passing status tip covers the label while it shows; an empty one (a menu closing) does not.
+    statusBar()->addWidget(statusText_, 1);
 }
 
 void TF_main::buildCommands()
@@ -218,8 +226,14 @@ void TF_main::FormCreate()
         if (std::optional<QString> problem = tables_->startFromServer())
             messages_.error(*problem);
     } else {
-        QDir().mkpath(tables_->BaseDir());
+        const bool newBase = !QFileInfo::exists(tables_->BaseDir());
+        makePrivateFolder(tables_->BaseDir());
         reportProblems(tables_->CreateMissingTables());
+        // The first start (of this user, when the program is installed for all users): where the
+        // new base lies, so that it can be found for a copy or a move.
+        if (newBase && QFileInfo::exists(tables_->BaseDir()))
+            say(u"Создана новая база данных в папке \"%1\"."_s.arg(
+                QDir::toNativeSeparators(QDir::cleanPath(tables_->BaseDir()))));
         for (TableId id : order)
             if (std::optional<QString> problem = tables_->LoadTable(id))
                 messages_.error(*problem);
@@ -254,7 +268,12 @@ bool TF_main::restoreLayout(const WindowState &state)
 
 void TF_main::say(const QString &text)
 {
-    statusBar()->showMessage(text);
+    statusText_->setText(text);
+}
+
+QString TF_main::statusText() const
+{
+    return statusText_->text();
 }
 
 void TF_main::FillTripList(QDate day)

@@ -17,6 +17,7 @@
 #include <optional>
 
 class QDateEdit;
+class QLabel;
 class QMenu;
 class QSplitter;
 
@@ -92,8 +93,11 @@ public:
     const std::optional<WindowState> &layoutAtClose() const { return layoutAtClose_; }
 
     // Says in the status bar what a command has done (a backup written, a restore, an import):
-    // no box to close, and the line stays until the next one.
+    // no box to close, and the line stays until the next one, whatever menus are opened and
+    // closed meanwhile.
     void say(const QString &text);
+    // What the status line says now.
+    QString statusText() const;
 
 public Q_SLOTS:
     void N_exitClick();
@@ -157,6 +161,9 @@ private:
     QMenu *PopupMenu1_ = nullptr;
     QSplitter *splitter_ = nullptr;
     QSplitter *splitterTop_ = nullptr;
+    // What say() said: a label of its own in the status bar, so that the menus' and the tool
+    // bar's status tips, which set and clear the bar's passing message, never wipe it.
+    QLabel *statusText_ = nullptr;
     std::optional<WindowState> layoutAtClose_;
 };
 

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/shared_base.h"
 #include "app/signal_watcher.h"
+#include "backup/backup.h"
 #include "backup/restore_journal.h"
 #include "documents/report_host.h"
 #include "platform/app_paths.h"
@@ -22,6 +23,7 @@
 #include "store/server_base.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSessionManager>
 
 using namespace Qt::StringLiterals;
@@ -68,6 +70,9 @@ Program::Program(Messages &messages)
     });
     main_->commands().setErrorGuard(guard_.get());
     createSettingsDialog();
+    // Partial archives of a backup cut off in an earlier run (the settings are read only now).
+    if (const std::optional<QString> copies = localFolder(store_->values().copy_dir))
+        removeBackupLeftovers(*copies);
     report::setHelpHandler([this](int context) { main_->help().showContext(context); });
     checkReportFonts();
 
@@ -99,10 +104,16 @@ void Program::createSettingsDialog()
     main_->setCounterSaver([this](bool interactive) { saveCounter(interactive && !endedBySignal_); });
     layoutRestored_ = main_->restoreLayout(readWindowState(store_->ini()));
     main_->baseMoveCommands().setLocation([this] { return readBaseLocation(store_->ini()); });
+    main_->baseMoveCommands().setFolderCounter([this](const QString &folder) { return folderCounter(folder); });
+    main_->baseMoveCommands().setFileCounterKeeper([this](int next) { return keepFileCounter(next); });
     if (!server_)
         return;
     main_->baseMoveCommands().setRunningServer(server_.get());
-    // The counter, the retention and the organisation's data are the server's.
+    // The counter, the retention and the organisation's data are the server's. The counter is
+    // first checked against the trips' numbers: no trip takes a number another trip has.
+    int counter = 0;
+    if (const std::optional<QString> e = server_->raiseCounterPastTrips(counter))
+        messages_.error(*e);
     SharedSettings shared;
     if (const std::optional<QString> e = server_->readShared(shared)) {
         messages_.error(*e);
@@ -138,6 +149,35 @@ bool Program::connectSharedBase()
         return false;
     }
     return true;
+}
+
+int Program::fileCounter()
+{
+    // On files the counter in memory is the file's; on a server the file keeps the one the
+    // program numbers the trips of Base/ from when it works with files again.
+    return server_ ? store_->ini().readInteger(settingsSection(), u"num", 1) : store_->values().num;
+}
+
+int Program::folderCounter(const QString &folder)
+{
+    const QString own = QFileInfo(defaultBaseDir()).canonicalFilePath();
+    return !own.isEmpty() && QFileInfo(folder).canonicalFilePath() == own ? fileCounter() : 1;
+}
+
+std::optional<QString> Program::keepFileCounter(int next)
+{
+    if (next <= fileCounter())
+        return std::nullopt;
+    SaveResult r;
+    if (server_) {
+        r = store_->ini().writeInteger(settingsSection(), u"num", next);
+    } else {
+        store_->values().num = next;
+        r = store_->saveNum();
+    }
+    if (r)
+        return std::nullopt;
+    return u"Счетчик номеров для работы с файлами базы данных не сохранен: %1"_s.arg(r.error);
 }
 
 void Program::checkReportFonts()

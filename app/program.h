@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 namespace trv {
 
@@ -52,6 +53,12 @@ private:
     // telling why) when the base is on a server that cannot be reached.
     bool connectSharedBase();
     void checkReportFonts();
+    // The counter the program numbers the trips of its Base/ folder from (trv.ini's "num").
+    int fileCounter();
+    // What a move to the server takes as the counter of `folder`: fileCounter() for Base/.
+    int folderCounter(const QString &folder);
+    // A base written back into files: the file's counter is raised to `next` when lower.
+    std::optional<QString> keepFileCounter(int next);
     void onCommitData();
     void onAboutToQuit();
 

@@ -131,7 +131,7 @@ void RegisterCommands::N_nomerClick()
         return;
     {
         BusyCursor busy;
-        numbering_.setCheck(checkNumbering(tables_, dialog.year()));
+        numbering_.setCheck(checkNumbering(tables_, dialog.year(), host_.settings().num));
     }
     report::show(numbering_.rep_nomer, host_.messages(), owner_);
 }

@@ -207,7 +207,11 @@ TripEditor::TripEditor(Tables &tables, Messages &messages, Settings &settings, T
             SE1->findChild<QLineEdit *>()->setText(QString::number(SE1->value()));
     });
     connect(DTP1, &QDateEdit::dateChanged, this, &TripEditor::DTP1Change);
-    Edit_pr->installEventFilter(this);
+    // Edit_prKeyDown: once the clerk changes the wording's text by hand — typing, deleting,
+    // pasting, cutting, undoing — the wording is the clerk's own and both place lists start
+    // again with the next "П". Keys that change no text (Ctrl of the store shortcut, Shift, Tab
+    // out of the field, the arrows) keep them; the buttons' own changes are not the clerk's.
+    connect(Edit_pr, &QLineEdit::textEdited, this, &TripEditor::Edit_prKeyDown);
     // The end date's calendar closing (DTP2CloseUp): the calendar's pop-up hides.
     if (QCalendarWidget *calendar = DTP2->calendarWidget())
         calendar->window()->installEventFilter(this);
@@ -373,14 +377,15 @@ void TripEditor::SpeedButton30Click()
     Edit_kom->clear();
 }
 
+void TripEditor::Edit_prKeyDown()
+{
+    punkts_.clear();
+    orgs_.clear();
+}
+
 bool TripEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edit_pr && event->type() == QEvent::KeyPress) {
-        // Edit_prKeyDown: whatever key it is, the wording is now the user's own, and the place
-        // lists start again with the next "П".
-        punkts_.clear();
-        orgs_.clear();
-    } else if (event->type() == QEvent::Hide && DTP2->calendarWidget() && watched == DTP2->calendarWidget()->window()) {
+    if (event->type() == QEvent::Hide && DTP2->calendarWidget() && watched == DTP2->calendarWidget()->window()) {
         DTP2CloseUp();
     }
     return QWidget::eventFilter(watched, event);

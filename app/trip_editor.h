@@ -62,6 +62,8 @@ public Q_SLOTS:
     void SB12Click();
     void SpeedButton25Click();
     void SpeedButton30Click();
+    // The order wording's text changed by the clerk: both place lists are emptied.
+    void Edit_prKeyDown();
     void SE1Change();
     void DTP1Change();
     void DTP2CloseUp();

@@ -134,6 +134,30 @@ void prune_archives(const QString &folder, int copyGen, const QString &keep)
         QFile::remove(others[i]);
 }
 
+QStringList backupLeftovers(const QString &folder)
+{
+    // Exactly what the save routine makes of an archive's name (archive_name): a leading dot, "K",
+    // the date and time, ".cab", ".trv-tmp-" and six letters or digits.
+    static const QRegularExpression own(u"^\\.K\\d{8}-\\d{4}\\.cab\\.trv-tmp-[A-Za-z0-9]{6}$"_s);
+    QStringList out;
+    if (folder.isEmpty())
+        return out;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (own.match(name).hasMatch())
+            out.append(dir.filePath(name));
+    }
+    return out;
+}
+
+int removeBackupLeftovers(const QString &folder)
+{
+    int removed = 0;
+    for (const QString &path : backupLeftovers(folder))
+        removed += removeAbandonedTemporaryFile(path) ? 1 : 0;
+    return removed;
+}
+
 BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyGen, const QDateTime &moment)
 {
     BackupWrite w;
@@ -179,12 +203,14 @@ BackupWrite writeBackup(const QString &baseDir, const QString &folder, int copyG
         if (!add(advanceArchivePath(baseDir, year), backupNameOfAdvanceArchiveYear(year)))
             return w;
     }
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(folder)) {
         w.outcome = BackupWrite::FolderFailed;
         w.detail = u"Резервное копирование не может быть выполнено!\rНе удалось создать папку \"%1\"."_s.arg(
             QDir::toNativeSeparators(folder));
         return w;
     }
+    // What a killed backup left in the folder goes first, making room for the new archive.
+    removeBackupLeftovers(folder);
     w.archivePath = QDir(folder).filePath(archive_name(moment));
     const SaveResult saved = writeCabinet(w.archivePath, files);
     if (!saved) {

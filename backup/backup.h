@@ -49,6 +49,14 @@ QStringList listArchives(const QString &folder);
 // deleted stays, silently. `keep` is never deleted.
 void prune_archives(const QString &folder, int copyGen, const QString &keep = QString());
 
+// The partial archives a backup cut off (the program killed, the computer switched off) leaves
+// in the backup folder: hidden files ".K<yyyymmdd>-<hhmm>.cab.trv-tmp-" and six letters or digits,
+// a form only the program's save routine writes. Nothing else of the folder is one.
+QStringList backupLeftovers(const QString &folder);
+// Removes them, passing by one a running backup is writing (platform/atomic_file.h); gives how
+// many went. Called before every backup and at start.
+int removeBackupLeftovers(const QString &folder);
+
 struct BackupWrite
 {
     enum Outcome { Done, MissingTable, FolderFailed, WriteFailed } outcome = WriteFailed;

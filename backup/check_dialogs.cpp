@@ -24,6 +24,8 @@ QTableWidget *table(const QString &name, const QStringList &titles, QWidget *par
     t->setSelectionMode(QAbstractItemView::NoSelection);
     t->verticalHeader()->hide();
     t->setWordWrap(true);
+    // A wrapped note makes its row as tall as it needs.
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     for (int c = 1; c < titles.size(); ++c)
         t->horizontalHeader()->setSectionResizeMode(c, c == titles.size() - 1 ? QHeaderView::Stretch
@@ -46,6 +48,10 @@ void addRow(QTableWidget *t, const QStringList &cells, bool bad = false)
     }
 }
 
+// The names of entries in a note of the comparison are shortened to this many characters (a
+// purpose may be 200 long); the note's hint shows them whole.
+constexpr int kNoteNameLimit = 60;
+
 QString shownName(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -57,8 +63,8 @@ QString checkVerdict(const QString &archivePath, const BackupCheck &check)
 {
     if (!check.ok)
         return u"Копия \"%1\" не годится для восстановления:\n%2"_s.arg(shownName(archivePath), check.error);
-    return u"Копия \"%1\" исправна: каждая таблица прочитана и проверена, из нее можно восстановить базу данных."_s.arg(
-        shownName(archivePath));
+    return u"Копия \"%1\" исправна: %2. Из нее можно восстановить базу данных."_s.arg(shownName(archivePath),
+                                                                                      checkedTablesText(check.tables));
 }
 
 TF_checkcopy::TF_checkcopy(const QString &archivePath, const BackupCheck &check, QWidget *parent)
@@ -67,7 +73,7 @@ TF_checkcopy::TF_checkcopy(const QString &archivePath, const BackupCheck &check,
     setObjectName(u"TF_checkcopy"_s);
     setWindowTitle(u"Проверка резервной копии"_s);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    resize(760, 420);
+    resize(800, 520);
     Lab_result = new QLabel(checkVerdict(archivePath, check), this);
     Lab_result->setObjectName(u"Lab_result"_s);
     Lab_result->setWordWrap(true);
@@ -103,21 +109,26 @@ TF_compare::TF_compare(const QString &archivePath, const BaseComparison &c, QWid
     setObjectName(u"TF_compare"_s);
     setWindowTitle(u"Сравнение копии с текущей базой"_s);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    resize(760, 460);
+    resize(900, 560);
     auto *head = new QLabel(
         u"Так изменится база данных, если восстановить ее из копии \"%1\":"_s.arg(shownName(archivePath)), this);
     head->setWordWrap(true);
-    LV_compare =
-        table(u"LV_compare"_s, {u"Таблица"_s, u"Записей сейчас"_s, u"После восстановления"_s, QString()}, this);
+    LV_compare = table(u"LV_compare"_s,
+                       {u"Таблица"_s, u"Записей сейчас"_s, u"После восстановления"_s, u"Что изменится"_s}, this);
     auto count = [](int n) { return n < 0 ? u"нет"_s : QString::number(n); };
     for (const TableChange &t : c.tables) {
         QString note;
         if (!t.replaced)
             note = u"нет в копии: останется как есть"_s;
+        else if (t.byEntry)
+            note = entryChangeText(t, kNoteNameLimit);
         else if (t.rowsAfter < t.rowsNow)
             note = u"записей станет меньше на %1"_s.arg(t.rowsNow - std::max(t.rowsAfter, 0));
         addRow(LV_compare, {t.name, count(t.rowsNow), t.replaced ? count(t.rowsAfter) : count(t.rowsNow), note},
-               t.replaced && t.rowsAfter < t.rowsNow);
+               t.replaced && (t.rowsAfter < t.rowsNow || t.removed > 0));
+        // The hint holds the names whole.
+        if (t.replaced && t.byEntry)
+            LV_compare->item(LV_compare->rowCount() - 1, 3)->setToolTip(entryChangeText(t));
     }
     Lab_trips = new QLabel(
         u"Командировок сейчас %1, после восстановления %2: добавится %3, исчезнет %4, изменится %5."_s.arg(c.tripsNow)
@@ -128,6 +139,11 @@ TF_compare::TF_compare(const QString &archivePath, const BaseComparison &c, QWid
         this);
     Lab_trips->setObjectName(u"Lab_trips"_s);
     Lab_trips->setWordWrap(true);
+    Lab_advances = new QLabel(advancesWithoutTripText(c), this);
+    Lab_advances->setObjectName(u"Lab_advances"_s);
+    Lab_advances->setWordWrap(true);
+    Lab_advances->setStyleSheet(u"color: darkred"_s);
+    Lab_advances->setVisible(!Lab_advances->text().isEmpty());
     Btn_go = new QPushButton(u"Продолжить"_s, this);
     Btn_go->setObjectName(u"Btn_go"_s);
     Btn_cancel = new QPushButton(u"Отмена"_s, this);
@@ -140,6 +156,7 @@ TF_compare::TF_compare(const QString &archivePath, const BaseComparison &c, QWid
     layout->addWidget(head);
     layout->addWidget(LV_compare, 1);
     layout->addWidget(Lab_trips);
+    layout->addWidget(Lab_advances);
     for (const QString &p : c.problems) {
         auto *l = new QLabel(p, this);
         l->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "backup/restore.h"
 
 #include "backup/restore_journal.h"
+#include "platform/atomic_file.h"
 #include "platform/cabinet.h"
 #include "platform/memtable.h"
 #include "store/trip_archive.h"
@@ -26,8 +27,6 @@ namespace {
 
 using namespace restore_detail;
 
-// The money side's tables, which archives of earlier versions do not hold.
-constexpr TableId kMoneySide[] = {TableId::Avans, TableId::Norm, TableId::Kalend};
 // Every table of the data folder, in file-list order.
 QList<TableId> allTables()
 {
@@ -237,7 +236,7 @@ QString planRestore(const QList<CabinetEntry> &entries, const QString &shownArch
 // names until the end: no extra room for them).
 QString checkRoom(const QString &base, quint64 total, const QString &shownArchive)
 {
-    if (!QDir().mkpath(base))
+    if (!makePrivateFolder(base))
         return u"Не удалось создать папку данных \"%1\"."_s.arg(QDir::toNativeSeparators(base));
     const QStorageInfo storage(base);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && quint64(storage.bytesAvailable()) < total)
@@ -311,28 +310,6 @@ QString checkAllExtracted(const ScratchFolder &scratch, const RestorePlan &plan,
     return QString();
 }
 
-// An archive with trips but without the money side's tables was made before the program kept
-// advances: the advances of the trips it brings back are unknown, so those tables start empty
-// rather than keep rows of trips that are no longer there.
-QString prepareMoneySide(const ScratchFolder &scratch, const RestorePlan &plan, QList<TableId> &restoring)
-{
-    if (plan.entryOf[size_t(TableId::Kom)] < 0)
-        return QString();
-    for (TableId id : kMoneySide) {
-        if (plan.entryOf[size_t(id)] >= 0)
-            continue;
-        MemTable empty;
-        Tables::defineTable(id, empty);
-        empty.createTable();
-        QFile f(scratch.file(scratchName(id)));
-        if (!f.open(QIODevice::WriteOnly) || f.write(empty.toBytes()) < 0 || !f.flush())
-            return u"Файл \"%1\" не удалось подготовить во временной папке: %2."_s.arg(Tables::fileName(id),
-                                                                                       f.errorString());
-        restoring.append(id);
-    }
-    return QString();
-}
-
 // Keeping a current file of the data folder in the private folder, so that the restore can be
 // turned back until its last move.
 struct Keeping
@@ -364,6 +341,24 @@ QString keepingFailure(const Keeping &k, const QString &name, const QString &fol
                                                                                        systemError(k.error));
 }
 
+// The sizes and checksums of a move's files, for the next start to tell a file moved from one
+// lost.
+QString recordDigests(const ScratchFolder &scratch, RestoreJournal::Move &move)
+{
+    const std::optional<RestoreJournal::Digest> fresh = restoreFileDigest(scratch.file(move.fresh));
+    // A current file that is a link is kept as the link; it has no checksum of its own.
+    const QFileInfo kept(scratch.file(move.previous));
+    const std::optional<RestoreJournal::Digest> previous = move.previous.isEmpty() || kept.isSymLink()
+                                                               ? RestoreJournal::Digest{}
+                                                               : restoreFileDigest(scratch.file(move.previous));
+    if (!fresh || !previous)
+        return u"Файл \"%1\" во временной папке \"%2\" не удалось прочитать."_s.arg(
+            move.target, QDir::toNativeSeparators(scratch.path()));
+    move.freshDigest = *fresh;
+    move.previousDigest = *previous;
+    return QString();
+}
+
 // The moves of the journal, the current files kept beside them: the archive's years first, so
 // that a trip the restored table no longer holds is already there when it goes.
 QString planMoves(const QString &base, const ScratchFolder &scratch, const RestorePlan &plan,
@@ -372,19 +367,23 @@ QString planMoves(const QString &base, const ScratchFolder &scratch, const Resto
     const QString archiveFolder = u"папке архива \"%1\""_s.arg(QDir::toNativeSeparators(tripArchiveFolder(base)));
     for (const ArchiveYear &y : std::as_const(plan.years)) {
         const QString current = y.path(base);
-        RestoreJournal::Move move{y.scratch(), QString(), QDir(base).relativeFilePath(current)};
+        RestoreJournal::Move move{y.scratch(), QString(), QDir(base).relativeFilePath(current), {}, {}};
         const Keeping k = keepCurrent(current, scratch.file(y.previous()), y.previous(), move);
         if (k.failure != Keeping::Failure::None)
             return keepingFailure(k, y.fileName(), archiveFolder);
+        if (const QString e = recordDigests(scratch, move); !e.isEmpty())
+            return e;
         journal.moves.append(move);
     }
     const QString dataFolder = u"папке данных \"%1\""_s.arg(QDir::toNativeSeparators(base));
     for (TableId id : restoring) {
-        RestoreJournal::Move move{scratchName(id), QString(), Tables::fileName(id)};
+        RestoreJournal::Move move{scratchName(id), QString(), Tables::fileName(id), {}, {}};
         const Keeping k =
             keepCurrent(base + Tables::fileName(id), scratch.file(previousName(id)), previousName(id), move);
         if (k.failure != Keeping::Failure::None)
             return keepingFailure(k, Tables::fileName(id), dataFolder);
+        if (const QString e = recordDigests(scratch, move); !e.isEmpty())
+            return e;
         journal.moves.append(move);
     }
     return QString();
@@ -448,25 +447,37 @@ RestoreResult restoreArchive(const QString &archivePath, const QString &baseDir)
     if (const QString e = checkRoom(base, plan.total, shownArchive); !e.isEmpty())
         return refuse(e);
 
+    // The years of the archive go into the archive folder itself, never through a link.
+    if (!plan.years.isEmpty()) {
+        struct stat st = {};
+        const QString folder = tripArchiveFolder(base).chopped(1);
+        if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return refuse(
+                u"Папка архива \"%1\" является ссылкой на другую папку; годы архива командировок восстанавливаются только в папку архива внутри папки данных."_s
+                    .arg(QDir::toNativeSeparators(folder)));
+    }
+
     removeScratchFolders(base);
     ScratchFolder scratch(base);
     if (!scratch.ok())
         return refuse(u"Не удалось создать временную папку рядом с папкой данных \"%1\": %2."_s.arg(
             QDir::toNativeSeparators(base), systemError(scratch.error())));
+    // The private folder's name made durable, so that the journal never outlives it.
+    if (!syncPath(scratchParent(base), true))
+        return refuse(u"Временную папку \"%1\" не удалось записать на диск: %2."_s.arg(
+            QDir::toNativeSeparators(scratch.path()), systemError(errno)));
     if (const QString e = extractEntries(reader, scratch, plan, shownArchive); !e.isEmpty())
         return refuse(e);
 
     QList<TableId> restoring;
     if (const QString e = checkAllExtracted(scratch, plan, entries, shownArchive, restoring); !e.isEmpty())
         return refuse(e);
-    if (const QString e = prepareMoneySide(scratch, plan, restoring); !e.isEmpty())
-        return refuse(e);
 
     // The archive folder is made only now that everything has been checked; a failure before
     // the journal takes it away again.
     const QString archiveFolder = tripArchiveFolder(base);
     const bool madeArchiveFolder = !plan.years.isEmpty() && !QFileInfo(archiveFolder).isDir();
-    if (madeArchiveFolder && !QDir().mkpath(archiveFolder))
+    if (madeArchiveFolder && !makePrivateFolder(archiveFolder))
         return refuse(u"Не удалось создать папку архива \"%1\"."_s.arg(QDir::toNativeSeparators(archiveFolder)));
     MadeFolder madeFolder{madeArchiveFolder ? archiveFolder : QString()};
 

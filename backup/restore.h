@@ -6,7 +6,10 @@
 // cut off. Any failure leaves the data folder exactly as it was, and no temporary folder behind.
 // The years of the trips archive in the backup ("Архив\Командировки-<год>.dbm") and of the
 // archived payments ("Архив\Авансы-<год>.dbm") come back into the archive folder; archive years
-// the backup does not hold are left alone.
+// the backup does not hold are left alone. A table the backup does not hold keeps its current
+// file: an archive of the nine tables made before the money side leaves advances, norms and the
+// calendar as they are (the comparison before the restore names the advances whose trip the
+// restored base no longer has, backup/backup_check.h).
 #include "store/tables.h"
 
 #include <QList>

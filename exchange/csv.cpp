@@ -29,8 +29,15 @@ QString csvField(const QString &value, QChar separator)
 
 QString csvTextCell(const QString &value)
 {
-    if (!value.isEmpty() && QStringView(u"=+-@\t\r").contains(value.front()))
-        return u'\'' + value;
+    // A spreadsheet skips blanks of every kind (a no-break space, a byte order mark, a zero-width
+    // space) before it looks for a formula, so the first character that counts is the one after
+    // them.
+    for (const QChar c : value) {
+        if (QStringView(u"=+-@\t\r").contains(c))
+            return u'\'' + value;
+        if (!c.isSpace() && c.category() != QChar::Other_Format)
+            break;
+    }
     return value;
 }
 

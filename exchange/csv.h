@@ -18,8 +18,10 @@ QByteArray csvBytes(const ExportTable &table, QChar separator = u';');
 SaveResult writeCsv(const ExportTable &table, const QString &path);
 
 // A text cell as CSV carries it: a text that begins with "=", "+", "-", "@", a tab or a
-// carriage return would be taken for a formula by a spreadsheet program, so it gets a leading
-// apostrophe (which spreadsheets read as "this is text"). Numbers and dates are not text cells.
+// carriage return — after any blanks (spaces of every kind, a byte order mark, other invisible
+// format characters) — would be taken for a formula by a spreadsheet program, so it gets a
+// leading apostrophe (which spreadsheets read as "this is text"). Numbers and dates are not text
+// cells.
 QString csvTextCell(const QString &value);
 
 // One field quoted when it holds the separator, a quote, a line break or outer blanks.

@@ -136,11 +136,13 @@ ExportTable settlementsTable(const SettlementRegister &reg)
             name = u"Итого по "_s + l.fiokr;
         else if (l.kind == SettlementLine::GrandTotal)
             name = u"Итого за период"_s;
+        else if (l.kind == SettlementLine::Carried)
+            name = carriedLabel(l.fiokr, reg.from());
         const bool trip = l.kind == SettlementLine::Trip;
+        const bool carried = l.kind == SettlementLine::Carried;
         t.rows.append({name, trip ? QVariant(l.datn) : QVariant(), trip ? QVariant(l.datk) : QVariant(),
-                       money(l.issued), trip && !l.hasReport ? QVariant() : money(l.spent),
-                       l.balance.units > 0 ? money(l.balance) : QVariant(),
-                       l.balance.units < 0 ? money(Money() - l.balance) : QVariant(),
+                       money(l.issued), carried || (trip && !l.hasReport) ? QVariant() : money(l.spent),
+                       money(l.remainder), money(l.overspend),
                        trip && l.hasReport ? QVariant(wholeDay(l.reported)) : QVariant(),
                        trip ? QVariant(lateText(l.lateDays)) : QVariant()});
     }

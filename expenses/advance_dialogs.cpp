@@ -8,6 +8,7 @@
 #include "platform/report/view.h"
 #include "platform/widgets/fields.h"
 #include "store/tables.h"
+#include "store/work_calendar.h"
 #include "templates/templates.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -102,6 +104,39 @@ QLabel *wrapped(const QString &name, QWidget *parent)
     return l;
 }
 
+// Whether two payments of one trip are the same payment (their place in the list aside).
+bool samePayment(const Tavans &a, const Tavans &b)
+{
+    return a.vid == b.vid && a.sum == b.sum && a.datv == b.datv && a.nomko == b.nomko;
+}
+
+// `from` without one payment equal to each of `less`.
+QList<Tavans> withoutPayments(QList<Tavans> from, const QList<Tavans> &less)
+{
+    for (const Tavans &x : less) {
+        for (qsizetype i = 0; i < from.size(); ++i) {
+            if (samePayment(from[i], x)) {
+                from.removeAt(i);
+                break;
+            }
+        }
+    }
+    return from;
+}
+
+} // namespace
+
+QList<Tavans> rebasePayments(const QList<Tavans> &shown, const QList<Tavans> &loaded, const QList<Tavans> &now)
+{
+    // What the window added and what it deleted, laid over what the base holds now: another
+    // clerk's payments stay, the window's own stay as typed.
+    const QList<Tavans> added = withoutPayments(shown, loaded);
+    const QList<Tavans> deleted = withoutPayments(loaded, shown);
+    return withoutPayments(now, deleted) + added;
+}
+
+namespace {
+
 QHBoxLayout *okCancel(QPushButton *&ok, QPushButton *&cancel, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
@@ -146,11 +181,55 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
     CB_odnodn = new QCheckBox(u"Выплачивать суточные за однодневную командировку по России"_s, this);
     CB_odnodn->setObjectName(u"CB_odnodn"_s);
     g->addWidget(CB_odnodn, 3, 0, 1, 3);
+    SE_odnodnz = new QSpinBox(this);
+    SE_odnodnz->setObjectName(u"SE_odnodnz"_s);
+    SE_odnodnz->setRange(0, 100);
+    SE_odnodnz->setSuffix(u" %"_s);
+    QLabel *shareLabel = buddyLabel(
+        u"Однодневная командировка за границу (возвращение в тот же день): суточные в размере нормы за границей"_s,
+        SE_odnodnz, this);
+    shareLabel->setWordWrap(true);
+    g->addWidget(shareLabel, 4, 0, 1, 2);
+    g->addWidget(SE_odnodnz, 4, 2);
+    CB_vozvr =
+        new QCheckBox(u"День пересечения границы при возвращении в Россию оплачивать по норме по России"_s, this);
+    CB_vozvr->setObjectName(u"CB_vozvr"_s);
+    g->addWidget(CB_vozvr, 5, 0, 1, 3);
     auto *limits =
         new QLabel(u"Не облагаются НДФЛ суточные до 700 руб. в день по России и до 2 500 руб. за границей."_s, this);
     limits->setWordWrap(true);
-    g->addWidget(limits, 4, 0, 1, 3);
+    g->addWidget(limits, 6, 0, 1, 3);
     top->addWidget(general);
+
+    auto *account = new QGroupBox(u"Учет авансов"_s, this);
+    auto *ag = new QGridLayout(account);
+    CB_avfrom = new QCheckBox(u"Учитывать авансы с"_s, this);
+    CB_avfrom->setObjectName(u"CB_avfrom"_s);
+    DTP_avfrom = dateField(u"DTP_avfrom"_s, this, today());
+    L_avfrom = wrapped(u"L_avfrom"_s, this);
+    {
+        const StoredAdvancesFrom stored = storedAdvancesFrom(tables);
+        const std::optional<DayCount> first = firstAdvanceDay(tables);
+        QString hint = u"Командировки, начатые раньше этой даты, долгом сотрудника не считаются. Без даты авансы "
+                       u"учитываются с первой командировки, по которой выдан аванс"_s +
+                       (first ? u" (%1)."_s.arg(formatDate(dateFromDayCount(*first), u"dd.mm.yyyy"))
+                              : u" (авансов еще не выдавали)."_s);
+        if (!stored.problem.isEmpty())
+            hint = stored.problem + u" "_s + hint;
+        L_avfrom->setText(hint);
+        if (norms_.advancesFrom != 0)
+            DTP_avfrom->setDate(dateFromDayCount(norms_.advancesFrom));
+        else if (first)
+            DTP_avfrom->setDate(dateFromDayCount(*first));
+    }
+    CB_avfrom->setChecked(norms_.advancesFrom != 0);
+    DTP_avfrom->setEnabled(CB_avfrom->isChecked());
+    connect(CB_avfrom, &QCheckBox::toggled, DTP_avfrom, &QWidget::setEnabled);
+    ag->addWidget(CB_avfrom, 0, 0);
+    ag->addWidget(DTP_avfrom, 0, 1);
+    ag->setColumnStretch(2, 1);
+    ag->addWidget(L_avfrom, 1, 0, 1, 3);
+    top->addWidget(account);
 
     auto *exc = new QGroupBox(u"Нормы для отдельных пунктов назначения"_s, this);
     auto *e = new QVBoxLayout(exc);
@@ -199,16 +278,21 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
     Edit_kvr->setText(money(norms_.lodgingRussia));
     Edit_kvz->setText(money(norms_.lodgingAbroad));
     CB_odnodn->setChecked(norms_.oneDayDaily);
+    SE_odnodnz->setValue(norms_.oneDayAbroadPercent);
+    CB_vozvr->setChecked(norms_.returnDayRussia);
     showExceptions();
-    const std::pair<QWidget *, QString> names[] = {{Edit_sutr, u"Суточные за день по России"_s},
-                                                   {Edit_sutz, u"Суточные за день за границей"_s},
-                                                   {Edit_kvr, u"Проживание за ночь по России"_s},
-                                                   {Edit_kvz, u"Проживание за ночь за границей"_s},
-                                                   {LV_isk, u"Нормы для отдельных пунктов назначения"_s},
-                                                   {CB_punkt, u"Пункт назначения"_s},
-                                                   {CB_zagr, u"Место"_s},
-                                                   {Edit_sut, u"Суточные пункта назначения"_s},
-                                                   {Edit_kv, u"Проживание пункта назначения"_s}};
+    const std::pair<QWidget *, QString> names[] = {
+        {Edit_sutr, u"Суточные за день по России"_s},
+        {Edit_sutz, u"Суточные за день за границей"_s},
+        {Edit_kvr, u"Проживание за ночь по России"_s},
+        {Edit_kvz, u"Проживание за ночь за границей"_s},
+        {SE_odnodnz, u"Суточные за однодневную командировку за границу, % нормы"_s},
+        {DTP_avfrom, u"Дата начала учета авансов"_s},
+        {LV_isk, u"Нормы для отдельных пунктов назначения"_s},
+        {CB_punkt, u"Пункт назначения"_s},
+        {CB_zagr, u"Место"_s},
+        {Edit_sut, u"Суточные пункта назначения"_s},
+        {Edit_kv, u"Проживание пункта назначения"_s}};
     for (const auto &[w, name] : names)
         w->setAccessibleName(name);
 
@@ -297,6 +381,18 @@ void TF_norm::B_okClick()
     norms_.lodgingRussia = *kvr;
     norms_.lodgingAbroad = *kvz;
     norms_.oneDayDaily = CB_odnodn->isChecked();
+    norms_.oneDayAbroadPercent = SE_odnodnz->value();
+    norms_.returnDayRussia = CB_vozvr->isChecked();
+    norms_.advancesFrom = 0;
+    if (CB_avfrom->isChecked()) {
+        if (DTP_avfrom->date() > today()) {
+            messages_.warning(u"Дата начала учета авансов: %1 — позже сегодняшнего дня; укажите прошедшую дату или "
+                              u"снимите флажок."_s.arg(formatDate(DTP_avfrom->date(), u"dd.mm.yyyy")));
+            DTP_avfrom->setFocus();
+            return;
+        }
+        norms_.advancesFrom = toDayCount(DTP_avfrom->date());
+    }
     if (tables_.isShared()) {
         const Norms now = readNorms(tables_);
         if (!(now == loaded_)) {
@@ -319,6 +415,9 @@ TF_vydacha::TF_vydacha(Tables &tables, Messages &messages, const Tkom &trip, Mon
     , trip_(trip)
     , payments_(tripAdvancesWithArchive(tables, trip.fiokr, trip.datn))
     , loaded_(payments_)
+    , carried_(previousBalance(tables, trip.fiokr, trip.datn))
+    , storedFrom_(storedAdvancesFrom(tables).day)
+    , recordedFrom_(advancesRecordedFrom(tables))
 {
     setObjectName(u"F_vydacha"_s);
     setWindowTitle(u"Выдача аванса"_s);
@@ -391,9 +490,24 @@ void TF_vydacha::showPayments()
     }
     for (int c = 0; c < 5; ++c)
         LV_pl->resizeColumnToContents(c);
+    // The employee's account of advances: what earlier trips leave, and this trip's own balance
+    // when it starts on or after the date from which advances are recorded (which, while none is
+    // set and none was entered before, is this trip once its first payment is saved).
     const TripAdvance sum = summarize(payments_);
-    const Money balance = tripBalance(sum, trip_.sum);
-    QString text = u"Выдано: %1 руб."_s.arg(money(sum.issued));
+    std::optional<DayCount> from = recordedFrom_;
+    if (!storedFrom_ && !payments_.isEmpty() && (!from || trip_.datn < *from))
+        from = wholeDay(trip_.datn);
+    const bool counted = from && wholeDay(trip_.datn) >= *from;
+    const Money balance = carried_ + (counted ? tripBalance(sum, trip_.sum) : Money());
+    QString text;
+    if (carried_.units > 0)
+        text += u"С прежних командировок остаток: %1 руб.  "_s.arg(money(carried_));
+    else if (carried_.units < 0)
+        text += u"С прежних командировок перерасход: %1 руб.  "_s.arg(money(Money() - carried_));
+    text += u"Выдано: %1 руб."_s.arg(money(sum.issued));
+    if (!counted && !payments_.isEmpty() && from)
+        text += u"  Командировка начата до начала учета авансов (%1): ее выплаты в расчетах не учитываются."_s.arg(
+            formatDate(dateFromDayCount(*from), u"dd.mm.yyyy"));
     if (!trip_.sum.isZero() || trip_.datot != 0) {
         text += u"  Израсходовано по отчету: %1 руб."_s.arg(money(trip_.sum));
         if (balance.units > 0)
@@ -436,19 +550,30 @@ void TF_vydacha::B_delClick()
     showPayments();
 }
 
+void TF_vydacha::reloadPayments()
+{
+    const QList<Tavans> now = tripAdvancesWithArchive(tables_, trip_.fiokr, trip_.datn);
+    payments_ = rebasePayments(payments_, loaded_, now);
+    loaded_ = now;
+    showPayments();
+}
+
 void TF_vydacha::B_okClick()
 {
-    if (tables_.isShared()) {
-        const QList<Tavans> now = tripAdvancesWithArchive(tables_, trip_.fiokr, trip_.datn);
-        if (now != loaded_) {
-            messages_.error(
-                u"Другой пользователь тем временем изменил выплаты по командировке сотрудника %1 с %2. Ваше изменение не сохранено; введенные выплаты остались в окне — проверьте их и сохраните снова."_s
-                    .arg(trip_.fiokr.str(), dateFromDayCount(trip_.datn).toString(u"dd.MM.yyyy"_s)));
-            loaded_ = now;
-            return;
-        }
+    if (tables_.isShared() && tripAdvancesWithArchive(tables_, trip_.fiokr, trip_.datn) != loaded_) {
+        messages_.error(
+            u"Другой пользователь тем временем изменил выплаты по командировке сотрудника %1 с %2. Ваше изменение не сохранено; в окне теперь его выплаты и введенные вами — проверьте их и сохраните снова."_s
+                .arg(trip_.fiokr.str(), dateFromDayCount(trip_.datn).toString(u"dd.MM.yyyy"_s)));
+        reloadPayments();
+        return;
     }
-    setTripAdvances(tables_, trip_.fiokr, trip_.datn, payments_);
+    // Only the payments the window shows are replaced: every row of the trip it holds was loaded
+    // into it (on a shared base the server refuses a change of a row it did not load).
+    if (!setTripAdvances(tables_, trip_.fiokr, trip_.datn, payments_)) {
+        // Refused and told; the server's payments are read, the typed ones stay beside them.
+        reloadPayments();
+        return;
+    }
     accept();
 }
 
@@ -516,6 +641,18 @@ TF_raschet::TF_raschet(Tables &tables, Messages &messages, const Tkom &trip, TF_
     L_itog = wrapped(u"L_itog"_s, this);
     L_itog->setFont(bold);
     top->addWidget(L_itog);
+    L_srok = wrapped(u"L_srok"_s, this);
+    if (trip.datk != 0) {
+        const WorkCalendar calendar(calendarDays(tables.kbm_kalend));
+        const QDate end = dateFromDayCount(trip.datk);
+        QList<int> unknown;
+        addUnknownYears(unknown, calendar, end, QDate());
+        const QString note = unknownCalendarNote(unknown);
+        L_srok->setText(u"Авансовый отчет — не позднее %1 (три рабочих дня после возвращения)."_s.arg(
+                            formatDate(reportDueDate(calendar, end), u"dd.mm.yyyy")) +
+                        (note.isEmpty() ? QString() : u"\n"_s + note));
+    }
+    top->addWidget(L_srok);
 
     auto *buttons = new QHBoxLayout;
     B_print = button(u"B_print"_s, u"Печать..."_s, this);
@@ -546,13 +683,20 @@ TF_raschet::TF_raschet(Tables &tables, Messages &messages, const Tkom &trip, TF_
 void TF_raschet::showLines()
 {
     const AdvanceEstimate &e = estimate_;
-    if (e.days == 0 && trip_.srok == 1)
+    if (e.days == 0 && trip_.srok == 1) {
         L_sut->setText(u"однодневная командировка по России: суточные не выплачиваются"_s);
-    else
-        L_sut->setText(u"%1 руб. × %2 дн."_s.arg(money(e.norm.daily)).arg(e.days) +
-                       (e.taxableDaily().isZero()
-                            ? QString()
-                            : u"; сверх необлагаемого размера %1 руб."_s.arg(money(e.taxableDaily()))));
+    } else {
+        QString s = u"%1 руб. × %2 дн."_s.arg(money(e.dailyRate())).arg(e.normDays());
+        if (e.dailyPercent != 100)
+            s += u" (%1 % нормы %2 руб.: однодневная командировка за границу)"_s.arg(e.dailyPercent)
+                     .arg(money(e.norm.daily));
+        if (e.returnDays > 0)
+            s += u"; %1 руб. × %2 дн. — день возвращения в Россию по норме по России"_s.arg(money(e.returnDaily))
+                     .arg(e.returnDays);
+        if (!e.taxableDaily().isZero())
+            s += u"; сверх необлагаемого размера %1 руб."_s.arg(money(e.taxableDaily()));
+        L_sut->setText(s);
+    }
     L_kv->setText(e.norm.lodging.isZero() ? u"норма не задана; %1 ноч."_s.arg(e.nights)
                                           : u"%1 руб. × %2 ноч."_s.arg(money(e.norm.lodging)).arg(e.nights));
     Edit_sut->setText(money(e.daily));

@@ -11,6 +11,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -18,6 +19,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTreeWidget;
 
 namespace trv {
@@ -40,13 +42,18 @@ public:
     QLineEdit *Edit_kvr = nullptr;  // lodging a night within Russia
     QLineEdit *Edit_kvz = nullptr;  // abroad
     QCheckBox *CB_odnodn = nullptr; // a one-day trip within Russia gets the daily allowance
-    QTreeWidget *LV_isk = nullptr;  // the exceptions
-    QComboBox *CB_punkt = nullptr;  // an entry of the destinations book
-    QComboBox *CB_zagr = nullptr;   // «по России» / «за границей»
-    QLineEdit *Edit_sut = nullptr;  // the exception's daily allowance
-    QLineEdit *Edit_kv = nullptr;   // the exception's lodging
-    QPushButton *B_add = nullptr;   // «Добавить»: adds or replaces the exception of that destination
-    QPushButton *B_del = nullptr;   // «Удалить»
+    QSpinBox *SE_odnodnz = nullptr; // a one-day trip abroad: percentage of the norm abroad
+    QCheckBox *CB_vozvr = nullptr;  // the day of crossing back into Russia at the norm within Russia
+    QCheckBox *CB_avfrom = nullptr; // the date from which advances are recorded is set
+    QDateEdit *DTP_avfrom = nullptr;
+    QLabel *L_avfrom = nullptr;    // what the date means, and the date in force without it
+    QTreeWidget *LV_isk = nullptr; // the exceptions
+    QComboBox *CB_punkt = nullptr; // an entry of the destinations book
+    QComboBox *CB_zagr = nullptr;  // «по России» / «за границей»
+    QLineEdit *Edit_sut = nullptr; // the exception's daily allowance
+    QLineEdit *Edit_kv = nullptr;  // the exception's lodging
+    QPushButton *B_add = nullptr;  // «Добавить»: adds or replaces the exception of that destination
+    QPushButton *B_del = nullptr;  // «Удалить»
     QPushButton *B_ok = nullptr;
     QPushButton *B_cancel = nullptr;
 
@@ -65,6 +72,11 @@ private:
     // The norms as they were when the dialog opened (a shared base: see TF_vydacha::loaded_).
     Norms loaded_;
 };
+
+// The payments a window shows once the base's payments of the trip went from `loaded` (what the
+// window loaded) to `now`: `now`, less the payments the window deleted, plus the ones it added
+// (`shown` against `loaded`, a payment by its kind, sum, date and order number).
+QList<Tavans> rebasePayments(const QList<Tavans> &shown, const QList<Tavans> &loaded, const QList<Tavans> &now);
 
 // «Выдача аванса»: the payments of one trip. OK writes them into the advances table.
 class TF_vydacha : public QDialog
@@ -96,6 +108,9 @@ public Q_SLOTS:
 
 private:
     void showPayments();
+    // What the base holds now of the trip's payments, with the window's own additions and
+    // deletions laid over it (rebasePayments); the window loaded them now.
+    void reloadPayments();
     Tables &tables_;
     Messages &messages_;
     Tkom trip_;
@@ -103,6 +118,8 @@ private:
     // The payments as they were when the dialog opened: on a shared base another clerk's change
     // of them that arrived meanwhile is not overwritten unseen.
     QList<Tavans> loaded_;
+    Money carried_;                                     // the employee's balance from earlier trips (previousBalance)
+    std::optional<DayCount> storedFrom_, recordedFrom_; // the norms' setting; the date in force
 };
 
 // «Расчет аванса»: the estimate of the selected trip, each line editable, printed as «Расчет
@@ -123,6 +140,7 @@ public:
     QLineEdit *Edit_pr = nullptr;
     QLineEdit *Edit_dr = nullptr;
     QLabel *L_itog = nullptr;       // the total in figures and words
+    QLabel *L_srok = nullptr;       // the report's due date (and a note when the year is not known)
     QPushButton *B_print = nullptr; // «Печать...»
     QPushButton *B_vyd = nullptr;   // «Выдать аванс...»
     QPushButton *B_close = nullptr;

@@ -7,6 +7,7 @@
 #include "refbooks/employee.h"
 #include "store/advances.h"
 #include "store/tables.h"
+#include "store/work_calendar.h"
 
 #include <QHash>
 
@@ -35,11 +36,23 @@ QString rublesInText(Money m)
     return estimateAmountText(m).replace(u' ', nbsp) + nbsp + u"руб."_s;
 }
 
+// "2 500,00 руб. × 4 ночи"; without a norm "норма не задана; 4 ночи", as the dialog says it.
 QString basis(Money rate, int count, const QString &one, const QString &few, const QString &many)
 {
     if (rate.isZero() && count == 0)
         return QString();
+    if (rate.isZero())
+        return u"норма не задана; "_s + countText(count, one, few, many);
     return rublesInText(rate) + u" × "_s + countText(count, one, few, many);
+}
+
+// A trip of one day has no night to pay for, whatever the norm.
+QString lodgingBasis(const AdvanceEstimateReport &r)
+{
+    const AdvanceEstimate &e = r.estimate();
+    if (e.nights == 0)
+        return r.trip().srok <= 1 ? u"однодневная командировка"_s : QString();
+    return basis(e.norm.lodging, e.nights, u"ночь"_s, u"ночи"_s, u"ночей"_s);
 }
 
 QString dailyBasis(const AdvanceEstimateReport &r)
@@ -47,7 +60,12 @@ QString dailyBasis(const AdvanceEstimateReport &r)
     const AdvanceEstimate &e = r.estimate();
     if (e.days == 0 && r.trip().srok == 1)
         return u"однодневная командировка по России"_s;
-    QString s = basis(e.norm.daily, e.days, u"день"_s, u"дня"_s, u"дней"_s);
+    QString s = basis(e.dailyRate(), e.normDays(), u"день"_s, u"дня"_s, u"дней"_s);
+    if (e.dailyPercent != 100)
+        s += u" (%1 % нормы "_s.arg(e.dailyPercent) + rublesInText(e.norm.daily) + u": возвращение в тот же день)"_s;
+    if (e.returnDays > 0)
+        s += u"; "_s + basis(e.returnDaily, e.returnDays, u"день"_s, u"дня"_s, u"дней"_s) +
+             u" за день возвращения в Россию по норме по России"_s;
     if (!e.taxableDaily().isZero())
         s += u"; сверх необлагаемого размера "_s + rublesInText(e.taxableDaily());
     return s;
@@ -94,30 +112,47 @@ const QHash<QString, Getter> &getters()
         {u"mesto"_s, [](const AdvanceEstimateReport &r) { return Value(place(r)); }},
         {u"sut_osn"_s, [](const AdvanceEstimateReport &r) { return Value(dailyBasis(r)); }},
         {u"sut_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().daily)); }},
-        {u"kv_osn"_s,
-         [](const AdvanceEstimateReport &r) {
-             const AdvanceEstimate &e = r.estimate();
-             return Value(basis(e.norm.lodging, e.nights, u"ночь"_s, u"ночи"_s, u"ночей"_s));
-         }},
+        {u"kv_osn"_s, [](const AdvanceEstimateReport &r) { return Value(lodgingBasis(r)); }},
         {u"kv_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().lodging)); }},
         {u"pr_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().travel)); }},
         {u"dr_sum"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().other)); }},
         {u"itogo"_s, [](const AdvanceEstimateReport &r) { return Value(estimateAmountText(r.estimate().total())); }},
         {u"itogo_prop"_s,
-         [](const AdvanceEstimateReport &r) { return Value(amountInWordsWithKopecks(r.estimate().total())); }},
+         [](const AdvanceEstimateReport &r) {
+             // The kopecks stay on the line of their "руб.": "… руб. 98 коп." never splits.
+             QString words = amountInWordsWithKopecks(r.estimate().total());
+             const qsizetype at = words.lastIndexOf(u" руб. "_s);
+             if (at >= 0)
+                 words.replace(at + 5, 1, QChar(0x00A0)).replace(words.size() - 5, 1, QChar(0x00A0));
+             return Value(words);
+         }},
         {u"data_rasch"_s, [](const AdvanceEstimateReport &) { return Value(formatDate(today(), u"dd.mm.yyyy")); }},
+        {u"srok_otch"_s,
+         [](const AdvanceEstimateReport &r) {
+             return r.reportDue().isValid() ? Value(formatDate(r.reportDue(), u"dd.mm.yyyy")) : Value(QString());
+         }},
     };
     return table;
 }
 
 } // namespace
 
+Money AdvanceEstimate::dailyRate() const
+{
+    if (dailyPercent >= 100 || norm.daily.units <= 0)
+        return norm.daily;
+    // To the kopeck (100 units), half up.
+    const qint64 kop = (norm.daily.units * std::max(dailyPercent, 0) + 5000) / 10000;
+    return Money::fromUnits(kop * 100);
+}
+
 Money AdvanceEstimate::taxableDaily() const
 {
-    const Money limit = norm.abroad ? kTaxFreeDailyAbroad : kTaxFreeDailyRussia;
-    if (days <= 0 || norm.daily <= limit)
-        return Money();
-    return timesCount(norm.daily - limit, days);
+    auto above = [](Money rate, Money limit, int count) {
+        return count > 0 && rate > limit ? timesCount(rate - limit, count) : Money();
+    };
+    return above(dailyRate(), norm.abroad ? kTaxFreeDailyAbroad : kTaxFreeDailyRussia, normDays()) +
+           above(returnDaily, kTaxFreeDailyRussia, returnDays);
 }
 
 Money timesCount(Money rate, int count)
@@ -133,10 +168,20 @@ void recompute(AdvanceEstimate &e, const Norms &norms, const Tkom &trip)
 {
     const int srok = trip.srok;
     e.days = srok;
+    e.dailyPercent = 100;
+    e.returnDays = 0;
+    e.returnDaily = Money();
     if (srok == 1 && !e.norm.abroad && !norms.oneDayDaily)
         e.days = 0;
+    if (srok == 1 && e.norm.abroad)
+        e.dailyPercent = std::clamp(norms.oneDayAbroadPercent, 0, 100);
+    if (srok >= 2 && e.norm.abroad && norms.returnDayRussia) {
+        e.returnDays = 1;
+        e.returnDaily = norms.dailyRussia;
+    }
     e.nights = std::max(srok - 1, 0);
-    e.daily = timesCount(e.norm.daily, e.days);
+    const Money atNorm = timesCount(e.dailyRate(), e.normDays()), atReturn = timesCount(e.returnDaily, e.returnDays);
+    e.daily = Money::fromUnits(std::min(atNorm.units + atReturn.units, kMaxAdvanceAmount.units));
     e.lodging = timesCount(e.norm.lodging, e.nights);
 }
 
@@ -158,7 +203,7 @@ AdvanceEstimate estimateAdvance(const Norms &norms, const Tkom &trip, bool abroa
 
 QString estimateAmountText(Money m)
 {
-    return moneyText(m);
+    return rublesText(m);
 }
 
 QString amountInWordsWithKopecks(Money m)
@@ -181,6 +226,8 @@ AdvanceEstimateReport::AdvanceEstimateReport(const AdvanceEstimate &estimate, co
         tabn_ = found.tabn;
         dolgn_ = found.dolgn;
     }
+    if (trip.datk != 0)
+        reportDue_ = reportDueDate(WorkCalendar(calendarDays(tables.kbm_kalend)), dateFromDayCount(trip.datk));
 }
 
 std::optional<report::Value> AdvanceEstimateReport::rep_raschetGetValue(const QString &name) const

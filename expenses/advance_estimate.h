@@ -20,20 +20,29 @@ class Tables;
 struct AdvanceEstimate
 {
     AppliedNorm norm;
-    int days = 0;   // days of the daily allowance
-    int nights = 0; // nights of lodging
-    Money daily;    // each line as it stands (computed, then as the clerk changed it)
+    int days = 0;           // days of the daily allowance, the day of return among them
+    int nights = 0;         // nights of lodging
+    int dailyPercent = 100; // of the norm a day: a one-day trip abroad gets the norms' share
+    int returnDays = 0;     // of `days`, those at the norm within Russia (the day of crossing back)
+    Money returnDaily;      // that norm
+    Money daily;            // each line as it stands (computed, then as the clerk changed it)
     Money lodging;
     Money travel;
     Money other;
 
     Money total() const { return daily + lodging + travel + other; }
+    // The allowance a day at the trip's norm (its share for a one-day trip abroad), to the kopeck.
+    Money dailyRate() const;
+    // The days at the trip's norm.
+    int normDays() const { return days - returnDays; }
     // The part of the daily allowance above the tax-free limit (taxable), 0 when within it.
     Money taxableDaily() const;
 };
 
 // The estimate computed from the norms: days = srok (none for a one-day trip within Russia
-// unless the norms pay it), nights = srok − 1; travel and other costs 0.
+// unless the norms pay it), nights = srok − 1; travel and other costs 0. Abroad a one-day trip
+// gets the norms' share of the norm abroad, and a longer one, when the norms say so, its last day
+// (the day of crossing back into Russia) at the general norm within Russia.
 AdvanceEstimate estimateAdvance(const Norms &norms, const Tkom &trip);
 // The same with the general norm of the place the clerk chose.
 AdvanceEstimate estimateAdvance(const Norms &norms, const Tkom &trip, bool abroad);
@@ -63,6 +72,8 @@ public:
     const QString &fio() const { return fio_; }
     const QString &tabn() const { return tabn_; }
     const QString &dolgn() const { return dolgn_; }
+    // The last day to hand in the advance report (the third working day after the trip's end).
+    QDate reportDue() const { return reportDue_; }
 
 private:
     AdvanceEstimate estimate_;
@@ -71,6 +82,7 @@ private:
     QString fio_;
     QString tabn_;
     QString dolgn_;
+    QDate reportDue_;
 };
 
 } // namespace trv

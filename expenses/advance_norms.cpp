@@ -1,11 +1,26 @@
 #include "expenses/advance_norms.h"
 
+#include "store/advances.h"
 #include "store/tables.h"
 #include "store/trip.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace trv {
+namespace {
+
+// The rows of the norms table without a destination: `zagr` tells the general norms within
+// Russia and abroad from the settings of trips abroad, whose value is in `odnodn`.
+enum GeneralRow : int {
+    RowRussia = 0,
+    RowAbroad = 1,
+    RowOneDayAbroadPercent = 10, // the percentage of the norm abroad for a one-day trip abroad
+    RowReturnDayRussia = 11,     // 1: the day of crossing back at the norm within Russia
+};
+
+} // namespace
 
 Norms readNorms(Tables &tables)
 {
@@ -18,17 +33,25 @@ Norms readNorms(Tables &tables)
     const int punkt = t.fieldIndex(u"punkt"), zagr = t.fieldIndex(u"zagr"), sut = t.fieldIndex(u"sut"),
               kvart = t.fieldIndex(u"kvart"), odnodn = t.fieldIndex(u"odnodn");
     for (t.first(); !t.eof(); t.next()) {
-        const bool abroad = t.asInteger(zagr) != 0;
+        if (t.asInteger(zagr) == kNormRowAdvancesFrom)
+            continue;
         const QString p = t.asString(punkt);
-        if (p.isEmpty()) {
+        const int row = t.asInteger(zagr);
+        const bool abroad = row != RowRussia;
+        if (p.isEmpty() && row == RowOneDayAbroadPercent) {
+            n.oneDayAbroadPercent = std::clamp(int(t.asInteger(odnodn)), 0, 100);
+        } else if (p.isEmpty() && row == RowReturnDayRussia) {
+            n.returnDayRussia = t.asInteger(odnodn) != 0;
+        } else if (p.isEmpty() && (row == RowRussia || row == RowAbroad)) {
             (abroad ? n.dailyAbroad : n.dailyRussia) = t.asCurrency(sut);
             (abroad ? n.lodgingAbroad : n.lodgingRussia) = t.asCurrency(kvart);
             if (!abroad)
                 n.oneDayDaily = t.asInteger(odnodn) != 0;
-        } else {
+        } else if (!p.isEmpty()) {
             n.exceptions.append({p, abroad, t.asCurrency(sut), t.asCurrency(kvart)});
         }
     }
+    n.advancesFrom = storedAdvancesFrom(tables).day.value_or(0);
     return n;
 }
 
@@ -59,9 +82,29 @@ bool writeNorms(Tables &tables, const Norms &norms)
     };
     put(QString(), false, norms.dailyRussia, norms.lodgingRussia, norms.oneDayDaily);
     put(QString(), true, norms.dailyAbroad, norms.lodgingAbroad, false);
+    auto setting = [&](GeneralRow row, int value) {
+        t.append();
+        t.setString(punkt, QString());
+        t.setInteger(zagr, row);
+        t.setCurrency(sut, Money());
+        t.setCurrency(kvart, Money());
+        t.setInteger(odnodn, value);
+        if (!t.post())
+            t.cancel();
+    };
+    setting(RowOneDayAbroadPercent, std::clamp(norms.oneDayAbroadPercent, 0, 100));
+    setting(RowReturnDayRussia, norms.returnDayRussia ? 1 : 0);
     for (const NormException &e : norms.exceptions) {
         if (!e.punkt.trimmed().isEmpty())
             put(e.punkt.trimmed(), e.abroad, e.daily, e.lodging, false);
+    }
+    if (norms.advancesFrom != 0) {
+        t.append();
+        t.setString(punkt, advancesFromText(norms.advancesFrom));
+        t.setInteger(zagr, kNormRowAdvancesFrom);
+        t.setInteger(odnodn, 0);
+        if (!t.post())
+            t.cancel();
     }
     tables.MarkTableChanged(TableId::Norm);
     return true;

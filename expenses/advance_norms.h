@@ -1,8 +1,12 @@
 #pragma once
 // The per-diem norms of the office: the daily allowance within Russia and abroad, the lodging
-// norm per night, whether a one-day trip within Russia gets a daily allowance, and exceptions by
-// destination. Kept in the norms table; an empty table gives the defaults (700 and 2 500 rubles a
-// day: the limits free of personal income tax).
+// norm per night, whether a one-day trip within Russia gets a daily allowance, the share of the
+// norm abroad for a one-day trip abroad and whether the day of crossing back into Russia is paid
+// at the norm within Russia, exceptions by destination, and the date from which advances are
+// recorded. Kept in the norms table; an empty table gives the defaults (700 and 2 500 rubles a
+// day: the limits free of personal income tax; 50 % for a trip abroad with the return the same
+// day; the day of return at the Russian norm).
+#include "platform/daycount.h"
 #include "platform/money.h"
 
 #include <QList>
@@ -16,6 +20,8 @@ struct Tkom;
 // The tax-free limits of the daily allowance, and the defaults of the norms.
 constexpr Money kTaxFreeDailyRussia = Money::fromRubles(700);
 constexpr Money kTaxFreeDailyAbroad = Money::fromRubles(2500);
+// A trip abroad with the return the same day: this percentage of the norm abroad.
+constexpr int kOneDayAbroadPercent = 50;
 
 // The norm for one destination: it applies to a trip whose destinations include it.
 struct NormException
@@ -33,8 +39,13 @@ struct Norms
     Money dailyAbroad = kTaxFreeDailyAbroad;
     Money lodgingRussia; // 0: no norm, the clerk types the amount
     Money lodgingAbroad;
-    bool oneDayDaily = false; // a one-day trip within Russia gets the daily allowance
+    bool oneDayDaily = false;                       // a one-day trip within Russia gets the daily allowance
+    int oneDayAbroadPercent = kOneDayAbroadPercent; // 0–100: a one-day trip abroad, of the norm abroad
+    bool returnDayRussia = true;                    // the day of crossing back into Russia at the norm within Russia
     QList<NormException> exceptions;
+    // The date from which advances are recorded (earlier trips are no debts); 0: not set, the
+    // date of the first advance entered holds (store/advances.h).
+    DayCount advancesFrom = 0;
     friend bool operator==(const Norms &, const Norms &) = default;
 };
 

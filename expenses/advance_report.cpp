@@ -52,11 +52,13 @@ Money toKopecks(Money m)
     return Money::fromUnits(q * 100);
 }
 
+// The settlement cells on the face: rubles and kopecks as the money side writes them
+// ("1 234,50"), never split across lines.
 Value settled(const AdvanceReport &r, Money m, bool evenZero = false)
 {
     if (!r.settlement().filled || (m.isZero() && !evenZero))
         return Value(QString());
-    return amount(toKopecks(m));
+    return Value(rublesText(toKopecks(m)).replace(u' ', QChar(0x00A0)));
 }
 
 // «Остаток внесен / Перерасход выдан в сумме»: the difference, whichever it is.
@@ -136,6 +138,11 @@ const QHash<QString, Getter> &getters()
 QString advanceReportDatasetName()
 {
     return u"frUserDataset8"_s;
+}
+
+QString rublesText(Money m)
+{
+    return formatMoney(m, u"#,##0.00", NumberSeparators{u',', u' '});
 }
 
 QString capitalisedAmountInWords(Money total)

@@ -67,6 +67,10 @@ private:
     const Tpos *current_ = nullptr;
 };
 
+// An amount as the money side's documents print it, whatever the system's number settings:
+// two decimals after ",", groups of three digits parted by a space ("1 234,50").
+QString rublesText(Money m);
+
 // The amount in words as the form prints it: AmountInWords of the whole rubles with its first
 // letter in upper case ("Одна тысяча двести шестьдесят пять", "Ноль").
 QString capitalisedAmountInWords(Money total);

@@ -1,5 +1,7 @@
 #include "expenses/amount_in_words.h"
 
+#include <QStringList>
+
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -99,27 +101,33 @@ QString NumberToWords(qint64 n, Gender gender)
         return u"ноль"_s;
     if (n < 0)
         return QString();
-    static const QString million[3] = {u"миллион"_s, u"миллиона"_s, u"миллионов"_s};
-    static const QString thousand[3] = {u"тысяча"_s, u"тысячи"_s, u"тысяч"_s};
-
-    QString s;
-    const qint64 m = n / 1000000;
-    const qint64 rest = n % 1000000;
-    if (m > 0) {
-        s += NumberToWords(m, Gender::Masculine) + u' ' + PluralForm(m, million[0], million[1], million[2]);
-        if (rest > 0)
-            s += u' ';
-    }
-    const qint64 k = rest / 1000;
-    const int g = int(rest % 1000);
-    if (k > 0) {
-        s += NumberToWords(k, Gender::Feminine) + u' ' + PluralForm(k, thousand[0], thousand[1], thousand[2]);
+    // The groups of three digits from the highest; a thousand is feminine, the larger scales
+    // masculine. A 64-bit number has at most seven groups.
+    struct Scale
+    {
+        qint64 size;
+        Gender gender;
+        QString forms[3];
+    };
+    static const Scale scales[] = {
+        {1'000'000'000'000'000'000LL, Gender::Masculine, {u"квинтиллион"_s, u"квинтиллиона"_s, u"квинтиллионов"_s}},
+        {1'000'000'000'000'000LL, Gender::Masculine, {u"квадриллион"_s, u"квадриллиона"_s, u"квадриллионов"_s}},
+        {1'000'000'000'000LL, Gender::Masculine, {u"триллион"_s, u"триллиона"_s, u"триллионов"_s}},
+        {1'000'000'000LL, Gender::Masculine, {u"миллиард"_s, u"миллиарда"_s, u"миллиардов"_s}},
+        {1'000'000LL, Gender::Masculine, {u"миллион"_s, u"миллиона"_s, u"миллионов"_s}},
+        {1'000LL, Gender::Feminine, {u"тысяча"_s, u"тысячи"_s, u"тысяч"_s}},
+    };
+    QStringList parts;
+    qint64 rest = n;
+    for (const Scale &sc : scales) {
+        const int g = int(rest / sc.size);
+        rest %= sc.size;
         if (g > 0)
-            s += u' ';
+            parts << GroupToWords(g, sc.gender) + u' ' + PluralForm(g, sc.forms[0], sc.forms[1], sc.forms[2]);
     }
-    if (g > 0)
-        s += GroupToWords(g, gender);
-    return s;
+    if (rest > 0)
+        parts << GroupToWords(int(rest), gender);
+    return parts.join(u' ');
 }
 
 QString AmountInWords(qint64 rubles)

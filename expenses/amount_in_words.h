@@ -1,7 +1,7 @@
 #pragma once
 // Whole numbers in Russian words, nominative case, as accounting forms state amounts: the gender
-// of "один/одна" and "два/две", the three plural forms of "тысяча" and "миллион". No currency
-// name and no kopecks: the form prints those beside the words.
+// of "один/одна" and "два/две", the three plural forms of "тысяча", "миллион", "миллиард" and the
+// larger scales. No currency name and no kopecks: the form prints those beside the words.
 #include <QString>
 #include <QtGlobal>
 
@@ -15,8 +15,9 @@ const QString &PluralForm(qint64 n, const QString &one, const QString &few, cons
 // 1 ≤ n ≤ 999 in words; the gender chooses the units of the last two digits.
 QString GroupToWords(int n, Gender gender);
 
-// n in words: "ноль" for 0; millions, thousands (feminine) and the last group in `gender`.
-// Counts of a thousand millions or more are spelled with thousands ("две тысячи миллионов").
+// n in words: "ноль" for 0; each group of three digits with its scale (квинтиллионы, квадриллионы,
+// триллионы, миллиарды, миллионы, тысячи — thousands feminine), the last group in `gender`:
+// 2 000 408 469 is "два миллиарда четыреста восемь тысяч четыреста шестьдесят девять".
 // A negative number gives empty text.
 QString NumberToWords(qint64 n, Gender gender);
 

@@ -2,7 +2,6 @@
 
 #include "documents/report_host.h"
 #include "expenses/advance_report.h"
-#include "expenses/reported_sum.h"
 #include "expenses/reported_sum_dialog.h"
 #include "platform/clock.h"
 #include "platform/daycount.h"
@@ -636,18 +635,8 @@ void TF_avans::SpeedButton11Click()
             const Tkom before = trip_;
             trip_.sum = expenses_.ExpenseTotal();
             tripList_.setCurrentFromSelection();
-            bool stored = false;
-            {
-                TF_addsum dialog(trip_, messages_, this);
-                dialog.exec();
-                stored = dialog.stored();
-            }
-            if (stored) {
-                tables_.MarkTableChanged(TableId::Kom);
-                StoreReportedSum(tables_, messages_, tripList_, trip_);
-            } else {
+            if (!EnterReportedSum(tables_, messages_, tripList_, trip_, this))
                 trip_ = before; // "Отмена": the trip keeps its sum, number and report date
-            }
         }
     }
 

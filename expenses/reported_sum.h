@@ -39,7 +39,7 @@ struct ParsedSum
 // ".", a letter that came in by pasting, a sum too large to keep — gives the message instead.
 ParsedSum parseReportedSum(const QString &text);
 
-// The closing steps after the reported-sum dialog, whatever way it closed: a trip with a sum
+// The closing steps after the reported-sum dialog stored the fields: a trip with a sum
 // gets the current moment as its report date, a trip without one loses it; the trip list's
 // current row shows the record; the trips table is marked changed and the trip is written
 // back (WriteTrip, code 3, its own start date as the key). Gives what WriteTrip gave.

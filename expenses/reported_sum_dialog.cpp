@@ -229,4 +229,17 @@ void TF_addsum::Button2Click()
     close();
 }
 
+bool EnterReportedSum(Tables &tables, Messages &messages, TripListView &tripList, Tkom &trip, QWidget *owner)
+{
+    bool stored = false;
+    {
+        TF_addsum dialog(trip, messages, owner);
+        dialog.exec();
+        stored = dialog.stored();
+    }
+    if (stored)
+        StoreReportedSum(tables, messages, tripList, trip);
+    return stored;
+}
+
 } // namespace trv

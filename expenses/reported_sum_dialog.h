@@ -1,7 +1,7 @@
 #pragma once
 // TF_addsum, "Ввод отчетной суммы": the reported sum and the trip number of one trip. It changes
-// the record it is given in place when the user stores, and nothing otherwise; the caller then
-// runs StoreReportedSum whatever way the dialog closed.
+// the record it is given in place when the user stores, and nothing otherwise; EnterReportedSum
+// shows it and runs StoreReportedSum only when the user stored.
 #include "store/trip.h"
 
 #include <QDialog>
@@ -13,6 +13,8 @@ class QPushButton;
 namespace trv {
 
 class Messages;
+class Tables;
+class TripListView;
 
 class TF_addsum : public QDialog
 {
@@ -56,5 +58,11 @@ private:
     Messages &messages_;
     bool stored_ = false;
 };
+
+// The reported-sum dialog on `trip`, modal and owned by `owner`, then StoreReportedSum when the
+// user stored ("OK" or Enter). Closed any other way ("Отмена", Escape, the window's frame) it
+// leaves the trip, its row and its table row as they were: sum, number and report date. Gives
+// whether the user stored (a write that failed was reported by StoreReportedSum).
+bool EnterReportedSum(Tables &tables, Messages &messages, TripListView &tripList, Tkom &trip, QWidget *owner);
 
 } // namespace trv

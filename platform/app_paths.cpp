@@ -1,5 +1,7 @@
 #include "platform/app_paths.h"
 
+#include "platform/atomic_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,19 @@ bool folderWritable(const QString &folder)
     return probe.open();
 }
 
+// A folder of the system's programs (/usr/bin and the like, /opt): the program was installed for
+// all users, and each user's data belongs in his own folder even when this one can be written
+// (as by root).
+bool systemProgramFolder(const QString &folder)
+{
+    const QString f = QDir::cleanPath(QFileInfo(folder).canonicalFilePath());
+    for (const char *d :
+         {"/usr/bin", "/usr/local/bin", "/bin", "/usr/games", "/usr/local/games", "/usr/lib", "/usr/libexec"})
+        if (f == QLatin1StringView(d) || f.startsWith(QLatin1StringView(d) + u'/'))
+            return true;
+    return f.startsWith(QStringLiteral("/opt/"));
+}
+
 QString withSlash(QString p)
 {
     if (!p.endsWith(u'/'))
@@ -43,13 +58,13 @@ QString dataRoot()
     static const QString root = [] {
         const QString prog = programFolder();
         // Base/ and trv.ini live together: beside the program when its folder can be
-        // written; an installed, read-only program keeps its data per user.
-        if (folderWritable(prog))
+        // written; a program installed for all users keeps its data per user.
+        if (!systemProgramFolder(prog) && folderWritable(prog))
             return prog;
         QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (user.isEmpty())
             user = QDir::homePath() + QStringLiteral("/.local/share/trv");
-        QDir().mkpath(user);
+        makePrivateFolder(user);
         return withSlash(user);
     }();
     return root;

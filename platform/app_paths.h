@@ -1,7 +1,7 @@
 #pragma once
-// Where the program keeps its data: the folder of the program file when it can be written,
-// otherwise the user's data folder (QStandardPaths::AppDataLocation). Both Base/ and trv.ini
-// live there.
+// Where the program keeps its data: the folder of the program file when it can be written and is
+// not a folder of the system's programs (/usr/bin, /opt/…: installed for all users), otherwise
+// the user's data folder (QStandardPaths::AppDataLocation). Both Base/ and trv.ini live there.
 #include <QString>
 
 namespace trv {

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,8 +38,8 @@ QString systemError(int err)
 // Nobody names a copy of their own like that, so start-up may delete such files.
 const QString kMarker = QStringLiteral(".trv-tmp-");
 
-// Creates a new temporary file for `fileName` in `folder` with the permissions the umask
-// allows; gives its descriptor (or -1 with errno set) and its path in `path`.
+// Creates a new temporary file for `fileName` in `folder`, for its owner only; gives its descriptor (or -1 with errno
+// set) and its path in `path`.
 int createTemporary(const QString &folder, const QString &fileName, QString &path)
 {
     static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -46,9 +48,22 @@ int createTemporary(const QString &folder, const QString &fileName, QString &pat
         for (int i = 0; i < 6; ++i)
             suffix += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)]);
         path = QDir(folder).filePath(u'.' + fileName + kMarker + suffix);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
             return fd;
+        if (fd < 0)
+            continue;
+        ::fchmod(fd, 0600);
+        // The file is held locked while it is written, so that the removal of the leftovers of
+        // killed saves (removeAbandonedTemporaryFile) passes it by. One that such a removal took
+        // away before the lock was set is not written: another name is taken.
+        ::flock(fd, LOCK_EX);
+        struct stat mine = {}, named = {};
+        if (::fstat(fd, &mine) == 0 && ::lstat(name.constData(), &named) == 0 && mine.st_dev == named.st_dev &&
+            mine.st_ino == named.st_ino)
+            return fd;
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;
@@ -169,6 +184,17 @@ SaveResult saveFileAtomically(const QString &path, const std::function<QString(S
     if (fd < 0)
         return fail(systemError(errno));
     const QByteArray temporaryName = QFile::encodeName(temporary);
+    // The lock of the temporary file lasts until it has its final name (a duplicate descriptor
+    // shares it; the file itself is closed before the rename, to hear of a failed write).
+    struct Held
+    {
+        int fd;
+        ~Held()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } held{::dup(fd)};
     // The new file keeps the old one's permissions.
     struct stat st = {};
     if (::stat(targetName.constData(), &st) == 0)
@@ -229,6 +255,40 @@ SaveResult saveFileAtomically(const QString &path, const std::function<QString(S
     return r;
 }
 
+bool makePrivateFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    QString at = clean;
+    for (;;) {
+        struct stat st = {};
+        if (::stat(QFile::encodeName(at).constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            break;
+        }
+        missing.prepend(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString &dir : std::as_const(missing)) {
+        const QByteArray name = QFile::encodeName(dir);
+        if (::mkdir(name.constData(), 0700) != 0) {
+            struct stat st = {};
+            // Made meanwhile by another process: what exists is taken as it is.
+            if (errno == EEXIST && ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                continue;
+            return false;
+        }
+        ::chmod(name.constData(), 0700);
+    }
+    return true;
+}
+
 QStringList leftoverTemporaryFiles(const QString &folder, const QString &fileName)
 {
     QStringList out;
@@ -246,6 +306,31 @@ void removeLeftoverTemporaryFiles(const QString &folder, const QString &fileName
 {
     for (const QString &f : leftoverTemporaryFiles(folder, fileName))
         QFile::remove(f);
+}
+
+bool removeAbandonedTemporaryFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat mine = {}, named = {};
+    const bool regular = ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode);
+    bool abandoned = false;
+    if (regular) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            abandoned = true;
+        else if (errno != EWOULDBLOCK) {
+            // A file system without locks: only a file untouched for an hour is taken for abandoned.
+            abandoned = ::time(nullptr) - mine.st_mtim.tv_sec > 3600;
+        }
+    }
+    if (abandoned && ::lstat(name.constData(), &named) == 0 && mine.st_dev == named.st_dev &&
+        mine.st_ino == named.st_ino)
+        removed = ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 } // namespace trv

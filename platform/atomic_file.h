@@ -1,6 +1,6 @@
 #pragma once
 // The one save routine every file the program writes goes through (table files, trv.ini,
-// archives): a temporary file in the same folder (".<name>.trv-tmp-XXXXXX"), every write
+// archives): a temporary file in the same folder (".<name>.trv-tmp-XXXXXX", locked while it is written), every write
 // checked, fdatasync, rename over the old file, fsync of the folder. A failure at any step leaves the
 // old file as it was and is reported; it is never called a success.
 #include <QByteArray>
@@ -21,6 +21,14 @@ struct SaveResult
 
 SaveResult saveFileAtomically(const QString &path, const QByteArray &data);
 
+// Personnel data is for its owner alone: a file the save routine creates is readable and
+// writable by its owner only (0600) whatever the umask; a file it replaces keeps the
+// permissions it had, so a base an administrator opened to a group on purpose stays so.
+// makePrivateFolder creates a folder with the folders leading to it that are missing, each one
+// new made 0700 whatever the umask; folders that exist keep their permissions. False when the
+// path could not be made a folder.
+bool makePrivateFolder(const QString &path);
+
 // Test seam: the I/O steps of a save, numbered from 1 for every save: open, write, flush,
 // sync, rename (commit), folder sync. When set, the hook is asked before each step and the
 // step fails (as if the system had refused it) when the hook answers true.
@@ -33,5 +41,11 @@ void setSaveFaultHook(SaveFaultHook hook);
 // never loaded. Files the user named himself ("<name>.backup", "<name>.old001") are not these.
 QStringList leftoverTemporaryFiles(const QString &folder, const QString &fileName);
 void removeLeftoverTemporaryFiles(const QString &folder, const QString &fileName);
+
+// Removes a temporary file of this save routine unless a save (of this or another running
+// program, perhaps on another computer sharing the folder) is writing it: a save holds its
+// temporary file locked until it has its final name. Where the file system has no locks, only
+// a file untouched for an hour goes. Gives whether it was removed.
+bool removeAbandonedTemporaryFile(const QString &path);
 
 } // namespace trv

@@ -663,6 +663,10 @@ bool CabinetReader::extract(const QString &folder, const QMap<int, QString> &tar
                                                                          describe(err.e, Stage::Extract));
         return false;
     }
+    // The library creates what it extracts as the umask allows; the entries are personnel data,
+    // for the owner alone.
+    for (auto it = targets.cbegin(); it != targets.cend(); ++it)
+        ::chmod(QFile::encodeName(folder + u'/' + it.value()).constData(), 0600);
     // Entries too small or too quick for the watcher are checked now, whole.
     if (check) {
         for (auto it = targets.cbegin(); it != targets.cend(); ++it) {

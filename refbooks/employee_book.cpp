@@ -107,6 +107,7 @@ const Tsotr &EmployeeBook::select(int row)
 void EmployeeBook::beginAdd()
 {
     edit_mode_ = EditMode::Add;
+    begun_ = EmployeeFields{};
 }
 
 bool EmployeeBook::beginChange(int row)
@@ -203,6 +204,25 @@ EmployeeBook::SaveResult EmployeeBook::leave(const EmployeeFields &fields)
         return save(fields);
     edit_mode_ = EditMode::None;
     return {Saved::Nothing};
+}
+
+bool EmployeeBook::typedUnsaved(const EmployeeFields &fields) const
+{
+    return (edit_mode_ == EditMode::Add || edit_mode_ == EditMode::Change) && fields != begun_;
+}
+
+EmployeeBook::SaveResult EmployeeBook::settle(const EmployeeFields &fields, bool &keep)
+{
+    keep = false;
+    if (!typedUnsaved(fields))
+        return {Saved::Nothing};
+    if (!messages_.question(unsavedQuestion())) {
+        edit_mode_ = EditMode::None;
+        return {Saved::Nothing};
+    }
+    const SaveResult r = save(fields);
+    keep = r.outcome == Saved::Incomplete || r.outcome == Saved::Refused;
+    return r;
 }
 
 } // namespace trv

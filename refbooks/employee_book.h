@@ -22,6 +22,8 @@ struct EmployeeFields
     QString tabn;
     std::optional<QString> dolgn;
     std::optional<QString> otdel;
+
+    bool operator==(const EmployeeFields &) const = default;
 };
 
 // "Не все данные введены! Сохранение не будет выполнено."
@@ -54,9 +56,17 @@ public:
     // A line selected: looks the employee up (find_sotr). Pending stays as it is.
     const Tsotr &select(int row);
 
+    // An add begins with the five fields empty.
     void beginAdd();
     // The selected line's employee becomes the one changed; false (nothing changes) without one.
+    // The dialog then tells what the fields show (began()).
     bool beginChange(int row);
+    // What the fields show as the pending add or change begins, or as the dialog shows another
+    // employee meanwhile: what the clerk types is told apart from it (typedUnsaved()).
+    void began(const EmployeeFields &shown) { begun_ = shown; }
+    // An add or a change is pending and the fields differ from what it began with.
+    bool typedUnsaved(const EmployeeFields &fields) const;
+
     // With a line selected and nothing pending: asks "Удаляется запись. Вы уверены?" and on Yes
     // removes the line and the employee's row. Nothing is pending afterwards. True when deleted.
     bool remove(int row);
@@ -84,6 +94,12 @@ public:
     // "Выход": with an add or a change pending asks "Не сохранены проведенные изменения.
     // Сохранить?"; Yes saves as save() does, No drops it.
     SaveResult leave(const EmployeeFields &fields);
+    // Before the fields are replaced by something else ("Добавить", "Изменить", another line
+    // chosen): with typed, unsaved values asks "Не сохранены проведенные изменения.
+    // Сохранить?"; Yes saves as save() does, No drops the pending operation. Without typed
+    // values nothing is asked and nothing changes. `keep` tells that the typed values stay, still
+    // pending: the save failed its check or was refused.
+    SaveResult settle(const EmployeeFields &fields, bool &keep);
 
 private:
     QStringList stored();
@@ -97,6 +113,7 @@ private:
     QStringList names_;
     EditMode edit_mode_ = EditMode::None;
     QString oldFiokr_;
+    EmployeeFields begun_;
     // On a shared base, the changed employee's row as it was when the change began: another
     // clerk's change that arrived meanwhile is not overwritten unseen.
     QVariantList loadedRow_;

@@ -110,7 +110,7 @@ void TF_fio::buildWidgets()
     LV->setMinimumHeight(LV->sizeHintForRow(0) > 0 ? LV->sizeHintForRow(0) * 16 : 300);
 
     connect(LV, &QTreeWidget::itemSelectionChanged, this, &TF_fio::LVChange);
-    connect(LV, &QTreeWidget::itemPressed, this, &TF_fio::LVChange);
+    connect(LV, &QTreeWidget::itemPressed, this, &TF_fio::LVPress);
     connect(Edit1, &QLineEdit::returnPressed, Edit2, [this] { Edit2->setFocus(); });
     connect(Edit2, &QLineEdit::returnPressed, Edit_tn, [this] { Edit_tn->setFocus(); });
     connect(Btn_add, &QPushButton::clicked, this, &TF_fio::Btn_addClick);
@@ -250,18 +250,72 @@ EmployeeFields TF_fio::fields() const
     return f;
 }
 
+QString TF_fio::selectedName() const
+{
+    const int row = selectedRow();
+    return row >= 0 ? LV->topLevelItem(row)->text(0) : QString();
+}
+
+void TF_fio::selectName(const QString &name)
+{
+    const QSignalBlocker blocker(LV);
+    LV->clearSelection();
+    const QList<QTreeWidgetItem *> found = LV->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (name.isEmpty() || found.isEmpty())
+        return;
+    LV->setCurrentItem(found.first());
+    found.first()->setSelected(true);
+    LV->scrollToItem(found.first());
+}
+
+bool TF_fio::settleTyped(QString thenSelect)
+{
+    if (!book_.typedUnsaved(fields()))
+        return true;
+    const QString oldFiokr = book_.oldFiokr();
+    bool keep = false;
+    const EmployeeBook::SaveResult r = book_.settle(fields(), keep);
+    showSaved(r, oldFiokr);
+    if (keep)
+        return false;
+    if (r.outcome == EmployeeBook::Saved::Changed && thenSelect == oldFiokr)
+        thenSelect = book_.names().value(r.row); // the line that was chosen was renamed
+    selectName(thenSelect);
+    return true;
+}
+
 void TF_fio::LVChange()
 {
     const int row = selectedRow();
     if (row < 0)
         return;
-    showEmployee(book_.select(row));
+    if (book_.typedUnsaved(fields())) {
+        const Command command(*this);
+        if (!settleTyped(selectedName())) {
+            // The typed values stay: so does the line they belong to.
+            selectName(book_.editMode() == EditMode::Change ? book_.oldFiokr() : QString());
+            return;
+        }
+    }
+    const int now = selectedRow();
+    if (now < 0)
+        return;
+    showEmployee(book_.select(now));
     setEditable(false);
+    book_.began(fields()); // shown, not typed
+}
+
+void TF_fio::LVPress(QTreeWidgetItem *item)
+{
+    if (item && item->isSelected())
+        LVChange();
 }
 
 void TF_fio::Btn_addClick()
 {
     const Command command(*this);
+    if (!settleTyped(selectedName()))
+        return;
     setEditable(true);
     clearFields();
     Edit1->setFocus();
@@ -271,11 +325,19 @@ void TF_fio::Btn_addClick()
 void TF_fio::btn_korClick()
 {
     const Command command(*this);
-    if (!book_.beginChange(selectedRow()))
+    if (!settleTyped(selectedName()))
         return;
+    if (!book_.beginChange(selectedRow())) {
+        if (book_.editMode() == EditMode::None) {
+            clearFields();
+            setEditable(false);
+        }
+        return;
+    }
     showEmployee(book_.shown());
     setEditable(true);
     Edit1->setFocus();
+    book_.began(fields());
 }
 
 void TF_fio::Btn_delClick()

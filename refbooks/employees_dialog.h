@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace trv {
 
@@ -24,6 +25,8 @@ public:
     EditMode editMode() const { return book_.editMode(); }
 
 public Q_SLOTS:
+    // A line selected: its employee shown read-only; typed, unsaved values are first saved or
+    // dropped on the clerk's word (EmployeeBook::settle), or kept with their line selected.
     void LVChange();
     void Btn_addClick();
     void btn_korClick();
@@ -46,6 +49,15 @@ private:
     void setEditable(bool editable);
     EmployeeFields fields() const;
     void showSaved(const EmployeeBook::SaveResult &r, const QString &oldFiokr);
+    // A press on a line: the selected line is shown again (a press that changed the selection
+    // was answered by LVChange already).
+    void LVPress(QTreeWidgetItem *item);
+    QString selectedName() const;
+    // Selects the line `name` (none when the list has no such line) without LVChange.
+    void selectName(const QString &name);
+    // Before the fields are replaced: EmployeeBook::settle, the list following a save, and the
+    // line `thenSelect` selected afterwards. False when the typed values stay pending.
+    bool settleTyped(QString thenSelect);
 
     Tables &tables_;
     EmployeeBook book_;

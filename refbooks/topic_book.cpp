@@ -187,4 +187,28 @@ TopicBook::SaveResult TopicBook::leave(int selected, const QString &kod, const Q
     return {Saved::Nothing};
 }
 
+bool TopicBook::typedUnsaved(const QString &kod, const QString &naim) const
+{
+    return (edit_mode_ == EditMode::Add || edit_mode_ == EditMode::Change) && std::pair(kod, naim) != begun_;
+}
+
+TopicBook::SaveResult TopicBook::settle(int selected, const QString &kod, const QString &naim, bool &keep,
+                                        bool *answeredYes)
+{
+    keep = false;
+    if (answeredYes)
+        *answeredYes = false;
+    if (!typedUnsaved(kod, naim))
+        return {Saved::Nothing};
+    if (!messages_.question(unsavedQuestion())) {
+        edit_mode_ = EditMode::None;
+        return {Saved::Nothing};
+    }
+    if (answeredYes)
+        *answeredYes = true;
+    const SaveResult r = save(selected, kod, naim);
+    keep = r.outcome == Saved::Refused;
+    return r;
+}
+
 } // namespace trv

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 namespace trv {
 
 class Messages;
@@ -40,6 +42,11 @@ public:
     void beginAdd();
     // With a line selected: pending change. False (nothing changes) without one.
     bool beginChange(int selected);
+    // What the two fields show as the pending add or change begins: what the clerk types is
+    // told apart from it (typedUnsaved()).
+    void began(const QString &kod, const QString &naim) { begun_ = {kod, naim}; }
+    // An add or a change is pending and the fields differ from what it began with.
+    bool typedUnsaved(const QString &kod, const QString &naim) const;
     // With a line selected: asks "Удаляется запись. Вы уверены?"; on Yes removes the line and
     // the topic. Nothing pending afterwards. True when deleted.
     bool remove(int selected);
@@ -59,6 +66,12 @@ public:
     // "Выход": with an add or a change pending asks "Не сохранены проведенные изменения.
     // Сохранить?"; Yes saves as save() does, No drops it; `answeredYes` tells which.
     SaveResult leave(int selected, const QString &kod, const QString &naim, bool *answeredYes = nullptr);
+    // Before the fields show another line or are emptied (another line chosen, "Удалить"): with
+    // typed, unsaved values asks "Не сохранены проведенные изменения. Сохранить?"; Yes saves as
+    // save() does (a change goes to the line `selected`, the one it was typed for), No drops
+    // the pending operation. Without typed values nothing is asked and nothing changes. `keep`
+    // tells that the typed values stay, still pending: the save was refused.
+    SaveResult settle(int selected, const QString &kod, const QString &naim, bool &keep, bool *answeredYes = nullptr);
 
 private:
     QList<TopicLine> stored();
@@ -74,6 +87,7 @@ private:
     // On a shared base, the topic's row as it was when its change began.
     QVariantList loadedRow_;
     QString changing_;
+    std::pair<QString, QString> begun_;
 };
 
 } // namespace trv

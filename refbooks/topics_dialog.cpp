@@ -166,11 +166,51 @@ void TF_tema::showLine(int row)
     Edit2->setText(line.naim);
     setEditable(false);
     LV->setToolTip(line.naim);
+    book_.began(line.kod, line.naim); // shown, not typed
+}
+
+void TF_tema::selectNamed(const QString &naim)
+{
+    const QSignalBlocker blocker(LV->selectionModel());
+    LV->clearSelection();
+    const int row = naim.isNull() ? -1 : book_.rowOfName(naim);
+    if (QTreeWidgetItem *item = LV->topLevelItem(row)) {
+        LV->setCurrentItem(item);
+        item->setSelected(true);
+        LV->scrollToItem(item);
+    }
+}
+
+bool TF_tema::settleTyped(int selected)
+{
+    bool keep = false;
+    bool yes = false;
+    const TopicBook::SaveResult r = book_.settle(selected, Edit1->text(), Edit2->text(), keep, &yes);
+    showStored(r, selected);
+    if (yes)
+        tables_.changes().announce(TableId::Tema);
+    return !keep;
 }
 
 // A line that gains the selection is shown; so is one that loses it with none gaining it.
+// Typed, unsaved values are first saved or dropped on the clerk's word, or kept with the line
+// they were typed on.
 void TF_tema::LVSelectItem(const QItemSelection &selected, const QItemSelection &deselected)
 {
+    if (book_.typedUnsaved(Edit1->text(), Edit2->text())) {
+        const int was = deselected.indexes().isEmpty() ? -1 : deselected.indexes().first().row();
+        const int now = selected.indexes().isEmpty() ? was : selected.indexes().first().row();
+        const QString wasNaim = was >= 0 ? book_.lines().at(was).naim : QString();
+        const QString chosen = now >= 0 ? book_.lines().at(now).naim : QString();
+        const Command command(*this);
+        if (!settleTyped(was)) {
+            selectNamed(wasNaim);
+            return;
+        }
+        selectNamed(chosen);
+        showLine(selectedRow());
+        return;
+    }
     if (!selected.indexes().isEmpty())
         showLine(selected.indexes().first().row());
     else if (!deselected.indexes().isEmpty())
@@ -180,24 +220,38 @@ void TF_tema::LVSelectItem(const QItemSelection &selected, const QItemSelection 
 void TF_tema::Btn_addClick()
 {
     const Command command(*this);
+    // The fields keep what they show; what was typed for a pending add or change stays typed.
+    const bool fresh = book_.editMode() == EditMode::None;
     setEditable(true);
     Edit1->setFocus();
     Edit1->selectAll();
     book_.beginAdd();
+    if (fresh)
+        book_.began(Edit1->text(), Edit2->text());
 }
 
 void TF_tema::btn_korClick()
 {
     const Command command(*this);
+    const bool fresh = book_.editMode() == EditMode::None;
     if (!book_.beginChange(selectedRow()))
         return;
     setEditable(true);
     Edit1->setFocus();
+    if (fresh)
+        book_.began(Edit1->text(), Edit2->text());
 }
 
 void TF_tema::Btn_delClick()
 {
     const Command command(*this);
+    if (selectedRow() >= 0 && book_.typedUnsaved(Edit1->text(), Edit2->text())) {
+        const QString chosen = book_.lines().at(selectedRow()).naim;
+        if (!settleTyped(selectedRow()))
+            return;
+        selectNamed(chosen);
+        setEditable(false);
+    }
     const int row = selectedRow();
     if (!book_.remove(row))
         return;
@@ -232,13 +286,8 @@ void TF_tema::showSaved(const TopicBook::SaveResult &r, int selected)
     LV->setToolTip(book_.lines().at(r.row).naim);
 }
 
-void TF_tema::Btn_saveClick()
+void TF_tema::showStored(const TopicBook::SaveResult &r, int selected)
 {
-    const Command command(*this);
-    const int selected = selectedRow();
-    const TopicBook::SaveResult r = book_.save(selected, Edit1->text(), Edit2->text());
-    if (r.outcome == TopicBook::Saved::Refused)
-        return;
     if (tables_.isShared() && r.outcome == TopicBook::Saved::Changed) {
         // The changed line need not be the selected one (the list followed another clerk):
         // the list is shown afresh with it selected.
@@ -251,6 +300,16 @@ void TF_tema::Btn_saveClick()
     } else {
         showSaved(r, selected);
     }
+}
+
+void TF_tema::Btn_saveClick()
+{
+    const Command command(*this);
+    const int selected = selectedRow();
+    const TopicBook::SaveResult r = book_.save(selected, Edit1->text(), Edit2->text());
+    if (r.outcome == TopicBook::Saved::Refused)
+        return;
+    showStored(r, selected);
     setEditable(false);
     tables_.changes().announce(TableId::Tema);
 }

@@ -44,6 +44,14 @@ private:
     int selectedRow() const;
     void setEditable(bool editable);
     void showSaved(const TopicBook::SaveResult &r, int selected);
+    // The list after a save of the line `selected`: on a shared base a changed line is shown
+    // afresh with the list (it need not be the selected one), else as showSaved().
+    void showStored(const TopicBook::SaveResult &r, int selected);
+    // Selects the line named `naim` (none when the list has no such line) without LVSelectItem.
+    void selectNamed(const QString &naim);
+    // Before the fields show another line or are emptied: TopicBook::settle for the line
+    // `selected`, the list following a save. False when the typed values stay pending.
+    bool settleTyped(int selected);
     QTreeWidgetItem *makeItem(const TopicLine &line) const;
 
     Tables &tables_;

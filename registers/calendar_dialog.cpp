@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -51,14 +52,28 @@ TF_kalend::TF_kalend(Tables &tables, Messages &messages, QWidget *parent)
     setProperty("helpContext", helpContext);
     auto *top = new QVBoxLayout(this);
     auto *note = new QLabel(
-        u"Выходные дни — суббота, воскресенье и нерабочие праздничные дни: 1–8 января, 23 февраля, 8 марта, 1 и 9 мая, 12 июня, 4 ноября. Здесь указываются дни, перенесенные на другие даты в данном году: перенесенный выходной день и рабочий день, назначенный на субботу или воскресенье."_s,
+        u"Выходные дни — суббота, воскресенье и нерабочие праздничные дни: 1–8 января, 23 февраля, 8 марта, 1 и 9 мая, 12 июня, 4 ноября. Праздник, совпавший с выходным днем, переносит выходной на следующий рабочий день (кроме января) — эти дни и переносы по постановлениям Правительства РФ, известные программе, показаны в списке. Здесь можно ввести переносы года, которых программа не знает, или исправить день: введенный день действует вместо дня программы."_s,
         this);
     note->setWordWrap(true);
     top->addWidget(note);
+    auto *yearRow = new QHBoxLayout;
+    SE_god = new QSpinBox(this);
+    SE_god->setObjectName(u"SE_god"_s);
+    SE_god->setRange(1990, 2200);
+    SE_god->setValue(today().year());
+    auto *yearLabel = new QLabel(u"Год"_s, this);
+    yearLabel->setBuddy(SE_god);
+    yearRow->addWidget(yearLabel);
+    yearRow->addWidget(SE_god);
+    L_source = new QLabel(this);
+    L_source->setObjectName(u"L_source"_s);
+    L_source->setWordWrap(true);
+    yearRow->addWidget(L_source, 1);
+    top->addLayout(yearRow);
     LV_days = new QTreeWidget(this);
     LV_days->setObjectName(u"LV_days"_s);
     LV_days->setRootIsDecorated(false);
-    LV_days->setHeaderLabels({u"Дата"_s, u"День недели"_s, u"Вид дня"_s, u"Примечание"_s});
+    LV_days->setHeaderLabels({u"Дата"_s, u"День недели"_s, u"Вид дня"_s, u"Примечание"_s, u"Источник"_s});
     LV_days->setMinimumHeight(200);
     top->addWidget(LV_days, 1);
 
@@ -92,10 +107,12 @@ TF_kalend::TF_kalend(Tables &tables, Messages &messages, QWidget *parent)
     buttons->addWidget(B_cancel);
     top->addLayout(buttons);
 
+    SE_god->setAccessibleName(u"Год"_s);
     LV_days->setAccessibleName(u"Перенесенные дни"_s);
     DTP_day->setAccessibleName(u"Дата"_s);
     CB_vid->setAccessibleName(u"Вид дня"_s);
     Edit_prim->setAccessibleName(u"Примечание"_s);
+    connect(SE_god, &QSpinBox::valueChanged, this, &TF_kalend::showDays);
     connect(B_add, &QPushButton::clicked, this, &TF_kalend::B_addClick);
     connect(B_del, &QPushButton::clicked, this, &TF_kalend::B_delClick);
     connect(B_ok, &QPushButton::clicked, this, &TF_kalend::B_okClick);
@@ -108,36 +125,73 @@ void TF_kalend::showDays()
 {
     std::stable_sort(days_.begin(), days_.end(),
                      [](const CalendarDay &a, const CalendarDay &b) { return a.date < b.date; });
+    const int year = SE_god->value();
+    rows_.clear();
+    bool entered = false;
+    for (qsizetype i = 0; i < days_.size(); ++i) {
+        if (days_[i].date.year() == year) {
+            rows_.append({days_[i], u"введено вручную"_s, i});
+            entered = true;
+        }
+    }
+    // The program's days that no entry of the same date replaces.
+    for (const BuiltInDay &b : builtInDays(year)) {
+        if (std::none_of(rows_.cbegin(), rows_.cend(), [&](const Row &r) { return r.day.date == b.day.date; }))
+            rows_.append({b.day, b.source, -1});
+    }
+    std::stable_sort(rows_.begin(), rows_.end(), [](const Row &a, const Row &b) { return a.day.date < b.day.date; });
     LV_days->clear();
-    for (const CalendarDay &d : std::as_const(days_))
-        new QTreeWidgetItem(LV_days, {formatDate(d.date, u"dd.mm.yyyy"), QLocale().dayName(d.date.dayOfWeek()),
-                                      kindText(d.working), d.prim});
+    for (const Row &r : std::as_const(rows_))
+        new QTreeWidgetItem(LV_days, {formatDate(r.day.date, u"dd.mm.yyyy"), QLocale().dayName(r.day.date.dayOfWeek()),
+                                      kindText(r.day.working), r.day.prim, r.source});
     for (int c = 0; c < 3; ++c)
         LV_days->resizeColumnToContents(c);
+    if (const PublishedYear *pub = publishedYear(year))
+        L_source->setText(u"Переносы выходных дней на %1 год: %2."_s.arg(year).arg(pub->source));
+    else if (entered)
+        L_source->setText(u"Переносы выходных дней на %1 год введены вручную."_s.arg(year));
+    else
+        L_source->setText(
+            u"Переносы выходных дней на %1 год по постановлению Правительства РФ программе не известны: введите их, когда постановление будет опубликовано."_s
+                .arg(year));
 }
 
 void TF_kalend::B_addClick()
 {
     const QDate day = DTP_day->date();
     const bool working = CB_vid->currentIndex() == 1;
-    // A day that is already so by the rule needs no entry.
-    if (WorkCalendar().isWorkingDay(day) == working) {
-        messages_.warning(u"%1 и так %2: отмечать его не нужно."_s.arg(
-            formatDate(day, u"dd.mm.yyyy"), working ? u"рабочий день"_s : u"выходной день"_s));
-        return;
+    // A day that is already so in the program's calendar needs no entry; an entry of the same
+    // date goes, and the day is the program's again.
+    if (WorkCalendar::isBuiltInWorkingDay(day) == working) {
+        if (days_.removeIf([&](const CalendarDay &d) { return d.date == day; }) == 0) {
+            messages_.warning(u"%1 и так %2: отмечать его не нужно."_s.arg(
+                formatDate(day, u"dd.mm.yyyy"), working ? u"рабочий день"_s : u"выходной день"_s));
+            return;
+        }
+    } else {
+        days_.removeIf([&](const CalendarDay &d) { return d.date == day; });
+        days_.append({day, working, Edit_prim->text().trimmed()});
+        Edit_prim->clear();
     }
-    days_.removeIf([&](const CalendarDay &d) { return d.date == day; });
-    days_.append({day, working, Edit_prim->text().trimmed()});
-    Edit_prim->clear();
-    showDays();
+    if (SE_god->value() != day.year())
+        SE_god->setValue(day.year()); // shows the days
+    else
+        showDays();
 }
 
 void TF_kalend::B_delClick()
 {
     const int i = LV_days->indexOfTopLevelItem(LV_days->currentItem());
-    if (i < 0 || i >= days_.size())
+    if (i < 0 || i >= rows_.size())
         return;
-    days_.removeAt(i);
+    const Row &r = rows_[i];
+    if (r.entry < 0) {
+        messages_.warning(
+            u"День %1 задан программой (%2) и не удаляется. Чтобы изменить его, добавьте эту дату с другим видом дня."_s
+                .arg(formatDate(r.day.date, u"dd.mm.yyyy"), r.source));
+        return;
+    }
+    days_.removeAt(r.entry);
     showDays();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// TF_kalend, «Производственный календарь»: the days whose kind differs from the rule — days off
-// moved onto weekdays and weekends made working days — kept in the production calendar table.
+// TF_kalend, «Производственный календарь»: one year's days whose kind differs from Monday–Friday
+// and the holidays — those the program knows (the decree's transfers and art. 112), each with its
+// source, and the clerk's own, kept in the production calendar table and over the program's.
 #include "store/work_calendar.h"
 
 #include <QDialog>
@@ -9,7 +10,9 @@
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
+class QLabel;
 class QPushButton;
+class QSpinBox;
 class QTreeWidget;
 
 namespace trv {
@@ -24,6 +27,8 @@ public:
     static constexpr int helpContext = 53;
     TF_kalend(Tables &tables, Messages &messages, QWidget *parent = nullptr);
 
+    QSpinBox *SE_god = nullptr; // the year shown
+    QLabel *L_source = nullptr; // where the year's transfers come from
     QTreeWidget *LV_days = nullptr;
     QDateEdit *DTP_day = nullptr;
     QComboBox *CB_vid = nullptr; // «Выходной день» / «Рабочий день»
@@ -42,6 +47,14 @@ public Q_SLOTS:
 
 private:
     void showDays();
+    // A row of the list: a day of the program's calendar (entry −1) or the clerk's entry.
+    struct Row
+    {
+        CalendarDay day;
+        QString source;
+        qsizetype entry = -1;
+    };
+    QList<Row> rows_;
     Tables &tables_;
     Messages &messages_;
     QList<CalendarDay> days_;

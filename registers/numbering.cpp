@@ -6,6 +6,9 @@
 #include <QMap>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +35,124 @@ std::optional<qint64> numberOf(const QString &text)
     return v;
 }
 
+// The day a number was given: the certificate date, or the start date without one (as the
+// journal files a trip).
+DayCount givenOn(const Tkom &t)
+{
+    return wholeDay(wholeDay(t.dat_kom) != 0 ? t.dat_kom : t.datn);
+}
+
+struct Given
+{
+    qint64 n = 0;
+    DayCount day = 0;
+    int year = 0;
+    const NumberedTrip *trip = nullptr;
+};
+
+// One run of the numbering: the numbers handed out one after another from `start` until the
+// counter was set back.
+struct Run
+{
+    qint64 start = 0;
+    qint64 lowest = 0, highest = 0;
+    QMap<qint64, QList<const Given *>> byNumber;
+    bool afterReset = false;  // it began below numbers given before it
+    bool fromCounter = false; // it began at the configured start, above the numbers before it
+    int firstYear = 0;        // the year its first number was given
+
+    void add(const Given &g)
+    {
+        if (byNumber.isEmpty()) {
+            lowest = highest = g.n;
+            firstYear = g.year;
+        }
+        lowest = std::min(lowest, g.n);
+        highest = std::max(highest, g.n);
+        byNumber[g.n].append(&g);
+    }
+    // A number that goes on with the run: above all of it, or one of its own holes (numbers
+    // are not always dated in the order they were given).
+    bool takes(qint64 n) const { return n > highest || (n >= lowest && !byNumber.contains(n)); }
+};
+
+// The year the first of the trips with one number was given in.
+int yearGiven(const QList<const Given *> &same)
+{
+    const Given *first = same.first();
+    for (const Given *g : same)
+        if (g->day < first->day)
+            first = g;
+    return first->year;
+}
+
+// The runs of the numbering, in the order the numbers were given. Where the counter was set back
+// is not written down anywhere, so it is read from the numbers: a number that neither goes on
+// with the run nor fills a hole of it starts a new run when the number given next does the same
+// and is higher (the numbering starts over: 1, 2 after 250), or, given last, when it is 1 or the
+// configured start. A number that starts over alone is a number given twice. The configured
+// start `start` (the counter «Начинать с №»; 0 when unknown) belongs to the numbering of now:
+// it begins a run where the numbers jump over it and none given later is below it, and it is
+// the first number of the last run when no number below it is in that run, so that a deleted
+// first number is found. The other runs begin at their lowest number.
+QList<Run> runsOf(std::vector<Given> &given, int year, qint64 start)
+{
+    std::stable_sort(given.begin(), given.end(), [](const Given &a, const Given &b) {
+        if (a.day != b.day)
+            return a.day < b.day;
+        return a.n < b.n;
+    });
+    // The lowest number from each place on: the configured start belongs to the numbering of
+    // now, which no later number goes below.
+    std::vector<qint64> lowestFrom(given.size() + 1, std::numeric_limits<qint64>::max());
+    for (size_t k = given.size(); k-- > 0;)
+        lowestFrom[k] = std::min(lowestFrom[k + 1], given[k].n);
+    QList<Run> runs;
+    for (size_t k = 0; k < given.size(); ++k) {
+        const Given &g = given[k];
+        if (runs.isEmpty()) {
+            runs.append(Run{});
+            runs.back().add(g);
+            continue;
+        }
+        Run &cur = runs.back();
+        if (start > 0 && cur.highest + 1 < start && start <= lowestFrom[k]) {
+            Run r;
+            r.fromCounter = true;
+            r.add(g);
+            runs.append(r);
+            continue;
+        }
+        if (cur.takes(g.n)) {
+            cur.add(g);
+            continue;
+        }
+        bool over;
+        if (k + 1 < given.size()) {
+            const qint64 m = given[k + 1].n;
+            over = m > g.n && !cur.takes(m);
+        } else {
+            over = g.n == 1 || g.n == start;
+        }
+        if (!over) {
+            cur.add(g);
+            continue;
+        }
+        Run r;
+        r.afterReset = true;
+        r.add(g);
+        runs.append(r);
+    }
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        Run &r = runs[i];
+        r.start = r.fromCounter ? start : r.lowest;
+        const bool last = i + 1 == runs.size();
+        if (last && start > 0 && start < r.lowest && (r.afterReset || r.firstYear >= year))
+            r.start = start;
+    }
+    return runs;
+}
+
 bool byDate(const NumberingRow &a, const NumberingRow &b)
 {
     if (a.datn != b.datn)
@@ -56,11 +177,10 @@ QString numberingKindText(NumberingRow::Kind kind)
     return u"Нет номера при дате удостоверения"_s;
 }
 
-NumberingCheck checkNumbering(const QList<NumberedTrip> &trips, int year)
+NumberingCheck checkNumbering(const QList<NumberedTrip> &trips, int year, int start)
 {
     NumberingCheck c;
     c.year = year;
-    QMap<qint64, QList<const NumberedTrip *>> byNumber;
     QList<NumberingRow> others;
     auto rowOf = [](NumberingRow::Kind kind, const NumberedTrip &t) {
         NumberingRow r;
@@ -72,11 +192,18 @@ NumberingCheck checkNumbering(const QList<NumberedTrip> &trips, int year)
         r.archived = t.archived;
         return r;
     };
+    // Every number that is a number, of every year read: the numbering runs on across years.
+    std::vector<Given> given;
+    given.reserve(size_t(trips.size()));
     for (const NumberedTrip &t : trips) {
-        if (yearOfTrip(t.trip) != year)
+        const int y = yearOfTrip(t.trip);
+        const QString nomk = t.trip.nomk.str().trimmed();
+        const std::optional<qint64> n = numberOf(nomk);
+        if (n)
+            given.push_back({*n, givenOn(t.trip), y, &t});
+        if (y != year)
             continue;
         ++c.trips;
-        const QString nomk = t.trip.nomk.str().trimmed();
         if (nomk.isEmpty()) {
             if (wholeDay(t.trip.dat_kom) != 0) {
                 ++c.noNumber;
@@ -85,39 +212,45 @@ NumberingCheck checkNumbering(const QList<NumberedTrip> &trips, int year)
             continue;
         }
         ++c.numbered;
-        if (const std::optional<qint64> n = numberOf(nomk)) {
-            byNumber[*n].append(&t);
+        if (n) {
+            c.lowest = c.lowest == 0 && c.highest == 0 ? *n : std::min(c.lowest, *n);
+            c.highest = std::max(c.highest, *n);
         } else {
             ++c.notNumbers;
             others.append(rowOf(NumberingRow::NotNumber, t));
         }
     }
-    if (!byNumber.isEmpty()) {
-        c.lowest = byNumber.firstKey();
-        c.highest = byNumber.lastKey();
-    }
-    // Numbers skipped between the lowest and the highest, one row per run of them.
-    qint64 prev = -1;
-    for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it) {
-        if (prev >= 0 && it.key() > prev + 1) {
-            NumberingRow r;
-            r.kind = NumberingRow::Gap;
-            const qint64 a = prev + 1, b = it.key() - 1;
-            r.nomk = a == b ? QString::number(a) : u"%1–%2"_s.arg(a).arg(b);
-            c.gaps += int(std::min<qint64>(b - a + 1, 1'000'000'000));
-            c.rows.append(r);
+    const QList<Run> runs = runsOf(given, year, start);
+
+    // Numbers skipped, one row per stretch of them, in the year the number after them was given.
+    for (const Run &run : runs) {
+        qint64 expected = run.start;
+        for (auto it = run.byNumber.cbegin(); it != run.byNumber.cend(); ++it) {
+            if (it.key() > expected && yearGiven(it.value()) == year) {
+                NumberingRow r;
+                r.kind = NumberingRow::Gap;
+                const qint64 a = expected, b = it.key() - 1;
+                r.nomk = a == b ? QString::number(a) : u"%1–%2"_s.arg(a).arg(b);
+                c.gaps = int(std::min<qint64>(qint64(c.gaps) + (b - a + 1), 1'000'000'000));
+                c.rows.append(r);
+            }
+            expected = std::max(expected, it.key() + 1);
         }
-        prev = it.key();
     }
-    for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it) {
-        if (it.value().size() < 2)
-            continue;
-        ++c.twice;
-        QList<NumberingRow> same;
-        for (const NumberedTrip *t : it.value())
-            same.append(rowOf(NumberingRow::Twice, *t));
-        std::sort(same.begin(), same.end(), byDate);
-        c.rows += same;
+    // Numbers given twice within one run of the numbering, when one of them was given this year.
+    for (const Run &run : runs) {
+        for (auto it = run.byNumber.cbegin(); it != run.byNumber.cend(); ++it) {
+            const QList<const Given *> &same = it.value();
+            if (same.size() < 2 ||
+                std::none_of(same.begin(), same.end(), [year](const Given *g) { return g->year == year; }))
+                continue;
+            ++c.twice;
+            QList<NumberingRow> rows;
+            for (const Given *g : same)
+                rows.append(rowOf(NumberingRow::Twice, *g->trip));
+            std::sort(rows.begin(), rows.end(), byDate);
+            c.rows += rows;
+        }
     }
     std::stable_sort(others.begin(), others.end(), [](const NumberingRow &a, const NumberingRow &b) {
         if (a.kind != b.kind)
@@ -128,7 +261,7 @@ NumberingCheck checkNumbering(const QList<NumberedTrip> &trips, int year)
     return c;
 }
 
-NumberingCheck checkNumbering(Tables &tables, int year)
+NumberingCheck checkNumbering(Tables &tables, int year, int start)
 {
     QList<NumberedTrip> trips;
     MemTable &kom = tables.kbm_kom;
@@ -144,7 +277,7 @@ NumberingCheck checkNumbering(Tables &tables, int year)
     ArchivedTrips archived = readArchivedTrips(kom, archiveDir, year - 1, year + 1);
     for (Tkom &t : archived.trips)
         trips.append({std::move(t), true});
-    NumberingCheck c = checkNumbering(trips, year);
+    NumberingCheck c = checkNumbering(trips, year, start);
     if (!unread.isEmpty())
         c.problems << unread;
     c.problems += archived.problems;

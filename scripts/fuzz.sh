@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each on its corpus for a while:
-# the table-file reader, then the guarded restore. Usage: scripts/fuzz.sh [SECONDS]  (default 60,
-# for each target)
+# the table-file reader, the guarded restore, then the start-up's replay of a restore journal.
+# Usage: scripts/fuzz.sh [SECONDS]  (default 60, for each target)
 # New inputs the fuzzer finds go to a scratch folder, so the corpus in the repository stays as
 # it is; a crash leaves its input in build-fuzz/crashes/.
 set -euo pipefail
@@ -12,7 +12,7 @@ gen=()
 command -v ninja >/dev/null && [ ! -f "$dir/Makefile" ] && gen=(-G Ninja)
 cmake -S "$root" -B "$dir" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTRV_FUZZ=ON -DTRV_TESTS=OFF -DTRV_WERROR=ON >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" --target fuzz_table_reader fuzz_restore
+cmake --build "$dir" --parallel "$(nproc)" --target fuzz_table_reader fuzz_restore fuzz_restore_journal
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$dir/crashes"
@@ -27,3 +27,4 @@ run() {
 }
 run fuzz_table_reader table "table reader"
 run fuzz_restore restore "restore"
+run fuzz_restore_journal journal "restore journal"

@@ -19,6 +19,7 @@ packages=(
   xvfb xauth imagemagick openbox x11-utils
   qt6-translations-l10n
   locales util-linux
+  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -88,6 +88,16 @@ void addRow(QFormLayout *form, const QString &label, QWidget *field)
     form->addRow(l, field);
 }
 
+// What the retention term does with the trips older than it.
+QString retentionHint()
+{
+    return u"Сколько дней командировки хранятся в главном окне и в таблице командировок.\n"
+           u"Более старые командировки не удаляются: при сохранении таблицы (при выходе из программы\n"
+           u"и перед резервным копированием) они переносятся в архив по годам начала — в папку Base\\Архив,\n"
+           u"а при работе с сервером в архив на сервере — и остаются доступны в поиске, отчетах\n"
+           u"и резервной копии."_s;
+}
+
 QString defaultChooser(QWidget *parent, const QString &caption, const QString &start)
 {
     return QFileDialog::getExistingDirectory(parent, caption, start);
@@ -123,6 +133,11 @@ void TF_nastr::buildWidgets()
     addRow(head, u"Должность руководителя"_s, Edit2);
     addRow(head, u"И.О.Фамилия руководителя"_s, Edit3);
     addRow(head, u"Срок хранения данных о командировках (дней)"_s, SE);
+    // Old trips are archived, not deleted: the field's hint and its label's say so.
+    const QString keptHint = retentionHint();
+    SE->setToolTip(keptHint);
+    if (auto *label = qobject_cast<QLabel *>(head->labelForField(SE)))
+        label->setToolTip(keptHint);
 
     GroupBox3 = groupBox(u"GroupBox3", u"Для приказа"_s, this);
     {

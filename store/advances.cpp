@@ -4,10 +4,13 @@
 #include "store/tables.h"
 #include "store/trip_archive.h"
 
+#include <QMap>
 #include <QSet>
 #include <QVariant>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -202,7 +205,7 @@ int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn)
     return n;
 }
 
-void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments)
+bool setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments)
 {
     QList<Tavans> wanted;
     for (qsizetype i = 0; i < payments.size(); ++i) {
@@ -213,16 +216,16 @@ void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const 
         wanted.append(a);
     }
     if (tripAdvances(tables, fiokr, datn) == wanted)
-        return;
+        return true;
     MemTable &t = tables.kbm_avans;
     if (!t.isOpen())
-        return;
+        return true;
     // The old payments go and the new come in one change (one commit on a shared base).
     removeRows(t, fiokr, datn);
     const Fields f(t);
     for (const Tavans &a : wanted)
         appendPayment(t, f, a);
-    tables.MarkTableChanged(TableId::Avans);
+    return tables.MarkTableChanged(TableId::Avans);
 }
 
 void moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn)
@@ -286,34 +289,192 @@ Money tripBalance(const TripAdvance &advance, Money spent)
     return advance.issued - spent - advance.returned + advance.paidOut;
 }
 
+QList<AccountStep> advanceAccount(const QList<AccountTrip> &trips, const QList<Tavans> &payments,
+                                  std::optional<DayCount> recordedFrom)
+{
+    // Every start date once, with the report of the trip and the money of its payments.
+    QMap<qint64, AccountStep> byDay;
+    for (const AccountTrip &t : trips) {
+        AccountStep &s = byDay[dayKey(t.datn)];
+        s.spent += t.spent;
+    }
+    for (const Tavans &p : payments)
+        byDay[dayKey(p.datn)].advance.add(p);
+    // Without a date nothing counts: the first day lies after every trip.
+    const qint64 from = recordedFrom ? dayKey(*recordedFrom) : std::numeric_limits<qint64>::max();
+    QList<AccountStep> out;
+    out.reserve(byDay.size());
+    Money balance;
+    for (auto it = byDay.begin(); it != byDay.end(); ++it) {
+        AccountStep s = it.value();
+        s.datn = DayCount(it.key());
+        s.counted = it.key() >= from;
+        s.before = balance;
+        if (s.counted)
+            balance += tripBalance(s.advance, s.spent);
+        s.after = balance;
+        out.append(s);
+    }
+    return out;
+}
+
+Money balanceBefore(const QList<AccountStep> &account, DayCount datn)
+{
+    const qint64 day = dayKey(datn);
+    const auto it = std::lower_bound(account.begin(), account.end(), day,
+                                     [](const AccountStep &s, qint64 d) { return dayKey(s.datn) < d; });
+    return it == account.begin() ? Money() : std::prev(it)->after;
+}
+
+QString advancesFromText(DayCount day)
+{
+    return dateFromDayCount(day).toString(u"yyyy-MM-dd"_s);
+}
+
+std::optional<DayCount> advancesFromOfText(const QString &text)
+{
+    const QDate d = QDate::fromString(text.trimmed(), u"yyyy-MM-dd"_s);
+    if (!d.isValid() || d.year() < 1900 || d.year() > 2999)
+        return std::nullopt;
+    return toDayCount(d);
+}
+
+StoredAdvancesFrom storedAdvancesFrom(Tables &tables)
+{
+    StoredAdvancesFrom r;
+    MemTable &t = tables.kbm_norm;
+    if (!t.isOpen())
+        return r;
+    const int punkt = t.fieldIndex(u"punkt"), zagr = t.fieldIndex(u"zagr");
+    if (punkt < 0 || zagr < 0)
+        return r;
+    for (t.first(); !t.eof(); t.next()) {
+        if (t.asInteger(zagr) != kNormRowAdvancesFrom)
+            continue;
+        const QString text = t.asString(punkt);
+        r.day = advancesFromOfText(text);
+        if (!r.day)
+            r.problem = u"В нормах командировочных расходов дата начала учета авансов записана неверно («%1»); "
+                        u"пока она не задана заново, авансы учитываются с первого выданного аванса."_s.arg(text);
+        return r;
+    }
+    return r;
+}
+
+std::optional<DayCount> firstAdvanceDay(Tables &tables)
+{
+    MemTable &t = tables.kbm_avans;
+    if (!t.isOpen())
+        return std::nullopt;
+    const int datn = t.fieldIndex(u"datn");
+    std::optional<DayCount> first;
+    auto see = [&first](DayCount d) {
+        if (!first || d < *first)
+            first = d;
+    };
+    for (t.first(); !t.eof(); t.next())
+        see(wholeDay(t.asDateTime(datn)));
+    // The payments of archived trips count too: a payments file holds the trips of its year, so
+    // the earliest year with a row has the earliest of them. A file that cannot be read is
+    // named by the readers of the payments.
+    const QString archiveDir = tables.archiveBaseDir();
+    for (int year : advanceArchiveYears(archiveDir)) {
+        if (first && year > dateFromDayCount(*first).year())
+            break;
+        MemTable arch(t.componentName());
+        if (loadAdvanceArchive(archiveDir, year, arch))
+            continue;
+        const int adatn = arch.fieldIndex(u"datn");
+        bool any = false;
+        for (arch.first(); !arch.eof(); arch.next()) {
+            see(wholeDay(arch.asDateTime(adatn)));
+            any = true;
+        }
+        if (any)
+            break;
+    }
+    return first;
+}
+
+std::optional<DayCount> advancesRecordedFrom(Tables &tables)
+{
+    const StoredAdvancesFrom stored = storedAdvancesFrom(tables);
+    return stored.day ? stored.day : firstAdvanceDay(tables);
+}
+
+namespace {
+
+constexpr int kFirstYear = 1, kLastYear = 9999;
+
+// The employee's trips of `all` (an allAdvanceRows with its archived trips) and of the trips
+// table starting from `from` and before `before`.
+QList<AccountTrip> tripsOf(Tables &tables, const AdvanceRows &all, const QString &fiokr, DayCount from, DayCount before)
+{
+    QList<AccountTrip> out;
+    MemTable &kom = tables.kbm_kom;
+    if (!kom.isOpen())
+        return out;
+    for (const Tkom &trip : all.archivedTrips) {
+        const DayCount d = trip.datn;
+        if (trip.fiokr.str() == fiokr && d >= wholeDay(from) && d < before)
+            out.append({d, trip.sum});
+    }
+    useFirst(kom);
+    const int name = kom.fieldIndex(u"fiokr"), datn = kom.fieldIndex(u"datn"), sum = kom.fieldIndex(u"sum");
+    // The trips are in start-date order.
+    kom.findNearest({QVariant(wholeDay(from))});
+    for (; !kom.eof(); kom.next()) {
+        const DayCount d = kom.asDateTime(datn);
+        if (d >= before)
+            break;
+        if (kom.asString(name) == fiokr)
+            out.append({d, kom.asCurrency(sum)});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const AccountTrip &a, const AccountTrip &b) { return a.datn < b.datn; });
+    return out;
+}
+
+int yearOf(DayCount d)
+{
+    return dateFromDayCount(d).year();
+}
+
+} // namespace
+
+QList<Tavans> employeeAdvances(Tables &tables, const QString &fiokr, QStringList *problems)
+{
+    if (fiokr.isEmpty())
+        return {};
+    AdvanceRows all = allAdvanceRows(tables, fiokr, kFirstYear, kLastYear, false);
+    if (problems)
+        *problems += all.problems;
+    return all.rows;
+}
+
+QList<AccountTrip> employeeTrips(Tables &tables, const QString &fiokr, DayCount from, DayCount before,
+                                 QStringList *problems)
+{
+    if (fiokr.isEmpty() || before <= from)
+        return {};
+    // The archived trips of the years the span reaches (the payments read with them are not used).
+    const AdvanceRows all = allAdvanceRows(tables, fiokr, yearOf(from), yearOf(before), true);
+    if (problems)
+        *problems += all.problems;
+    return tripsOf(tables, all, fiokr, from, before);
+}
+
 Money previousBalance(Tables &tables, const QString &fiokr, DayCount datn)
 {
-    if (!tables.kbm_avans.isOpen())
+    const std::optional<DayCount> from = advancesRecordedFrom(tables);
+    if (!from || wholeDay(datn) <= *from || fiokr.isEmpty())
         return Money();
-    // The employee's payments, those of archived trips too, in start-date order.
-    const AdvanceRows all = allAdvanceRows(tables, fiokr, 1, dateFromDayCount(datn).year());
-    QList<std::pair<DayCount, TripAdvance>> trips;
-    for (const Tavans &p : all.rows) {
-        const DayCount d = p.datn;
-        if (d >= datn)
-            break;
-        if (trips.isEmpty() || trips.last().first != d)
-            trips.append({d, TripAdvance()});
-        trips.last().second.add(p);
-    }
-    Money balance;
-    MemTable &kom = tables.kbm_kom;
-    useFirst(kom);
-    const int sum = kom.fieldIndex(u"sum");
-    for (const auto &[d, advance] : trips) {
-        Money spent;
-        if (kom.findKey({QVariant(d), QVariant(fiokr)}))
-            spent = kom.asCurrency(sum);
-        else if (const Tkom *archived = all.archivedTrip(fiokr, d))
-            spent = archived->sum;
-        balance += tripBalance(advance, spent);
-    }
-    return balance;
+    // The trips and payments of the tables and of the archive of old trips, from the first day
+    // that counts to the trip: one reading of the archive for both.
+    const AdvanceRows all = allAdvanceRows(tables, fiokr, yearOf(*from), yearOf(datn), true);
+    QList<Tavans> payments = all.rows;
+    payments.removeIf([datn](const Tavans &p) { return p.datn >= datn; });
+    return balanceBefore(advanceAccount(tripsOf(tables, all, fiokr, *from, datn), payments, from), datn);
 }
 
 const Tkom *AdvanceRows::archivedTrip(const QString &fiokr, DayCount datn) const
@@ -351,7 +512,6 @@ AdvanceRows allAdvanceRows(Tables &tables, const QString &fiokr, int fromYear, i
     const QString archiveDir = tables.archiveBaseDir(&unread);
     if (!unread.isEmpty())
         out.problems << unread;
-    QList<int> yearsTaken;
     for (int year : advanceArchiveYears(archiveDir)) {
         if (year < fromYear || year > toYear)
             continue;
@@ -365,16 +525,11 @@ AdvanceRows allAdvanceRows(Tables &tables, const QString &fiokr, int fromYear, i
             arch.first();
         else
             arch.findNearest({QVariant(fiokr)});
-        bool taken = false;
         for (; !arch.eof() && (fiokr.isEmpty() || arch.asString(af.fiokr) == fiokr); arch.next()) {
             const Tavans a = rowOf(arch, af);
-            if (live.contains({a.fiokr.str(), qint64(dayKey(a.datn))}))
-                continue;
-            out.rows.append(a);
-            taken = true;
+            if (!live.contains({a.fiokr.str(), qint64(dayKey(a.datn))}))
+                out.rows.append(a);
         }
-        if (taken)
-            yearsTaken << year;
     }
     std::stable_sort(out.rows.begin(), out.rows.end(), [](const Tavans &a, const Tavans &b) {
         const int c = a.fiokr.str().compare(b.fiokr.str());
@@ -382,10 +537,8 @@ AdvanceRows allAdvanceRows(Tables &tables, const QString &fiokr, int fromYear, i
             return c < 0;
         return a.datn != b.datn ? a.datn < b.datn : a.npl < b.npl;
     });
-    for (int year : std::as_const(yearsTaken)) {
-        if (!withTrips)
-            break;
-        ArchivedTrips a = readArchivedTrips(tables.kbm_kom, archiveDir, year, year);
+    if (withTrips) {
+        ArchivedTrips a = readArchivedTrips(tables.kbm_kom, archiveDir, fromYear, toYear);
         out.problems += a.problems;
         for (Tkom &trip : a.trips)
             if (fiokr.isEmpty() || trip.fiokr.str() == fiokr)
@@ -412,14 +565,23 @@ AdvanceIndex::AdvanceIndex(Tables &tables)
     if (!t.isOpen())
         return;
     const Fields f(t);
-    for (t.first(); !t.eof(); t.next())
-        byEmployee_[t.asString(f.fiokr)][dayKey(t.asDateTime(f.datn))].add(rowOf(t, f));
+    useFirst(t);
+    for (t.first(); !t.eof(); t.next()) {
+        const Tavans row = rowOf(t, f);
+        byEmployee_[row.fiokr.str()][dayKey(row.datn)].add(row);
+        rows_[row.fiokr.str()].append(row);
+    }
 }
 
 AdvanceIndex::AdvanceIndex(const QList<Tavans> &rows)
 {
-    for (const Tavans &a : rows)
+    for (const Tavans &a : rows) {
         byEmployee_[a.fiokr.str()][dayKey(a.datn)].add(a);
+        rows_[a.fiokr.str()].append(a);
+    }
+    // Each employee's rows in start-date order, whatever order they came in.
+    for (QList<Tavans> &list : rows_)
+        std::stable_sort(list.begin(), list.end(), [](const Tavans &a, const Tavans &b) { return a.datn < b.datn; });
 }
 
 const TripAdvance *AdvanceIndex::find(const QString &fiokr, DayCount datn) const

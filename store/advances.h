@@ -58,8 +58,9 @@ ParsedAmount parseAmount(const QString &text, const QString &what, bool emptyIsZ
 // The payments of the trip (fiokr, datn), in number order.
 QList<Tavans> tripAdvances(Tables &tables, const QString &fiokr, DayCount datn);
 // Replaces every payment of the trip (fiokr, datn) with `payments` (numbered anew from 1) and
-// marks the advances table changed when anything differs.
-void setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments);
+// marks the advances table changed when anything differs. False: a shared base refused the
+// change (the payments are as the server holds them).
+bool setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments);
 // Deletes the payments of the trip; gives how many went (the table is marked when any did).
 int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn);
 // The payments follow a trip whose start date was corrected.
@@ -74,8 +75,8 @@ bool moveTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount oldDatn,
 // (store/trip_archive.h; on a shared base, the server's archive), ordered by short name, start
 // date and number. A trip's archived payments count only when the advances table holds none of
 // its rows (it has the newer version). With `withTrips`, `archivedTrips` holds the archived trips
-// that the trips table does not hold, of the years and employee whose archived payments were
-// taken: what an archived trip's spending is read from.
+// of the employee (of everyone) of fromYear..toYear that the trips table does not hold, with
+// payments or without: what an archived trip's spending is read from.
 struct AdvanceRows
 {
     QList<Tavans> rows;
@@ -105,21 +106,87 @@ TripAdvance summarize(const QList<Tavans> &payments);
 // (negative).
 Money tripBalance(const TripAdvance &advance, Money spent);
 
-// The balance the employee carries into the trip starting `datn`: the sum of tripBalance over
-// the employee's earlier trips (start date before `datn`) that have payments, each trip's spending
-// being its reported sum in the trips table.
+// ---- The account of advances (account 71) of one employee
+//
+// The one rule of what an employee owes or is owed, used by the advance report, the register of
+// settlements and the payments dialog. Every trip of the employee that starts on or after the date
+// from which advances are recorded counts, with payments or without: what was issued for it, less
+// what its report spent, less the remainder paid back, plus the overspending paid out (tripBalance).
+// A trip that starts before that date is no debt either way: advances were not recorded then.
+
+// One trip of the employee: its start date and its reported sum (0 while no report is in).
+struct AccountTrip
+{
+    DayCount datn = 0;
+    Money spent;
+};
+
+// One trip in the account, with the balance carried into it and the balance it leaves.
+struct AccountStep
+{
+    DayCount datn = 0; // the whole day the trip starts
+    Money spent;
+    TripAdvance advance;
+    bool counted = false; // false: the trip starts before advances are recorded
+    Money before;         // positive: the employee holds money; negative: he is owed
+    Money after;          // before + tripBalance(advance, spent) when counted, else before
+};
+
+// The employee's account trip by trip, in start-date order. `trips` are the employee's trips and
+// `payments` the payment rows of the employee's trips, each in any order and from any reader (the
+// tables, an archive); a payment whose trip is not among `trips` counts as a trip with no report.
+// `recordedFrom` is the date from which advances are recorded; without one (no advance was ever
+// entered and none is set) nothing counts.
+QList<AccountStep> advanceAccount(const QList<AccountTrip> &trips, const QList<Tavans> &payments,
+                                  std::optional<DayCount> recordedFrom);
+// The balance carried into the trip starting `datn`: what the steps before that day leave.
+Money balanceBefore(const QList<AccountStep> &account, DayCount datn);
+
+// The date from which advances are recorded, a setting of the norms book. The norms table keeps it
+// as a row of its own: zagr = kNormRowAdvancesFrom and the date in the destination field as
+// "ГГГГ-ММ-ДД" (an older program reads the row as the norm of a destination no trip goes to).
+constexpr int kNormRowAdvancesFrom = 2;
+QString advancesFromText(DayCount day);
+std::optional<DayCount> advancesFromOfText(const QString &text); // nullopt: not such a date
+struct StoredAdvancesFrom
+{
+    std::optional<DayCount> day; // nullopt: not set (or not readable)
+    QString problem;             // Russian, set when the row is there but its date is unreadable
+};
+StoredAdvancesFrom storedAdvancesFrom(Tables &tables);
+// The start date of the earliest trip that has a payment row, in the advances table or in the
+// archive; nullopt when there is none.
+std::optional<DayCount> firstAdvanceDay(Tables &tables);
+// The setting, else the date of the first advance entered.
+std::optional<DayCount> advancesRecordedFrom(Tables &tables);
+
+// The employee's payment rows, in start-date order: those of the advances table and the archived
+// ones (allAdvanceRows). Archive files that could not be read are added to `problems`.
+QList<Tavans> employeeAdvances(Tables &tables, const QString &fiokr, QStringList *problems = nullptr);
+// The employee's trips starting from `from` and before `before`, in start-date order: those of
+// the trips table and the archived ones with their reported sums.
+QList<AccountTrip> employeeTrips(Tables &tables, const QString &fiokr, DayCount from, DayCount before,
+                                 QStringList *problems = nullptr);
+
+// The balance the employee carries into the trip starting `datn`, by the rule above over the
+// trips and payment rows of the tables and of the archive of old trips: a close that archives
+// trips leaves it as it was.
 Money previousBalance(Tables &tables, const QString &fiokr, DayCount datn);
 
-// Every trip's money in one walk of the advances table, for the register.
+// Every trip's money in one walk of the advances table, or of given rows (allAdvanceRows), for
+// the register.
 class AdvanceIndex
 {
 public:
     explicit AdvanceIndex(Tables &tables);
     explicit AdvanceIndex(const QList<Tavans> &rows);
     const TripAdvance *find(const QString &fiokr, DayCount datn) const;
+    // The employee's payment rows, in start-date order.
+    QList<Tavans> rows(const QString &fiokr) const { return rows_.value(fiokr); }
 
 private:
     QHash<QString, QHash<qint64, TripAdvance>> byEmployee_;
+    QHash<QString, QList<Tavans>> rows_;
 };
 
 // The question before a trip is deleted: "Удаляется запись. Вы уверены?", and for a trip with

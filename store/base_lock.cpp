@@ -1,5 +1,7 @@
 #include "store/base_lock.h"
 
+#include "platform/atomic_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSysInfo>
@@ -41,7 +43,7 @@ std::optional<QString> BaseLock::acquire()
     if (isLocked())
         return std::nullopt;
     writeProblem_.clear();
-    QDir().mkpath(baseDir_);
+    makePrivateFolder(baseDir_);
     const QString shownBase = QDir::toNativeSeparators(QDir::cleanPath(baseDir_));
     // The lock file is looked at before it is opened: a FIFO or a device there would stop the
     // start-up for good, and a huge file would be read whole.

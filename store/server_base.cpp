@@ -1,5 +1,7 @@
 #include "store/server_base.h"
 
+#include "platform/atomic_file.h"
+
 #include "platform/daycount.h"
 #include "platform/money.h"
 #include "platform/text.h"
@@ -45,6 +47,18 @@ constexpr qint64 kPrunedOneByOne = 2000;
 // The lock every writing transaction takes first: commits follow one another, so the log's
 // numbers are in commit order and a reader of a snapshot misses none.
 constexpr const char *kLockSql = "SELECT pg_advisory_xact_lock(2929)";
+
+// The highest certificate number among the trips on the server: the numbers that are whole
+// numbers (a number typed by hand may hold other text), as highestTripNumber reads them.
+constexpr const char *kHighestNumberSql =
+    "SELECT coalesce(max(btrim(nomk)::bigint), 0) FROM kom WHERE btrim(nomk) ~ '^[0-9]{1,9}$'";
+
+// A log entry as a stamp keeps it: its time (microseconds) and a digest of what it holds. Two
+// entries of one number (a log restored from a dump hands the numbers after the dump out again)
+// differ in it.
+constexpr const char *kEntrySql =
+    "(extract(epoch FROM at) * 1000000)::bigint::text || ' ' || md5(concat_ws('|', tbl::text, op::text, client, "
+    "by_role, coalesce(before::text, '-'), coalesce(after::text, '-')))";
 
 const QList<FieldDef> &fieldsOf(TableId id)
 {
@@ -818,7 +832,7 @@ std::optional<QString> ServerBase::copyTablesIn(Tables &source)
     return std::nullopt;
 }
 
-std::optional<QString> ServerBase::moveIn(Tables &source)
+std::optional<QString> ServerBase::moveIn(Tables &source, int counter)
 {
     if (!conn_.execOk("BEGIN ISOLATION LEVEL SERIALIZABLE") || !conn_.execOk(kLockSql))
         return failure(u"Не удалось начать перенос базы на сервер."_s);
@@ -856,6 +870,16 @@ std::optional<QString> ServerBase::moveIn(Tables &source)
     if (auto e = copyArchiveIn(source.BaseDir())) {
         conn_.execOk("ROLLBACK");
         return *e + u" Перенос отменен; на сервере ничего не изменено."_s;
+    }
+    // The counter comes with the base: the next trip takes no number a moved trip has.
+    PgResult highest = conn_.exec(kHighestNumberSql);
+    if (!highest || !conn_.execOk("UPDATE trv_settings SET value = GREATEST($1::bigint, $2::bigint + 1)::text "
+                                  "WHERE key = 'num'",
+                                  {counter, highest ? highest.integer(0, 0) : 0})) {
+        const QString e =
+            failure(u"Счетчик номеров не перенесен на сервер. Перенос отменен; на сервере ничего не изменено."_s);
+        conn_.execOk("ROLLBACK");
+        return e;
     }
     if (!conn_.execOk("INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', $1)", {client_}) ||
         !conn_.execOk("SELECT pg_notify('trv_changes', 'R')") || !conn_.execOk("COMMIT")) {
@@ -1422,11 +1446,13 @@ std::optional<QString> ServerBase::readStamp(ServerStamp &out)
         if (id != TableId::Kom || !tripsCounted)
             parts << u"SELECT %1, count(*), coalesce(max(rv), 0) FROM %2"_s.arg(int(id)).arg(
                 QString::fromLatin1(sqlName(id)));
-    PgResult last = conn_.exec("SELECT coalesce(max(id), 0) FROM trv_log");
+    PgResult last = conn_.exec(
+        sql(u"SELECT id, %1 FROM trv_log ORDER BY id DESC LIMIT 1"_s.arg(QString::fromLatin1(kEntrySql))).constData());
     PgResult r = conn_.exec(sql(parts.join(u" UNION ALL "_s)).constData());
     if (!last || !r || r.rows() != int(parts.size()))
         return failure(u"Не удалось прочитать таблицы на сервере."_s);
-    out.position = last.integer(0, 0);
+    out.position = last.rows() > 0 ? last.integer(0, 0) : 0;
+    out.entry = last.rows() > 0 ? last.text(0, 1) : QString();
     out.counts = QList<qint64>(kAllTableCount, -1);
     out.versions = QList<qint64>(kAllTableCount, -1);
     if (tripsCounted) {
@@ -1452,9 +1478,10 @@ std::optional<QString> ServerBase::stampNow(ServerStamp &out)
     return e;
 }
 
-std::optional<QString> ServerBase::catchUp(qint64 position, CatchUp &out)
+std::optional<QString> ServerBase::catchUp(const ServerStamp &from, CatchUp &out)
 {
     out = CatchUp{};
+    const qint64 position = from.position;
     if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
         return failure(u"Не удалось прочитать базу данных с сервера."_s);
     auto end = [&](std::optional<QString> e) {
@@ -1473,6 +1500,15 @@ std::optional<QString> ServerBase::catchUp(qint64 position, CatchUp &out)
     if (out.now.position < position)
         return end(std::nullopt); // another log than the one the copy was taken from
     out.reaches = position == 0 ? (empty || oldest == 1) : (!empty && oldest <= position);
+    if (out.reaches && position > 0) {
+        // The copy's last entry is still there as it was: the log is the one the copy followed,
+        // not one restored from a dump that handed the same numbers out again meanwhile.
+        PgResult entry = conn_.exec(
+            sql(u"SELECT %1 FROM trv_log WHERE id = $1"_s.arg(QString::fromLatin1(kEntrySql))).constData(), {position});
+        if (!entry)
+            return end(failure(u"Не удалось прочитать изменения других пользователей."_s));
+        out.reaches = entry.rows() == 1 && !from.entry.isEmpty() && entry.text(0, 0) == from.entry;
+    }
     if (!out.reaches || out.now.position == position)
         return end(std::nullopt);
     qint64 last = position;
@@ -1538,7 +1574,59 @@ std::optional<QString> ServerBase::setCounter(int num)
     return std::nullopt;
 }
 
-std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &server)
+std::optional<QString> ServerBase::raiseCounterPastTrips(int &num)
+{
+    // Under the writers' lock: no trip takes a number between the reading and the raising.
+    auto fail = [&] {
+        const QString e = failure(u"Не удалось проверить счетчик номеров на сервере."_s);
+        conn_.execOk("ROLLBACK");
+        return e;
+    };
+    if (!conn_.execOk("BEGIN") || !conn_.execOk(kLockSql))
+        return fail();
+    PgResult highest = conn_.exec(kHighestNumberSql);
+    if (!highest)
+        return fail();
+    PgResult r = conn_.exec("UPDATE trv_settings SET value = GREATEST(value::bigint, $1::bigint + 1)::text "
+                            "WHERE key = 'num'",
+                            {highest.integer(0, 0)});
+    if (!r && r.sqlState() == u"42501"_s && !conn_.lostConnection()) {
+        // A role that only reads numbers no trip.
+        conn_.execOk("ROLLBACK");
+        SharedSettings s;
+        if (auto e = readShared(s))
+            return e;
+        num = s.num;
+        return std::nullopt;
+    }
+    if (!r)
+        return fail();
+    PgResult now = conn_.exec("SELECT value::bigint FROM trv_settings WHERE key = 'num'");
+    if (!now || now.rows() != 1 || !conn_.execOk("COMMIT"))
+        return fail();
+    num = int(std::min<qint64>(now.integer(0, 0), std::numeric_limits<int>::max()));
+    return std::nullopt;
+}
+
+int highestTripNumber(MemTable &trips)
+{
+    const int nomk = trips.fieldIndex(u"nomk");
+    if (nomk < 0 || !trips.isOpen())
+        return 0;
+    static const QRegularExpression whole(u"^[0-9]{1,9}$"_s);
+    qint64 highest = 0;
+    const QString keep = trips.indexName();
+    for (trips.first(); !trips.eof(); trips.next()) {
+        const QString n = trips.asString(nomk).trimmed();
+        if (whole.match(n).hasMatch())
+            highest = std::max(highest, n.toLongLong());
+    }
+    trips.setIndexName(keep);
+    trips.first();
+    return int(std::min<qint64>(highest, std::numeric_limits<int>::max() - 1));
+}
+
+std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &server, int counter)
 {
     Tables source(baseDir);
     for (TableId id : kAll) {
@@ -1557,12 +1645,12 @@ std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &serv
         if (std::optional<QString> e = source.LoadTable(id))
             return *e + u" Перенос отменен; на сервере ничего не изменено."_s;
     }
-    return server.moveIn(source);
+    return server.moveIn(source, counter);
 }
 
-std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &folder)
+std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &folder, int *counter)
 {
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         return u"Не удалось создать папку \"%1\"."_s.arg(QDir::toNativeSeparators(folder));
     Tables out(folder);
     QStringList present;
@@ -1580,6 +1668,12 @@ std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &fol
     MemTable payments(u"kbm_avans"_s);
     if (std::optional<QString> e = server.loadAll(out, false, &archive, &payments))
         return e;
+    if (counter) {
+        SharedSettings shared;
+        if (std::optional<QString> e = server.readShared(shared))
+            return e;
+        *counter = std::max(shared.num, highestTripNumber(out.kbm_kom) + 1);
+    }
     // Every trip goes out, whatever its age: the retention is not applied to a copy.
     constexpr int kKeepAll = 1 << 28;
     for (TableId id : kAll)

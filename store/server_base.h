@@ -41,18 +41,22 @@ struct RemoteChange
     bool reloadAll = false;
 };
 
-// A state of the server's tables: the last log entry it holds, and per table (by TableId) the
-// row count and the highest row version. What a local copy of the tables is checked by.
+// A state of the server's tables: the last log entry it holds (its number, and its time and a
+// digest of its content: a log restored from a dump gives its numbers out again to other
+// entries), and per table (by TableId) the row count and the highest row version. What a local
+// copy of the tables is checked by.
 struct ServerStamp
 {
     qint64 position = 0;
+    QString entry; // empty when the log holds no entry
     QList<qint64> counts;
     QList<qint64> versions;
 };
 
 // What a start from a local copy of the tables taken at a log position learns from one snapshot
-// of the server: whether the log still holds every entry after it, the entries (every copy's,
-// in commit order; a reload entry among them sets `reload`), and the state now.
+// of the server: whether the log still holds the copy's last entry unchanged and every entry
+// after it, the entries (every copy's, in commit order; a reload entry among them sets
+// `reload`), and the state now.
 struct CatchUp
 {
     bool reaches = false;
@@ -103,8 +107,10 @@ public:
     // Whether the tables hold no row.
     std::optional<QString> checkEmpty(bool &empty);
     // Copies the tables of `source` (and the archive of old trips in its folder) into the empty database in one
-    // transaction, checking the row counts; a database that holds rows is refused.
-    std::optional<QString> moveIn(Tables &source);
+    // transaction, checking the row counts; a database that holds rows is refused. The shared
+    // counter becomes `counter`, or the highest certificate number of the moved trips plus one
+    // when that is more.
+    std::optional<QString> moveIn(Tables &source, int counter = 1);
     // Replaces every table and the archive of old trips with those of `source` and its folder
     // in one transaction (a restore); the other copies read everything again.
     std::optional<QString> replaceAll(Tables &source);
@@ -153,9 +159,9 @@ public:
     std::optional<QString> identity(QString &out);
     // The stamp of the tables now, from one snapshot.
     std::optional<QString> stampNow(ServerStamp &out);
-    // Reads, from one snapshot, what happened after the log entry `position` (see CatchUp).
+    // Reads, from one snapshot, what happened after the log entry of `from` (see CatchUp).
     // Following goes on from the snapshot's last entry once takeCatchUp is called.
-    std::optional<QString> catchUp(qint64 position, CatchUp &out);
+    std::optional<QString> catchUp(const ServerStamp &from, CatchUp &out);
     void takeCatchUp(const CatchUp &c) { lastSeen_ = c.now.position; }
     // The last log entry this copy has read.
     qint64 lastSeen() const { return lastSeen_; }
@@ -166,6 +172,10 @@ public:
     std::optional<QString> writeShared(const SharedSettings &values);
     // Sets the counter alone (the settings dialog's start number).
     std::optional<QString> setCounter(int num);
+    // The counter is never at or below a certificate number a trip of the base already has: it
+    // is raised past the highest one (a role that may not write leaves it). `num`: the counter
+    // now.
+    std::optional<QString> raiseCounterPastTrips(int &num);
 
     // Field values of a table's row as the server's text (what a parameter carries) and back.
     static QVariant toParam(FieldType type, const QVariant &value);
@@ -198,11 +208,17 @@ private:
 
 // «Перенести базу на сервер...»: reads the table files of `baseDir` (a file that cannot be read
 // stops the move; a base without the money side's files, from before they existed, moves them
-// empty) and copies them into the server's empty database in one transaction.
-std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &server);
+// empty) and copies them into the server's empty database in one transaction, with the
+// certificate counter `counter` (never below the highest number of its trips plus one).
+std::optional<QString> moveBaseToServer(const QString &baseDir, ServerBase &server, int counter = 1);
 // «Выгрузить базу в папку...»: writes the tables (and the archive of old trips, as yearly files
 // in "Архив") of one snapshot of the server into `folder`
 // as table files. A folder that already holds any of them is refused (nothing is overwritten).
-std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &folder);
+// `counter`: the number the next trip of the files takes (the server's counter, never below the
+// highest number of the written trips plus one).
+std::optional<QString> exportBaseToFolder(ServerBase &server, const QString &folder, int *counter = nullptr);
+// The highest certificate number (nomk, the ones that are whole numbers) among the trips of
+// `trips`, 0 when none.
+int highestTripNumber(MemTable &trips);
 
 } // namespace trv

@@ -377,7 +377,7 @@ QList<TableId> Tables::moneySideTables()
 QList<TableProblem> Tables::CreateMissingTables(const QList<TableId> &ids)
 {
     QList<TableProblem> problems;
-    if (!QDir().mkpath(baseDir_)) {
+    if (!makePrivateFolder(baseDir_)) {
         problems.append(
             {TableId::Sotr, u"Не удалось создать папку данных \"%1\"."_s.arg(QDir::toNativeSeparators(baseDir_))});
         return problems;
@@ -728,7 +728,7 @@ QString Tables::archiveBaseDir(QString *problem)
     if (archiveCopy_.isEmpty()) {
         // Until the server's archive has been read once, readers find no archive at all.
         archiveCopy_ = root + u"0/"_s;
-        QDir().mkpath(archiveCopy_);
+        makePrivateFolder(archiveCopy_);
     }
     // Written again only when the server's archive changed: a read on an unchanged archive costs
     // one small query.
@@ -736,7 +736,7 @@ QString Tables::archiveBaseDir(QString *problem)
     std::optional<QString> e = server_->archiveStamp(stamp);
     if (!e && stamp != archiveStamp_) {
         const QString fresh = root + QString::number(++archiveCopies_) + u'/';
-        QDir().mkpath(fresh);
+        makePrivateFolder(fresh);
         e = server_->exportArchive(fresh);
         if (e) {
             QDir(fresh).removeRecursively();
@@ -836,10 +836,13 @@ namespace {
 
 constexpr const char *kStampFile = "stamp";
 
-// The stamp of a local copy: what it was taken from and at which state, one "key value" a line.
+// The stamp of a local copy: what it was taken from and at which state (the last log entry it
+// holds by number, time and content), one "key value" a line.
 QByteArray stampText(const QString &identity, const ServerStamp &s)
 {
     QByteArray out = "identity " + identity.toUtf8() + "\nposition " + QByteArray::number(s.position) + '\n';
+    if (!s.entry.isEmpty())
+        out += "entry " + s.entry.toUtf8() + '\n';
     for (int i = 0; i < kAllTableCount; ++i)
         out += "table " + QByteArray::number(i) + ' ' + QByteArray::number(s.counts.value(i)) + ' ' +
                QByteArray::number(s.versions.value(i)) + '\n';
@@ -857,6 +860,8 @@ bool readStampText(const QByteArray &text, QString &identity, ServerStamp &s)
             identity = QString::fromUtf8(line.mid(9));
         } else if (line.startsWith("position ")) {
             s.position = line.mid(9).toLongLong(&havePosition);
+        } else if (line.startsWith("entry ")) {
+            s.entry = QString::fromUtf8(line.mid(6));
         } else if (line.startsWith("table ")) {
             const QList<QByteArray> f = line.split(' ');
             bool a = false, b = false, c = false;
@@ -870,7 +875,8 @@ bool readStampText(const QByteArray &text, QString &identity, ServerStamp &s)
             ++tables;
         }
     }
-    return havePosition && tables == kAllTableCount && !identity.isEmpty();
+    // A copy taken at a log entry names it (a stamp from before it did is not trusted).
+    return havePosition && tables == kAllTableCount && !identity.isEmpty() && (s.position == 0 || !s.entry.isEmpty());
 }
 
 void keepPrivate(const QString &path)
@@ -905,7 +911,7 @@ bool Tables::startFromCache()
     // The server reads its snapshot while the files are read here.
     CatchUp c;
     bool caughtUp = false;
-    std::thread server([&] { caughtUp = !server_->catchUp(cached.position, c); });
+    std::thread server([&] { caughtUp = !server_->catchUp(cached, c); });
     bool filesRead = true;
     for (TableId id : kAll) {
         MemTable &t = table(id);
@@ -989,7 +995,7 @@ bool Tables::saveServerCache()
         if (table(id).recordCount() != now.counts.value(idx(id)))
             return false;
     const QString dir = serverCacheFolder();
-    if (dir.isEmpty() || !QDir().mkpath(dir))
+    if (dir.isEmpty() || !makePrivateFolder(dir))
         return false;
     for (const QString &d : {serverCache_, dir})
         QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

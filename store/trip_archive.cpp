@@ -183,7 +183,7 @@ TripArchiveOutcome archiveTripsBefore(MemTable &kom, DayCount cutoff, const QStr
         return out;
     }
     const QString folder = tripArchiveFolder(baseDir);
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(folder)) {
         const QString reason =
             u"не удалось создать папку архива \"%1\"."_s.arg(QDir::toNativeSeparators(QDir::cleanPath(folder)));
         for (; !kom.eof() && kom.asDateTime(datn) < cutoff; kom.next()) {
@@ -416,7 +416,7 @@ AdvanceArchiveOutcome archiveAdvancesBefore(MemTable &avans, MemTable &kom, DayC
         removeLeftoverTemporaryFiles(folder, advanceArchiveFileName(year));
         MemTable arch(avans.componentName());
         std::optional<QString> problem;
-        if (!QDir().mkpath(folder))
+        if (!makePrivateFolder(folder))
             problem =
                 u"не удалось создать папку архива \"%1\"."_s.arg(QDir::toNativeSeparators(QDir::cleanPath(folder)));
         else

@@ -4,12 +4,131 @@
 #include "platform/memtable.h"
 
 #include <QMap>
+#include <QStringList>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace trv {
+namespace {
+
+// The years whose art. 112 transfers are computed once and kept; other years are computed when
+// asked.
+constexpr int kFirstKeptYear = 2000;
+constexpr int kLastKeptYear = 2100;
+
+QString art112()
+{
+    return u"ст. 112 Трудового кодекса РФ"_s;
+}
+
+// «с субботы 04.01.2025»
+QString fromDay(QDate d)
+{
+    static const QString names[] = {u"понедельника"_s, u"вторника"_s, u"среды"_s,      u"четверга"_s,
+                                    u"пятницы"_s,      u"субботы"_s,  u"воскресенья"_s};
+    return u"с "_s + names[d.dayOfWeek() - 1] + u' ' + d.toString(u"dd.MM.yyyy"_s);
+}
+
+// «на понедельник 03.11.2025»
+QString ontoDay(QDate d)
+{
+    static const QString names[] = {u"понедельник"_s, u"вторник"_s, u"среду"_s,      u"четверг"_s,
+                                    u"пятницу"_s,     u"субботу"_s, u"воскресенье"_s};
+    return u"на "_s + names[d.dayOfWeek() - 1] + u' ' + d.toString(u"dd.MM.yyyy"_s);
+}
+
+bool ruleWorking(QDate d)
+{
+    return d.dayOfWeek() <= 5 && !WorkCalendar::isFixedHoliday(d);
+}
+
+// The days of `year` whose kind differs from the rule: the decree's transfers, then for every
+// holiday on a Saturday or Sunday outside 1–8 January whose day off the decree does not move, the
+// day off on the next working day after it.
+QMap<qint64, BuiltInDay> computeYear(int year)
+{
+    QMap<qint64, BuiltInDay> out;
+    QList<QDate> movedByDecree;
+    if (const PublishedYear *pub = publishedYear(year)) {
+        for (const PublishedTransfer &t : pub->transfers) {
+            movedByDecree.append(t.from);
+            if (!WorkCalendar::isFixedHoliday(t.from))
+                out.insert(t.from.toJulianDay(),
+                           {{t.from, true, u"рабочий день: выходной перенесен "_s + ontoDay(t.to)}, pub->source});
+            out.insert(t.to.toJulianDay(),
+                       {{t.to, false, u"выходной день, перенесенный "_s + fromDay(t.from)}, pub->source});
+        }
+    }
+    auto working = [&](QDate d) {
+        const auto it = out.constFind(d.toJulianDay());
+        return it != out.constEnd() ? it->day.working : ruleWorking(d);
+    };
+    static const int holidays[][2] = {{2, 23}, {3, 8}, {5, 1}, {5, 9}, {6, 12}, {11, 4}};
+    for (const auto &md : holidays) {
+        const QDate h(year, md[0], md[1]);
+        if (h.dayOfWeek() <= 5 || movedByDecree.contains(h))
+            continue;
+        QDate t = h.addDays(1);
+        for (int i = 0; i < 14 && !working(t); ++i)
+            t = t.addDays(1);
+        out.insert(
+            t.toJulianDay(),
+            {{t, false, u"выходной день, перенесенный "_s + fromDay(h) + u" (праздник в выходной день)"_s}, art112()});
+    }
+    return out;
+}
+
+const QHash<qint64, bool> &keptKinds()
+{
+    static const QHash<qint64, bool> kinds = [] {
+        QHash<qint64, bool> h;
+        for (int y = kFirstKeptYear; y <= kLastKeptYear; ++y) {
+            const QMap<qint64, BuiltInDay> days = computeYear(y);
+            for (auto it = days.cbegin(); it != days.cend(); ++it)
+                h.insert(it.key(), it->day.working);
+        }
+        return h;
+    }();
+    return kinds;
+}
+
+} // namespace
+
+const QList<PublishedYear> &publishedYears()
+{
+    // The production calendars as the government's decrees on moving days off set them. A holiday
+    // on a day off named here (23 February and 8 March 2025) has its day off where the decree puts
+    // it instead of on the next working day.
+    static const QList<PublishedYear> years = {
+        {2025,
+         u"Постановление Правительства РФ от 04.10.2024 № 1335"_s,
+         {{QDate(2025, 1, 4), QDate(2025, 5, 2)},
+          {QDate(2025, 1, 5), QDate(2025, 12, 31)},
+          {QDate(2025, 2, 23), QDate(2025, 5, 8)},
+          {QDate(2025, 3, 8), QDate(2025, 6, 13)},
+          {QDate(2025, 11, 1), QDate(2025, 11, 3)}}},
+        {2026,
+         u"Постановление Правительства РФ от 24.09.2025 № 1466"_s,
+         {{QDate(2026, 1, 3), QDate(2026, 1, 9)}, {QDate(2026, 1, 4), QDate(2026, 12, 31)}}},
+    };
+    return years;
+}
+
+const PublishedYear *publishedYear(int year)
+{
+    for (const PublishedYear &y : publishedYears())
+        if (y.year == year)
+            return &y;
+    return nullptr;
+}
+
+QList<BuiltInDay> builtInDays(int year)
+{
+    const QMap<qint64, BuiltInDay> days = computeYear(year);
+    return QList<BuiltInDay>(days.cbegin(), days.cend());
+}
 
 QList<CalendarDay> calendarDays(MemTable &t)
 {
@@ -57,8 +176,13 @@ bool setCalendarDays(MemTable &t, const QList<CalendarDay> &days)
 
 WorkCalendar::WorkCalendar(const QList<CalendarDay> &days)
 {
-    for (const CalendarDay &d : days)
+    for (const CalendarDay &d : days) {
+        if (!d.date.isValid())
+            continue;
         overrides_.insert(d.date.toJulianDay(), d.working);
+        if (!enteredYears_.contains(d.date.year()))
+            enteredYears_.append(d.date.year());
+    }
 }
 
 bool WorkCalendar::isFixedHoliday(QDate date)
@@ -68,12 +192,41 @@ bool WorkCalendar::isFixedHoliday(QDate date)
            (m == 6 && d == 12) || (m == 11 && d == 4);
 }
 
+bool WorkCalendar::isBuiltInWorkingDay(QDate date)
+{
+    const int y = date.year();
+    if (y >= kFirstKeptYear && y <= kLastKeptYear) {
+        const QHash<qint64, bool> &kept = keptKinds();
+        const auto it = kept.constFind(date.toJulianDay());
+        return it != kept.constEnd() ? *it : ruleWorking(date);
+    }
+    const QMap<qint64, BuiltInDay> days = computeYear(y);
+    const auto it = days.constFind(date.toJulianDay());
+    return it != days.constEnd() ? it->day.working : ruleWorking(date);
+}
+
 bool WorkCalendar::isWorkingDay(QDate date) const
 {
     const auto it = overrides_.constFind(date.toJulianDay());
     if (it != overrides_.constEnd())
         return *it;
-    return date.dayOfWeek() <= 5 && !isFixedHoliday(date);
+    return isBuiltInWorkingDay(date);
+}
+
+bool WorkCalendar::knowsYear(int year) const
+{
+    return publishedYear(year) != nullptr || enteredYears_.contains(year);
+}
+
+QList<int> WorkCalendar::unknownYears(QDate from, QDate to) const
+{
+    QList<int> out;
+    if (!from.isValid() || !to.isValid())
+        return out;
+    for (int y = std::min(from.year(), to.year()); y <= std::max(from.year(), to.year()); ++y)
+        if (!knowsYear(y))
+            out.append(y);
+    return out;
 }
 
 QDate WorkCalendar::addWorkingDays(QDate from, int n) const
@@ -126,6 +279,31 @@ QDate reportDueDate(const WorkCalendar &calendar, QDate tripEnd)
 int overdueWorkingDays(const WorkCalendar &calendar, QDate tripEnd, QDate reportDay)
 {
     return calendar.workingDaysAfter(reportDueDate(calendar, tripEnd), reportDay);
+}
+
+void addUnknownYears(QList<int> &years, const WorkCalendar &calendar, QDate tripEnd, QDate reportDay)
+{
+    if (!tripEnd.isValid())
+        return;
+    QDate to = reportDueDate(calendar, tripEnd);
+    if (reportDay.isValid() && reportDay > to)
+        to = reportDay;
+    for (int y : calendar.unknownYears(tripEnd, to)) {
+        if (!years.contains(y))
+            years.insert(std::lower_bound(years.begin(), years.end(), y), y);
+    }
+}
+
+QString unknownCalendarNote(const QList<int> &years)
+{
+    if (years.isEmpty())
+        return QString();
+    QStringList names;
+    for (int y : years)
+        names.append(QString::number(y));
+    const QString which = years.size() == 1 ? names[0] + u" год"_s : names.join(u", "_s) + u" годы"_s;
+    return u"Производственный календарь на %1 программе не известен: сроки сдачи отчетов рассчитаны только по Трудовому кодексу, без переносов выходных дней по постановлению Правительства РФ. Перенесенные дни можно ввести командой «Сервис → Производственный календарь...»."_s
+        .arg(which);
 }
 
 } // namespace trv

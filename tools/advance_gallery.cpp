@@ -128,9 +128,8 @@ int main(int argc, char **argv)
             rep = std::make_unique<report::Report>(u"rep_raschet"_s, templates::resourcePath(u"rep_raschet"_s));
             rep->setValueProvider(est->valueProvider());
         } else if (which == u"pdf-podotch"_s) {
-            reg = std::make_unique<SettlementRegister>(
-                buildSettlements(tables, QDate(2024, 1, 1), QDate(2024, 12, 31), QDate(2025, 2, 1)), QDate(2024, 1, 1),
-                QDate(2024, 12, 31));
+            reg =
+                std::make_unique<SettlementRegister>(tables, QDate(2024, 1, 1), QDate(2024, 12, 31), QDate(2025, 2, 1));
             rep = std::make_unique<report::Report>(u"rep_podotch"_s, templates::resourcePath(u"rep_podotch"_s));
             rep->setValueProvider(reg->valueProvider());
             rep->setDataset(SettlementRegister::datasetName(), reg->dataset());

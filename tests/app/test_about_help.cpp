@@ -103,6 +103,27 @@ TEST(Help, EveryContextAndEveryLinkLeadsToAPage)
         EXPECT_TRUE(seen.contains(t.page)) << "not reachable from the contents: " << qPrintable(t.page);
 }
 
+// The pages say what the program does: old trips go into the archive (they are not deleted),
+// and a backup holds the twelve tables and the archive's years.
+TEST(Help, OldTripsAreArchivedAndTheBackupHoldsEveryTable)
+{
+    auto page = [](const QString &name) {
+        QFile f(u":/help/"_s + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(name);
+        return QString::fromUtf8(f.readAll()).simplified();
+    };
+    for (const QString &name : {u"settings.html"_s, u"main.html"_s}) {
+        const QString html = page(name);
+        EXPECT_FALSE(html.contains(u"удаляются при выходе"_s)) << qPrintable(name);
+        EXPECT_FALSE(html.contains(u"срока хранения из настроек удаляются"_s)) << qPrintable(name);
+        EXPECT_TRUE(html.contains(u"archive.html"_s)) << qPrintable(name);
+    }
+    const QString backup = page(u"backup.html"_s);
+    EXPECT_FALSE(backup.contains(u"девять"_s));
+    EXPECT_TRUE(backup.contains(u"двенадцать таблиц"_s));
+    EXPECT_TRUE(backup.contains(u"архива старых командировок"_s));
+}
+
 class HelpInWindow : public AppFolder
 {
 protected:

@@ -1,6 +1,7 @@
 // Backup and restore through the real main window, its commands and its file dialogs.
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/program.h"
 #include "backup/backup.h"
 #include "backup/check_dialogs.h"
 #include "platform/cabinet.h"
@@ -8,8 +9,10 @@
 #include "platform/numfmt.h"
 #include "refbooks/pick_lists.h"
 #include "settings/settings.h"
+#include "store/advances.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
+#include "tests/app/menu_keys.h"
 #include "tests/app/window_under_test.h"
 #include "tests/backup/cab_craft.h"
 #include "tests/support/files.h"
@@ -100,7 +103,7 @@ protected:
                 d->reject();
             }
         });
-        w->commands().action(Cmd::copy)->trigger();
+        run(Cmd::copy);
         EXPECT_EQ(title, u"Выбрать каталог для копии"_s);
         const QStringList found = listArchives(folder);
         return found.isEmpty() ? QString() : found.last();
@@ -126,7 +129,16 @@ protected:
         });
         messages.answer(yes);
         continueIfCompared();
-        w->commands().action(Cmd::backup)->trigger();
+        run(Cmd::backup);
+    }
+
+    // The command triggered, or chosen from the menu with the keyboard (byKeys).
+    void run(Cmd id)
+    {
+        if (byKeys)
+            chooseFromMenu(*w, w->commands().action(id));
+        else
+            w->commands().action(id)->trigger();
     }
 
     // The comparison shown before a restore of a sound archive: «Продолжить».
@@ -161,6 +173,7 @@ protected:
     Settings settings;
     std::unique_ptr<TF_main> w;
     QString folder;
+    bool byKeys = false;
 };
 
 TEST_F(BackupCommandsTest, TheThreeCommandsAreEnabledFromTheStart)
@@ -221,11 +234,90 @@ TEST_F(BackupCommandsTest, BackupAndRestoreSayWhatTheyDidInTheStatusBar)
     ASSERT_FALSE(archive.isEmpty());
     EXPECT_TRUE(messages.empty());
     const QString name = QFileInfo(archive).fileName();
-    EXPECT_EQ(w->statusBar()->currentMessage(),
+    EXPECT_EQ(w->statusText(),
               u"Резервная копия записана: "_s + name + u", "_s + fileSizeText(QFileInfo(archive).size()));
 
     restoreFromMenu(archive, true);
-    EXPECT_EQ(w->statusBar()->currentMessage(), u"Восстановлено из "_s + name + u": 12 таблиц"_s);
+    EXPECT_EQ(w->statusText(), u"Восстановлено из "_s + name + u": 12 таблиц"_s);
+}
+
+// Chosen from the menu with the keyboard, as a clerk does: the menu's items pass their status
+// tips on their way and the menu closes after the command, yet what the command said stays in
+// the status line.
+TEST_F(BackupCommandsTest, WhatTheMenuCommandsSayOutlivesTheMenu)
+{
+    byKeys = true;
+    // The status line as the clerk sees it: the label's text while it shows.
+    auto shownStatus = [this] {
+        auto *line = w->statusBar()->findChild<QLabel *>(u"StatusText"_s);
+        return line && line->isVisible() ? line->text() : QString();
+    };
+    addName(TableId::Punkt, u"Новосибирск"_s);
+    const QString archive = backupFromMenu();
+    ASSERT_FALSE(archive.isEmpty());
+    const QString name = QFileInfo(archive).fileName();
+    const QString written = u"Резервная копия записана: "_s + name + u", "_s + fileSizeText(QFileInfo(archive).size());
+    EXPECT_EQ(shownStatus(), written);
+    browseMenu(*w, menuHolding(*w, w->commands().action(Cmd::copy)));
+    EXPECT_EQ(shownStatus(), written);
+
+    restoreFromMenu(archive, true);
+    EXPECT_EQ(shownStatus(), u"Восстановлено из "_s + name + u": 12 таблиц"_s);
+    browseMenu(*w, menuHolding(*w, w->commands().action(Cmd::help)));
+    EXPECT_EQ(shownStatus(), u"Восстановлено из "_s + name + u": 12 таблиц"_s);
+}
+
+// An archive of the nine tables (made before the money side): the comparison names the advance
+// left without its trip, the restore keeps the money side, and the status line says how many
+// tables came back.
+TEST_F(BackupCommandsTest, ANineTableArchiveKeepsTheMoneySide)
+{
+    addName(TableId::Punkt, u"Новосибирск"_s);
+    w->tables().SaveChangedTables(settings.srok);
+    QList<CraftFile> nine;
+    for (int i = 0; i < kTableCount; ++i)
+        nine.append({Tables::fileName(TableId(i)).toUtf8(), readAll(tableFile(TableId(i)))});
+    const QString archive = folder + u"K20240301-1000.cab"_s;
+    QDir().mkpath(folder);
+    ASSERT_TRUE(writeBytes(archive, craftCabinet(nine)));
+
+    // Now: a trip of Петров with an advance of 5 000 rubles, which the archive does not know.
+    MemTable &kom = w->tables().kbm_kom;
+    kom.append();
+    kom.setString(u"fiokr", u"Петров П.П."_s);
+    kom.setDateTime(u"datn", toDayCount(QDate(2024, 3, 11)));
+    ASSERT_TRUE(kom.post());
+    w->tables().MarkTableChanged(TableId::Kom);
+    Tavans issued;
+    issued.sum = Money::fromRubles(5000);
+    setTripAdvances(w->tables(), u"Петров П.П."_s, toDayCount(QDate(2024, 3, 11)), {issued});
+    w->tables().SaveChangedTables(settings.srok);
+
+    QString advancesLine, avansNote;
+    auto *timer = new QTimer(w.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+        auto *d = qobject_cast<TF_compare *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        advancesLine = d->Lab_advances->isVisibleTo(d) ? d->Lab_advances->text() : QString();
+        avansNote = d->LV_compare->item(int(TableId::Avans), 3)->text();
+        d->Btn_go->click();
+    });
+    timer->start(10);
+    onFileDialog(u"OD"_s, [=](QFileDialog *d) {
+        d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(archive);
+        static_cast<QDialog *>(d)->accept();
+    });
+    messages.answer(true);
+    w->commands().action(Cmd::backup)->trigger();
+    EXPECT_EQ(avansNote, u"нет в копии: останется как есть"_s);
+    EXPECT_TRUE(advancesLine.contains(u"Петров П.П., командировка с %1"_s.arg(shortDate(QDate(2024, 3, 11)))))
+        << qPrintable(advancesLine);
+    EXPECT_EQ(w->statusText(), u"Восстановлено из K20240301-1000.cab: 9 таблиц из 12 (остальные оставлены как есть)"_s);
+    EXPECT_EQ(w->tables().kbm_kom.recordCount(), 0);
+    EXPECT_EQ(tripAdvances(w->tables(), u"Петров П.П."_s, toDayCount(QDate(2024, 3, 11))).size(), 1);
 }
 
 TEST_F(BackupCommandsTest, NoToTheQuestionChangesNothing)
@@ -271,7 +363,7 @@ TEST_F(BackupCommandsTest, CheckTheCopyAndCompareBeforeARestore)
     timer->start(10);
     w->commands().action(Cmd::checkcopy)->trigger();
     EXPECT_TRUE(verdict.contains(u"исправна"_s)) << qPrintable(verdict);
-    ASSERT_EQ(rows.size(), 9);
+    ASSERT_EQ(rows.size(), kAllTableCount);
     EXPECT_EQ(rows[2], u"Пункты.dbm: 1 запись"_s);
     EXPECT_TRUE(messages.empty());
 
@@ -405,6 +497,27 @@ TEST_F(BackupCommandsTest, AutomaticBackupToAFloppyAsksForTheMedium)
     EXPECT_EQ(messages.entries()[1].text, backupWriteFailedMessage());
     EXPECT_FALSE(QFileInfo::exists(u"a:"_s));
     EXPECT_FALSE(QFileInfo::exists(root() + u"a:"_s));
+}
+
+// A partial archive that a backup killed in an earlier run left in the backup folder goes at
+// the program's start (once the settings name the folder); the user's own files there stay.
+TEST_F(AppFolder, TheStartRemovesPartialArchivesOfTheBackupFolder)
+{
+    const QString copies = root() + u"copies/"_s;
+    QDir().mkpath(copies);
+    ASSERT_TRUE(writeBytes(root() + u"trv.ini"_s, "[Param]\r\ncopy_dir=" + QFile::encodeName(copies) + "\r\n"));
+    const QString partial = copies + u".K20240314-1800.cab.trv-tmp-Ab12Cd"_s;
+    ASSERT_TRUE(writeBytes(partial, QByteArray(4096, 'x')));
+    const QStringList users = {u"K20240314-1700.cab"_s, u".K20240314-1800.cab.bak"_s, u"заметки.txt"_s};
+    for (const QString &n : users)
+        ASSERT_TRUE(writeBytes(copies + n, n.toUtf8()));
+    MessageRecorder messages;
+    Program program(messages);
+    ASSERT_TRUE(program.started());
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    for (const QString &n : users)
+        EXPECT_EQ(readAll(copies + n), n.toUtf8()) << qPrintable(n);
+    program.mainWindow().close();
 }
 
 } // namespace

@@ -101,6 +101,35 @@ TEST_F(ExpenseCommandsTest, ReportedSumIsStoredInTheRowAndTheTable)
     EXPECT_TRUE(messages.empty());
 }
 
+// «Отмена» on a trip reported in February: its sum and report date stay, in the list and in
+// the table, so it stays in February's summary cost report.
+TEST_F(ExpenseCommandsTest, CancelKeepsTheSumAndTheReportDate)
+{
+    Tkom &reported = list.rows[1];
+    reported.sum = Money::fromRubles(300);
+    reported.nomk = u"9"_s;
+    reported.datot = toDayCount(QDateTime(QDate(2024, 2, 10), QTime(11, 0)));
+    ASSERT_TRUE(WriteTrip(data.tables(), messages, kWriteTripUpdate, reported, reported.datn));
+    data.save();
+    const Tkom before = reported;
+    list.selected = {1};
+    handler.updateEnabled();
+    onModal([](QWidget *w) {
+        auto *d = qobject_cast<TF_addsum *>(w);
+        ASSERT_NE(d, nullptr);
+        test::typeText(d->Edit_sum, u"5"_s);
+        QTest::mouseClick(d->Button2, Qt::LeftButton);
+    });
+    commands.action(Cmd::sum)->trigger();
+    EXPECT_EQ(list.rewrites, 0);
+    EXPECT_DOUBLE_EQ(list.rows[1].datot, before.datot);
+    EXPECT_EQ(list.rows[1], before);
+    EXPECT_FALSE(data.tables().isChanged(TableId::Kom));
+    ASSERT_GT(FindTrip(data.tables(), u"Петров П.П."_s, toDayCount(QDate(2024, 6, 3))), 0);
+    EXPECT_EQ(TripFromRow(data.tables().kbm_kom), before);
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(ExpenseCommandsTest, TheExpenseDialogWorksOnTheRunsOneList)
 {
     list.selected = {0};

@@ -57,6 +57,20 @@ TEST_F(MainWindowTest, FirstStartInEmptyFolderCreatesTablesAndSetsTomorrow)
     EXPECT_EQ(w.windowTitle(), u"Ведение данных о командировках"_s);
     EXPECT_EQ(w.minimumSize(), QSize(798, 570));
     EXPECT_EQ(w.property("helpContext").toInt(), 7);
+    // Where the new base lies is said once, in the status line.
+    EXPECT_EQ(w.statusText(), u"Создана новая база данных в папке \"%1\"."_s.arg(QDir::cleanPath(root() + u"Base"_s)));
+    EXPECT_EQ(QFile::permissions(root() + u"Base"_s) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+// A base that was there already is not announced as new.
+TEST_F(MainWindowTest, SecondStartSaysNothingOfANewBase)
+{
+    MessageRecorder messages;
+    {
+        test::WindowUnderTest first(messages);
+    }
+    test::WindowUnderTest w(messages);
+    EXPECT_TRUE(w.statusText().isEmpty()) << qPrintable(w.statusText());
 }
 
 TEST_F(MainWindowTest, StartFillsPickListsFromLoadedTables)
@@ -266,7 +280,7 @@ TEST_F(MainWindowTest, ClosingSaysHowManyUnsettledTripsWentToTheArchive)
             setTripAdvances(w.tables(), fiokr, d, c.pays);
         }
         EXPECT_TRUE(w.close());
-        EXPECT_EQ(w.statusBar()->currentMessage(), c.unsettled ? archivedUnsettledText(c.unsettled) : u"прежнее"_s);
+        EXPECT_EQ(w.statusText(), c.unsettled ? archivedUnsettledText(c.unsettled) : u"прежнее"_s);
         EXPECT_TRUE(messages.empty());
     }
 }

@@ -4,6 +4,7 @@
 // reference entry leaves the other's pick-list and the other's open reference dialogs follow
 // while keeping what is typed there, and nothing is written into Base/.
 #include "app/backup_commands.h"
+#include "app/base_move_commands.h"
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -30,6 +31,7 @@
 #include "store/work_calendar.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
+#include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/pg_server.h"
 
@@ -795,7 +797,7 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     EXPECT_EQ(tripAdvances(tb, trip.fiokr, trip.datn).first().sum, paid.sum);
 
     // The advance dialog open at B while A pays out the overspending: B's payments are not
-    // stored over A's unseen; saved again, they are.
+    // stored over A's unseen; the window then shows A's beside B's, and saved again, both stay.
     TF_vydacha dialog(tb, mb, trip);
     dialog.Edit_sum->setText(u"1000,00"_s);
     dialog.B_addClick();
@@ -811,11 +813,13 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     EXPECT_TRUE(mb.last().text.contains(u"тем временем изменил выплаты по командировке сотрудника Иванов И.И."_s))
         << mb.last().text.toStdString();
     EXPECT_EQ(tripAdvances(tb, trip.fiokr, trip.datn).last().vid, AdvanceKind::PaidOut);
+    EXPECT_EQ(dialog.payments().size(), 3);
+    EXPECT_EQ(dialog.LV_pl->topLevelItemCount(), 3);
     dialog.B_okClick();
     EXPECT_EQ(mb.count(), told + 1);
     ASSERT_GE(waitFor([&] {
-                  const QList<Tavans> now = tripAdvances(ta, trip.fiokr, trip.datn);
-                  return now.size() == 2 && now.last().vid == AdvanceKind::Issued;
+                  const TripAdvance now = summarize(tripAdvances(ta, trip.fiokr, trip.datn));
+                  return now.issued == paid.sum + Money::fromUnits(10000000) && now.paidOut == extra.sum;
               }),
               0);
 
@@ -838,6 +842,129 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     EXPECT_EQ(tb.kbm_kalend.recordCount(), 1);
     wa.close();
     b.mainWindow().close();
+}
+
+// Two clerks add a payment to one trip in «Выдача аванса»: the second save is refused, whether the
+// first clerk's payment had reached the second window's base or was still on its way; the window
+// then shows both, and OK again keeps both (it deletes no payment it did not load).
+TEST_F(SharedBaseTest, TwoClerksPayIntoOneTripAndNeitherPaymentIsLost)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    Tables &ta = a.mainWindow().tables();
+    Tables &tb = b.mainWindow().tables();
+    struct Case
+    {
+        const char *what;
+        bool arrived; // the first clerk's payment reached the second copy before its OK
+    };
+    const Case cases[] = {{"the other's payment arrived", true}, {"the other's payment still on its way", false}};
+    int day = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tkom trip = kirovTrip(QDate(2024, 3, 4).addDays(7 * day++));
+        ASSERT_TRUE(WriteTrip(ta, ma, kWriteTripAppend, trip, trip.datn));
+        ASSERT_GE(waitFor([&] { return FindTrip(tb, trip.fiokr, trip.datn) >= 0; }), 0);
+        TF_vydacha first(ta, ma, trip);
+        TF_vydacha second(tb, mb, trip);
+        first.Edit_sum->setText(u"5000,00"_s);
+        first.B_addClick();
+        second.Edit_sum->setText(u"3000,00"_s);
+        second.B_addClick();
+        first.B_okClick();
+        ASSERT_EQ(first.result(), QDialog::Accepted);
+        if (c.arrived) {
+            ASSERT_GE(waitFor([&] { return tripAdvances(tb, trip.fiokr, trip.datn).size() == 1; }), 0);
+        }
+        const qsizetype told = mb.count();
+        second.B_okClick();
+        ASSERT_EQ(mb.count(), told + 1);
+        EXPECT_TRUE(mb.last().text.contains(u"тем временем"_s)) << mb.last().text.toStdString();
+        EXPECT_NE(second.result(), QDialog::Accepted) << "the window stays open with what was typed";
+        ASSERT_EQ(second.payments().size(), 2);
+        EXPECT_EQ(second.LV_pl->topLevelItemCount(), 2);
+        EXPECT_EQ(summarize(second.payments()).issued, Money::fromRubles(8000));
+        second.B_okClick();
+        EXPECT_EQ(mb.count(), told + 1);
+        EXPECT_EQ(second.result(), QDialog::Accepted);
+        ASSERT_GE(waitFor([&] {
+                      return summarize(tripAdvances(ta, trip.fiokr, trip.datn)).issued == Money::fromRubles(8000);
+                  }),
+                  0);
+        EXPECT_EQ(tripAdvances(ta, trip.fiokr, trip.datn).size(), 2);
+    }
+    a.mainWindow().close();
+    b.mainWindow().close();
+}
+
+// The certificate counter travels with the base: a move to the server carries it (never below the
+// highest number of the moved trips plus one), every start checks it against the trips' numbers,
+// and a base written back into files leaves the files' counter past them too.
+TEST_F(SharedBaseTest, TheCounterTravelsWithTheBaseAndNoTripTakesANumberTwice)
+{
+    DataFolder files;
+    for (int i = 0; i < 3; ++i) {
+        TripRow r(u"Иванов И.И."_s, QDate(2024, 2, 5).addDays(7 * i), 2);
+        r.nomk = QString::number(60061 + i);
+        files.trip(r);
+    }
+    TripRow typed(u"Петров П.П."_s, QDate(2024, 2, 6));
+    typed.nomk = u"А-7"_s; // a number typed by hand: no number of the counter's
+    files.trip(typed);
+    files.save();
+    setDataRootForTests(root()); // the program's own folder again, not the moved one's
+    PgConnection admin;
+    ASSERT_TRUE(admin.open(server->params(db)));
+    auto counterOnServer = [&] {
+        PgResult r = admin.exec("SELECT value::bigint FROM trv_settings WHERE key = 'num'");
+        return r && r.rows() == 1 ? r.integer(0, 0) : -1;
+    };
+    {
+        MessageRecorder m;
+        Program a(m);
+        ASSERT_TRUE(a.started()) << (m.empty() ? std::string() : m.last().text.toStdString());
+        a.mainWindow().baseMoveCommands().setFolderChooser(
+            [&](QWidget *, const QString &, const QString &) { return files.baseDir(); });
+        m.answer(true);
+        a.mainWindow().commands().action(Cmd::moveToServer)->trigger();
+        ASSERT_FALSE(m.empty());
+        EXPECT_TRUE(m.last().text.contains(u"командировок 4"_s)) << m.last().text.toStdString();
+        EXPECT_EQ(counterOnServer(), 60064);
+        a.mainWindow().close();
+    }
+
+    // A counter set back below the trips' numbers (as a move that lost it left it): the start
+    // raises it, and the next trip numbered takes a number no trip has.
+    ASSERT_TRUE(admin.execOk("UPDATE trv_settings SET value = '1' WHERE key = 'num'"));
+    MessageRecorder m;
+    Program b(m);
+    ASSERT_TRUE(b.started());
+    EXPECT_EQ(b.settingsStore().values().num, 60064);
+    EXPECT_EQ(counterOnServer(), 60064);
+    Tables &tb = b.mainWindow().tables();
+    Tkom next = kirovTrip(QDate(2024, 3, 11));
+    tb.takeNumberInNextCommit();
+    ASSERT_TRUE(WriteTrip(tb, m, kWriteTripAppend, next, next.datn));
+    EXPECT_EQ(next.nomk.str(), u"60064"_s);
+    PgResult twice = admin.exec("SELECT nomk FROM kom GROUP BY nomk HAVING count(*) > 1");
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice.rows(), 0);
+
+    // Back into files: the counter the program numbers the trips of files from goes past them.
+    const QString out = root() + u"Выгрузка/"_s;
+    b.mainWindow().baseMoveCommands().setFolderChooser(
+        [&](QWidget *, const QString &, const QString &) { return out; });
+    b.mainWindow().commands().action(Cmd::exportToFolder)->trigger();
+    EXPECT_TRUE(m.last().text.contains(u"следующий номер командировочного удостоверения — 60065"_s))
+        << m.last().text.toStdString();
+    b.mainWindow().close();
+    IniFile ini(root() + u"trv.ini"_s);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readInteger(settingsSection(), u"num", 1), 60065);
 }
 
 // A clean close leaves a local copy of the server's tables in the user's data folder, only the

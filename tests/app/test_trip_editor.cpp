@@ -6,6 +6,8 @@
 #include "app/trip_editor.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/report/report.h"
+#include "platform/report/view.h"
 #include "settings/settings.h"
 #include "store/trip.h"
 #include "tests/app/main_controls.h"
@@ -14,9 +16,12 @@
 #include "tests/support/message_recorder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -255,14 +260,41 @@ TEST_F(TripFlow, PlaceButtonsAndClearing)
     controls(m).SpeedButton3->click();
     EXPECT_EQ(editorOf(m).punkts(), u"г. Киров, г. Киров"_s);
 
-    // Any key in the order wording, an arrow too, empties both place lists, not the wording.
+    // A key that changes the order wording's text empties both place lists, not the wording;
+    // a key that changes no text keeps them.
     controls(m).CB2->setCurrentIndex(0);
     controls(m).SpeedButton19->click();
     ASSERT_FALSE(editorOf(m).orgs().isEmpty());
-    QTest::keyClick(controls(m).Edit_pr, Qt::Key_Left);
-    EXPECT_TRUE(editorOf(m).punkts().isEmpty());
-    EXPECT_TRUE(editorOf(m).orgs().isEmpty());
-    EXPECT_EQ(controls(m).Edit_pr->text(), u"   г. Киров, г. Киров, АО «Прибор»"_s);
+    const QString composed = controls(m).Edit_pr->text();
+    ASSERT_EQ(composed, u"   г. Киров, г. Киров, АО «Прибор»"_s);
+    QGuiApplication::clipboard()->setText(u" и др."_s);
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool changes;
+    } keys[] = {
+        {"Left", Qt::Key_Left, Qt::NoModifier, false},          {"Shift", Qt::Key_Shift, Qt::ShiftModifier, false},
+        {"Ctrl", Qt::Key_Control, Qt::ControlModifier, false},  {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, false},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, false},      {"End", Qt::Key_End, Qt::NoModifier, false},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, true}, {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, true},
+        {"a letter", Qt::Key_A, Qt::NoModifier, true},
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        controls(m).Edit_pr->setText(composed);
+        controls(m).Edit_pr->end(false);
+        controls(m).SpeedButton3->click();
+        controls(m).SpeedButton19->click();
+        const QString before = controls(m).Edit_pr->text();
+        ASSERT_FALSE(editorOf(m).punkts().isEmpty());
+        ASSERT_FALSE(editorOf(m).orgs().isEmpty());
+        QTest::keyClick(controls(m).Edit_pr, k.key, k.mods);
+        EXPECT_EQ(controls(m).Edit_pr->text() != before, k.changes);
+        EXPECT_EQ(editorOf(m).punkts().isEmpty(), k.changes);
+        EXPECT_EQ(editorOf(m).orgs().isEmpty(), k.changes);
+    }
 
     controls(m).SB12->click();
     EXPECT_EQ(controls(m).Edit_kom->text(), u"АО «Прибор»"_s);
@@ -272,6 +304,47 @@ TEST_F(TripFlow, PlaceButtonsAndClearing)
     controls(m).SpeedButton25->click();
     EXPECT_TRUE(controls(m).Edit_pr->text().isEmpty());
     EXPECT_TRUE(editorOf(m).punkts().isEmpty());
+}
+
+// Trips composed with «П» and stored by Ctrl+Enter from the order wording, after Tab, Shift and
+// the arrows passed through it, keep the place lists the buttons made: the trips of one
+// destination and organisation print on one group order Т-9а.
+TEST_F(TripFlow, StoredFromTheWordingByCtrlEnterTheTripsShareOneGroupOrder)
+{
+    settings.use_9a = true;
+    TF_main &m = open();
+    for (const QString &fiokr : {u"Иванов И.И."_s, u"Петров П.П."_s}) {
+        SCOPED_TRACE(fiokr.toStdString());
+        choose(fiokr);
+        controls(m).SpeedButton25->click();
+        controls(m).SpeedButton30->click();
+        compose();
+        QLineEdit *pr = controls(m).Edit_pr;
+        pr->setFocus();
+        QTest::keyClick(pr, Qt::Key_Tab); // out to the certificate wording and back
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), pr);
+        QTest::keyClick(pr, Qt::Key_Home);
+        QTest::keyClick(pr, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(pr, Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(messages.empty()) << qPrintable(messages.last().text);
+    }
+    ASSERT_EQ(controls(m).LV2->topLevelItemCount(), 2);
+    const QList<Tkom> all = controls(m).LV2->allTrips();
+    for (const Tkom &t : all) {
+        EXPECT_EQ(t.punkts, u"г. Киров"_s);
+        EXPECT_EQ(t.orgs, u"АО «Прибор»"_s);
+    }
+
+    QStringList shown;
+    report::setPreviewHookForTests([&](const report::PreparedReport &r) { shown << r.name; });
+    controls(m).LV2->clearSelection();
+    row(0)->setSelected(true);
+    row(1)->setSelected(true);
+    trigger(Cmd::showp);
+    report::setPreviewHookForTests({});
+    EXPECT_EQ(shown, QStringList{u"rep_pr9a"_s});
+    EXPECT_TRUE(messages.empty());
 }
 
 // Types text key by key, as a keyboard with any layout does.

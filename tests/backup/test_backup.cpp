@@ -22,8 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -329,6 +334,92 @@ TEST_F(BackupTest, FailuresLeaveTheBackupFolderAsItWas)
     // A drive letter never became a folder of its own.
     EXPECT_FALSE(QFileInfo::exists(u"D:\\Копии"_s));
     EXPECT_FALSE(QFileInfo::exists(base + u"D:\\Копии"_s));
+}
+
+// A backup killed while it writes leaves its partial archive, a hidden file of the save
+// routine's form; the next backup removes it, and only it: the user's files of similar names, a
+// folder of that name and a partial archive another running backup is writing stay.
+TEST_F(BackupTest, APartialArchiveOfAKilledBackupGoesAtTheNextOne)
+{
+    QDir().mkpath(folder);
+    // The backup is killed (the process ends at once) as its archive is about to be synced.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setSaveFaultHook([](SaveStep step, int) {
+            if (step == SaveStep::Sync)
+                ::_exit(0);
+            return false;
+        });
+        writeBackup(base, folder, 10, QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the backup was not cut off";
+    const QStringList killed = backupLeftovers(folder);
+    ASSERT_EQ(killed.size(), 1) << qPrintable(archives().join(u", "_s));
+    EXPECT_TRUE(QFileInfo(killed[0]).fileName().startsWith(u".K20240305-0900.cab.trv-tmp-"_s));
+    EXPECT_GT(QFileInfo(killed[0]).size(), 0);
+
+    const QStringList users = {u"K20240305-0907.cab.trv-tmp-Ab12Cd"_s,
+                               u".K20240305-0907.cab.trv-tmp-Ab12C"_s,
+                               u".K20240305-0907.cab.trv-tmp-Ab12Cd7"_s,
+                               u".Мой.cab.trv-tmp-Ab12Cd"_s,
+                               u".K20240305-0907.cab.bak"_s,
+                               u".K20240305-0907.cab.trv-tmp-Ab12Cd.txt"_s,
+                               u".Сотрудники.dbm.trv-tmp-Ab12Cd"_s,
+                               u"заметки.txt"_s};
+    place(users);
+    ASSERT_TRUE(QDir().mkpath(folder + u".K20240305-0908.cab.trv-tmp-Qw12Er"_s));
+    // Another backup (another copy of the program on the same folder) is writing its archive:
+    // the save routine holds it locked.
+    const QString live = folder + u".K20240305-0906.cab.trv-tmp-Zx98Cv"_s;
+    ASSERT_TRUE(writeBytes(live, "being written"));
+    const int liveFd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+
+    const BackupWrite w = writeBackup(base, folder, 10, QDateTime(QDate(2024, 3, 5), QTime(9, 7)));
+    ASSERT_EQ(w.outcome, BackupWrite::Done) << qPrintable(w.detail);
+    EXPECT_FALSE(QFileInfo::exists(killed[0]));
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_TRUE(QFileInfo(folder + u".K20240305-0908.cab.trv-tmp-Qw12Er"_s).isDir());
+    for (const QString &n : users)
+        EXPECT_EQ(readAll(folder + n), n.toUtf8()) << qPrintable(n);
+    QStringList expected = users;
+    expected << u"K20240305-0907.cab"_s << QFileInfo(live).fileName();
+    expected.sort();
+    QStringList left = archives();
+    left.sort();
+    EXPECT_EQ(left, expected);
+
+    // Once that backup has ended (its lock gone) its partial file is a leftover like any other.
+    ::close(liveFd);
+    EXPECT_EQ(removeBackupLeftovers(folder), 1);
+    EXPECT_FALSE(QFileInfo::exists(live));
+}
+
+// While the save routine writes an archive, its partial file is of the leftovers' form and yet
+// is not removed: the save holds it locked.
+TEST_F(BackupTest, TheArchiveBeingWrittenIsNotALeftover)
+{
+    QStringList seen;
+    bool removed = true;
+    const QString copies = folder;
+    setSaveFaultHook([&](SaveStep step, int) {
+        if (step == SaveStep::Sync) {
+            seen = backupLeftovers(copies);
+            removed = seen.size() == 1 && removeAbandonedTemporaryFile(seen[0]);
+        }
+        return false;
+    });
+    const BackupWrite w = writeBackup(base, folder, 10, QDateTime(QDate(2024, 3, 5), QTime(9, 7)));
+    setSaveFaultHook({});
+    ASSERT_EQ(w.outcome, BackupWrite::Done) << qPrintable(w.detail);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(archives(), QStringList{u"K20240305-0907.cab"_s});
 }
 
 // A real full disk, then a write-protected one: a small tmpfs (skipped where mounting is not

@@ -1,12 +1,17 @@
 // The file dialogs of backup and restore, driven as a user would, and the busy cursor.
 #include "backup/backup_dialogs.h"
+#include "backup/check_dialogs.h"
 #include "tests/backup/cab_craft.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -109,6 +114,83 @@ TEST(ArchiveOpenDialog, OffersTheLastChosenArchiveAgain)
     EXPECT_EQ(offered, u"K20240305-0907.cab"_s);
     EXPECT_EQ(startedIn, dir.path());
     EXPECT_EQ(od.lastChosen(), archive) << "a cancelled choice keeps the last one";
+}
+
+// Whether a cell shows its whole text: as wide as the text, or its row tall enough for it wrapped.
+bool cellShowsAll(QTableWidget *t, int row, int col)
+{
+    const QTableWidgetItem *item = t->item(row, col);
+    const QFontMetrics fm(t->font());
+    const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+    const int width = t->columnWidth(col) - 2 * margin;
+    const QRect need = fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, item->text());
+    return need.width() <= width && need.height() <= t->rowHeight(row);
+}
+
+// The comparison before a restore with the longest values a base has: names of the longest
+// fields, every table and fifteen files of the archive, every kind of change. Every cell and line
+// shows its whole text at the dialog's size.
+TEST(CompareDialog, ShowsTheLongestValuesWhole)
+{
+    BaseComparison c;
+    const QString longName = QString(u"Наладка и испытания оборудования "_s).repeated(6).left(200);
+    for (int i = 0; i < kAllTableCount; ++i) {
+        TableChange t;
+        t.name = Tables::fileName(TableId(i));
+        t.rowsNow = 123456;
+        t.rowsAfter = 99999;
+        t.replaced = i != int(TableId::Avans);
+        t.byEntry = t.replaced && TableId(i) != TableId::Kom;
+        if (t.byEntry) {
+            t.added = 12345;
+            t.removed = 23456;
+            t.changed = 345;
+            for (int k = 0; k < kComparisonNamesShown; ++k) {
+                t.addedNames << longName;
+                t.removedNames << u"Константинопольский-Задунайский К.К."_s.left(30);
+            }
+        }
+        c.tables.append(t);
+    }
+    for (int y = 2010; y < 2025; ++y) {
+        TableChange t;
+        t.name = u"Архив\\Командировки-%1.dbm"_s.arg(y);
+        t.rowsNow = 4000;
+        t.rowsAfter = 4100;
+        t.replaced = true;
+        c.tables.append(t);
+    }
+    c.tripsNow = c.tripsAfter = 1234567;
+    c.tripsAdded = c.tripsRemoved = c.tripsChanged = 123456;
+    c.advancesWithoutTrip = 56300;
+    c.advancesWithoutTripNow = 120;
+    for (int k = 0; k < kComparisonNamesShown; ++k)
+        c.advancesWithoutTripNames << u"Константинопольский-Задунайский К.К."_s.left(30) +
+                                          u", командировка с 31.12.2024"_s;
+    c.problems
+        << u"Файл \"/home/user/Трипвед/Base/Архив/Командировки-2009.dbm\" поврежден: нет подписи файла таблицы."_s;
+    const QString archive = u"/home/user/Документы/Резервные копии базы командировок/K20241231-2359.cab"_s;
+    TF_compare d(archive, c);
+    d.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(d.Lab_advances->isVisible());
+    // A purpose 200 characters long is shortened in the note, whole in its hint.
+    const QTableWidgetItem *cel = d.LV_compare->item(int(TableId::Cel), 3);
+    EXPECT_TRUE(cel->text().contains(longName.left(59).trimmed() + u'…')) << qPrintable(cel->text());
+    EXPECT_TRUE(cel->toolTip().contains(longName)) << qPrintable(cel->toolTip());
+    for (int r = 0; r < d.LV_compare->rowCount(); ++r)
+        for (int col = 0; col < d.LV_compare->columnCount(); ++col)
+            EXPECT_TRUE(cellShowsAll(d.LV_compare, r, col))
+                << r << ":" << col << " " << qPrintable(d.LV_compare->item(r, col)->text()) << " width "
+                << d.LV_compare->columnWidth(col) << " row " << d.LV_compare->rowHeight(r) << " needs "
+                << QFontMetrics(d.LV_compare->font()).horizontalAdvance(d.LV_compare->item(r, col)->text());
+    for (QLabel *l : d.findChildren<QLabel *>()) {
+        if (l->isVisible() && l->wordWrap()) {
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << qPrintable(l->text());
+        }
+    }
+    if (const QByteArray shot = qgetenv("TRV_SHOT"); !shot.isEmpty())
+        d.grab().save(QString::fromLocal8Bit(shot));
 }
 
 TEST(BusyCursor, IsShownWhileTheObjectLives)

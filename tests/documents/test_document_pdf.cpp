@@ -143,7 +143,8 @@ const PdfCase kCases[] = {
      u"Авансовый отчет (бланк)"_s,
      {{u"Унифицированная форма № АО-1"_s, u"0302001"_s, u"АВАНСОВЫЙ ОТЧЕТ"_s, u"УТВЕРЖДАЮ"_s, u"Подотчетное лицо"_s,
        u"линия отреза"_s},
-      {u"Наименование документа"_s, u"Сумма расхода"_s, u"Итого:"_s, u"Подотчетное лицо"_s}}},
+      // The reverse numbers its columns under the head, as the filled report does.
+      {u"Наименование документа"_s, u"1 2 3 4 5 6 7 8 9"_s, u"Итого:"_s, u"Подотчетное лицо"_s}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, BlankPdf, ::testing::ValuesIn(kCases),

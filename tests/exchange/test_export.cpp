@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -115,7 +116,11 @@ TEST(Export, FormulaTextIsNeutralised)
                                  u"@SUM(1+1)"_s,
                                  u"=cmd|' /C calc'!A0"_s,
                                  u"\tтаб"_s,
-                                 u"\rвозврат"_s};
+                                 u"\rвозврат"_s,
+                                 u" =1+1"_s,
+                                 u"\u00A0=1+1"_s,
+                                 u"\uFEFF=1+1"_s,
+                                 u"\u200B\u2003 +1"_s};
     for (const QString &h : hostile)
         t.rows.append({h, -12.5, toDayCount(QDate(2026, 3, 1))});
     t.rows.append({u"г. Тула"_s, 0.0, 0.0});
@@ -226,6 +231,25 @@ TEST(Export, FailedWriteLeavesNoFileAndKeepsTheOldOne)
 
 // What a killed export left in the temporary folder goes at the next export: the private
 // folders of processes that are gone, and nothing else.
+// An export holds personnel data: the new file is its owner's alone, whatever the umask.
+TEST(Export, ExportedFilesAreTheOwnersAlone)
+{
+    const mode_t oldMask = ::umask(022);
+    ExportTable t;
+    t.title = u"Сотрудники"_s;
+    t.columns = {{u"ФИО"_s, CellKind::Text}};
+    t.rows.append({u"Иванов Иван Иванович"_s});
+    TempDir dir;
+    for (const QString &name : {u"Сотрудники.xlsx"_s, u"Сотрудники.csv"_s}) {
+        const QString path = dir.file(name);
+        ASSERT_TRUE(exportTable(t, path)) << qPrintable(name);
+        EXPECT_EQ(QFile::permissions(path),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+            << qPrintable(name);
+    }
+    ::umask(oldMask);
+}
+
 TEST(Export, LeftoversOfAKilledExportAreRemoved)
 {
     TempDir tmp;

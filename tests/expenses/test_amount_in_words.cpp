@@ -1,9 +1,12 @@
 // Amounts in words: every case of the accounting rules as one table, the plural forms, and the
 // capitalised form the advance report prints.
+#include "expenses/advance_estimate.h"
 #include "expenses/advance_report.h"
 #include "expenses/amount_in_words.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -44,9 +47,23 @@ TEST(AmountInWords, Cases)
         {1000001, u"один миллион один"},
         {3002000, u"три миллиона две тысячи"},
         {11000000, u"одиннадцать миллионов"},
-        {1000000000, u"одна тысяча миллионов"},
-        {2000000000, u"две тысячи миллионов"},
-        {2147483647, u"две тысячи сто сорок семь миллионов четыреста восемьдесят три тысячи шестьсот сорок семь"},
+        {999999999,
+         u"девятьсот девяносто девять миллионов девятьсот девяносто девять тысяч девятьсот девяносто девять"},
+        {1000000000, u"один миллиард"},
+        {2000000000, u"два миллиарда"},
+        {2000408469, u"два миллиарда четыреста восемь тысяч четыреста шестьдесят девять"},
+        {2147483647, u"два миллиарда сто сорок семь миллионов четыреста восемьдесят три тысячи шестьсот сорок семь"},
+        {5001000000, u"пять миллиардов один миллион"},
+        {21000000000, u"двадцать один миллиард"},
+        {111000000000, u"сто одиннадцать миллиардов"},
+        {1000000000000, u"один триллион"},
+        {922337203685477,
+         u"девятьсот двадцать два триллиона триста тридцать семь миллиардов двести три миллиона шестьсот "
+         u"восемьдесят пять тысяч четыреста семьдесят семь"},
+        {std::numeric_limits<qint64>::max(),
+         u"девять квинтиллионов двести двадцать три квадриллиона триста семьдесят два "
+         u"триллиона тридцать шесть миллиардов восемьсот пятьдесят четыре миллиона "
+         u"семьсот семьдесят пять тысяч восемьсот семь"},
         {-1, u""},
         {-1265, u""},
     };
@@ -82,6 +99,32 @@ TEST(AmountInWords, TheReportCapitalisesTheFirstLetter)
     EXPECT_EQ(capitalisedAmountInWords(Money::fromUnits(12652500)), u"Одна тысяча двести шестьдесят пять"_s);
     EXPECT_EQ(capitalisedAmountInWords(Money()), u"Ноль"_s);
     EXPECT_EQ(capitalisedAmountInWords(Money::fromUnits(9999)), u"Ноль"_s);
+}
+
+// Amounts of a milliard and more on the advance report and the estimate: the words, and the
+// kopecks beside them.
+TEST(AmountInWords, MilliardsOnTheDocuments)
+{
+    const struct
+    {
+        qint64 kopecks;
+        const char16_t *report;   // the advance report's «sump»
+        const char16_t *estimate; // the estimate's total in words
+    } cases[] = {
+        {100000000000LL, u"Один миллиард", u"Один миллиард руб. 00 коп."},
+        {200040846998LL, u"Два миллиарда четыреста восемь тысяч четыреста шестьдесят девять",
+         u"Два миллиарда четыреста восемь тысяч четыреста шестьдесят девять руб. 98 коп."},
+        {2100000000000LL, u"Двадцать один миллиард", u"Двадцать один миллиард руб. 00 коп."},
+        {99999999999LL,
+         u"Девятьсот девяносто девять миллионов девятьсот девяносто девять тысяч девятьсот девяносто девять",
+         u"Девятьсот девяносто девять миллионов девятьсот девяносто девять тысяч девятьсот девяносто девять руб. 99 "
+         u"коп."},
+    };
+    for (const auto &c : cases) {
+        const Money m = Money::fromUnits(c.kopecks * 100);
+        EXPECT_EQ(capitalisedAmountInWords(m), QString::fromUtf16(c.report)) << c.kopecks;
+        EXPECT_EQ(amountInWordsWithKopecks(m), QString::fromUtf16(c.estimate)) << c.kopecks;
+    }
 }
 
 } // namespace

@@ -10,13 +10,17 @@
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -234,21 +238,53 @@ TEST_F(ReportedSum, ZeroSumClearsTheReportDateAndKeepsTheNumber)
     EXPECT_EQ(s.nomk, u"17"_s);
 }
 
-TEST_F(ReportedSum, CancelStillStampsAndWritesATripWithASum)
+// A trip reported in February keeps its sum, number and report date however the dialog is left
+// without storing, even with a digit typed: it stays in February's reports. Stored, it is
+// stamped with the present moment.
+TEST_F(ReportedSum, LeavingWithoutStoringKeepsTheSumAndTheReportDate)
 {
+    const DayCount february = toDayCount(QDateTime(QDate(2024, 2, 10), QTime(14, 5)));
     trip.sum = Money::fromRubles(300);
     trip.nomk = u"9"_s;
-    trip.datot = toDayCount(QDate(2024, 6, 10));
+    trip.datot = february;
+    ASSERT_TRUE(WriteTrip(data.tables(), messages, kWriteTripUpdate, trip, trip.datn));
+    data.save();
+    list.rows = {trip};
+    const Tkom before = trip;
+    const struct
     {
-        auto d = open();
-        test::typeText(d->Edit_sum, u"5"_s);
-        QTest::mouseClick(d->Button2, Qt::LeftButton);
-        EXPECT_FALSE(d->isVisible());
+        const char *way;
+        std::function<void(TF_addsum *)> leave;
+    } ways[] = {
+        {"Отмена", [](TF_addsum *d) { QTest::mouseClick(d->Button2, Qt::LeftButton); }},
+        {"Escape", [](TF_addsum *d) { QTest::keyClick(d->Edit_sum, Qt::Key_Escape); }},
+        {"the window's frame", [](TF_addsum *d) { d->close(); }},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        QTimer::singleShot(0, [&w] {
+            auto *d = qobject_cast<TF_addsum *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            test::typeText(d->Edit_sum, u"5"_s);
+            w.leave(d);
+        });
+        EXPECT_FALSE(EnterReportedSum(data.tables(), messages, list, trip, nullptr));
+        EXPECT_EQ(trip, before);
+        EXPECT_EQ(list.rewrites, 0);
+        EXPECT_FALSE(data.tables().isChanged(TableId::Kom));
+        EXPECT_EQ(stored(), before);
     }
-    EXPECT_EQ(trip.sum, Money::fromRubles(300)); // the typed digit is not stored
-    EXPECT_TRUE(StoreReportedSum(data.tables(), messages, list, trip));
-    EXPECT_EQ(stored().datot, toDayCount(kNow));
+
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<TF_addsum *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        QTest::mouseClick(d->Button1, Qt::LeftButton); // the same sum, stored
+    });
+    EXPECT_TRUE(EnterReportedSum(data.tables(), messages, list, trip, nullptr));
+    EXPECT_EQ(list.rewrites, 1);
+    EXPECT_DOUBLE_EQ(stored().datot, toDayCount(kNow));
     EXPECT_EQ(stored().sum, Money::fromRubles(300));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ReportedSum, AVanishedRowIsReportedAndTheListKeepsTheNewValues)

@@ -96,6 +96,8 @@ TEST_P(Settlement, TheBlockPrintsFromTheAdvancesAndTheExpenses)
         test::TripRow row(kIvanov, e.datn, 3);
         row.sum = Money::fromRubles(e.spent);
         data.trip(row);
+        if (e.issued == 0 && e.returned == 0)
+            continue; // a trip without payments
         QList<Tavans> pays;
         Tavans a;
         a.sum = Money::fromRubles(e.issued);
@@ -148,11 +150,23 @@ const SettlementCase kCases[] = {
     {"remainder", {}, {10000}, {750000}},
     {"overspending", {}, {3000}, {420050}},
     {"two_payments", {}, {6000, 4000}, {650000, 300000}},
+    // The longest amounts the cells take: two payments and two positions of the largest amount.
+    {"largest", {}, {999999999, 999999999}, {99999999999, 99999999999}},
     // Trip 1 left 2 000 unspent; trip 2 was settled; trip 3 paid its remainder back.
     {"earlier_balance",
      {{QDate(2024, 5, 6), 10000, 8000, 0}, {QDate(2024, 5, 20), 2000, 2000, 0}, {QDate(2024, 5, 27), 900, 400, 500}},
      {3000},
      {400000}},
+    // Trip 1 left 3 000; trip 2, without an advance, spent 2 500 of it; this trip spends what it got.
+    {"earlier_trip_without_advance",
+     {{QDate(2024, 5, 6), 5000, 2000, 0}, {QDate(2024, 5, 20), 0, 2500, 0}},
+     {1000},
+     {100000}},
+    // The trips before the first advance are no debts: only trip 2 leaves 1 000 overspent.
+    {"trips_before_the_first_advance",
+     {{QDate(2023, 11, 6), 0, 7000, 0}, {QDate(2024, 5, 6), 2000, 3000, 0}},
+     {4000},
+     {250000}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Settlement, ::testing::ValuesIn(kCases),

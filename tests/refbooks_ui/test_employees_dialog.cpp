@@ -352,6 +352,133 @@ INSTANTIATE_TEST_SUITE_P(StateTable, EmployeesLeave,
                                            LeaveCase{"EscapeYes", byEscape, true, true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Typed, unsaved values are never dropped without the clerk's word: before a second
+// "Добавить", "Изменить" or another line replaces them, the dialog asks as "Выход" does. Yes
+// saves them (a failing check keeps them, still pending), No drops them; with nothing typed
+// nothing is asked.
+struct SettleCase
+{
+    const char *name;
+    enum Then { Add, Change, Line } then;
+    bool typed;    // a whole employee typed after "Добавить" (else nothing typed)
+    bool complete; // what was typed passes the check
+    bool yes;      // the answer to the question
+};
+
+void PrintTo(const SettleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EmployeesSettle : public EmployeesDialog, public ::testing::WithParamInterface<SettleCase>
+{
+};
+
+TEST_P(EmployeesSettle, TypedValuesAreKeptUntilTheClerkSays)
+{
+    const SettleCase &c = GetParam();
+    const QString unsaved = u"Не сохранены проведенные изменения. Сохранить?"_s;
+    const QString incomplete = u"Не все данные введены! Сохранение не будет выполнено."_s;
+    open();
+    clickLine(u"Петров П.П."_s);
+    click("Btn_add");
+    if (c.typed && c.complete)
+        fill(kNew);
+    else if (c.typed)
+        type(edit("Edit1"), kNew.fiokr); // the check fails: four fields are empty
+    const QStringList typed = shownFields();
+    messages.answer(c.yes);
+    switch (c.then) {
+    case SettleCase::Add:
+        click("Btn_add");
+        break;
+    case SettleCase::Change:
+        click("btn_kor");
+        break;
+    case SettleCase::Line:
+        clickLine(u"Иванов И.И."_s);
+        break;
+    }
+
+    QStringList asked;
+    if (c.typed)
+        asked << unsaved;
+    if (c.typed && c.yes && !c.complete)
+        asked << incomplete;
+    EXPECT_EQ(texts(), asked);
+    const bool saved = c.typed && c.yes && c.complete;
+    EXPECT_EQ(stored(kNew.fiokr).has_value(), saved);
+    EXPECT_EQ(lines().contains(kNew.fiokr), saved);
+    if (c.typed && c.yes && !c.complete) {
+        EXPECT_EQ(shownFields(), typed) << "kept as typed";
+        EXPECT_FALSE(fieldsReadOnly());
+        EXPECT_EQ(dlg->editMode(), EditMode::Add);
+        if (c.then == SettleCase::Line) {
+            EXPECT_TRUE(selectedLine().isEmpty()) << "the clicked line is not taken";
+        }
+        return;
+    }
+    const QStringList empty = {QString(), QString(), QString(), QString(), QString()};
+    const QStringList petrov = {u"Петров П.П."_s, u"Петров Петр Петрович"_s, u"0042"_s, u"Слесарь"_s, u"Цех № 3"_s};
+    const QStringList ivanov = {u"Иванов И.И."_s, u"Иванов Иван Иванович"_s, u"17"_s, u"Инженер"_s, u"ОГТ"_s};
+    switch (c.then) {
+    case SettleCase::Add:
+        EXPECT_EQ(shownFields(), empty);
+        EXPECT_EQ(dlg->editMode(), EditMode::Add);
+        EXPECT_EQ(selectedLine(), u"Петров П.П."_s);
+        break;
+    case SettleCase::Change:
+        EXPECT_EQ(shownFields(), petrov);
+        EXPECT_FALSE(fieldsReadOnly());
+        EXPECT_EQ(dlg->editMode(), EditMode::Change);
+        EXPECT_EQ(selectedLine(), u"Петров П.П."_s);
+        break;
+    case SettleCase::Line:
+        EXPECT_EQ(shownFields(), ivanov);
+        EXPECT_TRUE(fieldsReadOnly());
+        EXPECT_EQ(dlg->editMode(), c.typed ? EditMode::None : EditMode::Add);
+        EXPECT_EQ(selectedLine(), u"Иванов И.И."_s);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StateTable, EmployeesSettle,
+                         ::testing::Values(SettleCase{"SecondAddNo", SettleCase::Add, true, true, false},
+                                           SettleCase{"SecondAddYes", SettleCase::Add, true, true, true},
+                                           SettleCase{"SecondAddYesIncomplete", SettleCase::Add, true, false, true},
+                                           SettleCase{"SecondAddNothingTyped", SettleCase::Add, false, false, false},
+                                           SettleCase{"ChangeNo", SettleCase::Change, true, true, false},
+                                           SettleCase{"ChangeYes", SettleCase::Change, true, true, true},
+                                           SettleCase{"ChangeYesIncomplete", SettleCase::Change, true, false, true},
+                                           SettleCase{"LineNo", SettleCase::Line, true, true, false},
+                                           SettleCase{"LineYes", SettleCase::Line, true, true, true},
+                                           SettleCase{"LineYesIncomplete", SettleCase::Line, true, false, true},
+                                           SettleCase{"LineNothingTyped", SettleCase::Line, false, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A change typed into the fields is not lost to a click on the line being changed either.
+TEST_F(EmployeesDialog, AChangeTypedIsAskedAboutBeforeItsLineIsShownAgain)
+{
+    open();
+    clickLine(u"Иванов И.И."_s);
+    click("btn_kor");
+    type(edit("Edit2"), u"Иванов Игорь Иванович"_s);
+    messages.answer(true);
+    clickLine(u"Сидоров С.С."_s);
+    EXPECT_EQ(texts(), QStringList{u"Не сохранены проведенные изменения. Сохранить?"_s});
+    ASSERT_TRUE(stored(u"Иванов И.И."_s));
+    EXPECT_EQ(stored(u"Иванов И.И."_s)->fio, u"Иванов Игорь Иванович"_s);
+    EXPECT_EQ(selectedLine(), u"Сидоров С.С."_s);
+    EXPECT_EQ(edit("Edit2")->text(), u"Сидоров Семен Семенович"_s);
+
+    // Opened for a change and left as shown: nothing is asked.
+    messages.clear();
+    click("btn_kor");
+    clickLine(u"Петров П.П."_s);
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(edit("Edit1")->text(), u"Петров П.П."_s);
+}
+
 TEST_F(EmployeesDialog, ExitYesWithAFailingCheckShowsItsMessageAndCloses)
 {
     open();

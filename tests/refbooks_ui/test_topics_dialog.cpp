@@ -371,5 +371,63 @@ TEST_F(TopicsDialog, LongestValuesAreShownWhole)
     EXPECT_LE(fm.horizontalAdvance(naim) + 8, lv->visualItemRect(item).width() - lv->columnWidth(0));
 }
 
+// A change or an add typed into the fields is not lost to a click on another line or to
+// "Удалить": the dialog asks as "Выход" does. Yes saves it to the line it was typed for, No
+// drops it; shown and not typed, nothing is asked.
+TEST_F(TopicsDialog, TypedValuesAreAskedAboutBeforeAnotherLineReplacesThem)
+{
+    topic(u"12"_s, u"Ремонт"_s);
+    topic(u"105"_s, u"Наладка"_s);
+    topic(u"20"_s, u"Испытания"_s);
+    const QString unsaved = u"Не сохранены проведенные изменения. Сохранить?"_s;
+    open();
+
+    // A change, answered No: dropped, the other line shown.
+    clickLine(u"12"_s);
+    click("btn_kor");
+    typeTopic(u"13"_s, u"Ремонт станков"_s);
+    answer(false);
+    clickLine(u"20"_s);
+    EXPECT_EQ(texts(), QStringList{unsaved});
+    EXPECT_EQ(edit("Edit2")->text(), u"Испытания"_s);
+    EXPECT_TRUE(readOnly());
+    EXPECT_EQ(dlg->editMode(), EditMode::None);
+    EXPECT_TRUE(stored().contains(QStringList{u"12"_s, u"Ремонт"_s}));
+
+    // A change, answered Yes: the line it was typed on takes it, not the line clicked.
+    messages.clear();
+    clickLine(u"12"_s);
+    click("btn_kor");
+    typeTopic(u"13"_s, u"Ремонт станков"_s);
+    answer(true);
+    clickLine(u"20"_s);
+    EXPECT_EQ(texts(), QStringList{unsaved});
+    EXPECT_TRUE(stored().contains(QStringList{u"13"_s, u"Ремонт станков"_s}));
+    EXPECT_TRUE(stored().contains(QStringList{u"20"_s, u"Испытания"_s}));
+    EXPECT_EQ(selectedLine(), u"20"_s);
+    EXPECT_EQ(edit("Edit2")->text(), u"Испытания"_s);
+    EXPECT_EQ(CB4.findText(u"Ремонт станков"_s) >= 0, true) << "the save is announced";
+
+    // An add typed, then "Удалить" on the selected line: asked first; Yes adds, then the
+    // deletion is asked for the line selected.
+    messages.clear();
+    click("Btn_add");
+    typeTopic(u"30"_s, u"Аудит"_s);
+    answer(true);
+    answer(false);
+    click("Btn_del");
+    EXPECT_EQ(texts(), (QStringList{unsaved, u"Удаляется запись. Вы уверены?\n«Испытания»"_s}));
+    EXPECT_TRUE(stored().contains(QStringList{u"30"_s, u"Аудит"_s}));
+    EXPECT_TRUE(stored().contains(QStringList{u"20"_s, u"Испытания"_s}));
+
+    // Opened for a change and left as shown: nothing is asked.
+    messages.clear();
+    clickLine(u"105"_s);
+    click("btn_kor");
+    clickLine(u"20"_s);
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(edit("Edit2")->text(), u"Испытания"_s);
+}
+
 } // namespace
 } // namespace trv::test

@@ -75,8 +75,8 @@ TEST(Numbering, FindsWhatWasPlanted)
          1},
         {"the certificate date decides the year",
          {trip(u"А"_s, QDate(2023, 12, 30), u"1"_s, QDate(2024, 1, 9)), trip(u"Б"_s, d, u"3"_s),
-          trip(u"В"_s, QDate(2024, 12, 30), u"2"_s, QDate(2025, 1, 2))},
-         {u"Пропущен номер|2|"_s},
+          trip(u"В"_s, QDate(2024, 12, 30), u"2"_s, QDate(2025, 1, 2)), trip(u"Г"_s, d, u"5"_s)},
+         {u"Пропущен номер|4|"_s},
          1,
          0,
          0,
@@ -90,6 +90,119 @@ TEST(Numbering, FindsWhatWasPlanted)
         EXPECT_EQ(r.twice, c.twice);
         EXPECT_EQ(r.notNumbers, c.notNumbers);
         EXPECT_EQ(r.noNumber, c.noNumber);
+    }
+}
+
+// The numbering followed across years: over New Year it runs on, where the counter was set back
+// it starts again (at the configured start when that is known), and a skipped number is found
+// in the year the number after it was given.
+TEST(Numbering, FollowsTheNumberingAcrossYears)
+{
+    auto day = [](int y, int m, int dd) { return QDate(y, m, dd); };
+    // 1–3 in December, 4–5 in January.
+    const QList<NumberedTrip> overNewYear = {
+        trip(u"А"_s, day(2025, 12, 10), u"1"_s), trip(u"Б"_s, day(2025, 12, 15), u"2"_s),
+        trip(u"В"_s, day(2025, 12, 20), u"3"_s), trip(u"Г"_s, day(2026, 1, 12), u"4"_s),
+        trip(u"Д"_s, day(2026, 1, 20), u"5"_s)};
+    // 105 was given in December for a trip in January; 102–104, composed in December without a
+    // certificate date, start in January.
+    const QList<NumberedTrip> composedEarly = {trip(u"А"_s, day(2026, 11, 2), u"100"_s),
+                                               trip(u"Б"_s, day(2026, 12, 1), u"101"_s),
+                                               trip(u"В"_s, day(2027, 1, 11), u"105"_s, day(2026, 12, 28)),
+                                               trip(u"Г"_s, day(2027, 1, 9), u"102"_s),
+                                               trip(u"Д"_s, day(2027, 1, 10), u"103"_s),
+                                               trip(u"Е"_s, day(2027, 1, 12), u"104"_s),
+                                               trip(u"Ж"_s, day(2027, 1, 20), u"106"_s)};
+    // The counter set back at New Year: to 1 (number 1 deleted), and to 100 (number 100 deleted).
+    const QList<NumberedTrip> backToOne = {
+        trip(u"А"_s, day(2025, 12, 1), u"1"_s), trip(u"Б"_s, day(2025, 12, 2), u"2"_s),
+        trip(u"В"_s, day(2025, 12, 3), u"3"_s), trip(u"Г"_s, day(2025, 12, 4), u"4"_s),
+        trip(u"Д"_s, day(2026, 1, 12), u"2"_s), trip(u"Е"_s, day(2026, 1, 13), u"3"_s)};
+    QList<NumberedTrip> backToHundred;
+    for (int n = 99; n <= 104; ++n)
+        backToHundred << trip(u"2026 №%1"_s.arg(n), day(2026, 6, n - 90), QString::number(n));
+    for (int n = 101; n <= 103; ++n)
+        backToHundred << trip(u"2027 №%1"_s.arg(n), day(2027, 1, n - 90), QString::number(n));
+    // The counter set ahead to 100 (number 100 deleted).
+    const QList<NumberedTrip> setAhead = {
+        trip(u"А"_s, day(2026, 12, 1), u"1"_s), trip(u"Б"_s, day(2026, 12, 2), u"2"_s),
+        trip(u"В"_s, day(2026, 12, 3), u"3"_s), trip(u"Г"_s, day(2027, 1, 12), u"101"_s),
+        trip(u"Д"_s, day(2027, 1, 13), u"102"_s)};
+    // Numbers 4–9 of the old run deleted, across where the counter stands now, before it was set
+    // back to 1.
+    const QList<NumberedTrip> gapAcrossTheCounter = {
+        trip(u"А"_s, day(2025, 11, 1), u"3"_s), trip(u"Б"_s, day(2025, 11, 2), u"10"_s),
+        trip(u"В"_s, day(2026, 1, 12), u"1"_s), trip(u"Г"_s, day(2026, 1, 13), u"2"_s),
+        trip(u"Д"_s, day(2026, 1, 14), u"3"_s), trip(u"Е"_s, day(2026, 1, 15), u"4"_s)};
+    // The first number of the year deleted.
+    const QList<NumberedTrip> firstDeleted = {
+        trip(u"А"_s, day(2025, 12, 1), u"1"_s), trip(u"Б"_s, day(2025, 12, 2), u"2"_s),
+        trip(u"В"_s, day(2025, 12, 3), u"3"_s), trip(u"Г"_s, day(2026, 1, 12), u"5"_s),
+        trip(u"Д"_s, day(2026, 1, 13), u"6"_s)};
+    // A trip composed in December for January: its certificate date puts its number in December.
+    const QList<NumberedTrip> decemberForJanuary = {
+        trip(u"А"_s, day(2025, 12, 1), u"1"_s), trip(u"Б"_s, day(2026, 1, 14), u"2"_s, day(2025, 12, 22)),
+        trip(u"В"_s, day(2026, 1, 10), u"3"_s), trip(u"Г"_s, day(2026, 1, 20), u"4"_s)};
+    // Number 2 given again in June, and number 3 given again in January: mistakes, not resets.
+    const QList<NumberedTrip> givenAgain = {
+        trip(u"А"_s, day(2025, 12, 1), u"1"_s), trip(u"Б"_s, day(2025, 12, 2), u"2"_s),
+        trip(u"В"_s, day(2025, 12, 3), u"3"_s), trip(u"Г"_s, day(2026, 1, 5), u"3"_s),
+        trip(u"Д"_s, day(2026, 1, 6), u"4"_s),  trip(u"Е"_s, day(2026, 6, 1), u"2"_s),
+        trip(u"Ж"_s, day(2026, 6, 2), u"5"_s)};
+    struct Case
+    {
+        const char *name;
+        const QList<NumberedTrip> &trips;
+        int year, start;
+        QStringList rows;
+        int gaps, twice;
+        qint64 lowest, highest;
+    };
+    const Case cases[] = {
+        {"over New Year, the old year", overNewYear, 2025, 6, {}, 0, 0, 1, 3},
+        {"over New Year, the new year", overNewYear, 2026, 6, {}, 0, 0, 4, 5},
+        {"numbers of January's trips are no gaps of December", composedEarly, 2026, 107, {}, 0, 0, 100, 105},
+        {"nor the number given in December a gap of January", composedEarly, 2027, 107, {}, 0, 0, 102, 106},
+        {"set back to 1, the old year", backToOne, 2025, 1, {}, 0, 0, 1, 4},
+        {"set back to 1, number 1 deleted", backToOne, 2026, 1, {u"Пропущен номер|1|"_s}, 1, 0, 2, 3},
+        {"set back to 1, the start not known", backToOne, 2026, 0, {}, 0, 0, 2, 3},
+        {"set back to 100, the old year", backToHundred, 2026, 100, {}, 0, 0, 99, 104},
+        {"set back to 100, number 100 deleted", backToHundred, 2027, 100, {u"Пропущен номер|100|"_s}, 1, 0, 101, 103},
+        {"set ahead to 100, number 100 deleted", setAhead, 2027, 100, {u"Пропущен номер|100|"_s}, 1, 0, 101, 102},
+        {"set ahead, the start not known", setAhead, 2027, 0, {u"Пропущен номер|4–100|"_s}, 97, 0, 101, 102},
+        {"a gap of an old run across the counter",
+         gapAcrossTheCounter,
+         2025,
+         5,
+         {u"Пропущен номер|4–9|"_s},
+         6,
+         0,
+         3,
+         10},
+        {"the run after it", gapAcrossTheCounter, 2026, 5, {}, 0, 0, 1, 4},
+        {"the year's first number deleted", firstDeleted, 2026, 7, {u"Пропущен номер|4|"_s}, 1, 0, 5, 6},
+        {"the old year keeps no gap of the new", firstDeleted, 2025, 7, {}, 0, 0, 1, 3},
+        {"composed in December, starting in January", decemberForJanuary, 2025, 5, {}, 0, 0, 1, 2},
+        {"the January of that", decemberForJanuary, 2026, 5, {}, 0, 0, 3, 4},
+        {"given again",
+         givenAgain,
+         2026,
+         6,
+         {u"Номер выдан дважды|2|Б"_s, u"Номер выдан дважды|2|Е"_s, u"Номер выдан дважды|3|В"_s,
+          u"Номер выдан дважды|3|Г"_s},
+         0,
+         2,
+         2,
+         5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const NumberingCheck r = checkNumbering(c.trips, c.year, c.start);
+        EXPECT_EQ(rowsOf(r), c.rows);
+        EXPECT_EQ(r.gaps, c.gaps);
+        EXPECT_EQ(r.twice, c.twice);
+        EXPECT_EQ(r.lowest, c.lowest);
+        EXPECT_EQ(r.highest, c.highest);
     }
 }
 

@@ -1,8 +1,10 @@
 // The three registers over a base with the longest values their fields hold, several sheets
 // (the totals alone one): nothing on a sheet is cut, off the page, over other ink or struck through by a rule, and
-// every sheet after the first starts with the column numbers.
+// every sheet after the first starts with the column numbers; the numbering check over three
+// thousand trips the same, every sheet starting with its column heads.
 #include "documents/report_host.h"
 #include "platform/report/report.h"
+#include "registers/numbering.h"
 #include "registers/registers.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
@@ -96,6 +98,26 @@ TEST_F(RegisterPages, UnreportedListReadsWellOnEverySheet)
     reg.params.RegisterKind = RegisterId::Unreported;
     reg.BuildUnreported();
     expectReadsWell(host.rep_spis, u"1"_s);
+}
+
+TEST_F(RegisterPages, NumberingCheckReadsWellOnEverySheet)
+{
+    // Three thousand trips of a year: every other number skipped, every tenth given twice, names
+    // as wide as their field.
+    QList<NumberedTrip> trips;
+    for (int i = 0; i < 3000; ++i) {
+        NumberedTrip t;
+        t.trip.fiokr = i % 2 ? u"Константинопольский-Преображ"_s : u"Шереметьева-Щербатова Ж.Ж."_s;
+        t.trip.datn = toDayCount(QDate(2025, 1, 1).addDays(i / 9));
+        t.trip.dat_kom = t.trip.datn;
+        t.trip.nomk = QString::number(100000 + 2 * (i - i % 10 / 9));
+        t.archived = i % 3 == 0;
+        trips.append(t);
+    }
+    NumberingReport numbering;
+    numbering.setCheck(checkNumbering(trips, 2025));
+    ASSERT_GT(numbering.check().rows.size(), 2000);
+    expectReadsWell(numbering.rep_nomer, u"№\nп/п"_s, 30);
 }
 
 } // namespace

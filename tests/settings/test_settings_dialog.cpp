@@ -190,6 +190,21 @@ TEST_F(SettingsDialog, CaptionsAndGroupsAreAsDesigned)
     }
 }
 
+// The retention term keeps its label; its hint, on the field and on the label, says that older
+// trips go into the archive and are not deleted.
+TEST_F(SettingsDialog, TheRetentionTermSaysOldTripsAreArchivedNotDeleted)
+{
+    open();
+    QSpinBox *SE = spin("SE");
+    const auto all = dlg->findChildren<QLabel *>();
+    const auto label = std::find_if(all.begin(), all.end(), [&](QLabel *l) { return l->buddy() == SE; });
+    ASSERT_NE(label, all.end());
+    for (const QString &hint : {SE->toolTip(), (*label)->toolTip()}) {
+        EXPECT_TRUE(hint.contains(u"не удаляются"_s)) << qPrintable(hint);
+        EXPECT_TRUE(hint.contains(u"переносятся в архив"_s)) << qPrintable(hint);
+    }
+}
+
 TEST_F(SettingsDialog, OkWithNothingChangedRewritesAllTwentyKeysAndKeepsTheRest)
 {
     open("; hand-made\r\n[Other]\r\nx=1\r\n[param]\r\nSROK=100\r\n");

@@ -131,7 +131,8 @@ TEST_F(AdvancesTest, EarlierTripsLeaveTheirBalanceUnlessSettled)
 {
     // Trip 1: 10 000 issued, 8 000 spent, the remainder not yet paid back: +2 000.
     // Trip 2: 5 000 issued, 6 500 spent, 1 000 of the overspending paid out: -500.
-    // Trip 3: no advance, 4 000 spent: not counted. Trip 5 starts after the one asked about.
+    // Trip 3: no advance, 4 000 spent: spends what the others left. Trip 5 starts after the one
+    // asked about. Петров's advance is his own.
     const QDate d1(2024, 1, 15), d2(2024, 2, 5), d3(2024, 2, 20), d4(2024, 3, 1), d5(2024, 3, 10);
     test::TripRow t1(kIvanov, d1, 3), t2(kIvanov, d2, 3), t3(kIvanov, d3, 3), t5(kIvanov, d5, 3);
     t1.sum = rub(8000);
@@ -143,11 +144,12 @@ TEST_F(AdvancesTest, EarlierTripsLeaveTheirBalanceUnlessSettled)
     setTripAdvances(data.tables(), kIvanov, day(d2), {pay(5000), pay(1000, AdvanceKind::PaidOut)});
     setTripAdvances(data.tables(), kIvanov, day(d5), {pay(9000)});
     setTripAdvances(data.tables(), u"Петров П.П."_s, day(d1), {pay(50000)});
-    EXPECT_EQ(previousBalance(data.tables(), kIvanov, day(d4)), rub(1500));
+    EXPECT_EQ(previousBalance(data.tables(), kIvanov, day(d4)), rub(-2500));
+    EXPECT_EQ(previousBalance(data.tables(), kIvanov, day(d3)), rub(1500));
     EXPECT_EQ(previousBalance(data.tables(), kIvanov, day(d1)), Money());
     // Paying the remainder of trip 1 back settles it.
     setTripAdvances(data.tables(), kIvanov, day(d1), {pay(10000), pay(2000, AdvanceKind::Returned)});
-    EXPECT_EQ(previousBalance(data.tables(), kIvanov, day(d4)), rub(-500));
+    EXPECT_EQ(previousBalance(data.tables(), kIvanov, day(d4)), rub(-4500));
 
     const AdvanceIndex index(data.tables());
     ASSERT_TRUE(index.find(kIvanov, day(d2)));

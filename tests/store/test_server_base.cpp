@@ -582,6 +582,48 @@ TEST_F(ServerBaseTest, TheCounterGivesEachTripItsOwnNumberInTheInsertsTransactio
     EXPECT_EQ(s.num, 47);
 }
 
+// The counter a move carries: the folder's own when it is past the moved trips' numbers, else the
+// highest of them plus one; the start's check raises a counter set back, and a role that only
+// reads leaves it as it is.
+TEST_F(ServerBaseTest, AMovedBaseKeepsItsCounterPastItsTripsNumbers)
+{
+    DataFolder data;
+    test::TripRow r(u"Иванов И.И."_s, QDate(2024, 3, 1));
+    r.nomk = u" 60063"_s;
+    test::TripRow typed(u"Петров П.П."_s, QDate(2024, 3, 1));
+    typed.nomk = u"999-А"_s; // not a number of the counter's
+    data.trip(r).trip(typed);
+    data.save();
+    const struct
+    {
+        int folderCounter;
+        qint64 carried;
+    } cases[] = {{1, 60064}, {70000, 70000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folderCounter);
+        db = u"trv_%1"_s.arg(++databases);
+        ASSERT_TRUE(server->createDatabase(db));
+        ServerBase base(params());
+        ASSERT_FALSE(base.open());
+        ASSERT_FALSE(moveBaseToServer(data.baseDir(), base, c.folderCounter));
+        SharedSettings s;
+        ASSERT_FALSE(base.readShared(s));
+        EXPECT_EQ(s.num, c.carried);
+    }
+    ASSERT_TRUE(server->admin(db, u"UPDATE trv_settings SET value = '5' WHERE key = 'num'"_s));
+    ASSERT_TRUE(server->admin(db, u"CREATE ROLE counter_reader LOGIN"_s));
+    ASSERT_TRUE(server->admin(db, u"GRANT SELECT ON ALL TABLES IN SCHEMA public TO counter_reader"_s));
+    ServerBase reader(params(u"counter_reader"_s));
+    ASSERT_FALSE(reader.open());
+    int num = 0;
+    ASSERT_FALSE(reader.raiseCounterPastTrips(num));
+    EXPECT_EQ(num, 5);
+    ServerBase writer(params());
+    ASSERT_FALSE(writer.open());
+    ASSERT_FALSE(writer.raiseCounterPastTrips(num));
+    EXPECT_EQ(num, 60064);
+}
+
 TEST_F(ServerBaseTest, ARoleWithoutWriteRightsIsToldAndNothingChanges)
 {
     {
@@ -969,4 +1011,56 @@ TEST_F(ServerBaseTest, ALocalCopyThatCannotBeTrustedGivesWayToTheFullLoad)
     ASSERT_TRUE(next.ready());
     EXPECT_FALSE(next.fromCache);
     expectSameAsFullLoad(next.tables, params());
+}
+
+// An administrator restores the base from a dump (into a database of the same name) after the
+// copy was taken: the copy has trips the server no longer has; when other trips were added since,
+// the log gave its numbers after the dump out again, to other entries.
+TEST_F(ServerBaseTest, ALocalCopyOfABaseRestoredFromADumpGivesWayToTheFullLoad)
+{
+    struct Case
+    {
+        const char *what;
+        bool othersAddedSince;
+    };
+    const Case cases[] = {{"restored as it was dumped", false}, {"restored, and the log's numbers reused", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db = u"trv_%1"_s.arg(++databases);
+        ASSERT_TRUE(server->createDatabase(db));
+        test::TempDir cache;
+        baseWithALocalCopy(params(), cache.path());
+        ASSERT_TRUE(server->dump(db, db + u".dump"_s));
+        {
+            Clerk before(params());
+            ASSERT_TRUE(before.ready());
+            for (int d = 0; d < 2; ++d) {
+                Tkom t = tripOf(u"Петров П.П."_s, QDate(2025, 9, 1).addDays(7 * d));
+                ASSERT_TRUE(WriteTrip(before.tables, before.messages, kWriteTripAppend, t, t.datn));
+            }
+            CachedClerk closing(params(), cache.path());
+            ASSERT_TRUE(closing.ready());
+            ASSERT_TRUE(closing.fromCache);
+            ASSERT_TRUE(closing.tables.saveServerCache());
+        }
+        ASSERT_TRUE(server->admin(u"postgres"_s, u"DROP DATABASE %1 WITH (FORCE)"_s.arg(db)));
+        ASSERT_TRUE(server->createDatabase(db));
+        ASSERT_TRUE(server->restore(db + u".dump"_s, db));
+        if (c.othersAddedSince) {
+            Clerk after(params());
+            ASSERT_TRUE(after.ready());
+            for (int d = 0; d < 2; ++d) {
+                Tkom t = tripOf(u"Сидоров С.С."_s, QDate(2025, 10, 6).addDays(7 * d));
+                ASSERT_TRUE(WriteTrip(after.tables, after.messages, kWriteTripAppend, t, t.datn));
+            }
+        }
+        CachedClerk next(params(), cache.path());
+        ASSERT_TRUE(next.ready()) << next.loaded.value_or(QString()).toStdString();
+        EXPECT_FALSE(next.fromCache);
+        EXPECT_FALSE(hasTrip(next.tables, u"Петров П.П."_s, QDate(2025, 9, 1)));
+        EXPECT_FALSE(hasTrip(next.tables, u"Петров П.П."_s, QDate(2025, 9, 8)));
+        EXPECT_EQ(hasTrip(next.tables, u"Сидоров С.С."_s, QDate(2025, 10, 6)), c.othersAddedSince);
+        EXPECT_EQ(hasTrip(next.tables, u"Сидоров С.С."_s, QDate(2025, 10, 13)), c.othersAddedSince);
+        expectSameAsFullLoad(next.tables, params());
+    }
 }

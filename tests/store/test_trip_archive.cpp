@@ -352,7 +352,7 @@ TEST_F(TripArchiveTest, ThePaymentsOfArchivedTripsGoWithThem)
     EXPECT_TRUE(after.problems.isEmpty());
     EXPECT_EQ(tripAdvancesWithArchive(data.tables(), iv, toDayCount(QDate(2024, 3, 1))).size(), 2);
     EXPECT_EQ(previousBalance(data.tables(), pt, toDayCount(kToday)),
-              Money::fromRubles(4000)); // no advance: not counted
+              Money::fromRubles(3700)); // the trip without an advance spent 300 of the 4 000
 
     // A later close with nothing new to archive counts nothing.
     data.tables().MarkTableChanged(TableId::Kom);

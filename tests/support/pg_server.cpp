@@ -135,6 +135,18 @@ bool PgServer::admin(const QString &dbname, const QString &sql)
     return c.execOk(sql.toUtf8().constData());
 }
 
+bool PgServer::dump(const QString &dbname, const QString &name)
+{
+    return run(bin_ + u"/pg_dump"_s, {u"-h"_s, host(), u"-p"_s, port(), u"-U"_s, u"trv"_s, u"-F"_s, u"c"_s, u"-f"_s,
+                                      dir_.filePath(name), dbname});
+}
+
+bool PgServer::restore(const QString &name, const QString &dbname)
+{
+    return run(bin_ + u"/pg_restore"_s,
+               {u"-h"_s, host(), u"-p"_s, port(), u"-U"_s, u"trv"_s, u"-d"_s, dbname, dir_.filePath(name)});
+}
+
 bool PgServer::createDatabase(const QString &name)
 {
     // Test names only ("trv_1", ...): the name is checked before it goes into the statement,

@@ -34,6 +34,11 @@ public:
     // Runs SQL as the superuser in a database (test set-up only: roles, grants).
     bool admin(const QString &dbname, const QString &sql);
 
+    // pg_dump of a database (the custom format) into a file `name` of the server's folder, and
+    // pg_restore of such a file into an empty database, as an administrator does them.
+    bool dump(const QString &dbname, const QString &name);
+    bool restore(const QString &name, const QString &dbname);
+
     // Stops the server (fast shutdown, or an immediate one as a crash would) and starts it again.
     bool stop(bool immediate = false);
     bool start();

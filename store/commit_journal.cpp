@@ -336,6 +336,7 @@ JournalContents readJournal(const QString &path)
         j.commits.append(commit);
         at += kRecordHeadSize + len;
     }
+    j.validBytes = at;
     j.droppedBytes = bytes.size() - at;
     return j;
 }
@@ -373,6 +374,16 @@ void CommitJournal::adopt(qint64 bytes, int commits)
     closeFile();
     size_ = bytes;
     commits_ = commits;
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > bytes) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            if (::ftruncate(fd, bytes) == 0)
+                ::fdatasync(fd);
+            ::close(fd);
+        }
+    }
 }
 
 std::optional<QString> CommitJournal::append(const JournalCommit &commit)

@@ -48,7 +48,9 @@ struct JournalContents
     bool exists = false;
     TableStamps stamps{};
     QList<JournalCommit> commits;
-    // Bytes after the last whole record (a commit cut off by a crash): dropped.
+    // The bytes of the head and the whole records; those after them (a commit cut off by a
+    // crash) are dropped.
+    qint64 validBytes = 0;
     qint64 droppedBytes = 0;
     // Why the file is no journal at all (a damaged head, not a regular file, unreadable), in
     // Russian; the file is then kept aside, never read as a journal.
@@ -88,7 +90,8 @@ public:
     qint64 size() const { return size_; }
     // How many commits the journal holds now.
     int commitCount() const { return commits_; }
-    // Taken over after a replay: the journal on disk holds `commits` commits of `bytes` bytes.
+    // Taken over after a replay: the journal on disk holds `commits` commits in its first
+    // `bytes` bytes; what follows them (a record cut off) is cut away before the next append.
     void adopt(qint64 bytes, int commits);
 
     // Test seam: fails the next sync of a record as a full disk would.

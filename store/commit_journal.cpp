@@ -25,6 +25,7 @@ namespace {
 
 constexpr char kHeadMark[4] = {'T', 'R', 'V', 'J'};
 constexpr char kRecordMark[4] = {'T', 'R', 'V', 'R'};
+constexpr char kFoldMark[4] = {'T', 'R', 'V', 'F'};
 constexpr quint32 kVersion = 1;
 constexpr int kHeadSize = 8 + kAllTableCount * 12;
 constexpr int kRecordHeadSize = 12;
@@ -287,6 +288,19 @@ QByteArray journalRecord(const JournalCommit &commit)
     return out;
 }
 
+QByteArray journalFoldRecord(const QList<TableId> &tables)
+{
+    QByteArray body;
+    putU32(body, quint32(tables.size()));
+    for (TableId id : tables)
+        body.append(char(int(id)));
+    QByteArray out(kFoldMark, 4);
+    putU32(out, quint32(body.size()));
+    putU32(out, crcOf(body));
+    out.append(body);
+    return out;
+}
+
 JournalContents readJournal(const QString &path)
 {
     JournalContents j;
@@ -323,17 +337,38 @@ JournalContents readJournal(const QString &path)
     }
     qsizetype at = kHeadSize;
     while (at < bytes.size()) {
-        if (bytes.size() - at < kRecordHeadSize || std::memcmp(bytes.constData() + at, kRecordMark, 4) != 0)
+        if (bytes.size() - at < kRecordHeadSize)
+            break;
+        const bool fold = std::memcmp(bytes.constData() + at, kFoldMark, 4) == 0;
+        if (!fold && std::memcmp(bytes.constData() + at, kRecordMark, 4) != 0)
             break;
         const quint32 len = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
         const quint32 crc = qFromLittleEndian<quint32>(bytes.constData() + at + 8);
         if (len > kMaxBody || qsizetype(len) > bytes.size() - at - kRecordHeadSize)
             break;
         const QByteArray body = bytes.mid(at + kRecordHeadSize, len);
-        JournalCommit commit;
-        if (crcOf(body) != crc || !parseBody(body, commit))
+        if (crcOf(body) != crc)
             break;
-        j.commits.append(commit);
+        if (fold) {
+            Cursor c(body);
+            quint32 n = 0;
+            QList<TableId> tables;
+            bool ok = c.u32(n) && n <= quint32(kAllTableCount);
+            for (quint32 i = 0; ok && i < n; ++i) {
+                quint8 t = 0;
+                ok = c.u8(t) && t < kAllTableCount;
+                tables.append(TableId(t));
+            }
+            if (!ok || !c.atEnd())
+                break;
+            j.foldAt = int(j.commits.size());
+            j.foldTables = tables;
+        } else {
+            JournalCommit commit;
+            if (!parseBody(body, commit))
+                break;
+            j.commits.append(commit);
+        }
         at += kRecordHeadSize + len;
     }
     j.validBytes = at;
@@ -390,6 +425,16 @@ std::optional<QString> CommitJournal::append(const JournalCommit &commit)
 {
     if (commit.isEmpty())
         return std::nullopt;
+    return appendBytes(journalRecord(commit), true);
+}
+
+std::optional<QString> CommitJournal::appendFold(const QList<TableId> &tables)
+{
+    return appendBytes(journalFoldRecord(tables), false);
+}
+
+std::optional<QString> CommitJournal::appendBytes(const QByteArray &record, bool counts)
+{
     const QString shown = QDir::toNativeSeparators(path_);
     auto refused = [&](const QString &why) {
         return u"Изменение не сохранено: не удалось записать его в журнал изменений \"%1\" (%2). Проверьте место на диске и права доступа к папке данных и повторите."_s
@@ -413,16 +458,18 @@ std::optional<QString> CommitJournal::append(const JournalCommit &commit)
             closeFile();
             return refused(u"журнал изменен извне"_s);
         }
+        if (fresh)
+            ::fchmod(fd_, 0600);
     }
     QByteArray out;
     if (fresh)
         out = journalHead(stampTables(baseDir_));
-    out += journalRecord(commit);
+    out += record;
     const bool failSync = std::exchange(failNextSync(), false);
     if (!writeAll(fd_, out) || failSync || ::fdatasync(fd_) != 0) {
         const int err = failSync ? ENOSPC : errno;
         // Back to the last whole record: a record that is not durable is not kept.
-        if (::ftruncate(fd_, size_) != 0 || ::fdatasync(fd_) != 0) {
+        if (::ftruncate(fd_, size_) != 0 || ::fdatasync(fd_) != 0 || size_ == 0) {
             closeFile();
             if (size_ == 0)
                 ::unlink(name.constData());
@@ -437,7 +484,8 @@ std::optional<QString> CommitJournal::append(const JournalCommit &commit)
         return refused(systemError(err));
     }
     size_ += out.size();
-    ++commits_;
+    if (counts)
+        ++commits_;
     return std::nullopt;
 }
 

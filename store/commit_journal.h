@@ -12,6 +12,11 @@
 // deleted), each value tagged with its kind. A record whose mark, length or checksum is wrong
 // ends the journal there: a commit cut off by a crash was never answered "written", and it is
 // dropped whole, never half applied.
+//
+// Before the tables are written, a fold record ("TRVF", length, CRC-32, the tables about to be
+// written) goes to the journal: a crash while they are written leaves each of them either as the
+// head says (its changes are replayed) or written by that fold (its changes before the fold are
+// in the file already), and the replay tells the two apart by the file's stamp.
 #include "store/server_base.h"
 #include "store/tables.h"
 
@@ -42,12 +47,17 @@ TableStamps stampTables(const QString &baseDir);
 // The bytes of a head and of one record (for the journal and its tests).
 QByteArray journalHead(const TableStamps &stamps);
 QByteArray journalRecord(const JournalCommit &commit);
+QByteArray journalFoldRecord(const QList<TableId> &tables);
 
 struct JournalContents
 {
     bool exists = false;
     TableStamps stamps{};
     QList<JournalCommit> commits;
+    // The last fold record: how many commits precede it (-1: none) and the tables it was about to
+    // write.
+    int foldAt = -1;
+    QList<TableId> foldTables;
     // The bytes of the head and the whole records; those after them (a commit cut off by a
     // crash) are dropped.
     qint64 validBytes = 0;
@@ -77,6 +87,8 @@ public:
     // the clerk's message (Russian) when the record could not be made durable; the journal is
     // then cut back to its last whole record.
     std::optional<QString> append(const JournalCommit &commit);
+    // Appends a fold record naming the tables about to be written, synced.
+    std::optional<QString> appendFold(const QList<TableId> &tables);
     // Removes the journal (the tables hold everything it held) and syncs the folder.
     std::optional<QString> clear();
     // Writes the journal anew, atomically, holding only `commits` (on the table files as they
@@ -99,6 +111,7 @@ public:
 
 private:
     void closeFile();
+    std::optional<QString> appendBytes(const QByteArray &record, bool counts);
 
     QString baseDir_;
     QString path_;

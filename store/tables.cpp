@@ -588,6 +588,21 @@ QList<TableProblem> Tables::SaveChangedTables(int retentionDays)
                      .arg(QDir::toNativeSeparators(QDir::cleanPath(baseDir_)), unsaved.join(u", "_s))});
         return problems;
     }
+    if (journalOn_ && !journaled_.isEmpty()) {
+        // The journal is told which tables are about to be written: a crash among the writes
+        // leaves each either as the journal found it or written with its changes, and the replay
+        // tells which by the file.
+        QList<TableId> writing;
+        for (const QList<RowChange> &commit : std::as_const(journaled_))
+            for (const RowChange &c : commit)
+                if (changed_[size_t(idx(c.table))] && !writing.contains(c.table))
+                    writing.append(c.table);
+        if (std::optional<QString> e = journal_->appendFold(writing)) {
+            // Nothing is written: every change stays safe in the journal.
+            problems.append({writing.isEmpty() ? TableId::Kom : writing.first(), *e});
+            return problems;
+        }
+    }
     {
         // What the save itself changes (the old trips it moves to the archive) is no clerk's
         // commit: it is not journaled.
@@ -679,43 +694,75 @@ Tables::JournalOpening Tables::openJournal()
         // A head written, its first record cut off: nothing was answered "written".
         if (journal_->clear())
             usable = keepAside(u"Пустой журнал изменений не удалось удалить."_s);
-    } else if (j.stamps != stampTables(baseDir_)) {
-        usable = keepAside(
-            u"Журнал изменений, оставшийся после аварийного завершения программы, не подходит к таблицам базы: после его записи таблицы были заменены (восстановлены из копии или скопированы)."_s);
     } else {
-        QList<TableId> touched;
-        bool fits = true;
-        recordChanges(false);
-        for (const QList<RowChange> &commit : j.commits) {
-            QList<RemoteChange> changes;
-            for (const RowChange &c : commit)
-                if (!unreadable_[size_t(idx(c.table))])
-                    changes.append(RemoteChange{c.table, c.before, c.after, false});
-            if (!applyLogged(changes, touched)) {
-                fits = false;
-                break;
-            }
+        // Each table is as the journal's head found it, or was written by the fold the journal
+        // names last (its changes before that fold are in the file); any other file was replaced
+        // behind the journal's back.
+        const TableStamps now = stampTables(baseDir_);
+        QList<TableId> folded;
+        bool replaced = false;
+        for (TableId id : kAll) {
+            if (j.stamps[size_t(idx(id))] == now[size_t(idx(id))])
+                continue;
+            if (j.foldAt >= 0 && j.foldTables.contains(id))
+                folded.append(id);
+            else
+                replaced = true;
         }
-        if (!fits) {
-            // Back to the tables as saved, every one the replay touched read anew.
-            for (TableId id : touched)
-                LoadTable(id);
+        if (replaced) {
             usable = keepAside(
-                u"Журнал изменений, оставшийся после аварийного завершения программы, не подходит к таблицам базы: запись, которую он изменяет, в таблице не найдена."_s);
+                u"Журнал изменений, оставшийся после аварийного завершения программы, не подходит к таблицам базы: после его записи таблицы были заменены (восстановлены из копии или скопированы)."_s);
         } else {
-            for (TableId id : touched) {
-                changed_[size_t(idx(id))] = true;
-                changes_.announce(id);
+            QList<TableId> touched;
+            QList<QList<RowChange>> kept;
+            bool fits = true;
+            recordChanges(false);
+            for (qsizetype n = 0; n < j.commits.size() && fits; ++n) {
+                QList<RemoteChange> changes;
+                QList<RowChange> left;
+                for (const RowChange &c : j.commits[n]) {
+                    if (n < j.foldAt && folded.contains(c.table))
+                        continue;
+                    left.append(c);
+                    if (!unreadable_[size_t(idx(c.table))])
+                        changes.append(RemoteChange{c.table, c.before, c.after, false});
+                }
+                fits = applyLogged(changes, touched);
+                if (!left.isEmpty())
+                    kept.append(left);
             }
-            journaled_ = j.commits;
-            journal_->adopt(j.validBytes, int(j.commits.size()));
-            out.recovered = int(j.commits.size());
-            out.message =
-                u"Программа в прошлый раз была завершена аварийно. Восстановлены изменения, не записанные в таблицы: %1."_s
-                    .arg(j.commits.size());
-            if (j.droppedBytes > 0)
-                out.message +=
-                    u" Изменение, запись которого прервал сбой, не было сохранено и отброшено (о его сохранении программа не сообщала)."_s;
+            if (!fits) {
+                // Back to the tables as saved, every one the replay touched read anew.
+                for (TableId id : touched)
+                    LoadTable(id);
+                usable = keepAside(
+                    u"Журнал изменений, оставшийся после аварийного завершения программы, не подходит к таблицам базы: запись, которую он изменяет, в таблице не найдена."_s);
+            } else {
+                for (TableId id : touched) {
+                    changed_[size_t(idx(id))] = true;
+                    changes_.announce(id);
+                }
+                journaled_ = kept;
+                std::optional<QString> e;
+                if (j.foldAt >= 0) {
+                    // A fold cut off by the crash: the journal is written anew on the files as
+                    // they are, holding what the tables still owe.
+                    e = journal_->rewrite(kept);
+                } else {
+                    journal_->adopt(j.validBytes, int(j.commits.size()));
+                }
+                out.recovered = int(j.commits.size());
+                out.message =
+                    u"Программа в прошлый раз была завершена аварийно. Восстановлены изменения, не записанные в таблицы: %1."_s
+                        .arg(j.commits.size());
+                if (j.droppedBytes > 0)
+                    out.message +=
+                        u" Изменение, запись которого прервал сбой, не было сохранено и отброшено (о его сохранении программа не сообщала)."_s;
+                if (e) {
+                    out.message += u' ' + *e;
+                    usable = false;
+                }
+            }
         }
     }
     journalOn_ = usable;

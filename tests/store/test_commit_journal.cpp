@@ -1,0 +1,338 @@
+// The journal of commits of a base in files: a change answered "written" survives a crash that
+// comes before the tables are written; a commit cut off is dropped whole; a journal that does not
+// fit the tables is kept aside and the tables open as saved; a journal that cannot be written
+// refuses the change and leaves the memory as it was; a save folds the journal, and a crash while
+// it writes the tables replays only what the files do not hold yet.
+#include "platform/atomic_file.h"
+#include "platform/memtable.h"
+#include "platform/money.h"
+#include "store/commit_journal.h"
+#include "store/tables.h"
+#include "tests/support/files.h"
+#include "tests/support/fixture_base.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace trv::test {
+namespace {
+
+constexpr TableId kAll[] = {TableId::Sotr, TableId::Kom,   TableId::Punkt, TableId::Org,
+                            TableId::Tema, TableId::Cel,   TableId::Prof,  TableId::Otdel,
+                            TableId::Rash, TableId::Avans, TableId::Norm,  TableId::Kalend};
+
+// A program's run over the data folder: every table loaded, the journal opened.
+struct ProgramRun
+{
+    explicit ProgramRun(const QString &base)
+        : tables(base)
+    {
+        for (TableId id : kAll) {
+            const std::optional<QString> e = tables.LoadTable(id);
+            EXPECT_FALSE(e) << qPrintable(*e);
+        }
+        opening = tables.openJournal();
+    }
+    Tables tables;
+    Tables::JournalOpening opening;
+};
+
+QStringList names(MemTable &t)
+{
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        out << t.asString(u"naim");
+    out.sort();
+    return out;
+}
+
+bool addName(Tables &tables, TableId id, const QString &name)
+{
+    MemTable &t = tables.table(id);
+    t.append();
+    t.setString(u"naim", name);
+    EXPECT_TRUE(t.post());
+    return tables.MarkTableChanged(id);
+}
+
+QString journalPath(const DataFolder &data)
+{
+    return data.baseDir() + CommitJournal::fileName();
+}
+
+class Journal : public DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        data.name(TableId::Cel, u"Монтаж оборудования"_s).name(TableId::Punkt, u"г. Тверь"_s);
+        data.trip(u"Иванов И.И."_s, QDate(2026, 3, 2), 3);
+        data.save();
+    }
+};
+
+// Every kind of change and every kind of value comes back from the journal as it was committed,
+// over the tables as saved; the replayed tables count as changed, and the next save writes them
+// and empties the journal.
+TEST_F(Journal, ACrashBeforeTheSaveLosesNoChangeAnsweredWritten)
+{
+    {
+        ProgramRun run(data.baseDir());
+        EXPECT_EQ(run.opening.recovered, 0);
+        EXPECT_TRUE(run.opening.message.isEmpty());
+        Tables &t = run.tables;
+        EXPECT_TRUE(addName(t, TableId::Cel, u"Участие в выставке «Иннопром-2026»"_s));
+        // An edit with a date, an amount and a number, and a deletion, in one commit.
+        MemTable &kom = t.kbm_kom;
+        kom.first();
+        kom.edit();
+        kom.setCurrency(u"sum", Money::fromUnits(12'345'600));
+        kom.setDateTime(u"datot", toDayCount(QDate(2026, 3, 10)) + 0.25);
+        kom.setString(u"nomk", u"17"_s);
+        ASSERT_TRUE(kom.post());
+        MemTable &punkt = t.kbm_punkt;
+        punkt.first();
+        punkt.remove();
+        EXPECT_TRUE(t.MarkTableChanged(TableId::Kom));
+        EXPECT_GT(t.journalSize(), 0);
+        // The program ends here without saving: the files are as before.
+    }
+    EXPECT_TRUE(QFileInfo::exists(journalPath(data)));
+    {
+        ProgramRun run(data.baseDir());
+        EXPECT_EQ(run.opening.recovered, 2);
+        EXPECT_TRUE(run.opening.message.contains(u"Восстановлены изменения, не записанные в таблицы: 2"_s))
+            << qPrintable(run.opening.message);
+        Tables &t = run.tables;
+        EXPECT_EQ(names(t.kbm_cel), (QStringList{u"Монтаж оборудования"_s, u"Участие в выставке «Иннопром-2026»"_s}));
+        EXPECT_EQ(t.kbm_punkt.recordCount(), 0);
+        t.kbm_kom.first();
+        EXPECT_EQ(t.kbm_kom.asCurrency(u"sum"), Money::fromUnits(12'345'600));
+        EXPECT_DOUBLE_EQ(t.kbm_kom.asDateTime(u"datot"), toDayCount(QDate(2026, 3, 10)) + 0.25);
+        EXPECT_EQ(t.kbm_kom.asString(u"nomk"), u"17"_s);
+        for (TableId id : {TableId::Cel, TableId::Kom, TableId::Punkt})
+            EXPECT_TRUE(t.isChanged(id)) << qPrintable(Tables::fileName(id));
+        EXPECT_FALSE(t.isChanged(TableId::Sotr));
+        // A second crash after more work: both runs' changes come back.
+        EXPECT_TRUE(addName(t, TableId::Cel, u"Обучение"_s));
+    }
+    {
+        ProgramRun run(data.baseDir());
+        EXPECT_EQ(run.opening.recovered, 3);
+        EXPECT_EQ(names(run.tables.kbm_cel).size(), 3);
+        EXPECT_TRUE(run.tables.SaveChangedTables(730).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(journalPath(data)));
+        EXPECT_EQ(run.tables.journalSize(), 0);
+    }
+    ProgramRun after(data.baseDir());
+    EXPECT_EQ(after.opening.recovered, 0);
+    EXPECT_EQ(names(after.tables.kbm_cel).size(), 3);
+    EXPECT_EQ(after.tables.kbm_punkt.recordCount(), 0);
+}
+
+// A commit cut off at any byte by a crash was never answered "written": it is dropped whole and
+// the ones before it come back; the next commit continues the journal cleanly.
+TEST_F(Journal, ACommitCutOffAnywhereIsDroppedWhole)
+{
+    {
+        ProgramRun run(data.baseDir());
+        EXPECT_TRUE(addName(run.tables, TableId::Cel, u"Первая"_s));
+        EXPECT_TRUE(addName(run.tables, TableId::Cel, u"Вторая"_s));
+    }
+    const QByteArray whole = readAll(journalPath(data));
+    const JournalContents both = readJournal(journalPath(data));
+    ASSERT_EQ(both.commits.size(), 2);
+    const qint64 firstEnd = both.validBytes - journalRecord(both.commits[1]).size();
+    for (qint64 cut = firstEnd + 1; cut < whole.size(); ++cut) {
+        ASSERT_TRUE(writeBytes(journalPath(data), whole.left(cut)));
+        const JournalContents j = readJournal(journalPath(data));
+        ASSERT_TRUE(j.error.isEmpty()) << cut;
+        ASSERT_EQ(j.commits.size(), 1) << cut;
+        EXPECT_EQ(j.droppedBytes, cut - firstEnd) << cut;
+    }
+    // One byte of the last record changed: its checksum drops it.
+    QByteArray flipped = whole;
+    flipped[flipped.size() - 3] = char(flipped[flipped.size() - 3] ^ 0x20);
+    ASSERT_TRUE(writeBytes(journalPath(data), flipped));
+    {
+        ProgramRun run(data.baseDir());
+        EXPECT_EQ(run.opening.recovered, 1);
+        EXPECT_TRUE(run.opening.message.contains(u"отброшено"_s)) << qPrintable(run.opening.message);
+        EXPECT_EQ(names(run.tables.kbm_cel), (QStringList{u"Монтаж оборудования"_s, u"Первая"_s}));
+        // The cut-off tail is gone before the next commit is appended after the last whole one.
+        EXPECT_TRUE(addName(run.tables, TableId::Cel, u"Третья"_s));
+    }
+    ProgramRun run(data.baseDir());
+    EXPECT_EQ(run.opening.recovered, 2);
+    EXPECT_EQ(names(run.tables.kbm_cel), (QStringList{u"Монтаж оборудования"_s, u"Первая"_s, u"Третья"_s}));
+}
+
+// A journal that does not fit the tables (a table replaced after it was written, a change whose
+// row is not there, a damaged head, something that is no file) is kept aside under a name of
+// its own, never applied in part: the tables open as saved, and the clerk is told where it is.
+TEST_F(Journal, AJournalThatDoesNotFitIsKeptAsideAndTheTablesOpenAsSaved)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(DataFolder &)> spoil;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"a table replaced from a copy",
+         [](DataFolder &d) {
+             MemTable t;
+             ASSERT_TRUE(t.loadFromFile(d.path(TableId::Punkt)));
+             t.first();
+             t.edit();
+             t.setString(u"naim", u"г. Тула"_s);
+             ASSERT_TRUE(t.post());
+             ASSERT_TRUE(t.saveToFile(d.path(TableId::Punkt), mtfSaveAll));
+         },
+         "таблицы были заменены"},
+        {"a damaged head",
+         [](DataFolder &d) {
+             QByteArray b = readAll(d.baseDir() + CommitJournal::fileName());
+             b[1] = 'X';
+             ASSERT_TRUE(writeBytes(d.baseDir() + CommitJournal::fileName(), b));
+         },
+         "не является журналом"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFolder d;
+        d.name(TableId::Punkt, u"г. Тверь"_s).name(TableId::Cel, u"Монтаж"_s);
+        d.save();
+        {
+            ProgramRun run(d.baseDir());
+            EXPECT_TRUE(addName(run.tables, TableId::Cel, u"Обучение"_s));
+        }
+        c.spoil(d);
+        const QByteArray journal = readAll(d.baseDir() + CommitJournal::fileName());
+        ProgramRun run(d.baseDir());
+        EXPECT_TRUE(run.opening.setAside);
+        EXPECT_TRUE(run.opening.message.contains(QString::fromUtf8(c.said))) << qPrintable(run.opening.message);
+        EXPECT_EQ(run.opening.recovered, 0);
+        EXPECT_EQ(names(run.tables.kbm_cel), QStringList{u"Монтаж"_s});
+        EXPECT_FALSE(run.tables.isChanged(TableId::Cel));
+        const QStringList aside =
+            QDir(d.baseDir()).entryList({u"trv.journal.*.unapplied"_s}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(run.opening.message.contains(aside[0])) << qPrintable(run.opening.message);
+        EXPECT_EQ(readAll(d.baseDir() + aside[0]), journal);
+        EXPECT_FALSE(QFileInfo::exists(d.baseDir() + CommitJournal::fileName()));
+        // Work goes on with a fresh journal.
+        EXPECT_TRUE(addName(run.tables, TableId::Cel, u"Ремонт"_s));
+    }
+
+    // A FIFO in the journal's place never stops the start.
+    DataFolder d;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(d.baseDir() + CommitJournal::fileName()).constData(), 0600), 0);
+    ProgramRun run(d.baseDir());
+    EXPECT_TRUE(run.opening.setAside);
+    EXPECT_TRUE(run.opening.message.contains(u"не обычный файл"_s)) << qPrintable(run.opening.message);
+}
+
+// A journal that cannot be written (the disk full) refuses the change: the memory table is as it
+// was before it, the caller gets false, the failure handler the clerk's message.
+TEST_F(Journal, AChangeTheJournalCannotKeepIsRefusedAndUndone)
+{
+    ProgramRun run(data.baseDir());
+    QString told;
+    run.tables.setCommitFailureHandler([&](TableId, const QString &m, bool) { told = m; });
+    EXPECT_TRUE(addName(run.tables, TableId::Cel, u"Обучение"_s));
+    const qint64 size = run.tables.journalSize();
+    CommitJournal::failNextSyncForTests();
+    EXPECT_FALSE(addName(run.tables, TableId::Cel, u"Ремонт"_s));
+    EXPECT_TRUE(told.contains(u"Изменение не сохранено"_s)) << qPrintable(told);
+    EXPECT_EQ(names(run.tables.kbm_cel), (QStringList{u"Монтаж оборудования"_s, u"Обучение"_s}));
+    EXPECT_EQ(run.tables.journalSize(), size);
+    EXPECT_EQ(QFileInfo(journalPath(data)).size(), size);
+    // The next change is kept again.
+    EXPECT_TRUE(addName(run.tables, TableId::Cel, u"Ремонт"_s));
+    ProgramRun again(data.baseDir());
+    EXPECT_EQ(again.opening.recovered, 2);
+}
+
+// A save that could not write one table keeps that table's part of the journal: a crash after it
+// replays only those changes, over the tables as they are now.
+TEST_F(Journal, ATableThatCouldNotBeWrittenKeepsItsPartOfTheJournal)
+{
+    {
+        ProgramRun run(data.baseDir());
+        EXPECT_TRUE(addName(run.tables, TableId::Cel, u"Обучение"_s));
+        EXPECT_TRUE(addName(run.tables, TableId::Punkt, u"г. Орел"_s));
+        int saves = 0;
+        setSaveFaultHook([&](SaveStep step, int) {
+            // The second table file written (the purposes come after the destinations) fails.
+            return step == SaveStep::Open && ++saves == 2;
+        });
+        const QList<TableProblem> problems = run.tables.SaveChangedTables(730);
+        setSaveFaultHook({});
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0].table, TableId::Cel);
+        EXPECT_TRUE(run.tables.isChanged(TableId::Cel));
+        EXPECT_FALSE(run.tables.isChanged(TableId::Punkt));
+        ASSERT_TRUE(QFileInfo::exists(journalPath(data)));
+        const JournalContents j = readJournal(journalPath(data));
+        ASSERT_EQ(j.commits.size(), 1);
+        EXPECT_EQ(j.commits[0][0].table, TableId::Cel);
+    }
+    ProgramRun run(data.baseDir());
+    EXPECT_EQ(run.opening.recovered, 1);
+    EXPECT_EQ(names(run.tables.kbm_cel), (QStringList{u"Монтаж оборудования"_s, u"Обучение"_s}));
+    EXPECT_EQ(names(run.tables.kbm_punkt), (QStringList{u"г. Орел"_s, u"г. Тверь"_s}));
+}
+
+// A crash while a save writes the tables, at each of its writes: each table is either as the
+// journal found it (its changes are replayed) or written by the save (they are not applied
+// twice); nothing is lost, nothing doubled, and the journal is whole again afterwards.
+TEST_F(Journal, ACrashAmongTheWritesOfASaveReplaysOnlyWhatTheFilesLack)
+{
+    const QString base = data.baseDir();
+    std::map<QString, QByteArray> saved;
+    for (TableId id : kAll)
+        saved[Tables::fileName(id)] = readAll(data.path(id));
+    for (int stop = 1; stop <= 3; ++stop) {
+        SCOPED_TRACE(stop);
+        for (const auto &[name, bytes] : saved)
+            ASSERT_TRUE(writeBytes(base + name, bytes));
+        QFile::remove(journalPath(data));
+        {
+            ProgramRun run(base);
+            EXPECT_TRUE(addName(run.tables, TableId::Punkt, u"г. Орел"_s));
+            EXPECT_TRUE(addName(run.tables, TableId::Cel, u"Обучение"_s));
+            EXPECT_TRUE(addName(run.tables, TableId::Tema, u"Тема 12"_s));
+            // The save stops for good at its `stop`-th table file: as a kill there would.
+            int opened = 0;
+            bool dead = false;
+            setSaveFaultHook([&](SaveStep step, int) {
+                if (step == SaveStep::Open && ++opened == stop)
+                    dead = true;
+                return dead;
+            });
+            run.tables.SaveChangedTables(730);
+            setSaveFaultHook({});
+            // The journal's rewrite after the save failed too (the hook refused it): the journal
+            // is as the crash would leave it.
+        }
+        ProgramRun run(base);
+        EXPECT_FALSE(run.opening.setAside) << qPrintable(run.opening.message);
+        EXPECT_EQ(names(run.tables.kbm_punkt), (QStringList{u"г. Орел"_s, u"г. Тверь"_s}));
+        EXPECT_EQ(names(run.tables.kbm_cel), (QStringList{u"Монтаж оборудования"_s, u"Обучение"_s}));
+        EXPECT_EQ(run.tables.kbm_tema.recordCount(), 1);
+        EXPECT_TRUE(run.tables.SaveChangedTables(730).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(journalPath(data)));
+    }
+}
+
+} // namespace
+} // namespace trv::test

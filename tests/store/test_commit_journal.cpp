@@ -10,12 +10,20 @@
 #include "store/tables.h"
 #include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
+#include "tests/support/helper_program.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,6 +340,111 @@ TEST_F(Journal, ACrashAmongTheWritesOfASaveReplaysOnlyWhatTheFilesLack)
         EXPECT_TRUE(run.tables.SaveChangedTables(730).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(journalPath(data)));
     }
+}
+
+} // namespace
+} // namespace trv::test
+
+namespace trv::test {
+namespace {
+
+// Kills at random moments of a day's work (tests/helpers/commit_loop.cpp: trips, purposes,
+// reported sums with their advances, a save every 25 changes): after every kill, the next start
+// holds every change that was answered "written", and none half applied (a trip's sum and its
+// advance come in one commit: both or neither).
+TEST(JournalKill, EveryChangeAnsweredWrittenSurvivesAKill)
+{
+    const int kills = qEnvironmentVariableIsSet("TRV_KILLS") ? qEnvironmentVariableIntValue("TRV_KILLS") : 300;
+    const int tripsInBase =
+        qEnvironmentVariableIsSet("TRV_KILL_BASE") ? qEnvironmentVariableIntValue("TRV_KILL_BASE") : 100000;
+    DataFolder data;
+    {
+        MemTable &kom = data.tables().kbm_kom;
+        for (int i = 0; i < tripsInBase; ++i) {
+            kom.append();
+            kom.setString(u"fiokr", u"Работник %1"_s.arg(i % 997));
+            kom.setDateTime(u"datn", 40000 + i / 7);
+            kom.setDateTime(u"datk", 40001 + i / 7);
+            kom.setInteger(u"srok", 2);
+            kom.setString(u"cel", u"Монтаж и наладка оборудования на объекте заказчика"_s);
+            if (!kom.post())
+                kom.cancel();
+        }
+        data.tables().MarkTableChanged(TableId::Kom);
+        ASSERT_TRUE(data.tables().SaveChangedTables(Tables::kKeepEveryTrip).isEmpty());
+    }
+    const QString base = data.baseDir();
+    std::set<qint64> written;
+    qint64 next = 0;
+    int killedMidway = 0, savesSeen = 0;
+    QRandomGenerator rng(1251);
+    for (int k = 0; k < kills; ++k) {
+        QProcess p;
+        p.start(helperProgram("commit_loop"), {base, QString::number(next)});
+        ASSERT_TRUE(p.waitForStarted());
+        QByteArray out;
+        while (!out.contains("ready") && p.waitForReadyRead(30000))
+            out += p.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("ready")) << k << ": " << out.constData() << p.readAllStandardError().constData();
+        QThread::usleep(rng.bounded(150000));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(30000);
+        out += p.readAllStandardOutput();
+        ASSERT_FALSE(out.contains("refused")) << out.constData();
+        ASSERT_FALSE(out.contains("aside")) << out.constData();
+        for (const QByteArray &line : out.split('\n')) {
+            if (line.startsWith("ok "))
+                written.insert(line.mid(3).toLongLong());
+            else if (line == "saved")
+                ++savesSeen;
+        }
+        if (!out.endsWith("\n"))
+            ++killedMidway;
+
+        // The next start, as the program makes it.
+        ProgramRun run(base);
+        ASSERT_FALSE(run.opening.setAside) << qPrintable(run.opening.message);
+        std::set<qint64> trips, purposes, summed, paid;
+        MemTable &kom = run.tables.kbm_kom;
+        for (kom.first(); !kom.eof(); kom.next()) {
+            const qint64 n = qint64(kom.asDateTime(u"datn")) - 60000;
+            if (n < 0)
+                continue;
+            trips.insert(n);
+            if (!kom.asCurrency(u"sum").isZero())
+                summed.insert(n);
+        }
+        MemTable &cel = run.tables.kbm_cel;
+        for (cel.first(); !cel.eof(); cel.next())
+            purposes.insert(cel.asString(u"naim").mid(6).toLongLong());
+        MemTable &avans = run.tables.kbm_avans;
+        for (avans.first(); !avans.eof(); avans.next())
+            paid.insert(qint64(avans.asDateTime(u"datn")) - 60000);
+        ASSERT_EQ(kom.recordCount() - qint64(trips.size()), tripsInBase) << k;
+        for (qint64 n : written) {
+            if (n % 3 == 0)
+                ASSERT_TRUE(trips.count(n)) << "kill " << k << ": trip " << n << " lost";
+            else if (n % 3 == 1)
+                ASSERT_TRUE(purposes.count(n)) << "kill " << k << ": purpose " << n << " lost";
+            else
+                ASSERT_TRUE(summed.count(n - 2) && paid.count(n - 2)) << "kill " << k << ": sum " << n << " lost";
+        }
+        ASSERT_EQ(summed, paid) << "kill " << k << ": a sum without its advance or an advance without its sum";
+        // The next run goes on after whatever was written, acknowledged or not.
+        qint64 last = written.empty() ? -1 : *written.rbegin();
+        for (qint64 n : trips)
+            last = std::max(last, n);
+        for (qint64 n : purposes)
+            last = std::max(last, n);
+        next = last + 1;
+        while (next % 3 == 2)
+            ++next;
+    }
+    EXPECT_GT(written.size(), size_t(kills));
+    EXPECT_GT(savesSeen, 0);
+    std::printf("%d kills on a base of %d trips: %zu changes answered written, none lost; %d saves; %d kills "
+                "cut a line of output\n",
+                kills, tripsInBase, written.size(), savesSeen, killedMidway);
 }
 
 } // namespace

@@ -200,6 +200,14 @@ void TF_main::buildCommands()
     exchangeCommands_->say = [this](const QString &text) { say(text); };
     backupCommands_->say = [this](const QString &text) { say(text); };
     baseMoveCommands_ = new BaseMoveCommands(*commands_, messages_, this);
+    baseMoveCommands_->setBeforeMove([this](const QString &folder) {
+        QStringList problems;
+        if (server_ || dataClosed_ || QDir(folder).canonicalPath() != QDir(tables_->BaseDir()).canonicalPath())
+            return problems;
+        for (const TableProblem &p : tables_->SaveChangedTables(Tables::kKeepEveryTrip))
+            problems.append(p.message);
+        return problems;
+    });
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }

@@ -656,6 +656,13 @@ void Tables::foldJournal(QList<TableProblem> &problems)
         journaled_ = owed;
 }
 
+std::optional<QString> Tables::discardJournal()
+{
+    journaled_.clear();
+    pending_->clear();
+    return journal_->clear();
+}
+
 qint64 Tables::journalSize() const
 {
     return journal_->size();

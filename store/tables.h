@@ -126,6 +126,9 @@ public:
     // keeps every trip, SaveChangedTables(kKeepEveryTrip)).
     bool journalNeedsFolding() const;
     static constexpr qint64 kJournalBound = 16 << 20;
+    // After a restore replaced the table files: what the journal held is given up (the clerk
+    // agreed to lose the current data), and the journal starts again on the restored files.
+    std::optional<QString> discardJournal();
     // A retention no trip is old enough for: a save that only folds the journal into the tables.
     static constexpr int kKeepEveryTrip = 1'000'000'000;
 

@@ -25,7 +25,30 @@ constexpr int kTitleRow = 0;
 constexpr int kHeaderRow = 1;
 constexpr int kFirstDataRow = 2;
 constexpr double kMinWidth = 6;
-constexpr double kMaxWidth = 80;
+constexpr double kMaxWidth = 50;     // a text column wider than this wraps its text
+constexpr double kMinWrapWidth = 20; // a wrapped column is never narrowed below this
+
+// The printed page: A4, margins in inches. The widths below are in pixels at 96 dpi, as the
+// spreadsheet measures columns: a column of w characters of the default font is w·7 + 5 pixels.
+constexpr uint8_t kPaperA4 = 9;
+constexpr double kSideMargin = 0.5;
+constexpr double kTopMargin = 0.6;
+constexpr double kBottomMargin = 0.6;
+constexpr double kPortraitWidth = (8.27 - 2 * kSideMargin) * 96;
+constexpr double kLandscapeWidth = (11.69 - 2 * kSideMargin) * 96;
+
+double columnPixels(double width)
+{
+    return std::trunc(width * 7 + 5);
+}
+
+double tablePixels(const std::vector<double> &width)
+{
+    double sum = 0;
+    for (double w : width)
+        sum += columnPixels(w);
+    return sum;
+}
 
 constexpr double kLineHeight = 15; // points: one line of the default 11 pt font
 
@@ -127,21 +150,36 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
     const QByteArray sheetName = xlsxSheetName(table.sheetName.isEmpty() ? table.title : table.sheetName).toUtf8();
     lxw_worksheet *sheet = workbook_add_worksheet(book, sheetName.constData());
 
-    lxw_format *bold = workbook_add_format(book);
-    format_set_bold(bold);
+    const int ncol = int(table.columns.size());
+    // Every data cell is aligned to the top of its row: a row that a wrapped text makes higher
+    // still reads as one line across.
+    auto cellFormat = [book] {
+        lxw_format *f = workbook_add_format(book);
+        format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        return f;
+    };
+    lxw_format *titleFormat = workbook_add_format(book);
+    format_set_bold(titleFormat);
+    format_set_text_wrap(titleFormat);
+    format_set_align(titleFormat, LXW_ALIGN_LEFT);
+    format_set_align(titleFormat, LXW_ALIGN_VERTICAL_TOP);
     lxw_format *header = workbook_add_format(book);
     format_set_bold(header);
     format_set_text_wrap(header);
     format_set_align(header, LXW_ALIGN_CENTER);
     format_set_align(header, LXW_ALIGN_VERTICAL_CENTER);
     format_set_border(header, LXW_BORDER_THIN);
-    lxw_format *date = workbook_add_format(book);
+    lxw_format *text = cellFormat();
+    format_set_text_wrap(text);
+    lxw_format *date = cellFormat();
     format_set_num_format(date, "dd.mm.yyyy");
-    lxw_format *money = workbook_add_format(book);
-    format_set_num_format(money, "0.00");
+    // Thousands grouped and two decimals; the spreadsheet shows the separators of its locale
+    // ("1 234 567,89" in a Russian one).
+    lxw_format *money = cellFormat();
+    format_set_num_format(money, "#,##0.00");
+    lxw_format *integer = cellFormat();
 
     // Widths first: constant memory mode wants the columns set before any row is written.
-    const int ncol = int(table.columns.size());
     std::vector<double> width(size_t(ncol), kMinWidth);
     for (int c = 0; c < ncol; ++c) {
         const ExportColumn &col = table.columns[c];
@@ -154,27 +192,69 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
         for (int c = 0; c < ncol && c < row.size(); ++c) {
             if (table.columns[c].kind == CellKind::Date)
                 continue;
-            const qsizetype len = cellText(table.columns[c], row[c]).size();
+            const QString s = cellText(table.columns[c], row[c]);
+            qsizetype len = 0;
+            for (QStringView line : QStringView(s).split(u'\n'))
+                len = std::max(len, line.size());
+            if (table.columns[c].kind == CellKind::Money)
+                len += len / 4; // the thousands' separators
             width[size_t(c)] = std::max(width[size_t(c)], double(len) + 2);
         }
     }
-    for (int c = 0; c < ncol; ++c) {
+    for (int c = 0; c < ncol; ++c)
         width[size_t(c)] = std::min(width[size_t(c)], kMaxWidth);
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width[size_t(c)], nullptr);
+    // A table wider than A4 portrait is printed landscape. One wider than even that has its text
+    // columns narrowed, the widest first, down to kMinWrapWidth, before the page is shrunk to
+    // one width: the text wraps rather than becoming small.
+    const bool landscape = tablePixels(width) > kPortraitWidth;
+    while (tablePixels(width) > kLandscapeWidth) {
+        int widest = -1;
+        for (int c = 0; c < ncol; ++c) {
+            if (table.columns[c].kind == CellKind::Text && width[size_t(c)] > kMinWrapWidth &&
+                (widest < 0 || width[size_t(c)] > width[size_t(widest)]))
+                widest = c;
+        }
+        if (widest < 0)
+            break;
+        width[size_t(widest)] = std::max(kMinWrapWidth, width[size_t(widest)] - 1);
     }
+    for (int c = 0; c < ncol; ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width[size_t(c)], nullptr);
     // The column titles wrap at their column's width; the row is as high as the most lines any
     // of them takes, so that no title runs over the title row or the first data row.
     int headerLines = 1;
     for (int c = 0; c < ncol; ++c)
         headerLines = std::max(headerLines, wrappedLines(table.columns[c].title, width[size_t(c)]));
+    // The title spans the table's width and wraps there; bold letters are about a tenth wider
+    // than the width's measure.
+    const int titleLines = wrappedLines(table.title, std::max(kMinWidth, (tablePixels(width) - 5) / 7 / 1.1));
     worksheet_freeze_panes(sheet, kFirstDataRow, 0);
+
+    // The printed sheet: A4, one page wide and as many long as it takes, the column titles at
+    // the top of every page, the grid printed, the page's number at the foot.
+    worksheet_set_paper(sheet, kPaperA4);
+    if (landscape)
+        worksheet_set_landscape(sheet);
+    else
+        worksheet_set_portrait(sheet);
+    worksheet_set_margins(sheet, kSideMargin, kSideMargin, kTopMargin, kBottomMargin);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_gridlines(sheet, LXW_SHOW_ALL_GRIDLINES);
 
     lxw_error e = LXW_NO_ERROR;
     auto keep = [&e](lxw_error r) {
         if (e == LXW_NO_ERROR)
             e = r;
     };
-    keep(worksheet_write_string(sheet, kTitleRow, 0, table.title.toUtf8().constData(), bold));
+    keep(worksheet_repeat_rows(sheet, kHeaderRow, kHeaderRow));
+    keep(worksheet_set_footer(sheet, "&CСтраница &P из &N"));
+    keep(worksheet_set_row(sheet, kTitleRow, kLineHeight * titleLines, nullptr));
+    const QByteArray title = table.title.toUtf8();
+    if (ncol > 1)
+        keep(
+            worksheet_merge_range(sheet, kTitleRow, 0, kTitleRow, lxw_col_t(ncol - 1), title.constData(), titleFormat));
+    else
+        keep(worksheet_write_string(sheet, kTitleRow, 0, title.constData(), titleFormat));
     // Rows go out in order: the heading row's height is set once the title row is written.
     keep(worksheet_set_row(sheet, kHeaderRow, kLineHeight * headerLines, nullptr));
     for (int c = 0; c < ncol; ++c)
@@ -190,7 +270,7 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
             case CellKind::Text: {
                 const QString s = v.toString();
                 if (!s.isEmpty())
-                    keep(worksheet_write_string(sheet, r, lxw_col_t(c), s.toUtf8().constData(), nullptr));
+                    keep(worksheet_write_string(sheet, r, lxw_col_t(c), s.toUtf8().constData(), text));
                 break;
             }
             case CellKind::Date:
@@ -202,7 +282,7 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
                 keep(worksheet_write_number(sheet, r, lxw_col_t(c), std::round(v.toDouble() * 100) / 100, money));
                 break;
             case CellKind::Integer:
-                keep(worksheet_write_number(sheet, r, lxw_col_t(c), double(v.toLongLong()), nullptr));
+                keep(worksheet_write_number(sheet, r, lxw_col_t(c), double(v.toLongLong()), integer));
                 break;
             }
         }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <limits>
+#include <locale.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -79,6 +80,39 @@ int wrappedLines(const QString &text, double width)
     return lines;
 }
 
+// libxlsxwriter prints the numbers of the workbook's XML (cell values, column widths, row
+// heights, margins) with printf, which takes the decimal separator of the locale; in the Russian
+// one that is a comma, and a spreadsheet reads "1500,5" in the XML as no number at all. While it
+// lives, this thread prints numbers in the "C" locale; the rest of the locale and the other
+// threads are left as they are.
+class CNumbers
+{
+public:
+    CNumbers()
+    {
+        const locale_t current = uselocale(locale_t(nullptr));
+        const locale_t base = duplocale(current);
+        c_ = base ? newlocale(LC_NUMERIC_MASK, "C", base) : locale_t(nullptr);
+        if (!c_ && base)
+            freelocale(base);
+        if (c_)
+            old_ = uselocale(c_);
+    }
+    ~CNumbers()
+    {
+        if (c_) {
+            uselocale(old_);
+            freelocale(c_);
+        }
+    }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    locale_t c_ = nullptr;
+    locale_t old_ = nullptr;
+};
+
 QString reason(lxw_error e)
 {
     return QString::fromUtf8(lxw_strerror(e));
@@ -138,6 +172,7 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
     }
     const QByteArray file = QFile::encodeName(dir.filePath(u"book.xlsx"_s));
     const QByteArray tmp = QFile::encodeName(dir.path());
+    const CNumbers numbers;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows go out as they are written: a long journal stays small
     options.tmpdir = const_cast<char *>(tmp.constData());

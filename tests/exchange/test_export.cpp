@@ -22,6 +22,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <clocale>
+#include <cstdio>
+#include <string>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +90,37 @@ TEST(Export, WorkbookReadsBackWithTheSameRowsDatesAndSums)
     EXPECT_EQ(back[5].value(1), QString()); // the zero date is an empty cell
     EXPECT_EQ(number(back[5].value(2)), u"1234567.89"_s);
     EXPECT_EQ(back[5].value(2).size(), 10) << "the sum is stored rounded to kopecks";
+}
+
+// The program runs in the Russian locale, whose decimal separator is a comma; the numbers in the
+// workbook's XML have a point whatever the locale, or no spreadsheet reads them as numbers.
+TEST(Export, WorkbookNumbersHaveAPointInARussianLocale)
+{
+    const std::string old = ::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr) << "the ru_RU.UTF-8 locale is not installed";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5");
+    TempDir dir;
+    const QString path = dir.file(u"n.xlsx"_s);
+    const SaveResult r = writeXlsx(sample(), path);
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5") << "the locale is left as it was";
+    ::setlocale(LC_NUMERIC, old.c_str());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    QProcess p;
+    p.start(u"python3"_s,
+            {u"-c"_s,
+             u"import zipfile,sys,re; x=zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode(); "
+             "print(' '.join(re.findall(r'<v>[^<]*</v>|width=\"[^\"]*\"|(?:left|top)=\"[^\"]*\"', x)))"_s,
+             path});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString numbers = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(numbers.contains(u"<v>1500.5</v>"_s)) << qPrintable(numbers);
+    EXPECT_TRUE(numbers.contains(u"<v>1234567.89</v>"_s)) << qPrintable(numbers);
+    EXPECT_TRUE(numbers.contains(u"left=\"0.5\""_s)) << qPrintable(numbers);
+    EXPECT_TRUE(numbers.contains(u"width=\"14.7109375\""_s)) << qPrintable(numbers);
+    EXPECT_FALSE(numbers.contains(u',')) << qPrintable(numbers);
 }
 
 TEST(Export, SheetNamesExcelAccepts)

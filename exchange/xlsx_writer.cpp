@@ -37,6 +37,9 @@ constexpr double kTopMargin = 0.6;
 constexpr double kBottomMargin = 0.6;
 constexpr double kPortraitWidth = (8.27 - 2 * kSideMargin) * 96;
 constexpr double kLandscapeWidth = (11.69 - 2 * kSideMargin) * 96;
+// A table a little wider than the landscape page is printed smaller, down to this scale, before
+// its text columns are narrowed.
+constexpr double kLeastScale = 0.9;
 
 double columnPixels(double width)
 {
@@ -53,20 +56,80 @@ double tablePixels(const std::vector<double> &width)
 
 constexpr double kLineHeight = 15; // points: one line of the default 11 pt font
 
-// The lines `text` takes when wrapped at word boundaries in a column `width` characters wide
-// (bold titles are a little wider than the width's measure: one character is kept free).
-int wrappedLines(const QString &text, double width)
+// The advance widths of the workbook's font, Calibri 11 (LibreOffice shows it in Carlito, whose
+// widths are the same), in hundredths of a digit's width, the measure a column's width is given in.
+constexpr quint8 kAsciiWidth[] = {
+    45,  65,  80,  99,  100, 142, 135, 44,  60,  60,  99,  99,  50,  61,  50,  77,  100, 100, 100,
+    100, 100, 100, 100, 100, 100, 100, 53,  53,  99,  99,  99,  92,  177, 115, 108, 106, 122, 97,
+    91,  125, 123, 50,  63,  103, 83,  169, 128, 131, 102, 133, 108, 91,  97,  127, 112, 176, 103,
+    97,  93,  61,  77,  61,  99,  99,  58,  95,  104, 84,  104, 99,  61,  93,  104, 46,  48,  90,
+    46,  158, 104, 105, 104, 104, 69,  78,  67,  104, 90,  142, 86,  90,  78,  63,  91,  63,  99}; // U+0020 to U+007E
+constexpr quint8 kCyrillicWidth[] = {
+    115, 107, 108, 85,  128, 97,  158, 94,  127, 127, 108, 121, 169, 123, 131, 123, 102, 106, 97,  105, 138, 103,
+    127, 110, 172, 176, 122, 151, 105, 109, 174, 110, 95,  106, 95,  69,  111, 99,  136, 84,  107, 107, 92,  101,
+    134, 106, 105, 103, 104, 84,  77,  90,  124, 86,  107, 93,  144, 148, 106, 132, 93,  88,  143, 94}; // А to я
+
+int charWidth(QChar c)
 {
-    const qsizetype room = std::max<qsizetype>(1, qsizetype(width) - 1);
+    const char16_t u = c.unicode();
+    if (u >= 0x20 && u <= 0x7E)
+        return kAsciiWidth[u - 0x20];
+    if (u >= 0x410 && u <= 0x44F)
+        return kCyrillicWidth[u - 0x410];
+    switch (u) {
+    case 0x401:  // Ё
+    case 0x451:  // ё
+    case 0x2013: // –
+        return 99;
+    case 0xA0: // no-break space
+        return 45;
+    case 0xAB: // «
+    case 0xBB: // »
+        return 102;
+    case 0x2014: // —
+        return 179;
+    case 0x2116: // №
+        return 203;
+    }
+    return 180; // anything else: as wide as the widest letters
+}
+
+// How wide a text is set in the regular face and in bold, in hundredths of a digit's width,
+// with some room to spare: a spreadsheet rounds each letter to its screen's pixels.
+constexpr double kRegular = 1.05;
+constexpr double kBold = 1.1;
+
+double textWidth(QStringView text, double face)
+{
+    int w = 0;
+    for (QChar c : text)
+        w += charWidth(c);
+    return w * face;
+}
+
+// The width of a column that shows `text` on one line (a cell keeps about half a digit free
+// at its sides).
+double fittingWidth(QStringView text, double face)
+{
+    return textWidth(text, face) / 100 + 1;
+}
+
+// The lines `text` takes when wrapped at word boundaries in a column `width` digits wide (the
+// spreadsheet also breaks after a hyphen, so it never needs more).
+int wrappedLines(const QString &text, double width, double face)
+{
+    const double room = std::max(100.0, (width - 0.5) * 100);
+    const double space = charWidth(u' ') * face;
     int lines = 0;
     for (QStringView paragraph : QStringView(text).split(u'\n')) {
         ++lines;
-        qsizetype used = 0;
+        double used = 0;
         for (QStringView word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
-            const qsizetype need = used == 0 ? word.size() : used + 1 + word.size();
+            const double w = textWidth(word, face);
+            const double need = used == 0 ? w : used + space + w;
             if (used > 0 && need > room) {
                 ++lines;
-                used = word.size();
+                used = w;
             } else {
                 used = need;
             }
@@ -219,7 +282,7 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
     for (int c = 0; c < ncol; ++c) {
         const ExportColumn &col = table.columns[c];
         for (QStringView word : QStringView(col.title).split(u' '))
-            width[size_t(c)] = std::max(width[size_t(c)], double(word.size()) + 2);
+            width[size_t(c)] = std::max(width[size_t(c)], fittingWidth(word, kBold));
         if (col.kind == CellKind::Date)
             width[size_t(c)] = std::max(width[size_t(c)], 12.0);
     }
@@ -228,21 +291,25 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
             if (table.columns[c].kind == CellKind::Date)
                 continue;
             const QString s = cellText(table.columns[c], row[c]);
-            qsizetype len = 0;
-            for (QStringView line : QStringView(s).split(u'\n'))
-                len = std::max(len, line.size());
-            if (table.columns[c].kind == CellKind::Money)
-                len += len / 4; // the thousands' separators
-            width[size_t(c)] = std::max(width[size_t(c)], double(len) + 2);
+            if (table.columns[c].kind == CellKind::Text) {
+                for (QStringView line : QStringView(s).split(u'\n'))
+                    width[size_t(c)] = std::max(width[size_t(c)], fittingWidth(line, kRegular));
+            } else {
+                // Digits, a sign and a decimal comma; sums also get the thousands' separators.
+                qsizetype len = s.size();
+                if (table.columns[c].kind == CellKind::Money)
+                    len += len / 4;
+                width[size_t(c)] = std::max(width[size_t(c)], double(len) + 2);
+            }
         }
     }
     for (int c = 0; c < ncol; ++c)
         width[size_t(c)] = std::min(width[size_t(c)], kMaxWidth);
-    // A table wider than A4 portrait is printed landscape. One wider than even that has its text
-    // columns narrowed, the widest first, down to kMinWrapWidth, before the page is shrunk to
-    // one width: the text wraps rather than becoming small.
+    // A table wider than A4 portrait is printed landscape. One much wider than even that has its
+    // text columns narrowed, the widest first, down to kMinWrapWidth, before the page is shrunk
+    // to one width: the text wraps rather than becoming small.
     const bool landscape = tablePixels(width) > kPortraitWidth;
-    while (tablePixels(width) > kLandscapeWidth) {
+    while (tablePixels(width) > kLandscapeWidth / kLeastScale) {
         int widest = -1;
         for (int c = 0; c < ncol; ++c) {
             if (table.columns[c].kind == CellKind::Text && width[size_t(c)] > kMinWrapWidth &&
@@ -259,10 +326,9 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
     // of them takes, so that no title runs over the title row or the first data row.
     int headerLines = 1;
     for (int c = 0; c < ncol; ++c)
-        headerLines = std::max(headerLines, wrappedLines(table.columns[c].title, width[size_t(c)]));
-    // The title spans the table's width and wraps there; bold letters are about a tenth wider
-    // than the width's measure.
-    const int titleLines = wrappedLines(table.title, std::max(kMinWidth, (tablePixels(width) - 5) / 7 / 1.1));
+        headerLines = std::max(headerLines, wrappedLines(table.columns[c].title, width[size_t(c)], kBold));
+    // The title spans the table's width and wraps there.
+    const int titleLines = wrappedLines(table.title, std::max(kMinWidth, (tablePixels(width) - 5) / 7), kBold);
     worksheet_freeze_panes(sheet, kFirstDataRow, 0);
 
     // The printed sheet: A4, one page wide and as many long as it takes, the column titles at
@@ -297,6 +363,15 @@ bool xlsxBytes(const ExportTable &table, QByteArray &out, QString *error)
                                     header));
     lxw_row_t r = kFirstDataRow;
     for (const auto &row : table.rows) {
+        // A row is as high as its most wrapped text: neither spreadsheet fits the rows of a
+        // workbook it opens to their text.
+        int lines = 1;
+        for (int c = 0; c < ncol && c < row.size(); ++c) {
+            if (table.columns[c].kind == CellKind::Text && row[c].isValid())
+                lines = std::max(lines, wrappedLines(row[c].toString(), width[size_t(c)], kRegular));
+        }
+        if (lines > 1)
+            keep(worksheet_set_row(sheet, r, kLineHeight * lines, nullptr));
         for (int c = 0; c < ncol && c < row.size(); ++c) {
             const QVariant &v = row[c];
             if (!v.isValid())

@@ -365,8 +365,9 @@ TEST_F(RegisterExport, JournalAndUnreportedRowsAreTheRegistersRows)
 }
 
 // The print set-up of a workbook's sheet as the spreadsheet reads it: the page set-up, the
-// defined names, the merged cells, the footer, the columns' widths and, per column, the styles
-// of its data cells (from the third row): whether they wrap and their number format.
+// defined names, the merged cells, the footer, the columns' widths, the rows' set heights and,
+// per column, the styles of its data cells (from the third row): whether they wrap and their
+// number format.
 const char *const kPrintSetup = R"(
 import json, sys, zipfile
 import xml.etree.ElementTree as ET
@@ -389,7 +390,10 @@ def column(ref):
         n = n * 26 + ord(ch) - 64
     return n - 1
 cells = {}
+heights = {}
 for row in sheet.iterfind('m:sheetData/m:row', ns):
+    if row.get('customHeight') == '1':
+        heights[row.get('r')] = float(row.get('ht'))
     if int(row.get('r')) < 3:
         continue
     for c in row.iterfind('m:c', ns):
@@ -413,6 +417,7 @@ print(json.dumps({
     'gridLines': (sheet.find('m:printOptions', ns) is not None
                   and sheet.find('m:printOptions', ns).get('gridLines') == '1'),
     'widths': widths,
+    'heights': heights,
     'cells': cells,
 }))
 )";
@@ -552,8 +557,26 @@ TEST_F(PrintedExport, EverySheetPrintsOnePageWideWithItsHeadingOnEveryPage)
                 EXPECT_LT(widths[QString::number(col)].toDouble(), double(longest));
             }
         }
-        // A landscape page takes about 146 characters of the default font.
-        EXPECT_LE(total, 150);
+        // A row is as high as its wrapped text: two lines at least where a text is twice as long
+        // as its column is wide, the default height where every text fits.
+        const QJsonObject heights = s[u"heights"_s].toObject();
+        for (int row = 0; row < c.table.rows.size(); ++row) {
+            double overflow = 0;
+            for (int col = 0; col < c.table.columns.size(); ++col) {
+                if (c.table.columns[col].kind == CellKind::Text)
+                    overflow = std::max(overflow, c.table.rows[row].value(col).toString().size() /
+                                                      widths[QString::number(col)].toDouble());
+            }
+            const double height = heights[QString::number(row + 3)].toDouble(15);
+            if (overflow > 2) {
+                EXPECT_GE(height, 30) << row;
+            } else if (overflow < 0.7) {
+                EXPECT_EQ(height, 15) << row;
+            }
+        }
+        // A4 takes about 100 digits of the default font across, 146 landscape; a wider table is
+        // printed smaller, but not below nine tenths.
+        EXPECT_LE(total, 163);
         EXPECT_EQ(total > 100, c.landscape) << total;
     }
 }

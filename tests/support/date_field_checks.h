@@ -27,14 +27,15 @@ inline void checkDateFieldKeyboard(QDateEdit *field)
     ASSERT_TRUE(field);
     const std::string name = field->objectName().toStdString() + " (" + field->displayFormat().toStdString() + ")";
     ASSERT_TRUE(dynamic_cast<DateField *>(field)) << name << ": not the program's date field";
-    ASSERT_TRUE(field->isVisibleTo(field->window()) && field->isEnabled()) << name;
     QWidget *window = field->window();
     if (!window->isVisible()) {
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << name;
     }
+    QApplication::processEvents(); // a toolbar lays its widgets out once shown
     window->activateWindow();
     QApplication::setActiveWindow(window);
+    ASSERT_TRUE(field->isVisible() && field->isEnabled()) << name;
 
     const QDate start(2025, 3, 15);
     const QDate typed(2026, 11, 28);

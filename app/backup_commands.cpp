@@ -134,8 +134,12 @@ void BackupCommands::N_backupClick()
     } else {
         BusyCursor cursor;
         r = restoreArchive(archive, tables_.BaseDir());
-        if (r)
+        if (r) {
             problems = reloadTables();
+            // The journal of commits held changes of the tables now replaced.
+            if (std::optional<QString> e = tables_.discardJournal())
+                problems.append(*e);
+        }
     }
     if (tables_.isShared()) {
         for (const QString &p : problems)

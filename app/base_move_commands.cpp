@@ -95,6 +95,14 @@ void BaseMoveCommands::N_toserverClick()
                 QDir::toNativeSeparators(folder), server->params().dbname),
             u"Запрос подтверждения"_s))
         return;
+    if (beforeMove_) {
+        if (const QStringList problems = beforeMove_(folder); !problems.isEmpty()) {
+            messages_.error(
+                u"База данных не перенесена: изменения, сделанные в этой работе, не удалось записать в таблицы.\n"_s +
+                problems.join(u'\n'));
+            return;
+        }
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int counter = folderCounter_ ? folderCounter_(folder) : 1;
     const std::optional<QString> e = moveBaseToServer(folder, *server, counter);

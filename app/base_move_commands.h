@@ -31,6 +31,10 @@ public:
     // own counter for its own Base/ folder); a move carries it to the server, never below the
     // highest number of the moved trips plus one. Without it, that number alone.
     void setFolderCounter(std::function<int(const QString &folder)> counter) { folderCounter_ = std::move(counter); }
+    // Called before a folder's tables are read for the move: writes what the running program
+    // holds of that folder (its journal of commits folded in); gives the problems met, the move
+    // then stops.
+    void setBeforeMove(std::function<QStringList(const QString &folder)> before) { beforeMove_ = std::move(before); }
     // Raises the counter the program numbers the trips of table files from (trv.ini) to the
     // number a base written back into files continues from; gives the message of a failure.
     void setFileCounterKeeper(std::function<std::optional<QString>(int next)> keeper)
@@ -58,6 +62,7 @@ private:
     std::function<BaseLocation()> location_;
     ServerBase *running_ = nullptr;
     std::function<int(const QString &)> folderCounter_;
+    std::function<QStringList(const QString &)> beforeMove_;
     std::function<std::optional<QString>(int)> keepFileCounter_;
     FolderChooser chooseFolder_;
     PasswordPrompt prompt_;

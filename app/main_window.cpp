@@ -34,6 +34,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,6 +73,7 @@ TF_main::TF_main(Messages &messages, Settings &settings, TF_fr &host, QWidget *p
 
 TF_main::~TF_main()
 {
+    tables_->changes().removeListener(&journalFolder_);
     // The tables are closed by FormClose; a window destroyed without closing (a failed
     // start, a test) leaves the files as they are.
 }
@@ -199,6 +201,14 @@ void TF_main::buildCommands()
     exchangeCommands_->say = [this](const QString &text) { say(text); };
     backupCommands_->say = [this](const QString &text) { say(text); };
     baseMoveCommands_ = new BaseMoveCommands(*commands_, messages_, this);
+    baseMoveCommands_->setBeforeMove([this](const QString &folder) {
+        QStringList problems;
+        if (server_ || dataClosed_ || QDir(folder).canonicalPath() != QDir(tables_->BaseDir()).canonicalPath())
+            return problems;
+        for (const TableProblem &p : tables_->SaveChangedTables(Tables::kKeepEveryTrip))
+            problems.append(p.message);
+        return problems;
+    });
     commands_->bind(Cmd::exit, [this] { N_exitClick(); });
     commands_->setAvailable(Cmd::exit, true);
 }
@@ -241,6 +251,17 @@ void TF_main::FormCreate()
             if (std::optional<QString> problem = tables_->LoadTable(id))
                 messages_.error(*problem);
         }
+        // Every change is kept the moment it is made, in the journal of commits; what a crash
+        // left there is put back first.
+        tables_->setCommitFailureHandler([this](TableId, const QString &message, bool) { messages_.error(message); });
+        const Tables::JournalOpening journal = tables_->openJournal();
+        if (!journal.message.isEmpty()) {
+            if (journal.setAside)
+                messages_.warning(journal.message);
+            else
+                messages_.information(journal.message);
+        }
+        tables_->changes().addListener(&journalFolder_);
     }
     FillTripList(DTP3->date());
     connect(DTP3, &QDateEdit::dateChanged, this, &TF_main::DTP3Change);
@@ -365,6 +386,19 @@ bool TF_main::saveUnplanned()
     tables_->CloseAllTables();
     dataClosed_ = true;
     return !left.any;
+}
+
+void TF_main::JournalFolder::tableChanged(TableId)
+{
+    // Folded once the commits that grew it are done, not in the middle of one.
+    if (!due_ && window_.tables_->journalNeedsFolding()) {
+        due_ = true;
+        QTimer::singleShot(0, &window_, [this] {
+            due_ = false;
+            if (!window_.dataClosed_ && window_.tables_->journalNeedsFolding())
+                window_.reportProblems(window_.tables_->SaveChangedTables(Tables::kKeepEveryTrip));
+        });
+    }
 }
 
 void TF_main::saveChangedNow()

@@ -128,8 +128,24 @@ private:
     // The automatic backup when the program closes with the setting "copy_auto" on.
     void automaticBackup();
 
+    // Folds the journal of commits into the table files once it has grown past its bound.
+    class JournalFolder final : public TableListener
+    {
+    public:
+        explicit JournalFolder(TF_main &window)
+            : window_(window)
+        {
+        }
+        void tableChanged(TableId id) override;
+
+    private:
+        TF_main &window_;
+        bool due_ = false;
+    };
+
     Messages &messages_;
     std::unique_ptr<Tables> tables_;
+    JournalFolder journalFolder_{*this};
     std::unique_ptr<PickLists> pickLists_; // listens to tables_, so it goes first
     ServerBase *server_ = nullptr;
     Settings &settings_;

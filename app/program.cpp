@@ -2,6 +2,7 @@
 
 #include "app/base_move_commands.h"
 #include "app/commands.h"
+#include "app/dialog_sizes.h"
 #include "app/error_guard.h"
 #include "app/help.h"
 #include "app/main_window.h"
@@ -103,6 +104,7 @@ void Program::createSettingsDialog()
     main_->setSettingsDialog(nastr_);
     main_->setCounterSaver([this](bool interactive) { saveCounter(interactive && !endedBySignal_); });
     layoutRestored_ = main_->restoreLayout(readWindowState(store_->ini()));
+    dialogSizes_ = std::make_unique<DialogSizes>(store_->ini());
     main_->baseMoveCommands().setLocation([this] { return readBaseLocation(store_->ini()); });
     main_->baseMoveCommands().setFolderCounter([this](const QString &folder) { return folderCounter(folder); });
     main_->baseMoveCommands().setFileCounterKeeper([this](int next) { return keepFileCounter(next); });

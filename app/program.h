@@ -10,6 +10,7 @@
 namespace trv {
 
 class BaseLock;
+class DialogSizes;
 class ErrorGuard;
 class Messages;
 class ServerBase;
@@ -68,9 +69,10 @@ private:
     std::unique_ptr<BaseLock> lock_;
     std::unique_ptr<ErrorGuard> guard_;
     std::unique_ptr<SettingsStore> store_;
-    std::unique_ptr<TF_fr> fr_;     // refers to the settings
-    std::unique_ptr<TF_main> main_; // refers to both
-    TF_nastr *nastr_ = nullptr;     // owned by the main window
+    std::unique_ptr<DialogSizes> dialogSizes_; // refers to the settings' trv.ini
+    std::unique_ptr<TF_fr> fr_;                // refers to the settings
+    std::unique_ptr<TF_main> main_;            // refers to both
+    TF_nastr *nastr_ = nullptr;                // owned by the main window
     SignalWatcher *signals_ = nullptr;
     bool endedBySignal_ = false;
     bool layoutRestored_ = false; // the main window opens where the clerk left it

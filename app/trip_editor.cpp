@@ -99,45 +99,9 @@ QLabel *makeLabel(const QString &text, QWidget *buddy, QWidget *parent)
     return l;
 }
 
-// A date field that is one Tab stop: Tab leaves it instead of walking its day, month and year.
-// Its parts are still reached with the arrow keys, and typed digits go on to the next part.
-class DateField : public QDateEdit
-{
-public:
-    explicit DateField(QWidget *parent)
-        : QDateEdit(parent)
-    {
-        lineEdit()->installEventFilter(this);
-    }
-
-protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-    // A click puts the cursor inside a part (day, month or year); the first digit typed after it
-    // replaces that part whole instead of being refused as a part too long.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
-            clicked_ = true;
-        return QDateEdit::eventFilter(watched, event);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const bool digit = event->text().size() == 1 && event->text().front().isDigit();
-        if (clicked_ && digit && currentSection() != QDateTimeEdit::NoSection)
-            setSelectedSection(currentSection());
-        clicked_ = false;
-        QDateEdit::keyPressEvent(event);
-    }
-
-private:
-    bool clicked_ = false;
-};
-
 QDateEdit *makeDate(const QString &name, QWidget *parent)
 {
-    auto *d = new DateField(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
+    QDateEdit *d = dateField(name, parent);
     d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     // The printed forms carry the year as "20" and two digits: a trip's dates are held to
     // the years 2000 to 2099, typed or picked.

@@ -106,7 +106,7 @@ void TF_fio::buildWidgets()
     top->addLayout(body, 1);
     top->addSpacing(6);
     top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
+    top->setSizeConstraint(QLayout::SetMinimumSize); // the clerk may enlarge it (DialogSizes keeps it)
     LV->setMinimumHeight(LV->sizeHintForRow(0) > 0 ? LV->sizeHintForRow(0) * 16 : 300);
 
     connect(LV, &QTreeWidget::itemSelectionChanged, this, &TF_fio::LVChange);

@@ -51,9 +51,10 @@ void TF_kor::buildWidgets()
 
     auto *top = new QVBoxLayout(this);
     top->addWidget(Panel1);
+    top->addStretch(1);
     top->addSpacing(4);
     top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
+    top->setSizeConstraint(QLayout::SetMinimumSize); // the clerk may enlarge it (DialogSizes keeps it)
 
     connect(Btn_add, &QPushButton::clicked, this, &TF_kor::Btn_addClick);
     connect(btn_kor, &QPushButton::clicked, this, &TF_kor::btn_korClick);

@@ -115,7 +115,7 @@ RefDialog::RefDialog(const QString &objectName, const QString &caption, int help
     setObjectName(objectName);
     setWindowTitle(caption);
     setProperty("helpContext", helpContext);
-    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 }
 
 RefDialog::~RefDialog()

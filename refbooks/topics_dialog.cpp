@@ -76,7 +76,7 @@ void TF_tema::buildWidgets()
     top->addWidget(LV, 1);
     top->addSpacing(4);
     top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
+    top->setSizeConstraint(QLayout::SetMinimumSize); // the clerk may enlarge it (DialogSizes keeps it)
 
     connect(LV->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TF_tema::LVSelectItem);
     // What the fields show stays, selected whole: typing replaces it, End or an arrow edits it.

@@ -5,11 +5,14 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -34,10 +37,11 @@ TF_rep::TF_rep(RegisterParams &params, QWidget *parent)
 {
     setObjectName(u"F_rep"_s);
     setWindowTitle(u"Параметры отчета"_s);
-    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
+    // The clerk may widen it; it is never smaller than what it holds (nor than its caption).
     auto *top = new QVBoxLayout(this);
-    top->setSizeConstraint(QLayout::SetFixedSize);
+    top->setSizeConstraint(QLayout::SetMinimumSize);
 
     auto *period = new QHBoxLayout;
     DTP1 = shortDateField(u"DTP1"_s, this);
@@ -82,6 +86,9 @@ TF_rep::TF_rep(RegisterParams &params, QWidget *parent)
     CB_itog->setObjectName(u"CB_itog"_s);
     options->addWidget(CB_itog);
     top->addWidget(Panel2);
+    top->addStretch(1);
+    captionRoom_ = new QSpacerItem(258, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    top->addItem(captionRoom_);
 
     auto *buttons = new QHBoxLayout;
     Button1 = new QPushButton(u"OK"_s, this);
@@ -101,7 +108,28 @@ TF_rep::TF_rep(RegisterParams &params, QWidget *parent)
     setWindowTitle(setup.caption);
     setProperty("helpContext", setup.helpContext);
     Panel2->setVisible(setup.showOptions);
-    setMinimumWidth(258);
+    // Each register keeps its own size: the journal's dialog is shorter by the options.
+    setProperty("sizeKey", u"F_rep_%1"_s.arg(int(params_.RegisterKind)));
+    fitCaption();
+}
+
+void TF_rep::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::FontChange)
+        fitCaption();
+    QDialog::changeEvent(event);
+}
+
+void TF_rep::fitCaption()
+{
+    // The caption in the title bar's (bold) letters, with room for the bar's icon and buttons.
+    QFont bold = font();
+    bold.setBold(true);
+    const int caption = QFontMetrics(bold).horizontalAdvance(windowTitle()) + 120;
+    if (!captionRoom_)
+        return;
+    captionRoom_->changeSize(std::max(258, caption), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout()->invalidate();
 }
 
 void TF_rep::showEvent(QShowEvent *event)

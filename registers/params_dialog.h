@@ -11,6 +11,7 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QSpacerItem;
 class QSpinBox;
 
 namespace trv {
@@ -39,12 +40,15 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void FormShow();
+    void fitCaption(); // the dialog at least as wide as its caption
     void updateArchiveNote();
 
     RegisterParams &params_;
+    QSpacerItem *captionRoom_ = nullptr; // holds the dialog as wide as its caption
     bool shown_ = false;
 };
 

@@ -64,4 +64,41 @@ SaveResult writeWindowState(IniFile &ini, const WindowState &state)
                              {u"trip_columns"_s, widths.join(u',')}});
 }
 
+namespace {
+
+QString sizeKey(const QString &key)
+{
+    return u"size_"_s + key;
+}
+
+} // namespace
+
+std::optional<QSize> readDialogSize(const IniFile &ini, const QString &key)
+{
+    const QStringList parts = ini.readString(windowStateSection(), sizeKey(key), QString()).split(u',');
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okW = false;
+    bool okH = false;
+    const int w = parts[0].trimmed().toInt(&okW);
+    const int h = parts[1].trimmed().toInt(&okH);
+    if (!okW || !okH || w < kNarrowest || h < kNarrowest || w > kWidest || h > kWidest)
+        return std::nullopt;
+    return QSize(w, h);
+}
+
+SaveResult writeDialogSize(IniFile &ini, const QString &key, QSize size)
+{
+    return ini.writeStrings(windowStateSection(),
+                            {{sizeKey(key), QString::number(size.width()) + u',' + QString::number(size.height())}});
+}
+
+QSize fitDialogSize(QSize kept, QSize minimum, QSize maximum, QSize screen)
+{
+    QSize out = kept.boundedTo(maximum);
+    if (screen.isValid())
+        out = out.boundedTo(screen);
+    return out.expandedTo(minimum);
+}
+
 } // namespace trv

@@ -8,7 +8,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace trv {
 
@@ -31,5 +34,13 @@ QString windowStateSection(); // "Window"
 WindowState readWindowState(const IniFile &ini);
 // Writes the four keys in one replacement of the file.
 SaveResult writeWindowState(IniFile &ini, const WindowState &state);
+
+// The size a dialog the clerk resized was left at, kept in the same section as "size_<key>"
+// ("640,480"). A value that does not read, or is no size a window could have, reads as none.
+std::optional<QSize> readDialogSize(const IniFile &ini, const QString &key);
+SaveResult writeDialogSize(IniFile &ini, const QString &key, QSize size);
+// The size a dialog opens at: the one kept, no smaller than the dialog can be nor larger than it
+// may be, and no larger than the screen's free area (a screen smaller than when it was kept).
+QSize fitDialogSize(QSize kept, QSize minimum, QSize maximum, QSize screen);
 
 } // namespace trv

@@ -3,6 +3,7 @@
 #include "platform/app_paths.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "store/commit_journal.h"
 #include "store/server_base.h"
 #include "store/trip_archive.h"
 
@@ -187,9 +188,16 @@ QString Tables::checkLayout(TableId id, const MemTable &loaded)
 
 Tables::Tables(const QString &baseDir)
     : baseDir_(QDir::fromNativeSeparators(baseDir))
+    , pending_(std::make_shared<QList<RowChange>>())
 {
     if (!baseDir_.endsWith(u'/'))
         baseDir_ += u'/';
+    journal_ = std::make_unique<CommitJournal>(baseDir_);
+}
+
+Tables::~Tables()
+{
+    recordChanges(false);
 }
 
 MemTable &Tables::table(TableId id)
@@ -610,17 +618,198 @@ QList<TableProblem> Tables::SaveChangedTables(int retentionDays)
                      .arg(QDir::toNativeSeparators(QDir::cleanPath(baseDir_)), unsaved.join(u", "_s))});
         return problems;
     }
-    for (TableId id : kAll) {
-        if (!changed_[size_t(idx(id))])
-            continue;
-        bool written = false;
-        const auto err = saveTable(id, retentionDays, written);
-        if (err)
-            problems.append({id, *err});
-        if (written)
-            changed_[size_t(idx(id))] = false;
+    if (journalOn_ && !journaled_.isEmpty()) {
+        // The journal is told which tables are about to be written: a crash among the writes
+        // leaves each either as the journal found it or written with its changes, and the replay
+        // tells which by the file.
+        QList<TableId> writing;
+        for (const QList<RowChange> &commit : std::as_const(journaled_))
+            for (const RowChange &c : commit)
+                if (changed_[size_t(idx(c.table))] && !writing.contains(c.table))
+                    writing.append(c.table);
+        // The trips table's save moves the payments of the old trips to and from the archive:
+        // the advances table may be written with it.
+        if (changed_[size_t(idx(TableId::Kom))] && !writing.contains(TableId::Avans))
+            writing.append(TableId::Avans);
+        if (std::optional<QString> e = journal_->appendFold(writing)) {
+            // Nothing is written: every change stays safe in the journal.
+            problems.append({writing.isEmpty() ? TableId::Kom : writing.first(), *e});
+            return problems;
+        }
     }
+    {
+        // What the save itself changes (the old trips it moves to the archive) is no clerk's
+        // commit: it is not journaled.
+        recordChanges(false);
+        const auto resume = qScopeGuard([this] {
+            pending_->clear();
+            recordChanges(true);
+        });
+        for (TableId id : kAll) {
+            if (!changed_[size_t(idx(id))])
+                continue;
+            bool written = false;
+            const auto err = saveTable(id, retentionDays, written);
+            if (err)
+                problems.append({id, *err});
+            if (written)
+                changed_[size_t(idx(id))] = false;
+        }
+    }
+    if (journalOn_)
+        foldJournal(problems);
     return problems;
+}
+
+void Tables::foldJournal(QList<TableProblem> &problems)
+{
+    if (journaled_.isEmpty() && journal_->size() == 0)
+        return;
+    // What the tables that could not be written still owe stays in the journal, on the files as
+    // they are now.
+    QList<QList<RowChange>> owed;
+    bool anyWritten = false;
+    for (const QList<RowChange> &commit : std::as_const(journaled_)) {
+        QList<RowChange> left;
+        for (const RowChange &c : commit) {
+            if (changed_[size_t(idx(c.table))])
+                left.append(c);
+            else
+                anyWritten = true;
+        }
+        if (!left.isEmpty())
+            owed.append(left);
+    }
+    // No table of the journal was written: it stays as it is.
+    if (!anyWritten && !journaled_.isEmpty())
+        return;
+    const std::optional<QString> e = owed.isEmpty() ? journal_->clear() : journal_->rewrite(owed);
+    if (e)
+        problems.append({owed.isEmpty() ? TableId::Kom : owed.first().first().table, *e});
+    else
+        journaled_ = owed;
+}
+
+std::optional<QString> Tables::discardJournal()
+{
+    journaled_.clear();
+    pending_->clear();
+    return journal_->clear();
+}
+
+qint64 Tables::journalSize() const
+{
+    return journal_->size();
+}
+
+bool Tables::journalNeedsFolding() const
+{
+    return journalOn_ && journal_->size() > kJournalBound;
+}
+
+Tables::JournalOpening Tables::openJournal()
+{
+    JournalOpening out;
+    if (server_ || journalOn_)
+        return out;
+    const TableChanges::Batch batch(changes_);
+    const JournalContents j = readJournal(journal_->path());
+    auto keepAside = [&](const QString &why) {
+        const QString name = journal_->setAside();
+        out.setAside = true;
+        out.message =
+            why +
+            (name.isEmpty()
+                 ? u" Журнал не удалось переименовать, и новые изменения не будут сохраняться, пока его не уберут: \"%1\"."_s
+                       .arg(QDir::toNativeSeparators(journal_->path()))
+                 : u" Изменения из журнала не внесены; журнал сохранен в файле \"%1\", таблицы открыты в том виде, в каком были записаны."_s
+                       .arg(QDir::toNativeSeparators(name)));
+        return !name.isEmpty();
+    };
+    bool usable = true;
+    if (!j.exists) {
+        // Nothing left by a crash.
+    } else if (!j.error.isEmpty()) {
+        usable = keepAside(j.error);
+    } else if (j.commits.isEmpty()) {
+        // A head written, its first record cut off: nothing was answered "written".
+        if (journal_->clear())
+            usable = keepAside(u"Пустой журнал изменений не удалось удалить."_s);
+    } else {
+        // Each table is as the journal's head found it, or was written by the fold the journal
+        // names last (its changes before that fold are in the file); any other file was replaced
+        // behind the journal's back.
+        const TableStamps now = stampTables(baseDir_);
+        QList<TableId> folded;
+        bool replaced = false;
+        for (TableId id : kAll) {
+            if (j.stamps[size_t(idx(id))] == now[size_t(idx(id))])
+                continue;
+            if (j.foldAt >= 0 && j.foldTables.contains(id))
+                folded.append(id);
+            else
+                replaced = true;
+        }
+        if (replaced) {
+            usable = keepAside(
+                u"Журнал изменений, оставшийся после аварийного завершения программы, не подходит к таблицам базы: после его записи таблицы были заменены (восстановлены из копии или скопированы)."_s);
+        } else {
+            QList<TableId> touched;
+            QList<QList<RowChange>> kept;
+            bool fits = true;
+            recordChanges(false);
+            for (qsizetype n = 0; n < j.commits.size() && fits; ++n) {
+                QList<RemoteChange> changes;
+                QList<RowChange> left;
+                for (const RowChange &c : j.commits[n]) {
+                    if (n < j.foldAt && folded.contains(c.table))
+                        continue;
+                    left.append(c);
+                    if (!unreadable_[size_t(idx(c.table))])
+                        changes.append(RemoteChange{c.table, c.before, c.after, false});
+                }
+                fits = applyLogged(changes, touched);
+                if (!left.isEmpty())
+                    kept.append(left);
+            }
+            if (!fits) {
+                // Back to the tables as saved, every one the replay touched read anew.
+                for (TableId id : touched)
+                    LoadTable(id);
+                usable = keepAside(
+                    u"Журнал изменений, оставшийся после аварийного завершения программы, не подходит к таблицам базы: запись, которую он изменяет, в таблице не найдена."_s);
+            } else {
+                for (TableId id : touched) {
+                    changed_[size_t(idx(id))] = true;
+                    changes_.announce(id);
+                }
+                journaled_ = kept;
+                std::optional<QString> e;
+                if (j.foldAt >= 0) {
+                    // A fold cut off by the crash: the journal is written anew on the files as
+                    // they are, holding what the tables still owe.
+                    e = journal_->rewrite(kept);
+                } else {
+                    journal_->adopt(j.validBytes, int(j.commits.size()));
+                }
+                out.recovered = int(j.commits.size());
+                out.message =
+                    u"Программа в прошлый раз была завершена аварийно. Восстановлены изменения, не записанные в таблицы: %1."_s
+                        .arg(j.commits.size());
+                if (j.droppedBytes > 0)
+                    out.message +=
+                        u" Изменение, запись которого прервал сбой, не было сохранено и отброшено (о его сохранении программа не сообщала)."_s;
+                if (e) {
+                    out.message += u' ' + *e;
+                    usable = false;
+                }
+            }
+        }
+    }
+    journalOn_ = usable;
+    pending_->clear();
+    recordChanges(true);
+    return out;
 }
 
 void Tables::CloseAllTables()
@@ -675,6 +864,24 @@ bool Tables::MarkTableChanged(TableId id)
             commitFailure_(id, r.message, r.lost);
         return false;
     }
+    if (journalOn_ && !pending_->isEmpty()) {
+        QList<RowChange> changes;
+        std::swap(changes, *pending_);
+        lastUndone_.clear();
+        if (std::optional<QString> refused = journal_->append(changes)) {
+            undo(changes);
+            for (TableId undone : lastUndone_)
+                changes_.announce(undone);
+            lastCommitError_ = *refused;
+            if (commitFailure_)
+                commitFailure_(id, *refused, false);
+            return false;
+        }
+        lastCommitError_.clear();
+        for (const RowChange &c : changes)
+            changed_[size_t(idx(c.table))] = true;
+        journaled_.append(std::move(changes));
+    }
     const size_t i = size_t(idx(id));
     changed_[i] = true;
     if (!unreadable_[i] || unsavableTold_[i])
@@ -700,7 +907,7 @@ void Tables::attachServer(ServerBase *server)
 void Tables::recordChanges(bool on)
 {
     for (TableId id : kAll) {
-        if (!on || !server_) {
+        if (!on || (!server_ && !journalOn_)) {
             table(id).setRowObserver({});
             continue;
         }

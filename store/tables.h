@@ -18,6 +18,7 @@
 
 namespace trv {
 
+class CommitJournal;
 class ServerBase;
 struct ArchivedTripKey;
 struct RowChange;
@@ -41,6 +42,9 @@ class Tables
 public:
     // baseDir: the data folder, with or without a trailing '/'.
     explicit Tables(const QString &baseDir);
+    ~Tables();
+    Tables(const Tables &) = delete;
+    Tables &operator=(const Tables &) = delete;
 
     MemTable kbm_sotr{QStringLiteral("kbm_sotr")};
     MemTable kbm_kom{QStringLiteral("kbm_kom")};
@@ -107,6 +111,35 @@ public:
     std::optional<QString> SaveTable(TableId id, int retentionDays);
 
     void CloseAllTables();
+
+    // ---- the journal of commits of a base in files (store/commit_journal.h). Once opened, every
+    // MarkTableChanged appends the row changes made since the last one to Base/trv.journal and
+    // syncs them before it answers; a journal that cannot be written refuses the change: it is
+    // undone in memory, goes to the commit failure handler and gives false. SaveChangedTables
+    // empties the journal once every table it holds is written (a table that could not be
+    // written keeps its part of the journal).
+    struct JournalOpening
+    {
+        int recovered = 0;     // commits replayed from a journal a crash left
+        QString message;       // the clerk's message (Russian): what was recovered or set aside; empty: nothing to say
+        bool setAside = false; // the journal did not fit the tables and was kept aside under another name
+    };
+    // Called once every table is loaded: replays a journal left by a crash onto them (the
+    // replayed tables then count as changed), or keeps a journal that does not fit them aside
+    // (the tables stay as saved, every one read anew), then starts journaling.
+    JournalOpening openJournal();
+    bool journalOpen() const { return journalOn_; }
+    // The journal's size on disk now (0: empty or none).
+    qint64 journalSize() const;
+    // The journal has grown past its bound: the changed tables should be written now (a save that
+    // keeps every trip, SaveChangedTables(kKeepEveryTrip)).
+    bool journalNeedsFolding() const;
+    static constexpr qint64 kJournalBound = 16 << 20;
+    // After a restore replaced the table files: what the journal held is given up (the clerk
+    // agreed to lose the current data), and the journal starts again on the restored files.
+    std::optional<QString> discardJournal();
+    // A retention no trip is old enough for: a save that only folds the journal into the tables.
+    static constexpr int kKeepEveryTrip = 1'000'000'000;
 
     // Who is told of each changed table (table_changes.h): every MarkTableChanged announces
     // its table (and those a refused commit put back), every LoadTable its table, loadFromServer
@@ -185,6 +218,8 @@ private:
     void pruneAdvancesBefore(DayCount cutoff);
     // Deletes the advances table's rows of the trips whose payments the archive holds now.
     void removeArchivedAdvanceRows(const QList<ArchivedTripKey> &trips);
+    // Empties the journal, or keeps in it what the tables that could not be written still owe.
+    void foldJournal(QList<TableProblem> &problems);
     void recordChanges(bool on);
     void undo(const QList<RowChange> &changes);
     // Applies logged changes to the memory tables; false when a change does not fit them.
@@ -200,6 +235,11 @@ private:
 
     ServerBase *server_ = nullptr;
     std::shared_ptr<QList<RowChange>> pending_;
+    std::unique_ptr<CommitJournal> journal_;
+    bool journalOn_ = false;
+    // What the journal holds, commit by commit, so that a save that could not write every table
+    // keeps the part of the journal that the unwritten tables still owe.
+    QList<QList<RowChange>> journaled_;
     bool takeNumber_ = false;
     qint64 takenNumber_ = 0;
     QString lastCommitError_;

@@ -1,6 +1,7 @@
 #include "platform/widgets/fields.h"
 
 #include "platform/widgets/cp1251_validator.h"
+#include "platform/widgets/date_field.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -29,9 +30,10 @@ void setReadOnlyLook(QLineEdit *field, bool readOnly)
 
 QDateEdit *dateField(const QString &name, QWidget *parent, QDate date)
 {
-    auto *d = date.isValid() ? new QDateEdit(date, parent) : new QDateEdit(parent);
+    auto *d = new DateField(parent);
+    if (date.isValid())
+        d->setDate(date);
     d->setObjectName(name);
-    d->setCalendarPopup(true);
     return d;
 }
 

@@ -19,7 +19,8 @@ QLineEdit *cp1251Field(const QString &name, QWidget *parent, int maxLength = 0);
 // (of the parent's palette). False gives the field its input look back.
 void setReadOnlyLook(QLineEdit *field, bool readOnly = true);
 
-// A date field named `name` with the calendar pop-up, showing `date` when it is valid.
+// A date field named `name` (a DateField: typed from any part, the calendar on Alt+Down), showing
+// `date` when it is valid.
 QDateEdit *dateField(const QString &name, QWidget *parent, QDate date = QDate());
 
 } // namespace trv

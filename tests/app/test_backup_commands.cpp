@@ -520,5 +520,48 @@ TEST_F(AppFolder, TheStartRemovesPartialArchivesOfTheBackupFolder)
     program.mainWindow().close();
 }
 
+// The journal of commits through the real window: a program that ends without its closing save
+// (a crash: the window goes without closing) loses nothing at the next start, which says so; a
+// backup folds the journal into the tables it archives; a restore gives the journal up with the
+// data the clerk agreed to lose, and the next start finds nothing to replay.
+TEST_F(BackupCommandsTest, TheJournalKeepsChangesAcrossACrashAndFollowsBackupAndRestore)
+{
+    const QString journal = root() + u"Base/trv.journal"_s;
+    addName(TableId::Cel, u"Участие в выставке"_s);
+    EXPECT_TRUE(QFileInfo::exists(journal));
+    const QByteArray celBefore = readAll(tableFile(TableId::Cel));
+    // The crash.
+    w.reset();
+    EXPECT_EQ(readAll(tableFile(TableId::Cel)), celBefore) << "nothing was saved";
+    messages.clear();
+    w = std::make_unique<test::WindowUnderTest>(messages, &settings);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.entries()[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(messages.entries()[0].text.contains(u"Восстановлены изменения, не записанные в таблицы: 1"_s))
+        << qPrintable(messages.entries()[0].text);
+    EXPECT_EQ(w->tables().kbm_cel.recordCount(), 1);
+    EXPECT_TRUE(items(controls(*w).CB3).contains(u"Участие в выставке"_s));
+
+    // A backup writes the tables first: the journal is folded, the archive holds the purpose.
+    messages.clear();
+    const QString archive = backupFromMenu();
+    ASSERT_FALSE(archive.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_NE(readAll(tableFile(TableId::Cel)), celBefore);
+
+    // A change after the backup, then the restore of the backup: the change goes with the
+    // current data, the journal with it.
+    addName(TableId::Cel, u"Обучение персонала"_s);
+    EXPECT_TRUE(QFileInfo::exists(journal));
+    restoreFromMenu(archive, true);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(w->tables().kbm_cel.recordCount(), 1);
+    w.reset();
+    messages.clear();
+    w = std::make_unique<test::WindowUnderTest>(messages, &settings);
+    EXPECT_TRUE(messages.empty()) << qPrintable(messages.entries().value(0).text);
+    EXPECT_EQ(w->tables().kbm_cel.recordCount(), 1);
+}
+
 } // namespace
 } // namespace trv::test

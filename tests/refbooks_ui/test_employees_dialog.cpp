@@ -92,8 +92,9 @@ TEST_F(EmployeesDialog, OpensWithTheSortedListAndNothingShown)
     EXPECT_EQ(w<QComboBox>("CB_prof")->count(), 3);
     EXPECT_EQ(w<QComboBox>("CB_otdel")->count(), 2);
     EXPECT_FALSE(w<QComboBox>("CB_prof")->isEditable());
-    // Fixed size: the frame offers no resizing.
-    EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+    // Never smaller than what it holds; the clerk may enlarge it (and it opens so again).
+    EXPECT_EQ(dlg->minimumSize(), dlg->minimumSizeHint());
+    EXPECT_GT(dlg->maximumWidth(), dlg->minimumWidth());
     QStringList labels;
     for (const QLabel *l : dlg->findChildren<QLabel *>())
         labels << l->text();

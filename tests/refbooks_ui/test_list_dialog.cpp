@@ -85,7 +85,9 @@ TEST_F(ListDialog, EachKindHasItsCaptionLabelAndList)
         EXPECT_EQ(entries().size(), 3);
         EXPECT_FALSE(cb()->isEditable());
         EXPECT_EQ(cb()->currentIndex(), -1);
-        EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+        // Never smaller than what it holds; the clerk may enlarge it (and it opens so again).
+        EXPECT_EQ(dlg->minimumSize(), dlg->minimumSizeHint());
+        EXPECT_GT(dlg->maximumWidth(), dlg->minimumWidth());
         // The combo box 10 pixels right of the label, its right edge 5 pixels inside the panel.
         const QRect lab = w<QLabel>("lab")->geometry();
         const QRect box = cb()->geometry();

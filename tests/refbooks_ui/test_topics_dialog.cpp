@@ -89,7 +89,9 @@ TEST_F(TopicsDialog, OpensWithTheTopicsSortedByCode)
     open();
     EXPECT_EQ(dlg->windowTitle(), u"Ведение данных учетных тем"_s);
     EXPECT_EQ(dlg->property("helpContext").toInt(), 14);
-    EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+    // Never smaller than what it holds; the clerk may enlarge it (and it opens so again).
+    EXPECT_EQ(dlg->minimumSize(), dlg->minimumSizeHint());
+    EXPECT_GT(dlg->maximumWidth(), dlg->minimumWidth());
     EXPECT_EQ(list()->headerItem()->text(0), u"Код темы"_s);
     EXPECT_EQ(list()->headerItem()->text(1), u"Название темы"_s);
     EXPECT_GE(list()->columnWidth(0), 70);

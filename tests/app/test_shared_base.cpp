@@ -144,8 +144,8 @@ TEST_F(SharedBaseTest, TwoCopiesSeeEachOthersChangesAndConflictsAreTold)
     ASSERT_TRUE(sa.post());
     ASSERT_TRUE(wa.tables().MarkTableChanged(TableId::Sotr));
     const qint64 seen = waitFor([&] { return listed(controls(wb).LV1, u"Иванов И.И."_s); });
+    // How soon it is seen is a figure of the shared-base bench (bench/run-shared), not of a test.
     ASSERT_GE(seen, 0);
-    EXPECT_LT(seen, 500);
 
     // A trip added at one copy appears in the other's trip list of that day.
     const QDate day = controls(wa).DTP3->date();

@@ -335,6 +335,74 @@ BENCHMARK_CAPTURE(correctOneTrip, new_key, true)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+// A commit of one trip on a base in files: the trip appended to the table in memory and its row
+// change appended to the journal of commits and synced, as the program answers "written".
+// Beside it the floor: the same bytes appended to a file and synced (the disk's own part). The
+// tables are a copy of the base in the scratch folder, so the base itself never gets a journal.
+void commitOneTrip(benchmark::State &state)
+{
+    const QString dir = QDir(trv::bench::workDir()).filePath(u"commit-base/"_s);
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    for (int i = 0; i < trv::kAllTableCount; ++i) {
+        const QString name = trv::Tables::fileName(TableId(i));
+        QFile::copy(QDir(trv::bench::baseDir()).filePath(name), dir + name);
+    }
+    trv::Tables t(dir);
+    for (int i = 0; i < trv::kAllTableCount; ++i)
+        if (const auto e = t.LoadTable(TableId(i)))
+            state.SkipWithError(e->toStdString().c_str());
+    (void)t.openJournal();
+    trv::MemTable &kom = t.kbm_kom;
+    double day = 80000; // after every trip of the base
+    for (auto _ : state) {
+        kom.append();
+        kom.setString(u"fiokr", u"Иванов И.И."_s);
+        kom.setDateTime(u"datn", day);
+        kom.setDateTime(u"datk", day + 2);
+        kom.setInteger(u"srok", 3);
+        kom.setString(u"cel", u"Монтаж и наладка оборудования на объекте заказчика"_s);
+        kom.setString(u"punktorgp", u"г. Тверь, ОАО «Тверьмаш»"_s);
+        if (!kom.post() || !t.MarkTableChanged(TableId::Kom))
+            state.SkipWithError("commit refused");
+        day += 1;
+    }
+    state.SetLabel(std::to_string(kom.recordCount()) + " trips");
+    t.CloseAllTables();
+    QDir(dir).removeRecursively();
+}
+BENCHMARK(commitOneTrip)
+    ->Name("store: commit one trip (journal)")
+    ->Apply(trv::bench::spread)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void floorAppendSync(benchmark::State &state)
+{
+    const QString path = QDir(trv::bench::workDir()).filePath(u"append-floor"_s);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        state.SkipWithError("cannot open the floor's file");
+        return;
+    }
+    const QByteArray record(300, 'x'); // a trip's record in the journal is about this long
+    for (auto _ : state) {
+        f.write(record);
+        f.flush();
+        ::fdatasync(f.handle());
+    }
+    f.close();
+    QFile::remove(path);
+}
+BENCHMARK(floorAppendSync)
+    ->Name("floor: append 300 bytes + fdatasync")
+    ->Apply(trv::bench::spread)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+const trv::bench::AtStart relateCommit([] {
+    trv::bench::relate("store: commit one trip (journal)", "floor: append 300 bytes + fdatasync", "<= floor + 2 ms");
+});
+
 size_t heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();

@@ -4,8 +4,10 @@
 #include <QLocale>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace trv {
 namespace {
@@ -192,21 +194,43 @@ int compareCp1251(QStringView a, QStringView b)
 
 namespace {
 
+// The one collator of the locale order. Tables are compared on several threads at once (the
+// several-core reader, the clerks of the load test): the collator is made and its ICU collator
+// opened under a lock once, and then only read (ICU collators are safe for concurrent
+// comparisons).
 std::unique_ptr<QCollator> &collatorSlot()
 {
     static std::unique_ptr<QCollator> c;
     return c;
 }
 
+std::atomic<QCollator *> &collatorReady()
+{
+    static std::atomic<QCollator *> ready{nullptr};
+    return ready;
+}
+
+std::mutex &collatorLock()
+{
+    static std::mutex m;
+    return m;
+}
+
 QCollator &collator()
 {
+    if (QCollator *ready = collatorReady().load(std::memory_order_acquire))
+        return *ready;
+    const std::lock_guard<std::mutex> lock(collatorLock());
     auto &c = collatorSlot();
     if (!c) {
         c = std::make_unique<QCollator>(QLocale());
         c->setCaseSensitivity(Qt::CaseSensitive);
         c->setNumericMode(false);
         c->setIgnorePunctuation(false);
+        // QCollator opens its ICU collator at the first comparison: done here, under the lock.
+        (void)c->compare(QStringView(u"а"), QStringView(u"б"));
     }
+    collatorReady().store(c.get(), std::memory_order_release);
     return *c;
 }
 
@@ -233,6 +257,8 @@ QString localeCollationName()
 
 void resetLocaleCollation()
 {
+    const std::lock_guard<std::mutex> lock(collatorLock());
+    collatorReady().store(nullptr, std::memory_order_release);
     collatorSlot().reset();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "platform/widgets/accessible_names.h"
 #include "platform/widgets/fields.h"
 #include "settings/settings.h"
 #include "store/server_base.h"
@@ -95,7 +96,7 @@ QToolButton *makeButton(const QString &name, const QString &text, const QString 
 QLabel *makeLabel(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
+    nameFromLabel(l, buddy);
     return l;
 }
 
@@ -315,7 +316,7 @@ void TripEditor::buildLayout()
         {SpeedButton17, u"Занести командировку в список (Ctrl+Enter)"_s},
     };
     for (const auto &[w, name] : names)
-        w->setAccessibleName(name);
+        setControlName(w, name);
 
     // Top to bottom, each list's "П" and "К" right after it. The two erasers are for the mouse
     // (from the keyboard a wording is cleared in its field), so Tab does not stop at them.

@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "platform/numfmt.h"
 #include "platform/report/view.h"
+#include "platform/widgets/accessible_names.h"
 #include "platform/widgets/fields.h"
 #include "store/tables.h"
 #include "store/work_calendar.h"
@@ -91,7 +92,7 @@ QString tripLine(const Tkom &trip)
 QLabel *buddyLabel(const QString &text, QWidget *field, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
-    l->setBuddy(field);
+    nameFromLabel(l, field);
     return l;
 }
 
@@ -263,7 +264,7 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
         {Edit_sut, u"Суточные пункта назначения"_s},
         {Edit_kv, u"Проживание пункта назначения"_s}};
     for (const auto &[w, name] : names)
-        w->setAccessibleName(name);
+        setControlName(w, name);
 
     connect(B_add, &QPushButton::clicked, this, &TF_norm::B_addClick);
     connect(B_del, &QPushButton::clicked, this, &TF_norm::B_delClick);

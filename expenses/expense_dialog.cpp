@@ -10,6 +10,7 @@
 #include "platform/numfmt.h"
 #include "platform/report/view.h"
 #include "platform/text.h"
+#include "platform/widgets/accessible_names.h"
 #include "platform/widgets/fields.h"
 #include "platform/widgets/grid_lines.h"
 #include "store/tables.h"
@@ -229,7 +230,7 @@ void TF_avans::buildWidgets()
 
     auto caption = [this](const QString &text, QWidget *buddy) {
         auto *l = new QLabel(text, this);
-        l->setBuddy(buddy);
+        nameFromLabel(l, buddy);
         return l;
     };
     fields->addWidget(new QLabel(u"Фамилия, и.о."_s, this), 0, 0);
@@ -316,7 +317,7 @@ void TF_avans::buildWidgets()
         {LV_trash, u"Расходы авансового отчета"_s},
     };
     for (const auto &[w, name] : names)
-        w->setAccessibleName(name);
+        setControlName(w, name);
 
     bar->addWidget(group(this, {SpeedButton1, SpeedButton2, SpeedButton3}));
     bar->addWidget(group(this, {SpeedButton5, SpeedButton4, SpeedButton9, SpeedButton10}));

@@ -1,5 +1,6 @@
 #include "refbooks/employees_dialog.h"
 
+#include "platform/widgets/accessible_names.h"
 #include "refbooks/pick_lists.h"
 
 #include <QHBoxLayout>
@@ -20,7 +21,7 @@ namespace {
 QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
+    nameFromLabel(l, buddy);
     return l;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/numfmt.h"
 #include "platform/report/view.h"
 #include "platform/widgets/accessible_names.h"
+#include "platform/widgets/enter_key.h"
 #include "platform/widgets/fields.h"
 #include "store/tables.h"
 #include "store/work_calendar.h"
@@ -422,6 +423,8 @@ TF_vydacha::TF_vydacha(Tables &tables, Messages &messages, const Tkom &trip, Mon
     top->addLayout(okCancel(B_ok, B_cancel, this));
 
     connect(B_add, &QPushButton::clicked, this, &TF_vydacha::B_addClick);
+    // Enter in the payment's fields adds it, as «Добавить» does.
+    enterClicks(B_add, {CB_vid, DTP_pl, Edit_nomko, Edit_sum});
     LV_pl->setAccessibleName(u"Выплаты по командировке"_s);
     CB_vid->setAccessibleName(u"Вид выплаты"_s);
     DTP_pl->setAccessibleName(u"Дата выплаты"_s);

@@ -110,6 +110,13 @@ void TF_fio::buildWidgets()
     top->setSizeConstraint(QLayout::SetFixedSize);
     LV->setMinimumHeight(LV->sizeHintForRow(0) > 0 ? LV->sizeHintForRow(0) * 16 : 300);
 
+    // Tab goes down each column of the window: the list and its buttons, then the employee's
+    // fields and the buttons under them, so that «Сохранить» follows the department.
+    const QList<QWidget *> order = {LV,      Btn_add, btn_kor,  Btn_del,  Edit1,   Edit2,
+                                    Edit_tn, CB_prof, CB_otdel, Btn_save, Btn_exit};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
     connect(LV, &QTreeWidget::itemSelectionChanged, this, &TF_fio::LVChange);
     connect(LV, &QTreeWidget::itemPressed, this, &TF_fio::LVChange);
     connect(Edit1, &QLineEdit::returnPressed, Edit2, [this] { Edit2->setFocus(); });

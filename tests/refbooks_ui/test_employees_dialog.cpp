@@ -3,6 +3,7 @@
 #include "platform/text.h"
 #include "refbooks/employees_dialog.h"
 #include "tests/refbooks_ui/dialog_driver.h"
+#include "tests/support/controls.h"
 #include "tests/support/table_announcements.h"
 
 #include <QLabel>
@@ -101,6 +102,17 @@ TEST_F(EmployeesDialog, OpensWithTheSortedListAndNothingShown)
          {u"Фамилия, И.,О."_s, u"Сотрудник"_s, u"(фамилия, имя ,отчество полностью)"_s, u"Табельный номер"_s,
           u"Наименование профессии (должности)"_s, u"Cтруктурное подразделение"_s})
         EXPECT_TRUE(labels.contains(t)) << qPrintable(t);
+}
+
+// Tab goes down the list's column, then down the employee's: «Сохранить» right after the
+// department.
+TEST_F(EmployeesDialog, TabGoesDownTheFieldsToSave)
+{
+    open();
+    QTest::mouseClick(w<QPushButton>("Btn_add"), Qt::LeftButton);
+    EXPECT_EQ(test::tabWalk(w<QWidget>("Edit1"), 6).toStdString(),
+              "Edit1 Edit2 Edit_tn CB_prof CB_otdel Btn_save Btn_exit");
+    EXPECT_EQ(test::tabWalk(w<QWidget>("LV"), 2).toStdString(), "LV Btn_add btn_kor");
 }
 
 TEST_F(EmployeesDialog, SelectingShowsTheEmployeeReadOnlyWithExactPicks)

@@ -15,6 +15,7 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
@@ -146,6 +147,27 @@ QDateEdit *makeDate(const QString &name, QWidget *parent)
     return d;
 }
 
+// The completion of an editable list puts in the entry as the list spells it: "уча" becomes
+// "Участие в выставке", the part not typed selected, as Qt would complete but keeping the
+// typed letters' case.
+void completeWithListSpelling(QComboBox *cb)
+{
+    QCompleter *completer = cb->completer();
+    if (!completer)
+        return;
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    QObject::connect(completer, qOverload<const QString &>(&QCompleter::highlighted), cb, [cb](const QString &entry) {
+        QLineEdit *e = cb->lineEdit();
+        if (!e || e->text() == entry)
+            return;
+        const int typed = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+        if (!entry.startsWith(e->text().left(typed), Qt::CaseInsensitive))
+            return;
+        e->setText(entry);
+        e->setSelection(int(entry.size()), typed - int(entry.size()));
+    });
+}
+
 QComboBox *makePickList(const QString &name, QWidget *parent, bool editable, int maxLength)
 {
     // A pick-only list finds its entries by any part of their text as the clerk types.
@@ -159,6 +181,8 @@ QComboBox *makePickList(const QString &name, QWidget *parent, bool editable, int
     }
     cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cb->setMinimumContentsLength(20);
+    if (editable)
+        completeWithListSpelling(cb);
     return cb;
 }
 
@@ -317,6 +341,7 @@ void TripEditor::buildLayout()
     };
     for (const auto &[w, name] : names)
         setControlName(w, name);
+    connect(CB4->lineEdit(), &QLineEdit::editingFinished, this, &TripEditor::showTopicOfCode);
 
     // Top to bottom, each list's "П" and "К" right after it. The two erasers are for the mouse
     // (from the keyboard a wording is cleared in its field), so Tab does not stop at them.
@@ -474,10 +499,33 @@ EditorValues TripEditor::values() const
 
 // ---- store
 
+void TripEditor::showTopicOfCode()
+{
+    const QString typed = CB4->currentText().trimmed();
+    if (typed.isEmpty() || CB4->findText(CB4->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+        return;
+    const QString name = TopicName(tables_, typed);
+    if (!name.isEmpty())
+        CB4->setEditText(name);
+}
+
 void TripEditor::SpeedButton17Click()
 {
-    if (!hasRequiredFields(values())) {
-        messages_.information(u"Не вся требуемая информация занесена"_s);
+    showTopicOfCode();
+    if (const std::optional<EditorField> missing = firstMissingField(values())) {
+        messages_.information(missingFieldMessage(*missing));
+        // The cursor goes where the text is missing; the employee's fields are filled by
+        // choosing the employee.
+        QWidget *field = &employees_;
+        if (*missing == EditorField::Cel)
+            field = CB3;
+        else if (*missing == EditorField::Kom)
+            field = Edit_kom;
+        else if (*missing == EditorField::Pr)
+            field = Edit_pr;
+        else if (*missing == EditorField::Tema)
+            field = CB4;
+        field->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (correcting_)
@@ -569,8 +617,20 @@ bool TripEditor::stillAsLoaded(const QString &fiokr)
 
 void TripEditor::endCorrection()
 {
-    correcting_ = false;
     loadedItem_ = nullptr;
+    setCorrecting(false);
+}
+
+void TripEditor::setCorrecting(bool on)
+{
+    correcting_ = on;
+    Q_EMIT correctionChanged(correctionText());
+}
+
+QString TripEditor::correctionText() const
+{
+    const Tkom *trip = correcting_ ? trips_.tripOf(loadedItem_) : nullptr;
+    return trip ? u"Корректировка: "_s + tripTitle(*trip) : QString();
 }
 
 void TripEditor::keepCorrectionAcrossRefill(const std::function<void()> &refill)
@@ -605,8 +665,8 @@ void TripEditor::keepCorrectionAcrossRefill(const std::function<void()> &refill)
     }
     // The refill ended the correction (the list's refilled()); it goes on with the same trip in
     // its new row.
-    correcting_ = true;
     loadedItem_ = found;
+    setCorrecting(true);
 }
 
 void TripEditor::rowDeleted(QTreeWidgetItem *row)
@@ -621,8 +681,8 @@ void TripEditor::loadForCorrection(QTreeWidgetItem *row)
     if (!found)
         return;
     const Tkom trip = *found;
-    correcting_ = true;
     loadedItem_ = row;
+    setCorrecting(true);
     trips_.setCurrent(row);
     oldDatn_ = trip.datn;
     loadedRow_.clear();

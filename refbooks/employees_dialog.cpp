@@ -128,6 +128,12 @@ void TF_fio::buildWidgets()
     connect(Btn_exit, &QPushButton::clicked, this, &TF_fio::Btn_exitClick);
 }
 
+void TF_fio::focusField(EmployeeField field)
+{
+    QWidget *const widgets[] = {Edit1, Edit2, Edit_tn, CB_prof, CB_otdel};
+    widgets[int(field)]->setFocus(Qt::OtherFocusReason);
+}
+
 void TF_fio::FormShow()
 {
     fill_prof(tables_, CB_prof);
@@ -324,7 +330,11 @@ void TF_fio::Btn_saveClick()
 {
     const Command command(*this);
     const QString oldFiokr = book_.oldFiokr();
-    const EmployeeBook::SaveResult r = book_.save(fields());
+    const EmployeeFields typed = fields();
+    const EmployeeBook::SaveResult r = book_.save(typed);
+    if (r.outcome == EmployeeBook::Saved::Incomplete)
+        if (const std::optional<EmployeeField> missing = firstMissingEmployeeField(typed))
+            focusField(*missing);
     if (r.outcome == EmployeeBook::Saved::Incomplete || r.outcome == EmployeeBook::Saved::Refused)
         return;
     showSaved(r, oldFiokr);

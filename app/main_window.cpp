@@ -141,6 +141,19 @@ void TF_main::buildLayout()
     statusText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A passing status tip covers the label while it shows; an empty one (a menu closing) does not.
     statusBar()->addWidget(statusText_, 1);
+    // While a trip loaded by "Корректировать" waits to be stored, the status line says so and
+    // which trip it is: the store button then writes into that trip instead of adding one.
+    auto *correction = new QLabel(statusBar());
+    correction->setObjectName(u"Lab_correction"_s);
+    correction->setVisible(false);
+    QFont bold = correction->font();
+    bold.setBold(true);
+    correction->setFont(bold);
+    statusBar()->addPermanentWidget(correction);
+    connect(editor_, &TripEditor::correctionChanged, correction, [correction](const QString &text) {
+        correction->setText(text);
+        correction->setVisible(!text.isEmpty());
+    });
 }
 
 void TF_main::buildCommands()

@@ -16,6 +16,7 @@
 #include "platform/report/fonts.h"
 #include "platform/report/report.h"
 #include "platform/report/view.h"
+#include "platform/widgets/accessible_names.h"
 #include "settings/base_location.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_store.h"
@@ -34,6 +35,8 @@ namespace trv {
 Program::Program(Messages &messages)
     : messages_(messages)
 {
+    // Before any window: each drop-down says its label to a screen reader, not its value.
+    installAccessibleNames();
     if (!connectSharedBase())
         return;
     if (!server_) {

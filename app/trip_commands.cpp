@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/trip_editor.h"
 #include "app/trip_list.h"
+#include "app/trip_rules.h"
 #include "platform/messages.h"
 #include "store/advances.h"
 #include "store/tables.h"
@@ -77,7 +78,9 @@ void TripListCommands::N_delClick()
     const Tkom *trip = LV2_.tripOf(row);
     if (!trip)
         return;
-    if (!messages_.question(deleteTripQuestion(summarize(tripAdvances(tables_, trip->fiokr, trip->datn)))))
+    // The question names the trip, as the reference books name the entry they delete.
+    if (!messages_.question(deleteTripQuestion(summarize(tripAdvances(tables_, trip->fiokr, trip->datn))) + u"\n«"_s +
+                            tripTitle(*trip) + u"»"_s))
         return;
     LV2_.setCurrent(row);
     const Tkom deleted = *trip;

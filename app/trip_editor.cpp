@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "platform/widgets/accessible_names.h"
 #include "platform/widgets/fields.h"
 #include "settings/settings.h"
 #include "store/server_base.h"
@@ -14,6 +15,7 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
@@ -95,7 +97,7 @@ QToolButton *makeButton(const QString &name, const QString &text, const QString 
 QLabel *makeLabel(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
+    nameFromLabel(l, buddy);
     return l;
 }
 
@@ -107,6 +109,27 @@ QDateEdit *makeDate(const QString &name, QWidget *parent)
     // the years 2000 to 2099, typed or picked.
     d->setDateRange(QDate(2000, 1, 1), QDate(2099, 12, 31));
     return d;
+}
+
+// The completion of an editable list puts in the entry as the list spells it: "уча" becomes
+// "Участие в выставке", the part not typed selected, as Qt would complete but keeping the
+// typed letters' case.
+void completeWithListSpelling(QComboBox *cb)
+{
+    QCompleter *completer = cb->completer();
+    if (!completer)
+        return;
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    QObject::connect(completer, qOverload<const QString &>(&QCompleter::highlighted), cb, [cb](const QString &entry) {
+        QLineEdit *e = cb->lineEdit();
+        if (!e || e->text() == entry)
+            return;
+        const int typed = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+        if (!entry.startsWith(e->text().left(typed), Qt::CaseInsensitive))
+            return;
+        e->setText(entry);
+        e->setSelection(int(entry.size()), typed - int(entry.size()));
+    });
 }
 
 QComboBox *makePickList(const QString &name, QWidget *parent, bool editable, int maxLength)
@@ -122,6 +145,8 @@ QComboBox *makePickList(const QString &name, QWidget *parent, bool editable, int
     }
     cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cb->setMinimumContentsLength(20);
+    if (editable)
+        completeWithListSpelling(cb);
     return cb;
 }
 
@@ -283,7 +308,8 @@ void TripEditor::buildLayout()
         {SpeedButton17, u"Занести командировку в список (Ctrl+Enter)"_s},
     };
     for (const auto &[w, name] : names)
-        w->setAccessibleName(name);
+        setControlName(w, name);
+    connect(CB4->lineEdit(), &QLineEdit::editingFinished, this, &TripEditor::showTopicOfCode);
 
     // Top to bottom, each list's "П" and "К" right after it. The two erasers are for the mouse
     // (from the keyboard a wording is cleared in its field), so Tab does not stop at them.
@@ -442,10 +468,33 @@ EditorValues TripEditor::values() const
 
 // ---- store
 
+void TripEditor::showTopicOfCode()
+{
+    const QString typed = CB4->currentText().trimmed();
+    if (typed.isEmpty() || CB4->findText(CB4->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+        return;
+    const QString name = TopicName(tables_, typed);
+    if (!name.isEmpty())
+        CB4->setEditText(name);
+}
+
 void TripEditor::SpeedButton17Click()
 {
-    if (!hasRequiredFields(values())) {
-        messages_.information(u"Не вся требуемая информация занесена"_s);
+    showTopicOfCode();
+    if (const std::optional<EditorField> missing = firstMissingField(values())) {
+        messages_.information(missingFieldMessage(*missing));
+        // The cursor goes where the text is missing; the employee's fields are filled by
+        // choosing the employee.
+        QWidget *field = &employees_;
+        if (*missing == EditorField::Cel)
+            field = CB3;
+        else if (*missing == EditorField::Kom)
+            field = Edit_kom;
+        else if (*missing == EditorField::Pr)
+            field = Edit_pr;
+        else if (*missing == EditorField::Tema)
+            field = CB4;
+        field->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (correcting_)
@@ -537,8 +586,20 @@ bool TripEditor::stillAsLoaded(const QString &fiokr)
 
 void TripEditor::endCorrection()
 {
-    correcting_ = false;
     loadedItem_ = nullptr;
+    setCorrecting(false);
+}
+
+void TripEditor::setCorrecting(bool on)
+{
+    correcting_ = on;
+    Q_EMIT correctionChanged(correctionText());
+}
+
+QString TripEditor::correctionText() const
+{
+    const Tkom *trip = correcting_ ? trips_.tripOf(loadedItem_) : nullptr;
+    return trip ? u"Корректировка: "_s + tripTitle(*trip) : QString();
 }
 
 void TripEditor::keepCorrectionAcrossRefill(const std::function<void()> &refill)
@@ -573,8 +634,8 @@ void TripEditor::keepCorrectionAcrossRefill(const std::function<void()> &refill)
     }
     // The refill ended the correction (the list's refilled()); it goes on with the same trip in
     // its new row.
-    correcting_ = true;
     loadedItem_ = found;
+    setCorrecting(true);
 }
 
 void TripEditor::rowDeleted(QTreeWidgetItem *row)
@@ -589,8 +650,8 @@ void TripEditor::loadForCorrection(QTreeWidgetItem *row)
     if (!found)
         return;
     const Tkom trip = *found;
-    correcting_ = true;
     loadedItem_ = row;
+    setCorrecting(true);
     trips_.setCurrent(row);
     oldDatn_ = trip.datn;
     loadedRow_.clear();

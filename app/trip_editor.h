@@ -36,6 +36,15 @@ public:
 
     // Correction mode: on while a trip loaded by "Корректировать" waits to be stored.
     bool isCorrecting() const { return correcting_; }
+    // What the window shows while a trip waits to be stored back: "Корректировка: " and the
+    // trip; empty when no correction is under way.
+    QString correctionText() const;
+
+Q_SIGNALS:
+    // Correction mode began, ended, or goes on with the same trip in a refilled list.
+    void correctionChanged(const QString &text);
+
+public:
     void endCorrection();
     // The trip list is filled again by `refill` (changes from elsewhere). The trip being
     // corrected is found again by its key among the new rows and the correction goes on with
@@ -82,6 +91,10 @@ private:
     // clerk's change that arrived meanwhile (the list follows it) would be overwritten unseen:
     // it is told as a refused commit is, the typed values stay, and saving again stores them.
     bool stillAsLoaded(const QString &fiokr);
+    void setCorrecting(bool on);
+    // A topic's code typed into CB4 is replaced by the topic's name, so that the topic list
+    // finds a topic by its code as well as by its name.
+    void showTopicOfCode();
 
     Tables &tables_;
     Messages &messages_;

@@ -1,5 +1,6 @@
 #include "app/trip_rules.h"
 
+#include "platform/daycount.h"
 #include "platform/numfmt.h"
 #include "platform/text.h"
 
@@ -96,10 +97,56 @@ Period periodAfterEndChosen(QDate start, QDate end)
 
 bool hasRequiredFields(const EditorValues &v)
 {
-    for (const QString *field : {&v.sotr, &v.tn, &v.prof, &v.otdel, &v.cel, &v.kom, &v.pr, &v.tema})
-        if (field->trimmed().isEmpty())
-            return false;
-    return true;
+    return !firstMissingField(v).has_value();
+}
+
+std::optional<EditorField> firstMissingField(const EditorValues &v)
+{
+    const std::pair<const QString *, EditorField> fields[] = {
+        {&v.sotr, EditorField::Sotr},   {&v.tn, EditorField::Tn},    {&v.prof, EditorField::Prof},
+        {&v.otdel, EditorField::Otdel}, {&v.cel, EditorField::Cel},  {&v.kom, EditorField::Kom},
+        {&v.pr, EditorField::Pr},       {&v.tema, EditorField::Tema}};
+    for (const auto &[text, field] : fields)
+        if (text->trimmed().isEmpty())
+            return field;
+    return std::nullopt;
+}
+
+QString editorFieldCaption(EditorField field)
+{
+    switch (field) {
+    case EditorField::Sotr:
+        return u"Сотрудник"_s;
+    case EditorField::Tn:
+        return u"Таб. №"_s;
+    case EditorField::Prof:
+        return u"Наименование профессии (должности)"_s;
+    case EditorField::Otdel:
+        return u"Структурное подразделение"_s;
+    case EditorField::Cel:
+        return u"Цель командировки"_s;
+    case EditorField::Kom:
+        return u"В командировку"_s;
+    case EditorField::Pr:
+        return u"В приказ"_s;
+    case EditorField::Tema:
+        return u"Расходы отнести на тему"_s;
+    }
+    return QString();
+}
+
+QString missingFieldMessage(EditorField field)
+{
+    return u"Не вся требуемая информация занесена. Не заполнено поле «%1»."_s.arg(editorFieldCaption(field));
+}
+
+QString tripTitle(const Tkom &trip)
+{
+    QString t = trip.fiokr.str() + u", "_s + formatDate(dateFromDayCount(trip.datn), u"dd.mm.yyyy") + u" – "_s +
+                formatDate(dateFromDayCount(trip.datk), u"dd.mm.yyyy");
+    if (!trip.nomk.str().trimmed().isEmpty())
+        t += u", № "_s + trip.nomk.str().trimmed();
+    return t;
 }
 
 QString appendToWording(const QString &wording, const QString &place)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace trv {
 
 // ---- the trip order of the day's list
@@ -59,6 +61,19 @@ struct EditorValues
 // The eight fields that must hold text (blanks around it do not count), in the order they
 // are checked: Edit_sotr, Edit_tn, Edit_prof, Edit_otdel, CB3, Edit_kom, Edit_pr, CB4.
 bool hasRequiredFields(const EditorValues &v);
+
+// The fields of that check, in its order.
+enum class EditorField { Sotr, Tn, Prof, Otdel, Cel, Kom, Pr, Tema };
+// The first of them that is empty; nullopt when all hold text.
+std::optional<EditorField> firstMissingField(const EditorValues &v);
+// The field's caption on the screen: "Цель командировки", "В приказ".
+QString editorFieldCaption(EditorField field);
+// "Не вся требуемая информация занесена" with the empty field named after it.
+QString missingFieldMessage(EditorField field);
+
+// The trip as a question names it: "Иванов И.И., 16.03.2024 – 17.03.2024, № 41" (no number
+// when it has none).
+QString tripTitle(const Tkom &trip);
 
 // A place put into a wording: ", " first when the wording holds more than blanks.
 QString appendToWording(const QString &wording, const QString &place);

@@ -79,6 +79,7 @@ TF_checkcopy::TF_checkcopy(const QString &archivePath, const BackupCheck &check,
     Lab_result->setWordWrap(true);
     Lab_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     LV_tables = table(u"LV_tables"_s, {u"Таблица"_s, u"Содержимое"_s}, this);
+    LV_tables->setAccessibleName(u"Таблицы в копии"_s);
     for (const TableSummary &s : check.tables)
         addRow(LV_tables, {s.name, summaryText(s)}, !s.problem.isEmpty());
     LV_tables->setVisible(check.ok);
@@ -115,6 +116,7 @@ TF_compare::TF_compare(const QString &archivePath, const BaseComparison &c, QWid
     head->setWordWrap(true);
     LV_compare = table(u"LV_compare"_s,
                        {u"Таблица"_s, u"Записей сейчас"_s, u"После восстановления"_s, u"Что изменится"_s}, this);
+    LV_compare->setAccessibleName(u"Таблицы сейчас и после восстановления"_s);
     auto count = [](int n) { return n < 0 ? u"нет"_s : QString::number(n); };
     for (const TableChange &t : c.tables) {
         QString note;

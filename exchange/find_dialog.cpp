@@ -127,11 +127,13 @@ TF_find::TF_find(Tables &tables, Messages &messages, QWidget *parent)
     const QDate now = trv::today();
     CB_from_ = new QCheckBox(u"с"_s, this);
     CB_from_->setObjectName(u"CB_from"_s);
+    CB_from_->setAccessibleName(u"Дата начала с"_s);
     DTP_from_ = dateField(u"DTP_from"_s, this, now.addMonths(-1));
     DTP_from_->setAccessibleName(u"Начало командировки не раньше"_s);
     DTP_from_->setEnabled(false);
     CB_to_ = new QCheckBox(u"по"_s, this);
     CB_to_->setObjectName(u"CB_to"_s);
+    CB_to_->setAccessibleName(u"Дата начала по"_s);
     DTP_to_ = dateField(u"DTP_to"_s, this, now);
     DTP_to_->setAccessibleName(u"Начало командировки не позже"_s);
     DTP_to_->setEnabled(false);

@@ -6,6 +6,8 @@
 #include "platform/messages.h"
 #include "platform/numfmt.h"
 #include "platform/report/view.h"
+#include "platform/widgets/accessible_names.h"
+#include "platform/widgets/enter_key.h"
 #include "platform/widgets/fields.h"
 #include "store/tables.h"
 #include "store/work_calendar.h"
@@ -91,7 +93,7 @@ QString tripLine(const Tkom &trip)
 QLabel *buddyLabel(const QString &text, QWidget *field, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
-    l->setBuddy(field);
+    nameFromLabel(l, field);
     return l;
 }
 
@@ -294,7 +296,7 @@ TF_norm::TF_norm(Tables &tables, Messages &messages, QWidget *parent)
         {Edit_sut, u"Суточные пункта назначения"_s},
         {Edit_kv, u"Проживание пункта назначения"_s}};
     for (const auto &[w, name] : names)
-        w->setAccessibleName(name);
+        setControlName(w, name);
 
     connect(B_add, &QPushButton::clicked, this, &TF_norm::B_addClick);
     connect(B_del, &QPushButton::clicked, this, &TF_norm::B_delClick);
@@ -465,6 +467,8 @@ TF_vydacha::TF_vydacha(Tables &tables, Messages &messages, const Tkom &trip, Mon
     top->addLayout(okCancel(B_ok, B_cancel, this));
 
     connect(B_add, &QPushButton::clicked, this, &TF_vydacha::B_addClick);
+    // Enter in the payment's fields adds it, as «Добавить» does.
+    enterClicks(B_add, {CB_vid, DTP_pl, Edit_nomko, Edit_sum});
     LV_pl->setAccessibleName(u"Выплаты по командировке"_s);
     CB_vid->setAccessibleName(u"Вид выплаты"_s);
     DTP_pl->setAccessibleName(u"Дата выплаты"_s);

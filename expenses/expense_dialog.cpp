@@ -9,6 +9,8 @@
 #include "platform/numfmt.h"
 #include "platform/report/view.h"
 #include "platform/text.h"
+#include "platform/widgets/accessible_names.h"
+#include "platform/widgets/enter_key.h"
 #include "platform/widgets/fields.h"
 #include "platform/widgets/grid_lines.h"
 #include "store/tables.h"
@@ -228,7 +230,7 @@ void TF_avans::buildWidgets()
 
     auto caption = [this](const QString &text, QWidget *buddy) {
         auto *l = new QLabel(text, this);
-        l->setBuddy(buddy);
+        nameFromLabel(l, buddy);
         return l;
     };
     fields->addWidget(new QLabel(u"Фамилия, и.о."_s, this), 0, 0);
@@ -315,7 +317,7 @@ void TF_avans::buildWidgets()
         {LV_trash, u"Расходы авансового отчета"_s},
     };
     for (const auto &[w, name] : names)
-        w->setAccessibleName(name);
+        setControlName(w, name);
 
     bar->addWidget(group(this, {SpeedButton1, SpeedButton2, SpeedButton3}));
     bar->addWidget(group(this, {SpeedButton5, SpeedButton4, SpeedButton9, SpeedButton10}));
@@ -329,6 +331,14 @@ void TF_avans::buildWidgets()
     connect(SpeedButton2, &QToolButton::clicked, this, &TF_avans::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &TF_avans::SpeedButton3Click);
     connect(SpeedButton5, &QToolButton::clicked, this, &TF_avans::SpeedButton5Click);
+    // Enter in the fields of the expense being entered puts it into the list, as «В список» does.
+    enterClicks(SpeedButton5, {DTP, Ed_nomd, Ed_naim, CE_sum});
+    // Tab goes as the fields stand: the document's line left to right, then the expense's, then
+    // the lists and the buttons.
+    const QList<QWidget *> order = {DTP_check, DTP,     Ed_nomd,  Edit1,        Edit2,       Ed_naim,
+                                    CE_sum,    LV_rash, LV_trash, SpeedButton1, SpeedButton2};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     connect(SpeedButton4, &QToolButton::clicked, this, &TF_avans::SpeedButton4Click);
     connect(SpeedButton9, &QToolButton::clicked, this, &TF_avans::SpeedButton9Click);
     connect(SpeedButton10, &QToolButton::clicked, this, &TF_avans::SpeedButton10Click);

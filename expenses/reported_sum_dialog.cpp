@@ -4,6 +4,7 @@
 #include "platform/daycount.h"
 #include "platform/messages.h"
 #include "platform/numfmt.h"
+#include "platform/widgets/accessible_names.h"
 #include "platform/widgets/field_limits.h"
 #include "platform/widgets/fields.h"
 
@@ -110,9 +111,9 @@ TF_addsum::TF_addsum(Tkom &trip, Messages &messages, QWidget *parent)
     Edit_nom->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), Edit_nom));
     Edit_nom->setFixedWidth(Edit_nom->fontMetrics().horizontalAdvance(u"00000"_s) + 14);
     auto *sumLabel = new QLabel(u"Отчет на сумму: "_s, this);
-    sumLabel->setBuddy(Edit_sum);
+    nameFromLabel(sumLabel, Edit_sum);
     auto *nomLabel = new QLabel(u"№ командир."_s, this);
-    nomLabel->setBuddy(Edit_nom);
+    nameFromLabel(nomLabel, Edit_nom);
     values->addWidget(sumLabel);
     values->addWidget(Edit_sum, 1);
     values->addSpacing(12);

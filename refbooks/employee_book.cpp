@@ -45,8 +45,29 @@ QString incompleteEmployeeMessage()
 
 bool employeeFieldsComplete(const EmployeeFields &f)
 {
-    return !f.fiokr.trimmed().isEmpty() && !f.fio.trimmed().isEmpty() && !f.tabn.trimmed().isEmpty() &&
-           f.dolgn.has_value() && f.otdel.has_value();
+    return !firstMissingEmployeeField(f).has_value();
+}
+
+std::optional<EmployeeField> firstMissingEmployeeField(const EmployeeFields &f)
+{
+    if (f.fiokr.trimmed().isEmpty())
+        return EmployeeField::Fiokr;
+    if (f.fio.trimmed().isEmpty())
+        return EmployeeField::Fio;
+    if (f.tabn.trimmed().isEmpty())
+        return EmployeeField::Tabn;
+    if (!f.dolgn.has_value())
+        return EmployeeField::Dolgn;
+    if (!f.otdel.has_value())
+        return EmployeeField::Otdel;
+    return std::nullopt;
+}
+
+QString incompleteEmployeeMessage(EmployeeField missing)
+{
+    static const QString captions[] = {u"Фамилия, И.,О."_s, u"Сотрудник"_s, u"Табельный номер"_s,
+                                       u"Наименование профессии (должности)"_s, u"Структурное подразделение"_s};
+    return incompleteEmployeeMessage() + u" Не заполнено поле «%1»."_s.arg(captions[int(missing)]);
 }
 
 EmployeeBook::EmployeeBook(Tables &tables, Messages &messages, Tsotr &cur_sotr)
@@ -140,8 +161,8 @@ bool EmployeeBook::remove(int row)
 
 EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
 {
-    if (!employeeFieldsComplete(fields)) {
-        messages_.information(incompleteEmployeeMessage());
+    if (const std::optional<EmployeeField> missing = firstMissingEmployeeField(fields)) {
+        messages_.information(incompleteEmployeeMessage(*missing));
         return {Saved::Incomplete};
     }
     const EditMode mode = edit_mode_;

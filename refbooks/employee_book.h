@@ -29,6 +29,13 @@ struct EmployeeFields
 // "Не все данные введены! Сохранение не будет выполнено."
 QString incompleteEmployeeMessage();
 
+// The fields in the order of the check.
+enum class EmployeeField { Fiokr, Fio, Tabn, Dolgn, Otdel };
+// The first field that the check finds empty; nullopt when all are filled.
+std::optional<EmployeeField> firstMissingEmployeeField(const EmployeeFields &fields);
+// The message above with the empty field named after it: "… Не заполнено поле «Табельный номер»."
+QString incompleteEmployeeMessage(EmployeeField missing);
+
 // The three texts are non-empty after trimming and both pick-lists have an entry chosen.
 // The texts are stored as they stand: trimming only serves the test.
 bool employeeFieldsComplete(const EmployeeFields &fields);

@@ -1,5 +1,6 @@
 #include "refbooks/employees_dialog.h"
 
+#include "platform/widgets/accessible_names.h"
 #include "refbooks/pick_lists.h"
 
 #include <QHBoxLayout>
@@ -20,7 +21,7 @@ namespace {
 QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
+    nameFromLabel(l, buddy);
     return l;
 }
 
@@ -109,6 +110,13 @@ void TF_fio::buildWidgets()
     top->setSizeConstraint(QLayout::SetMinimumSize); // the clerk may enlarge it (DialogSizes keeps it)
     LV->setMinimumHeight(LV->sizeHintForRow(0) > 0 ? LV->sizeHintForRow(0) * 16 : 300);
 
+    // Tab goes down each column of the window: the list and its buttons, then the employee's
+    // fields and the buttons under them, so that «Сохранить» follows the department.
+    const QList<QWidget *> order = {LV,      Btn_add, btn_kor,  Btn_del,  Edit1,   Edit2,
+                                    Edit_tn, CB_prof, CB_otdel, Btn_save, Btn_exit};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
     connect(LV, &QTreeWidget::itemSelectionChanged, this, &TF_fio::LVChange);
     connect(LV, &QTreeWidget::itemPressed, this, &TF_fio::LVPress);
     connect(Edit1, &QLineEdit::returnPressed, Edit2, [this] { Edit2->setFocus(); });
@@ -118,6 +126,12 @@ void TF_fio::buildWidgets()
     connect(Btn_del, &QPushButton::clicked, this, &TF_fio::Btn_delClick);
     connect(Btn_save, &QPushButton::clicked, this, &TF_fio::Btn_saveClick);
     connect(Btn_exit, &QPushButton::clicked, this, &TF_fio::Btn_exitClick);
+}
+
+void TF_fio::focusField(EmployeeField field)
+{
+    QWidget *const widgets[] = {Edit1, Edit2, Edit_tn, CB_prof, CB_otdel};
+    widgets[int(field)]->setFocus(Qt::OtherFocusReason);
 }
 
 void TF_fio::FormShow()
@@ -378,7 +392,11 @@ void TF_fio::Btn_saveClick()
 {
     const Command command(*this);
     const QString oldFiokr = book_.oldFiokr();
-    const EmployeeBook::SaveResult r = book_.save(fields());
+    const EmployeeFields typed = fields();
+    const EmployeeBook::SaveResult r = book_.save(typed);
+    if (r.outcome == EmployeeBook::Saved::Incomplete)
+        if (const std::optional<EmployeeField> missing = firstMissingEmployeeField(typed))
+            focusField(*missing);
     if (r.outcome == EmployeeBook::Saved::Incomplete || r.outcome == EmployeeBook::Saved::Refused)
         return;
     showSaved(r, oldFiokr);

@@ -39,6 +39,8 @@ protected:
     void refresh() override;
 
 private:
+    // The cursor into the field the check found empty.
+    void focusField(EmployeeField field);
     void buildWidgets();
     void FormShow();
     void fillList();

@@ -1,4 +1,5 @@
 #include "refbooks/list_dialog.h"
+#include "platform/widgets/accessible_names.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -36,7 +37,7 @@ void TF_kor::buildWidgets()
     CB->setObjectName(u"CB"_s);
     CB->setInsertPolicy(QComboBox::NoInsert);
     CB->installEventFilter(this);
-    lab->setBuddy(CB);
+    nameFromLabel(lab, CB);
     // The combo box starts 10 pixels right of the label and ends 5 pixels inside the panel.
     auto *row = new QHBoxLayout(Panel1);
     row->setContentsMargins(8, 10, 5, 10);
@@ -66,7 +67,7 @@ void TF_kor::buildWidgets()
 void TF_kor::FormShow()
 {
     lab->setText(book_.kind().label);
-    CB->setAccessibleName(book_.kind().label);
+    setControlName(CB, book_.kind().label);
     book_.load();
     showCombo();
     Btn_add->setFocus();

@@ -1,5 +1,6 @@
 #include "refbooks/topics_dialog.h"
 
+#include "platform/widgets/accessible_names.h"
 #include "platform/widgets/grid_lines.h"
 
 #include <QGridLayout>
@@ -36,9 +37,9 @@ void TF_tema::buildWidgets()
     Edit1->setFixedWidth(textWidthFor(Edit1, 10) + 16);
     Edit2->setFixedWidth(textWidthFor(Edit2, 40) + 16);
     auto *l1 = new QLabel(u"Код темы"_s, this);
-    l1->setBuddy(Edit1);
+    nameFromLabel(l1, Edit1);
     auto *l2 = new QLabel(u"Название"_s, this);
-    l2->setBuddy(Edit2);
+    nameFromLabel(l2, Edit2);
     auto *fields = new QGridLayout;
     fields->setVerticalSpacing(2);
     fields->addWidget(l1, 0, 0);

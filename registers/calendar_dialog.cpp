@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/numfmt.h"
+#include "platform/widgets/accessible_names.h"
 #include "platform/widgets/fields.h"
 #include "store/tables.h"
 
@@ -62,7 +63,7 @@ TF_kalend::TF_kalend(Tables &tables, Messages &messages, QWidget *parent)
     SE_god->setRange(1990, 2200);
     SE_god->setValue(today().year());
     auto *yearLabel = new QLabel(u"Год"_s, this);
-    yearLabel->setBuddy(SE_god);
+    nameFromLabel(yearLabel, SE_god);
     yearRow->addWidget(yearLabel);
     yearRow->addWidget(SE_god);
     L_source = new QLabel(this);
@@ -88,7 +89,7 @@ TF_kalend::TF_kalend(Tables &tables, Messages &messages, QWidget *parent)
     input->addWidget(new QLabel(u"Дата"_s, this), 0, 0);
     input->addWidget(DTP_day, 0, 1);
     auto *kindLabel = new QLabel(u"Вид дня"_s, this);
-    kindLabel->setBuddy(CB_vid);
+    nameFromLabel(kindLabel, CB_vid);
     input->addWidget(kindLabel, 0, 2);
     input->addWidget(CB_vid, 0, 3);
     input->addWidget(new QLabel(u"Примечание"_s, this), 1, 0);

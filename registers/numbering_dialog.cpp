@@ -1,6 +1,7 @@
 #include "registers/numbering_dialog.h"
 
 #include "platform/clock.h"
+#include "platform/widgets/accessible_names.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +28,7 @@ TF_nomer::TF_nomer(QWidget *parent)
     SE_god->setObjectName(u"SE_god"_s);
     SE_god->setRange(1990, 2100);
     SE_god->setValue(today().year());
-    label->setBuddy(SE_god);
+    nameFromLabel(label, SE_god);
     row->addWidget(label);
     row->addWidget(SE_god);
     row->addWidget(new QLabel(u"год"_s, this));

@@ -1,6 +1,7 @@
 #include "registers/params_dialog.h"
 
 #include "platform/clock.h"
+#include "platform/widgets/accessible_names.h"
 #include "platform/widgets/fields.h"
 
 #include <QCheckBox>
@@ -46,10 +47,13 @@ TF_rep::TF_rep(RegisterParams &params, QWidget *parent)
     auto *period = new QHBoxLayout;
     DTP1 = shortDateField(u"DTP1"_s, this);
     DTP2 = shortDateField(u"DTP2"_s, this);
+    // "с" and "по" alone say nothing to a screen reader: the names tell which end of the period.
+    DTP1->setAccessibleName(u"с — начало периода"_s);
+    DTP2->setAccessibleName(u"по — конец периода"_s);
     auto *from = new QLabel(u"с"_s, this);
-    from->setBuddy(DTP1);
+    nameFromLabel(from, DTP1);
     auto *to = new QLabel(u"по"_s, this);
-    to->setBuddy(DTP2);
+    nameFromLabel(to, DTP2);
     period->addWidget(from);
     period->addWidget(DTP1, 1);
     period->addSpacing(8);
@@ -76,7 +80,7 @@ TF_rep::TF_rep(RegisterParams &params, QWidget *parent)
     SE1->setRange(1, 12);
     SE1->setValue(1);
     auto *monthLabel = new QLabel(u"месяц"_s, Panel2);
-    monthLabel->setBuddy(SE1);
+    nameFromLabel(monthLabel, SE1);
     month->addWidget(CB_mon);
     month->addWidget(SE1);
     month->addWidget(monthLabel);

@@ -1,6 +1,7 @@
 #include "settings/settings_dialog.h"
 
 #include "platform/text.h"
+#include "platform/widgets/accessible_names.h"
 #include "platform/widgets/fields.h"
 
 #include <QCheckBox>
@@ -84,7 +85,7 @@ QGroupBox *groupBox(const char16_t *name, const QString &title, QWidget *parent)
 void addRow(QFormLayout *form, const QString &label, QWidget *field)
 {
     auto *l = new QLabel(label, form->parentWidget());
-    l->setBuddy(field);
+    nameFromLabel(l, field);
     form->addRow(l, field);
 }
 
@@ -156,7 +157,7 @@ void TF_nastr::buildWidgets()
         CB_num = checkBox(u"CB_num", u"Автоматическая нумерация командировок"_s, GroupBox4);
         SE_beg = spinEdit(u"SE_beg", 1, 65000, 4, GroupBox4);
         auto *begLabel = new QLabel(u"Начинать с №"_s, GroupBox4);
-        begLabel->setBuddy(SE_beg);
+        nameFromLabel(begLabel, SE_beg);
         numRow->addWidget(CB_num);
         numRow->addStretch();
         numRow->addWidget(begLabel);
@@ -212,7 +213,7 @@ void TF_nastr::buildWidgets()
         dirRow->addWidget(Edit_dir);
         dirRow->addWidget(SpeedButton1);
         auto *dirLabel = new QLabel(u"Устройство, каталог для копий"_s, GroupBox1);
-        dirLabel->setBuddy(Edit_dir);
+        nameFromLabel(dirLabel, Edit_dir);
         form->addRow(dirLabel, dirRow);
     }
     top->addWidget(GroupBox1);
@@ -231,7 +232,7 @@ void TF_nastr::buildWidgets()
     Button1->setObjectName(u"Button1"_s);
     Button1->setDefault(true);
     auto *baseLabel = new QLabel(u"База данных:"_s, this);
-    baseLabel->setBuddy(CB_base);
+    nameFromLabel(baseLabel, CB_base);
     buttons->addWidget(baseLabel);
     buttons->addWidget(CB_base);
     buttons->addWidget(SB_server);

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -220,25 +221,30 @@ TEST_F(TripFlow, StoreRefusesWhileARequiredFieldIsEmpty)
     TF_main &m = open();
     choose(u"Иванов И.И."_s);
     compose();
+    // The message names the empty field and the cursor goes into it.
     struct Field
     {
-        const char *name;
+        QString caption;
         std::function<void()> empty;
+        QWidget *focused;
     };
     const Field fields[] = {
-        {"purpose", [&] { controls(m).CB3->setEditText(u"   "_s); }},
-        {"certificate", [&] { controls(m).Edit_kom->clear(); }},
-        {"order", [&] { controls(m).SpeedButton25->click(); }},
-        {"topic", [&] { controls(m).CB4->setEditText(QString()); }},
+        {u"Цель командировки"_s, [&] { controls(m).CB3->setEditText(u"   "_s); }, controls(m).CB3},
+        {u"В командировку"_s, [&] { controls(m).Edit_kom->clear(); }, controls(m).Edit_kom},
+        {u"В приказ"_s, [&] { controls(m).SpeedButton25->click(); }, controls(m).Edit_pr},
+        {u"Расходы отнести на тему"_s, [&] { controls(m).CB4->setEditText(QString()); }, controls(m).CB4},
     };
     for (const Field &f : fields) {
-        SCOPED_TRACE(f.name);
+        SCOPED_TRACE(f.caption.toStdString());
         compose();
         messages.clear();
         f.empty();
+        controls(m).SpeedButton17->setFocus();
         store();
         ASSERT_EQ(messages.count(), 1);
-        EXPECT_EQ(messages.last().text, u"Не вся требуемая информация занесена"_s);
+        EXPECT_EQ(messages.last().text,
+                  u"Не вся требуемая информация занесена. Не заполнено поле «"_s + f.caption + u"»."_s);
+        EXPECT_EQ(QApplication::focusWidget(), f.focused->focusProxy() ? f.focused->focusProxy() : f.focused);
         EXPECT_EQ(controls(m).LV2->topLevelItemCount(), 0);
     }
     // No employee chosen: the employee's fields are empty.
@@ -247,6 +253,8 @@ TEST_F(TripFlow, StoreRefusesWhileARequiredFieldIsEmpty)
     compose();
     store();
     EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, u"Не вся требуемая информация занесена. Не заполнено поле «Сотрудник»."_s);
+    EXPECT_EQ(fresh.focusWidget(), controls(fresh).LV1) << "the employee is chosen in the list";
     EXPECT_EQ(controls(fresh).LV2->topLevelItemCount(), 0);
 }
 
@@ -365,8 +373,46 @@ TEST_F(TripFlow, TextFieldsTakeOnlyCodePage1251AndTheirWidths)
     EXPECT_EQ(controls(m).Edit_kom->maxLength(), 250);
     EXPECT_EQ(controls(m).CB3->lineEdit()->maxLength(), 200);
     EXPECT_EQ(controls(m).CB4->lineEdit()->maxLength(), 40);
-    typeText(controls(m).CB3->lineEdit(), u"Наладка ✓"_s);
-    EXPECT_EQ(controls(m).CB3->currentText(), u"Наладка "_s);
+    // (A text no purpose begins with: a purpose's beginning is completed to the whole purpose.)
+    typeText(controls(m).CB3->lineEdit(), u"Настройка ✓"_s);
+    EXPECT_EQ(controls(m).CB3->currentText(), u"Настройка "_s);
+}
+
+// Typing the beginning of a purpose or a topic completes it as the book spells it, whatever
+// case was typed; a topic's code typed into the topic list becomes the topic's name when the
+// field is left, and a text that is no code stays as typed.
+TEST_F(TripFlow, ThePurposeAndTheTopicCompleteAsTheBookSpellsThem)
+{
+    data.name(TableId::Cel, u"Участие в выставке"_s);
+    TF_main &m = open();
+    struct Case
+    {
+        QComboBox *box;
+        QString typed;
+        QString shown;
+        QString selected; // the part not typed, to be typed over
+    } cases[] = {
+        {controls(m).CB3, u"уча"_s, u"Участие в выставке"_s, u"стие в выставке"_s},
+        {controls(m).CB3, u"НАЛ"_s, u"Наладка оборудования"_s, u"адка оборудования"_s},
+        {controls(m).CB4, u"рем"_s, u"Ремонт"_s, u"онт"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        c.box->setEditText(QString());
+        c.box->lineEdit()->setFocus();
+        typeText(c.box->lineEdit(), c.typed);
+        EXPECT_EQ(c.box->currentText(), c.shown);
+        EXPECT_EQ(c.box->lineEdit()->selectedText(), c.selected);
+    }
+
+    QComboBox *topic = controls(m).CB4;
+    for (const auto &[typed, shown] : {std::pair{u"12"_s, u"Ремонт"_s}, std::pair{u"99"_s, u"99"_s}}) {
+        topic->setEditText(QString());
+        topic->lineEdit()->setFocus();
+        typeText(topic->lineEdit(), typed);
+        QTest::keyClick(topic->lineEdit(), Qt::Key_Return); // the field is left with its text
+        EXPECT_EQ(topic->currentText(), shown) << typed.toStdString();
+    }
 }
 
 // ---- the period through the widgets
@@ -809,7 +855,7 @@ TEST_F(TripFlow, TripOfAVanishedEmployeeLoadsWithEmptyFieldsAndIsNotStored)
     compose();
     store();
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.last().text, u"Не вся требуемая информация занесена"_s);
+    EXPECT_EQ(messages.last().text, u"Не вся требуемая информация занесена. Не заполнено поле «Таб. №»."_s);
 }
 
 // ---- deleting
@@ -821,11 +867,18 @@ TEST_F(TripFlow, DeleteAsksAndRemovesRowAndTableRow)
     selectOnly(1);
     trigger(Cmd::kor);
     ASSERT_TRUE(editorOf(m).isCorrecting());
+    // The status line says that a trip is being corrected, and which.
+    const QString day = kTomorrow.toString(u"dd.MM.yyyy"_s);
+    auto *correction = m.findChild<QLabel *>(u"Lab_correction"_s);
+    ASSERT_NE(correction, nullptr);
+    EXPECT_FALSE(correction->isHidden());
+    EXPECT_EQ(correction->text(), u"Корректировка: Петров П.П., "_s + day + u" – "_s + day);
 
     messages.answer(false);
     trigger(Cmd::del);
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.last().text, u"Удаляется запись. Вы уверены?"_s);
+    // The question names the trip, as the reference books name the entry.
+    EXPECT_EQ(messages.last().text, u"Удаляется запись. Вы уверены?\n«Петров П.П., "_s + day + u" – "_s + day + u"»"_s);
     EXPECT_EQ(messages.last().caption, u"Сообщение"_s);
     EXPECT_EQ(messages.last().icon, MessageIcon::Question);
     EXPECT_EQ(controls(m).LV2->topLevelItemCount(), 2);
@@ -837,6 +890,7 @@ TEST_F(TripFlow, DeleteAsksAndRemovesRowAndTableRow)
     ASSERT_EQ(controls(m).LV2->topLevelItemCount(), 1);
     EXPECT_EQ(row(0)->text(0), u"Иванов И.И."_s);
     EXPECT_FALSE(editorOf(m).isCorrecting()); // it was the loaded trip
+    EXPECT_TRUE(correction->isHidden()) << "the status line no longer says a correction";
     EXPECT_TRUE(m.tables().isChanged(TableId::Kom));
 
     const QList<Tkom> saved = tripsOnDisk();

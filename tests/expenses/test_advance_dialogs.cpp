@@ -8,6 +8,7 @@
 #include "platform/report/report.h"
 #include "platform/report/view.h"
 #include "tests/expenses/typing.h"
+#include "tests/support/controls.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
@@ -234,6 +235,31 @@ TEST_F(AdvanceDialogs, TheAdvanceIsIssuedInPaymentsAndKeptOnOk)
     EXPECT_EQ(got[0].sum, Money::fromRubles(6300));
     EXPECT_EQ(got[0].datv, toDayCount(QDate(2024, 6, 18)));
     EXPECT_EQ(got[1].sum, Money::fromRubles(2000));
+}
+
+// Enter in any field of the payment being entered adds it, as «Добавить» does, and does not
+// close the window: nothing is stored until OK.
+TEST_F(AdvanceDialogs, EnterInThePaymentsFieldsAddsThePayment)
+{
+    TF_vydacha d(data.tables(), messages, trip, Money::fromRubles(6300));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    int rows = 0;
+    for (QWidget *field : {static_cast<QWidget *>(d.Edit_sum), static_cast<QWidget *>(d.Edit_nomko),
+                           static_cast<QWidget *>(d.DTP_pl), static_cast<QWidget *>(d.CB_vid)}) {
+        d.Edit_sum->setText(u"100"_s);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(d.LV_pl->topLevelItemCount(), ++rows) << field->objectName().toStdString();
+        EXPECT_TRUE(d.isVisible()) << field->objectName().toStdString();
+    }
+    d.Edit_sum->setText(u"100"_s);
+    d.Edit_sum->setFocus();
+    QTest::keyClick(d.Edit_sum, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(d.LV_pl->topLevelItemCount(), ++rows) << "the keypad's Enter too";
+    EXPECT_TRUE(tripAdvances(data.tables(), kIvanov, trip.datn).isEmpty()) << "only OK stores";
+    const QString walk = test::tabWalk(d.CB_vid, 8);
+    EXPECT_TRUE(walk.startsWith(u"CB_vid DTP_pl Edit_nomko Edit_sum B_add"_s)) << walk.toStdString();
 }
 
 TEST_F(AdvanceDialogs, TheEstimateFollowsTheNormsAndPrintsOnePage)

@@ -16,6 +16,7 @@
 #include "templates/templates.h"
 #include "tests/expenses/fake_trip_list.h"
 #include "tests/expenses/typing.h"
+#include "tests/support/controls.h"
 #include "tests/support/fixture_base.h"
 #include "tests/support/message_recorder.h"
 
@@ -121,6 +122,31 @@ TEST_F(ExpenseDialog, OpensOnTheSelectedTripWithYesterdayInTheDateField)
     EXPECT_TRUE(d->Edit1->text().isEmpty());
     EXPECT_GE(d->width(), 706);
     EXPECT_GE(d->height(), 341);
+}
+
+// Tab goes along the document's line, then along the expense's; Enter in a field of the
+// expense being entered puts it into the list, as «В список» does, and the window stays.
+TEST_F(ExpenseDialog, TabFollowsTheFieldsAndEnterPutsTheExpenseIntoTheList)
+{
+    auto d = open();
+    const QString walk = test::tabWalk(d->DTP_check, 10);
+    EXPECT_TRUE(walk.startsWith(u"DTP_check DTP Ed_nomd Edit1 Edit2 Ed_naim CE_sum LV_rash"_s)) << walk.toStdString();
+    int rows = 0;
+    for (QWidget *field : {static_cast<QWidget *>(d->CE_sum), static_cast<QWidget *>(d->Ed_naim),
+                           static_cast<QWidget *>(d->Ed_nomd), static_cast<QWidget *>(d->DTP)}) {
+        d->Ed_naim->setText(u"Такси"_s);
+        d->CE_sum->setText(u"350"_s);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(d->LV_trash->topLevelItemCount(), ++rows) << field->objectName().toStdString();
+        EXPECT_TRUE(d->isVisible()) << field->objectName().toStdString();
+    }
+    EXPECT_EQ(d->LV_trash->topLevelItem(0)->text(2), u"Такси"_s);
+    // The report's numbers keep their own Enter: from the documents to the sheets, nothing added.
+    d->Edit1->setFocus();
+    QTest::keyClick(d->Edit1, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d->Edit2);
+    EXPECT_EQ(d->LV_trash->topLevelItemCount(), rows);
 }
 
 TEST_F(ExpenseDialog, TypicalExpensesRefuseADuplicateOfNameAndSum)

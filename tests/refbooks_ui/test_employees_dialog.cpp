@@ -3,6 +3,7 @@
 #include "platform/text.h"
 #include "refbooks/employees_dialog.h"
 #include "tests/refbooks_ui/dialog_driver.h"
+#include "tests/support/controls.h"
 #include "tests/support/table_announcements.h"
 
 #include <QLabel>
@@ -104,6 +105,17 @@ TEST_F(EmployeesDialog, OpensWithTheSortedListAndNothingShown)
         EXPECT_TRUE(labels.contains(t)) << qPrintable(t);
 }
 
+// Tab goes down the list's column, then down the employee's: «Сохранить» right after the
+// department.
+TEST_F(EmployeesDialog, TabGoesDownTheFieldsToSave)
+{
+    open();
+    QTest::mouseClick(w<QPushButton>("Btn_add"), Qt::LeftButton);
+    EXPECT_EQ(test::tabWalk(w<QWidget>("Edit1"), 6).toStdString(),
+              "Edit1 Edit2 Edit_tn CB_prof CB_otdel Btn_save Btn_exit");
+    EXPECT_EQ(test::tabWalk(w<QWidget>("LV"), 2).toStdString(), "LV Btn_add btn_kor");
+}
+
 TEST_F(EmployeesDialog, SelectingShowsTheEmployeeReadOnlyWithExactPicks)
 {
     // A profession deleted since: the pick-list shows no entry, and a change then fails the check.
@@ -121,7 +133,9 @@ TEST_F(EmployeesDialog, SelectingShowsTheEmployeeReadOnlyWithExactPicks)
     click("btn_kor");
     EXPECT_FALSE(fieldsReadOnly());
     click("Btn_save");
-    EXPECT_EQ(texts(), QStringList{u"Не все данные введены! Сохранение не будет выполнено."_s});
+    EXPECT_EQ(texts(), QStringList{u"Не все данные введены! Сохранение не будет выполнено. Не заполнено поле "
+                                   u"«Наименование профессии (должности)»."_s});
+    EXPECT_EQ(QApplication::focusWidget(), w<QComboBox>("CB_prof")) << "the cursor goes into the empty field";
     EXPECT_EQ(messages.last().caption, u"Сообщение"_s);
     EXPECT_EQ(dlg->editMode(), EditMode::Change);
     EXPECT_EQ(tables.isChanged(TableId::Sotr), false);
@@ -134,7 +148,7 @@ struct AddCase
     Tsotr typed;
     bool added;   // a new row and line
     bool message; // the check's message (and the add stays pending)
-    QString said; // what the clerk is told otherwise
+    QString said; // what the clerk is told otherwise; with the message, the empty field it names
 };
 
 void PrintTo(const AddCase &c, std::ostream *os)
@@ -158,9 +172,21 @@ TEST_P(EmployeesAdd, AddsOrSkips)
     fill(c.typed);
     click("Btn_save");
 
-    EXPECT_EQ(texts(), c.message ? QStringList{u"Не все данные введены! Сохранение не будет выполнено."_s}
+    EXPECT_EQ(texts(), c.message          ? QStringList{u"Не все данные введены! Сохранение не будет выполнено. Не заполнено "
+                                               u"поле «"_s +
+                                               c.said + u"»."_s}
                        : c.said.isEmpty() ? QStringList{}
                                           : QStringList{c.said});
+    if (c.message) {
+        // The cursor goes into the field the message names.
+        const QHash<QString, QString> fieldOf = {{u"Фамилия, И.,О."_s, u"Edit1"_s},
+                                                 {u"Сотрудник"_s, u"Edit2"_s},
+                                                 {u"Табельный номер"_s, u"Edit_tn"_s},
+                                                 {u"Наименование профессии (должности)"_s, u"CB_prof"_s},
+                                                 {u"Структурное подразделение"_s, u"CB_otdel"_s}};
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), fieldOf.value(c.said));
+    }
     EXPECT_EQ(dlg->editMode(), c.message ? EditMode::Add : EditMode::None);
     EXPECT_EQ(fieldsReadOnly(), !c.message);
     EXPECT_EQ(tables.kbm_sotr.recordCount(), c.added ? 4 : 3);
@@ -186,25 +212,28 @@ Tsotr with(Tsotr s, const std::function<void(Tsotr &)> &edit)
 
 INSTANTIATE_TEST_SUITE_P(
     StateTable, EmployeesAdd,
-    ::testing::Values(AddCase{"New", kNew, true, false, {}},
-                      AddCase{"ExactDuplicateIsSaid", with(kNew, [](Tsotr &s) { s.fiokr = u"Петров П.П."_s; }), false,
-                              false, u"Сотрудник «Петров П.П.» уже есть в справочнике."_s},
-                      AddCase{"OtherCapitalsAreAnotherEmployee",
-                              with(kNew, [](Tsotr &s) { s.fiokr = u"петров П.П."_s; }),
-                              true,
-                              false,
-                              {}},
-                      AddCase{"BlanksAroundTheShortNameKept",
-                              with(kNew, [](Tsotr &s) { s.fiokr = u"  Кузнецов К.К. "_s; }),
-                              true,
-                              false,
-                              {}},
-                      AddCase{"LeadingZerosKept", with(kNew, [](Tsotr &s) { s.tabn = u"007"_s; }), true, false, {}},
-                      AddCase{"NoShortName", with(kNew, [](Tsotr &s) { s.fiokr = u"   "_s; }), false, true, {}},
-                      AddCase{"NoFullName", with(kNew, [](Tsotr &s) { s.fio.clear(); }), false, true, {}},
-                      AddCase{"NoNumber", with(kNew, [](Tsotr &s) { s.tabn.clear(); }), false, true, {}},
-                      AddCase{"NoProfession", with(kNew, [](Tsotr &s) { s.dolgn.clear(); }), false, true, {}},
-                      AddCase{"NoDepartment", with(kNew, [](Tsotr &s) { s.otdel.clear(); }), false, true, {}}),
+    ::testing::Values(
+        AddCase{"New", kNew, true, false, {}},
+        AddCase{"ExactDuplicateIsSaid", with(kNew, [](Tsotr &s) { s.fiokr = u"Петров П.П."_s; }), false, false,
+                u"Сотрудник «Петров П.П.» уже есть в справочнике."_s},
+        AddCase{"OtherCapitalsAreAnotherEmployee",
+                with(kNew, [](Tsotr &s) { s.fiokr = u"петров П.П."_s; }),
+                true,
+                false,
+                {}},
+        AddCase{"BlanksAroundTheShortNameKept",
+                with(kNew, [](Tsotr &s) { s.fiokr = u"  Кузнецов К.К. "_s; }),
+                true,
+                false,
+                {}},
+        AddCase{"LeadingZerosKept", with(kNew, [](Tsotr &s) { s.tabn = u"007"_s; }), true, false, {}},
+        AddCase{"NoShortName", with(kNew, [](Tsotr &s) { s.fiokr = u"   "_s; }), false, true, u"Фамилия, И.,О."_s},
+        AddCase{"NoFullName", with(kNew, [](Tsotr &s) { s.fio.clear(); }), false, true, u"Сотрудник"_s},
+        AddCase{"NoNumber", with(kNew, [](Tsotr &s) { s.tabn.clear(); }), false, true, u"Табельный номер"_s},
+        AddCase{"NoProfession", with(kNew, [](Tsotr &s) { s.dolgn.clear(); }), false, true,
+                u"Наименование профессии (должности)"_s},
+        AddCase{"NoDepartment", with(kNew, [](Tsotr &s) { s.otdel.clear(); }), false, true,
+                u"Структурное подразделение"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EmployeesDialog, ChangeRenamesInPlaceOrSkipsANameAnotherHas)
@@ -488,7 +517,8 @@ TEST_F(EmployeesDialog, ExitYesWithAFailingCheckShowsItsMessageAndCloses)
     messages.answer(true);
     click("Btn_exit");
     EXPECT_EQ(texts(), (QStringList{u"Не сохранены проведенные изменения. Сохранить?"_s,
-                                    u"Не все данные введены! Сохранение не будет выполнено."_s}));
+                                    u"Не все данные введены! Сохранение не будет выполнено. Не заполнено поле "
+                                    u"«Сотрудник»."_s}));
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(tables.kbm_sotr.recordCount(), 3);
     EXPECT_EQ(heard.count(TableId::Sotr), 0);

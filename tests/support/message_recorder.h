@@ -25,6 +25,8 @@ public:
 
     // Answers for the coming questions, in order; when none is left, questions get No.
     void answer(bool yes) { answers_.append(yes); }
+    // Forgets the answers not asked for yet.
+    void dropAnswers() { answers_.clear(); }
 
     const QList<Entry> &entries() const { return entries_; }
     bool empty() const { return entries_.isEmpty(); }

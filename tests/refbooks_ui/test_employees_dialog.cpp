@@ -435,7 +435,14 @@ TEST_P(EmployeesSettle, TypedValuesAreKeptUntilTheClerkSays)
         asked << unsaved;
     if (c.typed && c.yes && !c.complete)
         asked << incomplete;
-    EXPECT_EQ(texts(), asked);
+    // The incomplete card's message goes on to name the first empty field.
+    const QStringList said = texts();
+    ASSERT_EQ(said.size(), asked.size()) << said.join(u" | "_s).toStdString();
+    for (qsizetype i = 0; i < said.size(); ++i)
+        EXPECT_TRUE(said[i].startsWith(asked[i])) << said[i].toStdString();
+    if (c.typed && c.yes && !c.complete) {
+        EXPECT_TRUE(said.last().contains(u"Не заполнено поле «"_s)) << said.last().toStdString();
+    }
     const bool saved = c.typed && c.yes && c.complete;
     EXPECT_EQ(stored(kNew.fiokr).has_value(), saved);
     EXPECT_EQ(lines().contains(kNew.fiokr), saved);

@@ -28,12 +28,33 @@ constexpr char kHelp[] = "Использование: trv [ПАРАМЕТР]\n"
                          "  -h, --help     показать эту справку и выйти\n"
                          "  -v, --version  показать версию программы и выйти\n"
                          "\n"
-                         "База данных (папка Base/) и настройки (trv.ini) хранятся рядом с программой, если ее папку\n"
-                         "можно изменять, иначе — в папке данных пользователя ~/.local/share/trv/. Подробнее: man trv\n"
-                         "и «Справка» в главном окне.\n";
+                         "База данных (папка Base/) и настройки (trv.ini) программы, установленной для всех\n"
+                         "пользователей (в /usr/bin), хранятся в папке данных пользователя ~/.local/share/trv/;\n"
+                         "программа, запущенная из папки, которую можно изменять (например, из папки сборки),\n"
+                         "хранит их рядом с собой. Подробнее: man trv и «Справка» в главном окне.\n";
 
-// Answers --help and --version before any window or display is touched; -1 when the command
-// line asks for neither.
+// The toolkit's own options (QGuiApplication, QApplication, the X11 platform): they are let
+// through, with the value that follows those that have one.
+constexpr const char *kToolkitFlags[] = {"-reverse", "-nograb", "-dograb", "-sync", "-widgetcount"};
+constexpr const char *kToolkitValued[] = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",  "-qwindowgeometry", "-geometry",   "-qwindowicon",
+    "-icon",     "-qwindowtitle",       "-title",         "-session", "-style",           "-stylesheet", "-display",
+    "-name",     "-qmljsdebugger"};
+
+template<size_t N> bool isOneOf(const char *a, const char *const (&list)[N])
+{
+    // "-style", "--style" and "-style=fusion" alike.
+    const char *b = a[0] == '-' && a[1] == '-' ? a + 1 : a;
+    for (const char *o : list) {
+        const size_t n = std::strlen(o);
+        if (std::strncmp(b, o, n) == 0 && (b[n] == '\0' || b[n] == '='))
+            return true;
+    }
+    return false;
+}
+
+// Answers --help and --version before any window or display is touched, and refuses what the
+// program does not know; -1 when the command line asks for none of these.
 int answerCommandLine(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -46,6 +67,17 @@ int answerCommandLine(int argc, char **argv)
             std::printf("Трипвед (trv) версия %s\n", TRV_VERSION);
             return 0;
         }
+        if (isOneOf(a, kToolkitFlags))
+            continue;
+        if (isOneOf(a, kToolkitValued)) {
+            if (!std::strchr(a, '=') && i + 1 < argc)
+                ++i;
+            continue;
+        }
+        // The program opens no file given on its command line: saying so is better than a
+        // window that ignores it.
+        std::fprintf(stderr, "trv: неизвестный параметр «%s». Справка: trv --help\n", a);
+        return 2;
     }
     return -1;
 }

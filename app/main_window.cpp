@@ -249,12 +249,16 @@ void TF_main::FormCreate()
         if (std::optional<QString> problem = tables_->startFromServer())
             messages_.error(*problem);
     } else {
-        const bool newBase = !QFileInfo::exists(tables_->BaseDir());
+        // A new base: not one table file there yet (the folder itself may have been made a moment
+        // ago, with the lock of the base).
+        bool newBase = true;
+        for (int i = 0; i < kAllTableCount && newBase; ++i)
+            newBase = !QFileInfo(tables_->filePath(TableId(i))).exists() && !QFileInfo(tables_->filePath(TableId(i))).isSymLink();
         makePrivateFolder(tables_->BaseDir());
         reportProblems(tables_->CreateMissingTables());
         // The first start (of this user, when the program is installed for all users): where the
         // new base lies, so that it can be found for a copy or a move.
-        if (newBase && QFileInfo::exists(tables_->BaseDir()))
+        if (newBase && QFileInfo::exists(tables_->filePath(TableId::Sotr)))
             say(u"Создана новая база данных в папке \"%1\"."_s.arg(
                 QDir::toNativeSeparators(QDir::cleanPath(tables_->BaseDir()))));
         for (TableId id : order)

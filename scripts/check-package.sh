@@ -14,12 +14,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "== lintian"
-lintian --fail-on warning,error --suppress-tags running-with-root-privileges "$deb" 2>&1 | grep -v 'running with root privileges' || true
+# Everything lintian says down to its information level is shown; errors and warnings fail.
+lintian --info --display-level '>=info' "$deb" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on warning,error "$deb" >/dev/null 2>&1 || { echo "check-package: lintian нашел ошибки или предупреждения" >&2; exit 1; }
 
 echo "== contents"
 dpkg-deb -x "$deb" "$work/root"
-(cd "$work/root" && find . -mindepth 1 \( -type f -o -type l \) | sed 's|^\./|/|' | sort) >"$work/files"
+(cd "$work/root" && find . -mindepth 1 \( -type f -o -type l \) | sed 's|^\./|/|' | LC_ALL=C sort) >"$work/files"
 if ! diff -u "$root/packaging/expected-files.txt" "$work/files"; then
   echo "check-package: в пакете не те файлы, что в packaging/expected-files.txt" >&2
   exit 1
@@ -27,6 +28,7 @@ fi
 desktop-file-validate "$work/root/usr/share/applications/trv.desktop"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/ru.tripved.trv.metainfo.xml"
 "$work/root/usr/bin/trv" --version | grep -qx "Трипвед (trv) версия $version"
+LC_ALL=C.UTF-8 man -l "$work/root/usr/share/man/ru/man1/trv.1.gz" 2>&1 >/dev/null | grep -q . && { echo "check-package: справочная страница с ошибками" >&2; exit 1; }
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "== install: skipped (needs root)"

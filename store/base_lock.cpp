@@ -63,8 +63,11 @@ std::optional<QString> BaseLock::acquire()
     // lock whose process is gone from this computer is.
     lock_->setStaleLockTime(0);
     errno = 0;
-    if (lock_->tryLock(0))
+    if (lock_->tryLock(0)) {
+        // It names the process and the computer: the owner's alone, as the data beside it.
+        QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return std::nullopt;
+    }
     if (lock_->error() != QLockFile::LockFailedError) {
         const int err = errno;
         QString why = lock_->error() == QLockFile::PermissionError ? u"нет права записи в папку"_s

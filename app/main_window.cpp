@@ -253,7 +253,8 @@ void TF_main::FormCreate()
         // ago, with the lock of the base).
         bool newBase = true;
         for (int i = 0; i < kAllTableCount && newBase; ++i)
-            newBase = !QFileInfo(tables_->filePath(TableId(i))).exists() && !QFileInfo(tables_->filePath(TableId(i))).isSymLink();
+            newBase = !QFileInfo(tables_->filePath(TableId(i))).exists() &&
+                      !QFileInfo(tables_->filePath(TableId(i))).isSymLink();
         makePrivateFolder(tables_->BaseDir());
         reportProblems(tables_->CreateMissingTables());
         // The first start (of this user, when the program is installed for all users): where the

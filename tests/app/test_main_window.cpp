@@ -40,7 +40,7 @@ TEST_F(MainWindowTest, FirstStartInEmptyFolderCreatesTablesAndSetsTomorrow)
 {
     MessageRecorder messages;
     // The lock of the base (taken by the program before its window) has made the folder already.
-    ASSERT_TRUE(QDir().mkpath(root() + u"Base"_s));
+    ASSERT_TRUE(makePrivateFolder(root() + u"Base"_s));
     test::WindowUnderTest w(messages);
 
     for (TableId id : kAllTables)

@@ -43,7 +43,7 @@ void SharedBase::poll()
         return;
     const bool any = server_.takeNotifications();
     if (server_.lostConnection()) {
-        lost(server_.connection().error());
+        lost();
         return;
     }
     if (!any)
@@ -51,7 +51,8 @@ void SharedBase::poll()
     std::optional<QString> problem;
     const QList<TableId> changed = tables_.applyRemoteChanges(&problem);
     if (server_.lostConnection()) {
-        lost(problem.value_or(server_.connection().error()));
+        // The outage is told once, in its own words; the failed read's message would repeat it.
+        lost();
         return;
     }
     if (problem)
@@ -60,7 +61,7 @@ void SharedBase::poll()
         refresh_(changed);
 }
 
-void SharedBase::lost(const QString &why, bool tell)
+void SharedBase::lost(bool tell)
 {
     if (!connected_)
         return;
@@ -71,8 +72,7 @@ void SharedBase::lost(const QString &why, bool tell)
     Q_EMIT connectionChanged(false);
     if (tell)
         messages_.warning(
-            u"Сервер базы данных недоступен (%1). Изменения сохранить нельзя, пока связь не восстановится; программа подключится к серверу сама."_s
-                .arg(why));
+            u"Сервер базы данных недоступен: связь с ним потеряна. Изменения сохранить нельзя, пока связь не восстановится; программа подключится к серверу сама."_s);
 }
 
 void SharedBase::tryReconnect()
@@ -102,7 +102,7 @@ void SharedBase::commitRefused(TableId, const QString &message, bool lostServer)
     messages_.error(message);
     if (lostServer) {
         // The refused command's message has told the outage; it is not told twice.
-        lost(message, false);
+        lost(false);
         if (refresh_ && !tables_.lastUndone().isEmpty())
             refresh_(tables_.lastUndone());
         return;

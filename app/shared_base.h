@@ -39,7 +39,7 @@ Q_SIGNALS:
 
 private:
     void watchSocket();
-    void lost(const QString &why, bool tell = true);
+    void lost(bool tell = true);
     void tryReconnect();
     void commitRefused(TableId id, const QString &message, bool lostServer);
 

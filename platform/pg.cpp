@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -126,6 +127,7 @@ bool PgConnection::open(const PgParams &params)
     params_ = params;
     lost_ = false;
     needsPassword_ = false;
+    errorState_.clear();
     // Keywords and values go to libpq as separate arrays: nothing typed into the settings can
     // change the meaning of the connection string.
     std::vector<QByteArray> keys;
@@ -145,6 +147,9 @@ bool PgConnection::open(const PgParams &params)
     add("client_encoding", u"UTF8"_s);
     add("application_name", u"trv"_s);
     add("connect_timeout", u"5"_s);
+    // The limits go with the connection's start, before any statement of it runs.
+    add("options", u"-c lock_timeout=%1 -c statement_timeout=%2"_s.arg(std::max(0, params.lockTimeoutMs))
+                       .arg(std::max(0, params.statementTimeoutMs)));
     std::vector<const char *> k;
     std::vector<const char *> v;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -173,6 +178,7 @@ PgResult PgConnection::exec(const char *sql, const QVariantList &params)
         lost_ = true;
         PgResult r;
         r.error_ = u"нет соединения с сервером"_s;
+        errorState_.clear();
         setError(u"Соединение с сервером PostgreSQL потеряно: "_s + r.error_);
         return r;
     }
@@ -198,8 +204,14 @@ PgResult PgConnection::exec(const char *sql, const QVariantList &params)
             lost_ = true;
             if (r.error_.isEmpty())
                 r.error_ = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+            errorState_ = r.sqlState_;
             setError(u"Соединение с сервером PostgreSQL потеряно: "_s + r.error_);
+        } else if (r.sqlState_ == u"25P02"_s && !error_.isEmpty()) {
+            // The transaction was already aborted by the failure told before: that one stays.
+            r.sqlState_ = errorState_;
+            r.error_ = error_;
         } else {
+            errorState_ = r.sqlState_;
             setError(r.error_);
         }
     }
@@ -233,6 +245,7 @@ bool PgConnection::copyIn(const char *sql, const QByteArray &data)
         PgResult r(res);
         if (!r.ok()) {
             ok = false;
+            errorState_ = r.sqlState_;
             setError(r.error_);
         }
     }
@@ -266,6 +279,7 @@ bool PgConnection::copyOut(const char *sql, const std::function<void(const char 
         PgResult r(res);
         if (!r.ok()) {
             ok = false;
+            errorState_ = r.sqlState_;
             setError(r.error_);
         }
     }

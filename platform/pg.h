@@ -25,6 +25,11 @@ struct PgParams
     QString user;
     QString sslmode; // disable, allow, prefer, require, verify-ca, verify-full; empty: libpq's default
     QString password;
+    // How long a statement waits for a lock another session holds, and how long any statement
+    // may run, in milliseconds (0: no limit). A statement past either is cancelled with its
+    // transaction, and the connection stays usable.
+    int lockTimeoutMs = 5000;
+    int statementTimeoutMs = 30000;
 };
 
 // One result of a statement: rows of text values (UTF-8 decoded), or an error.
@@ -71,6 +76,10 @@ public:
     bool lostConnection() const;
     // The last error, in Russian, without the password.
     const QString &error() const { return error_; }
+    // The SQLSTATE of the last failure (empty for a failure of the connection). A statement
+    // refused only because an earlier one of its transaction failed ("25P02") keeps the earlier
+    // failure's state and error: the cause is said, not its echo.
+    const QString &errorState() const { return errorState_; }
     const PgParams &params() const { return params_; }
     // Whether the server asked for a password that libpq did not have.
     bool needsPassword() const { return needsPassword_; }
@@ -107,6 +116,7 @@ private:
     PGconn *conn_ = nullptr;
     PgParams params_;
     QString error_;
+    QString errorState_;
     bool lost_ = false;
     bool needsPassword_ = false;
 };

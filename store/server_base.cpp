@@ -556,11 +556,42 @@ bool ServerBase::isOpen() const
     return conn_.isOpen();
 }
 
+QString ServerBase::cause() const
+{
+    if (conn_.lostConnection())
+        return u"связь с сервером базы данных потеряна"_s;
+    const QString &state = conn_.errorState();
+    const auto seconds = [](int ms) { return QString::number((ms + 999) / 1000); };
+    if (state == u"53100"_s)
+        return u"на диске сервера базы данных не осталось места; обратитесь к администратору сервера"_s;
+    if (state == u"53200"_s)
+        return u"серверу базы данных не хватает памяти; обратитесь к администратору сервера"_s;
+    if (state == u"53300"_s)
+        return u"к серверу базы данных подключено больше пользователей, чем он допускает"_s;
+    if (isBusy())
+        return state == u"55P03"_s
+                   ? u"база данных занята: нужные данные заблокированы другим пользователем или администратором дольше %1 с"_s
+                         .arg(seconds(params_.lockTimeoutMs))
+                   : u"сервер базы данных не выполнил запрос за %1 с (он занят или запрос отменил администратор)"_s.arg(
+                         seconds(params_.statementTimeoutMs));
+    if (state == u"42501"_s)
+        return u"у пользователя \"%1\" нет права на это действие"_s.arg(params_.user);
+    return u"ответ сервера: "_s + conn_.error();
+}
+
+bool ServerBase::isBusy() const
+{
+    const QString &state = conn_.errorState();
+    return !conn_.lostConnection() && (state == u"55P03"_s || state == u"57014"_s);
+}
+
 QString ServerBase::failure(const QString &what)
 {
     if (conn_.lostConnection())
-        return u"Сервер базы данных недоступен (%1). %2"_s.arg(conn_.error(), what);
-    return u"%1 Ответ сервера: %2"_s.arg(what, conn_.error());
+        return u"Сервер базы данных недоступен: связь с ним потеряна. %1"_s.arg(what);
+    QString c = cause();
+    c[0] = c[0].toUpper();
+    return u"%1 %2."_s.arg(what, c);
 }
 
 std::optional<QString> ServerBase::open()
@@ -1240,13 +1271,16 @@ ServerBase::CommitOutcome ServerBase::commit(const QList<RowChange> &changes, bo
     auto statementFailure = [&](const PgResult &r) {
         if (conn_.lostConnection())
             return fail(
-                u"Сервер базы данных недоступен (%1). Изменение не сохранено; программа подключится к серверу снова, когда он станет доступен."_s
-                    .arg(conn_.error()));
+                u"Сервер базы данных недоступен: связь с ним потеряна. Изменение не сохранено; программа подключится к серверу снова, когда он станет доступен."_s);
+        if (isBusy())
+            return fail(
+                u"Изменение не сохранено: %1. Введенные значения остались в окне; сохраните их еще раз немного позже."_s
+                    .arg(cause()));
         if (r.sqlState() == u"42501"_s)
             return fail(
                 u"У пользователя \"%1\" нет права изменять данные на сервере (%2). Изменение не сохранено; обратитесь к администратору базы данных."_s
                     .arg(params_.user, r.error()));
-        return fail(u"Сервер не принял изменение: %1. Изменение не сохранено."_s.arg(r.error()));
+        return fail(u"Изменение не сохранено: %1."_s.arg(cause()));
     };
     if (!conn_.isOpen())
         return fail(
@@ -1340,8 +1374,8 @@ ServerBase::CommitOutcome ServerBase::commit(const QList<RowChange> &changes, bo
         // so it is not reported saved. The reload after reconnecting shows what the server holds.
         out.lost = conn_.lostConnection();
         out.message =
-            u"Сервер базы данных не подтвердил сохранение (%1). Изменение не считается сохраненным; после подключения данные будут прочитаны с сервера заново."_s
-                .arg(conn_.error());
+            u"Сервер базы данных не подтвердил сохранение: %1. Изменение не считается сохраненным; после подключения данные будут прочитаны с сервера заново."_s
+                .arg(cause());
         return out;
     }
     out.ok = true;

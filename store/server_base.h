@@ -97,6 +97,12 @@ public:
     std::optional<QString> open();
     bool isOpen() const;
     bool lostConnection() const { return conn_.lostConnection(); }
+    // Why the last statement failed, in the clerk's words (a phrase, said once: a server gone, a
+    // full disk, a lock held too long, a missing right; otherwise the server's own words).
+    QString cause() const;
+    // Whether it failed only because the base was busy (a lock held past the lock timeout, a
+    // statement past the statement timeout): nothing was changed, and trying again may work.
+    bool isBusy() const;
     bool needsPassword() const { return conn_.needsPassword(); }
     PgConnection &connection() { return conn_; }
     const PgParams &params() const { return params_; }

@@ -62,7 +62,7 @@ int databases = 0;
 class SharedBaseTest : public AppFolder
 {
 protected:
-    static void SetUpTestSuite() { server = new PgServer(); }
+    static void SetUpTestSuite() { server = new PgServer(qEnvironmentVariableIsSet("TRV_FSYNC")); }
     static void TearDownTestSuite()
     {
         delete server;
@@ -1050,6 +1050,77 @@ TEST_F(SharedBaseTest, TheServerStoppedMidSessionIsToldOnceAndTheCopyReconnects)
                   15000),
               0);
     w.close();
+}
+
+// Fills the reference books a trip of the editor needs, at one copy.
+void referenceBooks(Tables &t)
+{
+    ASSERT_TRUE(writeRow(t, TableId::Sotr,
+                         {{"fiokr", u"Иванов И.И."_s},
+                          {"fio", u"Иванов Иван Иванович"_s},
+                          {"tabn", u"17"_s},
+                          {"dolgn", u"Инженер"_s},
+                          {"otdel", u"ОГТ"_s}}));
+    ASSERT_TRUE(writeRow(t, TableId::Punkt, {{"naim", u"г. Киров"_s}}));
+    ASSERT_TRUE(writeRow(t, TableId::Org, {{"naim", u"АО «Прибор»"_s}}));
+    ASSERT_TRUE(writeRow(t, TableId::Cel, {{"naim", u"Наладка"_s}}));
+    ASSERT_TRUE(writeRow(t, TableId::Tema, {{"naim", u"Ремонт"_s}, {"kod", u"12"_s}}));
+}
+
+// Chooses the employee with the mouse and fills the editor as a clerk does.
+void composeTrip(TF_main &w, const QString &fiokr)
+{
+    if (!w.isVisible()) {
+        w.resize(1024, 768);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+    const auto items = controls(w).LV1->findItems(fiokr, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    controls(w).LV1->scrollToItem(items.first());
+    QTest::mouseClick(controls(w).LV1->viewport(), Qt::LeftButton, {},
+                      controls(w).LV1->visualItemRect(items.first()).center());
+    ASSERT_TRUE(items.first()->isSelected());
+    controls(w).CB1->setCurrentIndex(0);
+    controls(w).CB2->setCurrentIndex(0);
+    controls(w).SpeedButton3->click();
+    controls(w).SpeedButton19->click();
+    controls(w).SB10->click();
+    controls(w).CB3->setCurrentIndex(0);
+    controls(w).CB4->setCurrentIndex(controls(w).CB4->findText(u"Ремонт"_s));
+}
+
+TEST_F(SharedBaseTest, AClerksOwnNewTripIsInTheListWhenTheStoreReturns)
+{
+    if (const int n = qEnvironmentVariableIntValue("TRV_TRIPS")) {
+        MessageRecorder m0;
+        { Program p0(m0); ASSERT_TRUE(p0.started()); p0.mainWindow().close(); }
+        ASSERT_TRUE(server->admin(db, u"INSERT INTO kom (fiokr, datn, datk, srok, cel, tema, nomk) SELECT 'Сотрудник ' || (i %% 3000), 40000 + i / 3000, 40001 + i / 3000, 2, 'Наладка', '12', i::text FROM generate_series(1, %1) i"_s.arg(n).replace(u"%%"_s, u"%"_s)));
+    }
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    TF_main &wa = a.mainWindow();
+    TF_main &wb = b.mainWindow();
+    referenceBooks(wa.tables());
+    ASSERT_GE(waitFor([&] { return listed(controls(wb).LV1, u"Иванов И.И."_s); }), 0);
+    composeTrip(wa, u"Иванов И.И."_s);
+    const QDate day = controls(wa).DTP1->date();
+    controls(wb).DTP3->setDate(day);
+    QElapsedTimer t;
+    t.start();
+    controls(wa).SpeedButton17->click();
+    const qint64 stored = t.elapsed();
+    // The store has returned: the trip is in its own list now, not after a round trip.
+    EXPECT_EQ(controls(wa).LV2->topLevelItemCount(), 1) << (ma.empty() ? std::string() : ma.last().text.toStdString());
+    const qint64 seen = waitFor([&] { return controls(wb).LV2->topLevelItemCount() == 1; });
+    EXPECT_GE(seen, 0);
+    std::fprintf(stderr, "store %lld ms, other %lld ms\n", qint64(stored), qint64(seen));
+    wa.close();
+    wb.close();
 }
 
 } // namespace

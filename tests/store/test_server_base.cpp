@@ -15,6 +15,7 @@
 #include "tests/support/helper_program.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/pg_server.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/table_announcements.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,12 +26,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace trv;
@@ -648,6 +652,105 @@ TEST_F(ServerBaseTest, ARoleWithoutWriteRightsIsToldAndNothingChanges)
     EXPECT_TRUE(r.tables.SaveChangedTables(730).isEmpty());
     ASSERT_FALSE(r.base.rowCounts(counts));
     EXPECT_EQ(counts[1], 1);
+}
+
+TEST_F(ServerBaseTest, ASaveOnALockHeldElsewhereIsRefusedAsBusyAndWorksWhenTriedAgain)
+{
+    PgParams p = params();
+    p.lockTimeoutMs = 300;
+    Clerk a(p);
+    ASSERT_TRUE(a.ready());
+    // Another session holds the writers' lock, as an administrator's psql with
+    // pg_advisory_lock(2929) does; it lets go after ten seconds at the latest, or when told.
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    bool release = false;
+    std::thread holder([&] {
+        PgConnection c;
+        const bool ok = c.open(params()) && c.execOk("SELECT pg_advisory_lock(2929)");
+        std::unique_lock lock(m);
+        held = ok;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return held; });
+    }
+    ASSERT_TRUE(held);
+    Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
+    const bool stored = WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+    EXPECT_FALSE(stored) << "the save waited until the lock was let go";
+    ASSERT_EQ(a.failures.size(), 1);
+    EXPECT_TRUE(a.failures[0].startsWith(
+        u"Изменение не сохранено: база данных занята: нужные данные заблокированы другим пользователем или администратором дольше 1 с."_s))
+        << a.failures[0].toStdString();
+    EXPECT_TRUE(a.failures[0].contains(u"сохраните их еще раз"_s));
+    EXPECT_FALSE(a.wasLost);
+    EXPECT_FALSE(hasTrip(a.tables, u"Иванов И.И."_s, QDate(2025, 4, 7)));
+    // The connection stays usable: saved again once the lock is free, the trip goes in.
+    ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn)) << a.failures.join(u'\n').toStdString();
+    Clerk b(params());
+    ASSERT_TRUE(b.ready());
+    EXPECT_TRUE(hasTrip(b.tables, u"Иванов И.И."_s, QDate(2025, 4, 7)));
+}
+
+TEST_F(ServerBaseTest, AFullServerDiskIsToldAsSuchAndAStatementAfterAFailureKeepsItsCause)
+{
+    // The first failure of a transaction is what is told; the refusals that follow it in the
+    // same transaction ("current transaction is aborted") are not.
+    {
+        PgConnection c;
+        ASSERT_TRUE(c.open(params()));
+        ASSERT_TRUE(c.execOk("BEGIN"));
+        EXPECT_FALSE(c.execOk("SELECT 1 / 0"));
+        const PgResult echo = c.exec("SELECT 1");
+        EXPECT_FALSE(echo.ok());
+        EXPECT_EQ(c.errorState(), u"22012"_s);
+        EXPECT_EQ(echo.sqlState(), u"22012"_s);
+        EXPECT_EQ(c.error(), echo.error());
+        ASSERT_TRUE(c.execOk("ROLLBACK"));
+    }
+    Clerk a(params());
+    ASSERT_TRUE(a.ready());
+    // The trips live on a disk of 64 KiB that something else has filled: the server answers
+    // an insert with SQLSTATE 53100 ("could not extend file ...").
+    const QString space = server->host() + u"/space_"_s + db;
+    test::SmallDisk disk(space);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QFileInfo owner(server->host());
+    ASSERT_EQ(::chown(QFile::encodeName(space).constData(), owner.ownerId(), owner.groupId()), 0);
+    ASSERT_TRUE(server->admin(db, u"CREATE TABLESPACE small_%1 LOCATION '%2'"_s.arg(db, space)));
+    ASSERT_TRUE(server->admin(db, u"ALTER TABLE kom SET TABLESPACE small_%1"_s.arg(db)));
+    ASSERT_TRUE(server->admin(db, u"ALTER INDEX kom_datn_fiokr_key SET TABLESPACE small_%1"_s.arg(db)));
+    ASSERT_TRUE(server->admin(db, u"CREATE TABLE filler (t text) TABLESPACE small_%1"_s.arg(db)));
+    ASSERT_TRUE(server->admin(db, u"ALTER TABLE filler ALTER t SET STORAGE PLAIN"_s));
+    int rows = 0;
+    while (rows < 500 && server->admin(db, u"INSERT INTO filler SELECT string_agg(md5(random()::text), '') FROM "
+                                           "generate_series(1, 40)"_s))
+        ++rows;
+    ASSERT_LT(rows, 500);
+    Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
+    EXPECT_FALSE(WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn));
+    ASSERT_EQ(a.failures.size(), 1);
+    EXPECT_EQ(
+        a.failures[0],
+        u"Изменение не сохранено: на диске сервера базы данных не осталось места; обратитесь к администратору сервера."_s);
+    EXPECT_FALSE(hasTrip(a.tables, u"Иванов И.И."_s, QDate(2025, 4, 7)));
+    // Room again, the same save goes through.
+    ASSERT_TRUE(server->admin(db, u"DROP TABLE filler"_s));
+    ASSERT_TRUE(server->admin(db, u"CHECKPOINT"_s));
+    EXPECT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn)) << a.failures.join(u'\n').toStdString();
+    ASSERT_TRUE(server->admin(db, u"DROP TABLE kom"_s));
+    ASSERT_TRUE(server->admin(db, u"DROP TABLESPACE small_%1"_s.arg(db)));
 }
 
 TEST_F(ServerBaseTest, TheServerGoingAwayLeavesNoHalfDoneChange)

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/shared_base.h"
 #include "app/signal_watcher.h"
+#include "app/trip_editor.h"
 #include "backup/backup.h"
 #include "backup/restore_journal.h"
 #include "documents/report_host.h"
@@ -136,6 +137,10 @@ void Program::createSettingsDialog()
     });
     shared_ = new SharedBase(*server_, main_->tables(), messages_, this);
     shared_->setRefresh([this](const QList<TableId> &changed) { main_->refreshTables(changed); });
+    // Another clerk's change, a restore or the reading again after the server came back refills
+    // the editor's pick-lists: what the clerk typed there stays.
+    if (TripEditor *editor = main_->findChild<TripEditor *>())
+        shared_->setAround([editor](const std::function<void()> &apply) { editor->keepTypedAcross(apply); });
 }
 
 bool Program::connectSharedBase()

@@ -49,16 +49,30 @@ void SharedBase::poll()
     if (!any)
         return;
     std::optional<QString> problem;
-    const QList<TableId> changed = tables_.applyRemoteChanges(&problem);
-    if (server_.lostConnection()) {
+    bool gone = false;
+    around([&] {
+        const QList<TableId> changed = tables_.applyRemoteChanges(&problem);
+        gone = server_.lostConnection();
+        if (!gone && !changed.isEmpty() && refresh_)
+            refresh_(changed);
+    });
+    if (gone) {
         // The outage is told once, in its own words; the failed read's message would repeat it.
         lost();
         return;
     }
     if (problem)
         messages_.error(*problem);
-    if (!changed.isEmpty() && refresh_)
-        refresh_(changed);
+    if (const std::optional<QString> restore = server_.takeRestoreNotice())
+        messages_.information(*restore);
+}
+
+void SharedBase::around(const std::function<void()> &apply)
+{
+    if (around_)
+        around_(apply);
+    else
+        apply();
 }
 
 void SharedBase::lost(bool tell)
@@ -82,19 +96,24 @@ void SharedBase::tryReconnect()
     reconnect_.stop();
     connected_ = true;
     // What happened while this copy was away is read whole: the base again, in one snapshot.
-    const std::optional<QString> problem = tables_.loadFromServer();
+    std::optional<QString> problem;
+    around([&] {
+        problem = tables_.loadFromServer();
+        if (!problem && refresh_) {
+            QList<TableId> all;
+            for (int i = 0; i < kTableCount; ++i)
+                all << TableId(i);
+            refresh_(all);
+        }
+    });
     watchSocket();
     Q_EMIT connectionChanged(true);
     if (problem) {
         messages_.error(*problem);
         return;
     }
-    if (refresh_) {
-        QList<TableId> all;
-        for (int i = 0; i < kTableCount; ++i)
-            all << TableId(i);
-        refresh_(all);
-    }
+    if (const std::optional<QString> restore = server_.takeRestoreNotice())
+        messages_.information(*restore);
 }
 
 void SharedBase::commitRefused(TableId, const QString &message, bool lostServer)

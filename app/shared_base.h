@@ -27,6 +27,10 @@ public:
     // Gets the tables whose rows changed; the owner refills what shows them.
     using Refresh = std::function<void(const QList<TableId> &tables)>;
     void setRefresh(Refresh refresh) { refresh_ = std::move(refresh); }
+    // Runs the application of other copies' changes (and the reading again after a restore or a
+    // reconnection), so that the owner keeps what is typed in its windows across it.
+    using Around = std::function<void(const std::function<void()> &apply)>;
+    void setAround(Around around) { around_ = std::move(around); }
 
     bool isConnected() const { return connected_; }
     // Reads what the server has sent and applies the other copies' changes now.
@@ -39,6 +43,7 @@ Q_SIGNALS:
 
 private:
     void watchSocket();
+    void around(const std::function<void()> &apply);
     void lost(bool tell = true);
     void tryReconnect();
     void commitRefused(TableId id, const QString &message, bool lostServer);
@@ -47,6 +52,7 @@ private:
     Tables &tables_;
     Messages &messages_;
     Refresh refresh_;
+    Around around_;
     QSocketNotifier *notifier_ = nullptr;
     QTimer reconnect_;
     bool connected_ = true;

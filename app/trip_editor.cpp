@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QValidator>
@@ -636,6 +637,26 @@ void TripEditor::keepCorrectionAcrossRefill(const std::function<void()> &refill)
     // its new row.
     loadedItem_ = found;
     setCorrecting(true);
+}
+
+void TripEditor::keepTypedAcross(const std::function<void()> &change)
+{
+    const QList<QComboBox *> lists{CB1, CB2, CB3, CB4};
+    QStringList typed;
+    for (QComboBox *cb : lists)
+        typed << (cb->isEditable() ? cb->currentText() : QString());
+    change();
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        QComboBox *cb = lists[i];
+        if (typed[i].isEmpty() || cb->currentText() == typed[i])
+            continue;
+        const QSignalBlocker blocker(cb);
+        const int at = cb->findText(typed[i], Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (at >= 0)
+            cb->setCurrentIndex(at);
+        else
+            cb->setEditText(typed[i]);
+    }
 }
 
 void TripEditor::rowDeleted(QTreeWidgetItem *row)

@@ -50,6 +50,10 @@ public:
     // corrected is found again by its key among the new rows and the correction goes on with
     // it; when it is no longer there, the correction ends. The typed values stay either way.
     void keepCorrectionAcrossRefill(const std::function<void()> &refill);
+    // Runs `change` (another clerk's changes applied, the base read again after a restore or a
+    // reconnection), keeping what is typed in the editor's pick-lists, which the change refills:
+    // nothing the clerk typed and has not stored is taken by someone else's change.
+    void keepTypedAcross(const std::function<void()> &change);
     // Loads the trip of `row` for correction (N_korClick, steps 2 to 10).
     void loadForCorrection(QTreeWidgetItem *row);
     // The row is about to be deleted: a loaded trip in it is no longer corrected.

@@ -19,6 +19,7 @@
 #include <limits>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 #include <cstring>
 
@@ -47,6 +48,9 @@ constexpr qint64 kPrunedOneByOne = 2000;
 // The lock every writing transaction takes first: commits follow one another, so the log's
 // numbers are in commit order and a reader of a snapshot misses none.
 constexpr const char *kLockSql = "SELECT pg_advisory_xact_lock(2929)";
+
+// What the log entry of a restore holds in `after` (the text of its jsonb).
+const QString kRestoreMark = u"\"restore\""_s;
 
 // The highest certificate number among the trips on the server: the numbers that are whole
 // numbers (a number typed by hand may hold other text), as highestTripNumber reads them.
@@ -944,7 +948,10 @@ std::optional<QString> ServerBase::replaceAll(Tables &source)
         conn_.execOk("ROLLBACK");
         return e;
     }
-    PgResult id = conn_.exec("INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', $1) RETURNING id", {client_});
+    // The entry says it is a restore, so that the other clerks are told who replaced the base.
+    PgResult id = conn_.exec(
+        "INSERT INTO trv_log (tbl, op, client, after) VALUES (0, 'R', $1, '\"restore\"'::jsonb) RETURNING id",
+        {client_});
     if (!id || !conn_.execOk("SELECT pg_notify('trv_changes', 'R')") || !conn_.execOk("COMMIT")) {
         const QString e = failure(u"Восстановление базы на сервере не завершено; ничего не изменено."_s);
         conn_.execOk("ROLLBACK");
@@ -960,7 +967,14 @@ std::optional<QString> ServerBase::loadAll(Tables &into, bool follow, MemTable *
     if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
         return failure(u"Не удалось прочитать базу данных с сервера."_s);
     PgResult seen = conn_.exec("SELECT coalesce(max(id), 0) FROM trv_log");
-    if (!seen) {
+    // Read again after this copy lost its server: a restore another clerk made meanwhile is told.
+    PgResult restored;
+    const bool anyMissed = seen && follow && lastSeen_ > 0 && seen.integer(0, 0) > lastSeen_;
+    if (anyMissed)
+        restored = conn_.exec("SELECT by_role, to_char(at, 'DD.MM.YYYY HH24:MI') FROM trv_log WHERE id > $1 AND "
+                              "op = 'R' AND after::text = $2 AND client <> $3 ORDER BY id DESC LIMIT 1",
+                              {lastSeen_, kRestoreMark, client_});
+    if (!seen || (anyMissed && !restored)) {
         const QString e = failure(u"Не удалось прочитать базу данных с сервера."_s);
         conn_.execOk("ROLLBACK");
         return e;
@@ -1021,6 +1035,8 @@ std::optional<QString> ServerBase::loadAll(Tables &into, bool follow, MemTable *
     conn_.execOk("COMMIT");
     if (follow)
         lastSeen_ = seen.integer(0, 0);
+    if (restored.rows() > 0)
+        restoreSeen_ = {restored.text(0, 0), restored.text(0, 1)};
     return std::nullopt;
 }
 
@@ -1382,6 +1398,15 @@ ServerBase::CommitOutcome ServerBase::commit(const QList<RowChange> &changes, bo
     return out;
 }
 
+std::optional<QString> ServerBase::takeRestoreNotice()
+{
+    if (!restoreSeen_)
+        return std::nullopt;
+    const auto [by, at] = *std::exchange(restoreSeen_, std::nullopt);
+    return u"Пользователь \"%1\" восстановил базу данных из резервной копии (%2). Данные прочитаны с сервера заново; введенные, но еще не сохраненные значения остались в окне — проверьте их перед сохранением."_s
+        .arg(by, at);
+}
+
 bool ServerBase::takeNotifications()
 {
     return !conn_.takeNotifications().isEmpty();
@@ -1389,8 +1414,8 @@ bool ServerBase::takeNotifications()
 
 std::optional<QString> ServerBase::readLog(qint64 after, bool skipOwn, QList<RemoteChange> &out, qint64 &last)
 {
-    PgResult r = conn_.exec("SELECT id, tbl, op, client, before::text, after::text FROM trv_log WHERE id > $1 "
-                            "ORDER BY id",
+    PgResult r = conn_.exec("SELECT id, tbl, op, client, before::text, after::text, by_role, "
+                            "to_char(at, 'DD.MM.YYYY HH24:MI') FROM trv_log WHERE id > $1 ORDER BY id",
                             {after});
     if (!r)
         return failure(u"Не удалось прочитать изменения других пользователей."_s);
@@ -1405,6 +1430,8 @@ std::optional<QString> ServerBase::readLog(qint64 after, bool skipOwn, QList<Rem
         c.table = TableId(tbl);
         if (r.text(i, 2) == u"R"_s) {
             c.reloadAll = true;
+            if (r.text(i, 5) == kRestoreMark)
+                restoreSeen_ = {r.text(i, 6), r.text(i, 7)};
         } else {
             c.before = rowOfJson(c.table, r.text(i, 4));
             c.after = rowOfJson(c.table, r.text(i, 5));

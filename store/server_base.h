@@ -18,6 +18,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace trv {
@@ -171,6 +172,9 @@ public:
     void takeCatchUp(const CatchUp &c) { lastSeen_ = c.now.position; }
     // The last log entry this copy has read.
     qint64 lastSeen() const { return lastSeen_; }
+    // What a clerk is told once the base has been read again after another clerk's restore
+    // (followed in the log, or found there after this copy lost its server): who did it, when.
+    std::optional<QString> takeRestoreNotice();
     // Reads pending notifications from the connection; true when there was one.
     bool takeNotifications();
 
@@ -210,6 +214,7 @@ private:
     PgConnection conn_;
     QString client_;
     qint64 lastSeen_ = 0;
+    std::optional<std::pair<QString, QString>> restoreSeen_;
 };
 
 // «Перенести базу на сервер...»: reads the table files of `baseDir` (a file that cannot be read

@@ -62,7 +62,7 @@ int databases = 0;
 class SharedBaseTest : public AppFolder
 {
 protected:
-    static void SetUpTestSuite() { server = new PgServer(qEnvironmentVariableIsSet("TRV_FSYNC")); }
+    static void SetUpTestSuite() { server = new PgServer(); }
     static void TearDownTestSuite()
     {
         delete server;
@@ -1092,11 +1092,6 @@ void composeTrip(TF_main &w, const QString &fiokr)
 
 TEST_F(SharedBaseTest, AClerksOwnNewTripIsInTheListWhenTheStoreReturns)
 {
-    if (const int n = qEnvironmentVariableIntValue("TRV_TRIPS")) {
-        MessageRecorder m0;
-        { Program p0(m0); ASSERT_TRUE(p0.started()); p0.mainWindow().close(); }
-        ASSERT_TRUE(server->admin(db, u"INSERT INTO kom (fiokr, datn, datk, srok, cel, tema, nomk) SELECT 'Сотрудник ' || (i %% 3000), 40000 + i / 3000, 40001 + i / 3000, 2, 'Наладка', '12', i::text FROM generate_series(1, %1) i"_s.arg(n).replace(u"%%"_s, u"%"_s)));
-    }
     MessageRecorder ma;
     MessageRecorder mb;
     Program a(ma);
@@ -1110,15 +1105,80 @@ TEST_F(SharedBaseTest, AClerksOwnNewTripIsInTheListWhenTheStoreReturns)
     composeTrip(wa, u"Иванов И.И."_s);
     const QDate day = controls(wa).DTP1->date();
     controls(wb).DTP3->setDate(day);
-    QElapsedTimer t;
-    t.start();
     controls(wa).SpeedButton17->click();
-    const qint64 stored = t.elapsed();
     // The store has returned: the trip is in its own list now, not after a round trip.
     EXPECT_EQ(controls(wa).LV2->topLevelItemCount(), 1) << (ma.empty() ? std::string() : ma.last().text.toStdString());
-    const qint64 seen = waitFor([&] { return controls(wb).LV2->topLevelItemCount() == 1; });
-    EXPECT_GE(seen, 0);
-    std::fprintf(stderr, "store %lld ms, other %lld ms\n", qint64(stored), qint64(seen));
+    // How soon (the store's own time, and the other window's) is a figure of bench/run-shared.
+    EXPECT_GE(waitFor([&] { return controls(wb).LV2->topLevelItemCount() == 1; }), 0);
+    wa.close();
+    wb.close();
+}
+
+TEST_F(SharedBaseTest, ARestoreByOneClerkKeepsTheOthersOpenCorrectionAndTellsWhoRestored)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    TF_main &wa = a.mainWindow();
+    TF_main &wb = b.mainWindow();
+    referenceBooks(wa.tables());
+    const QDate day = controls(wa).DTP3->date();
+    Tkom trip = kirovTrip(day);
+    ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, trip, trip.datn));
+    controls(wb).DTP3->setDate(day);
+    ASSERT_GE(waitFor([&] { return controls(wb).LV2->topLevelItemCount() == 1; }), 0);
+
+    // B opens the trip for correction and types; A restores the base as it is now (a backup
+    // taken of the same rows), then once more after B's connection was lost and came back.
+    controls(wb).LV2->topLevelItem(0)->setSelected(true);
+    wb.commands().action(Cmd::kor)->trigger();
+    ASSERT_TRUE(editorOf(wb).isCorrecting());
+    controls(wb).CB3->setEditText(u"Монтаж"_s);
+    controls(wb).CB4->setEditText(u"Новая тема"_s);
+    const QString folder = root() + u"snapshot"_s;
+    ServerBase &other = *wa.tables().server();
+    ASSERT_FALSE(exportBaseToFolder(other, folder));
+    Tables source(folder);
+    for (int i = 0; i < kAllTableCount; ++i)
+        ASSERT_FALSE(source.LoadTable(TableId(i)));
+    const qsizetype before = mb.count();
+    ASSERT_FALSE(other.replaceAll(source));
+    ASSERT_GE(waitFor([&] { return mb.count() > before; }), 0);
+    EXPECT_TRUE(!mb.empty() && mb.last().text.contains(u"Пользователь \"trv\""_s) &&
+                mb.last().text.contains(u"восстановил базу данных"_s))
+        << (mb.empty() ? std::string() : mb.last().text.toStdString());
+    EXPECT_TRUE(editorOf(wb).isCorrecting());
+    EXPECT_EQ(controls(wb).CB3->currentText(), u"Монтаж"_s);
+    EXPECT_EQ(controls(wb).CB4->currentText(), u"Новая тема"_s);
+
+    // Once more while B's connection is cut: B reads the base again when it reconnects by
+    // itself, and is told the same.
+    const int pid = wb.tables().server()->connection().backendPid();
+    ASSERT_TRUE(server->admin(db, u"SELECT pg_terminate_backend(%1)"_s.arg(pid)));
+    ASSERT_GE(waitFor([&] { return mb.count() > before + 1; }), 0);
+    EXPECT_TRUE(mb.last().text.startsWith(u"Сервер базы данных недоступен: связь с ним потеряна."_s))
+        << mb.last().text.toStdString();
+    ASSERT_FALSE(other.replaceAll(source));
+    ASSERT_GE(waitFor([&] { return mb.count() > before + 2; }, 10000), 0);
+    EXPECT_TRUE(mb.last().text.contains(u"восстановил базу данных"_s)) << mb.last().text.toStdString();
+    EXPECT_TRUE(editorOf(wb).isCorrecting());
+    EXPECT_EQ(controls(wb).CB3->currentText(), u"Монтаж"_s);
+    EXPECT_EQ(controls(wb).CB4->currentText(), u"Новая тема"_s);
+
+    // The correction goes on to its end: stored, B's values reach the server.
+    controls(wb).CB4->setEditText(u"Ремонт"_s);
+    const qsizetype told = mb.count();
+    controls(wb).SpeedButton17->click();
+    EXPECT_EQ(mb.count(), told) << (mb.empty() ? std::string() : mb.last().text.toStdString());
+    EXPECT_FALSE(editorOf(wb).isCorrecting());
+    ASSERT_GE(waitFor([&] {
+                  return FindTrip(wa.tables(), trip.fiokr, trip.datn) >= 0 &&
+                         TripFromRow(wa.tables().kbm_kom).cel == u"Монтаж"_s;
+              }),
+              0);
     wa.close();
     wb.close();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "store/server_base.h"
 
 #include <functional>
 
@@ -32,8 +33,21 @@ bool postOrReport(MemTable &t, Messages &messages)
 }
 
 // One add, delete or change on a table keyed by `keyField`; `put` fills the edit buffer.
+// On a shared base, what the server tells of a row no longer under `key`: who deleted it or
+// changed its key, and to what; empty otherwise.
+QString missingOnServer(Tables *tables, TableId id, MemTable &t, int keyField, const QString &key)
+{
+    ServerBase *server = tables ? tables->server() : nullptr;
+    if (!server || keyField < 0)
+        return {};
+    QVariantList row;
+    for (int i = 0; i < t.fieldDefs().size(); ++i)
+        row << (i == keyField ? QVariant(key) : QVariant());
+    return server->missingMeanwhile(id, row);
+}
+
 Outcome applyRow(MemTable &t, Messages &messages, RefOp ref_op, int keyField, const QString &key,
-                 const std::function<void(MemTable &)> &put)
+                 const std::function<void(MemTable &)> &put, Tables *tables = nullptr, TableId id = TableId::Sotr)
 {
     if (keyField < 0)
         return Outcome::Invalid;
@@ -44,14 +58,16 @@ Outcome applyRow(MemTable &t, Messages &messages, RefOp ref_op, int keyField, co
         return postOrReport(t, messages) ? Outcome::Written : Outcome::Refused;
     case kRefOpDelete:
         if (!findStoredKey(t, keyField, key)) {
-            messages.error(u"Отсутствует удаляемая запись "_s + key);
+            const QString told = missingOnServer(tables, id, t, keyField, key);
+            messages.error(told.isEmpty() ? u"Отсутствует удаляемая запись "_s + key : told);
             return Outcome::Missing;
         }
         t.remove();
         return Outcome::Written;
     case kRefOpChange:
         if (!findStoredKey(t, keyField, key)) {
-            messages.error(u"Отсутствует корректируемая запись "_s + key);
+            const QString told = missingOnServer(tables, id, t, keyField, key);
+            messages.error(told.isEmpty() ? u"Отсутствует корректируемая запись "_s + key : told);
             return Outcome::Missing;
         }
         t.edit();
@@ -76,13 +92,16 @@ bool flagAfter(RefOp ref_op, Outcome outcome)
 bool sotr_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString &key, const Tsotr &sotr)
 {
     MemTable &t = tables.kbm_sotr;
-    const Outcome outcome = applyRow(t, messages, ref_op, t.fieldIndex(u"fiokr"), key, [&sotr](MemTable &row) {
-        row.setString(u"fiokr", sotr.fiokr);
-        row.setString(u"fio", sotr.fio);
-        row.setString(u"tabn", sotr.tabn);
-        row.setString(u"dolgn", sotr.dolgn);
-        row.setString(u"otdel", sotr.otdel);
-    });
+    const Outcome outcome = applyRow(
+        t, messages, ref_op, t.fieldIndex(u"fiokr"), key,
+        [&sotr](MemTable &row) {
+            row.setString(u"fiokr", sotr.fiokr);
+            row.setString(u"fio", sotr.fio);
+            row.setString(u"tabn", sotr.tabn);
+            row.setString(u"dolgn", sotr.dolgn);
+            row.setString(u"otdel", sotr.otdel);
+        },
+        &tables, TableId::Sotr);
     // On a shared base the flag commits the row: a commit the server refused puts it back.
     const bool committed = !flagAfter(ref_op, outcome) || tables.MarkTableChanged(TableId::Sotr);
     return outcome == Outcome::Written && committed;
@@ -92,10 +111,13 @@ bool tema_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString 
                 const QString &naim)
 {
     MemTable &t = tables.kbm_tema;
-    const Outcome outcome = applyRow(t, messages, ref_op, t.fieldIndex(u"naim"), key, [&kod, &naim](MemTable &row) {
-        row.setString(u"kod", kod);
-        row.setString(u"naim", naim);
-    });
+    const Outcome outcome = applyRow(
+        t, messages, ref_op, t.fieldIndex(u"naim"), key,
+        [&kod, &naim](MemTable &row) {
+            row.setString(u"kod", kod);
+            row.setString(u"naim", naim);
+        },
+        &tables, TableId::Tema);
     const bool committed = !flagAfter(ref_op, outcome) || tables.MarkTableChanged(TableId::Tema);
     return outcome == Outcome::Written && committed;
 }

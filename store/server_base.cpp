@@ -4,6 +4,7 @@
 
 #include "platform/daycount.h"
 #include "platform/money.h"
+#include "platform/numfmt.h"
 #include "platform/text.h"
 #include "store/trip_archive.h"
 
@@ -1196,6 +1197,85 @@ std::optional<QString> ServerBase::pruneTrips(DayCount cutoff, qint64 &moved)
     return std::nullopt;
 }
 
+namespace {
+
+// A field as a clerk knows it, for what another clerk changed.
+QString fieldLabel(TableId id, const QString &name)
+{
+    static const QHash<QString, QString> common = {{u"fiokr"_s, u"сотрудник"_s},
+                                                   {u"otdel"_s, u"подразделение"_s},
+                                                   {u"punktorgp"_s, u"место командирования в приказе"_s},
+                                                   {u"punktorgk"_s, u"место командирования в удостоверении"_s},
+                                                   {u"punkts"_s, u"пункты назначения"_s},
+                                                   {u"orgs"_s, u"организации"_s},
+                                                   {u"srok"_s, u"срок"_s},
+                                                   {u"datn"_s, u"дата начала"_s},
+                                                   {u"datk"_s, u"дата окончания"_s},
+                                                   {u"cel"_s, u"цель"_s},
+                                                   {u"tema"_s, u"тема"_s},
+                                                   {u"sum"_s, u"сумма"_s},
+                                                   {u"datot"_s, u"дата отчета"_s},
+                                                   {u"nomk"_s, u"номер удостоверения"_s},
+                                                   {u"dat_kom"_s, u"дата удостоверения"_s},
+                                                   {u"fio"_s, u"фамилия, имя, отчество"_s},
+                                                   {u"tabn"_s, u"табельный номер"_s},
+                                                   {u"dolgn"_s, u"должность"_s},
+                                                   {u"naim"_s, u"наименование"_s},
+                                                   {u"kod"_s, u"код"_s},
+                                                   {u"npl"_s, u"номер выплаты"_s},
+                                                   {u"vid"_s, u"вид"_s},
+                                                   {u"datv"_s, u"дата выплаты"_s},
+                                                   {u"nomko"_s, u"номер кассового ордера"_s},
+                                                   {u"punkt"_s, u"пункт назначения"_s},
+                                                   {u"zagr"_s, u"за границей"_s},
+                                                   {u"sut"_s, u"суточные"_s},
+                                                   {u"kvart"_s, u"квартирные"_s},
+                                                   {u"odnodn"_s, u"однодневная"_s},
+                                                   {u"data"_s, u"дата"_s},
+                                                   {u"prim"_s, u"примечание"_s}};
+    if (id == TableId::Sotr && name == u"fiokr"_s)
+        return u"фамилия и инициалы"_s;
+    if (id == TableId::Kom && name == u"sum"_s)
+        return u"подотчетная сумма"_s;
+    return common.value(name, name);
+}
+
+QString valueText(FieldType type, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull() || (type == FieldType::String && v.toString().isEmpty()))
+        return u"(пусто)"_s;
+    switch (type) {
+    case FieldType::DateTime:
+        return dateFromDayCount(v.toDouble()).toString(u"dd.MM.yyyy"_s);
+    case FieldType::Currency: {
+        const Money m = v.userType() == qMetaTypeId<Money>() ? v.value<Money>() : Money::fromUnits(v.toLongLong());
+        return moneyText(m);
+    }
+    case FieldType::String:
+        return u"«"_s + v.toString() + u"»"_s;
+    default:
+        return v.toString();
+    }
+}
+
+// "цель: «Наладка» → «Приемка»; срок: 2 → 5": the fields in which `now` differs from `loaded`.
+QString changesText(TableId id, const QVariantList &loaded, const QVariantList &now)
+{
+    QStringList parts;
+    const QList<FieldDef> &f = fieldsOf(id);
+    for (int i = 0; i < f.size(); ++i) {
+        const QVariant a = ServerBase::toParam(f[i].type, loaded.value(i));
+        const QVariant b = ServerBase::toParam(f[i].type, now.value(i));
+        if (a == b)
+            continue;
+        parts << u"%1: %2 → %3"_s.arg(fieldLabel(id, f[i].name), valueText(f[i].type, loaded.value(i)),
+                                      valueText(f[i].type, now.value(i)));
+    }
+    return parts.join(u"; "_s);
+}
+
+} // namespace
+
 QString ServerBase::describe(TableId id, const QVariantList &row) const
 {
     auto text = [&](const char *field) { return row.value(fieldNo(id, QString::fromLatin1(field))).toString(); };
@@ -1232,7 +1312,7 @@ QString ServerBase::describe(TableId id, const QVariantList &row) const
     return u"типовой расход \"%1\""_s.arg(text("naim"));
 }
 
-QString ServerBase::conflictMessage(const RowChange &c, bool inserting)
+QString ServerBase::conflictMessage(const RowChange &c, bool inserting, bool keyOnly)
 {
     const QVariantList &row = inserting ? c.after : c.before;
     const QString what = describe(c.table, row);
@@ -1241,16 +1321,28 @@ QString ServerBase::conflictMessage(const RowChange &c, bool inserting)
     QVariantList params;
     const QString where = keyWhere(c.table, row, params, 1);
     PgResult who =
-        conn_.exec(sql(u"SELECT changed_by, to_char(changed_at, 'DD.MM.YYYY HH24:MI') FROM %1 WHERE %2"_s.arg(
-                           QString::fromLatin1(sqlName(c.table)), where))
+        conn_.exec(sql(u"SELECT changed_by, to_char(changed_at, 'DD.MM.YYYY HH24:MI'), %1 FROM %2 WHERE %3"_s.arg(
+                           columnList(c.table), QString::fromLatin1(sqlName(c.table)), where))
                        .constData(),
                    params);
-    if (who && who.rows() > 0)
+    if (who && who.rows() > 0) {
+        QString changed;
+        if (!inserting && !keyOnly) {
+            // What the other clerk changed: the row now against the one this copy loaded.
+            QVariantList now;
+            const QList<FieldDef> &f = fieldsOf(c.table);
+            for (int i = 0; i < f.size(); ++i)
+                now << fromText(f[i].type, who.text(0, i + 2), who.isNull(0, i + 2));
+            const QString text = changesText(c.table, c.before, now);
+            if (!text.isEmpty())
+                changed = u" Изменено: "_s + text + u'.';
+        }
         return u"Пользователь \"%1\" тем временем %2 %3 (%4)."_s.arg(
                    who.text(0, 0), inserting ? u"уже добавил"_s : u"изменил"_s, what, who.text(0, 1)) +
-               tail;
+               changed + tail;
+    }
     if (!inserting) {
-        // The row is gone: the log tells who deleted it (or moved it to another key).
+        // The row is gone: the log tells who deleted it or moved it to another key (a rename).
         QStringList parts;
         QVariantList p2{int(c.table)};
         int n = 2;
@@ -1261,14 +1353,27 @@ QString ServerBase::conflictMessage(const RowChange &c, bool inserting)
             p2 << toParam(f[i].type, row.value(i));
         }
         PgResult del = conn_.exec(
-            sql(u"SELECT by_role, to_char(at, 'DD.MM.YYYY HH24:MI'), op FROM trv_log WHERE tbl = $1 AND op IN ('D', 'U') AND %1 ORDER BY id DESC LIMIT 1"_s
+            sql(u"SELECT by_role, to_char(at, 'DD.MM.YYYY HH24:MI'), op, after::text FROM trv_log WHERE tbl = $1 AND op IN ('D', 'U') AND %1 ORDER BY id DESC LIMIT 1"_s
                     .arg(parts.join(u" AND "_s)))
                 .constData(),
             p2);
-        if (del && del.rows() > 0)
-            return u"Пользователь \"%1\" тем временем %2 %3 (%4)."_s.arg(
-                       del.text(0, 0), del.text(0, 2) == u"D"_s ? u"удалил"_s : u"изменил"_s, what, del.text(0, 1)) +
+        if (del && del.rows() > 0 && del.text(0, 2) == u"D"_s)
+            return u"Пользователь \"%1\" тем временем удалил %2 (%3)."_s.arg(del.text(0, 0), what, del.text(0, 1)) +
                    tail;
+        if (del && del.rows() > 0) {
+            // A change of the key (a rename) names the new one among what was changed.
+            const QVariantList after = rowOfJson(c.table, del.text(0, 3));
+            QVariantList loaded = c.before;
+            if (keyOnly && !after.isEmpty()) {
+                // Only the key is known of the row this copy had: the rest is taken as it is now.
+                loaded = after;
+                for (const QString &k : keyOf(c.table))
+                    loaded[fieldNo(c.table, k)] = c.before.value(fieldNo(c.table, k));
+            }
+            const QString text = after.isEmpty() ? QString() : changesText(c.table, loaded, after);
+            return u"Пользователь \"%1\" тем временем изменил %2 (%3)."_s.arg(del.text(0, 0), what, del.text(0, 1)) +
+                   (text.isEmpty() ? QString() : u" Изменено: "_s + text + u'.') + tail;
+        }
         return u"Другой пользователь тем временем изменил или удалил %1."_s.arg(what) + tail;
     }
     return u"Другой пользователь тем временем изменил %1."_s.arg(what) + tail;

@@ -159,6 +159,13 @@ public:
     {
         return conflictMessage(RowChange{table, loaded, {}}, false);
     }
+    // What a clerk is told when the row of `table` with the key of `row` (values in field
+    // order; only the key's need be set) is no longer there: who deleted it, or who changed its
+    // key and to what (a rename), and when.
+    QString missingMeanwhile(TableId table, const QVariantList &row)
+    {
+        return conflictMessage(RowChange{table, row, {}}, false, true);
+    }
     // Reads the other copies' changes committed since the last read (in commit order).
     std::optional<QString> fetchChanges(QList<RemoteChange> &out);
     // Which database this is: the server's system identifier, the database's name, the host and
@@ -205,7 +212,7 @@ private:
     bool exportTripsSnapshot(int streams, QByteArray &name, qint64 &blocks);
     bool copyTripsInParallel(std::vector<QByteArray> &rows);
     QString describe(TableId id, const QVariantList &row) const;
-    QString conflictMessage(const RowChange &c, bool inserting);
+    QString conflictMessage(const RowChange &c, bool inserting, bool keyOnly = false);
     QString failure(const QString &what);
     std::optional<QString> readStamp(ServerStamp &out);
     bool stampTripsInParallel(qint64 &count, qint64 &version);

@@ -654,6 +654,65 @@ TEST_F(ServerBaseTest, ARoleWithoutWriteRightsIsToldAndNothingChanges)
     EXPECT_EQ(counts[1], 1);
 }
 
+TEST_F(ServerBaseTest, AConflictSaysWhatTheOtherClerkChangedAndARenameNamesTheNewName)
+{
+    Clerk a(params());
+    Clerk b(params());
+    ASSERT_TRUE(a.ready());
+    ASSERT_TRUE(b.ready());
+    Tkom trip = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
+    ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, trip, trip.datn));
+    MemTable &sa = a.tables.kbm_sotr;
+    sa.append();
+    sa.setString(u"fiokr", u"Абрамов Д.Б."_s);
+    sa.setString(u"tabn", u"7"_s);
+    ASSERT_TRUE(sa.post());
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Sotr));
+    MemTable &ta = a.tables.kbm_tema;
+    ta.append();
+    ta.setString(u"naim", u"Ремонт"_s);
+    ta.setString(u"kod", u"12"_s);
+    ASSERT_TRUE(ta.post());
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Tema));
+    b.tables.applyRemoteChanges();
+
+    // A changes the trip's purpose and end; B's correction of the trip as loaded is refused,
+    // told with what A changed.
+    Tkom first = trip;
+    first.cel = u"Приемка изделий"_s;
+    first.nomk = u"15"_s;
+    ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripUpdate, first, trip.datn));
+    Tkom second = trip;
+    second.srok = 5;
+    EXPECT_FALSE(WriteTrip(b.tables, b.messages, kWriteTripUpdate, second, trip.datn));
+    ASSERT_EQ(b.failures.size(), 1);
+    EXPECT_TRUE(b.failures[0].contains(
+        u" Изменено: цель: «Наладка оборудования» → «Приемка изделий»; номер удостоверения: (пусто) → «15»."_s))
+        << b.failures[0].toStdString();
+
+    // A renames the employee and deletes the topic; B, who followed, knows only the old keys
+    // (a dialog opened before): told who changed the employee and to which name, who deleted
+    // the topic.
+    ASSERT_TRUE(sa.findKey({u"Абрамов Д.Б."_s}));
+    sa.edit();
+    sa.setString(u"fiokr", u"Абрамов Д.В."_s);
+    ASSERT_TRUE(sa.post());
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Sotr));
+    ASSERT_TRUE(ta.findKey({u"Ремонт"_s}));
+    ta.remove();
+    ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Tema));
+    b.tables.applyRemoteChanges();
+    const QString renamed = b.base.missingMeanwhile(TableId::Sotr, {u"Абрамов Д.Б."_s, {}, {}, {}, {}});
+    EXPECT_TRUE(renamed.startsWith(u"Пользователь \"trv\" тем временем изменил сотрудника Абрамов Д.Б. ("_s))
+        << renamed.toStdString();
+    EXPECT_TRUE(renamed.contains(u"). Изменено: фамилия и инициалы: «Абрамов Д.Б.» → «Абрамов Д.В.». Ваше"_s))
+        << renamed.toStdString();
+    const QString deleted = b.base.missingMeanwhile(TableId::Tema, {{}, u"Ремонт"_s});
+    EXPECT_TRUE(deleted.startsWith(u"Пользователь \"trv\" тем временем удалил тему \"Ремонт\" ("_s))
+        << deleted.toStdString();
+    EXPECT_FALSE(deleted.contains(u"Изменено"_s));
+}
+
 TEST_F(ServerBaseTest, ASaveOnALockHeldElsewhereIsRefusedAsBusyAndWorksWhenTriedAgain)
 {
     PgParams p = params();

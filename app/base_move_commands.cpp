@@ -1,6 +1,7 @@
 #include "app/base_move_commands.h"
 
 #include "app/commands.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "store/server_base.h"
 #include "store/tables.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QWidget>
@@ -39,6 +41,35 @@ std::optional<QString> openWithPassword(ServerBase &server, QWidget *parent,
         e = server.open();
     }
     return e;
+}
+
+namespace {
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+bool sameDatabase(const PgParams &a, const PgParams &b)
+{
+    return a.host == b.host && a.port == b.port && a.dbname == b.dbname;
+}
+
+} // namespace
+
+std::optional<QString> setAsideMovedFolder(const QString &folder, QDate day, QString &renamedTo)
+{
+    const QFileInfo at(QDir::cleanPath(folder));
+    const QString stem =
+        at.absoluteDir().filePath(at.fileName() + u" (перенесена на сервер %1)"_s.arg(day.toString(u"dd.MM.yyyy"_s)));
+    renamedTo = stem;
+    for (int n = 2; QFileInfo::exists(renamedTo) || QFileInfo(renamedTo).isSymLink(); ++n)
+        renamedTo = stem + u' ' + QString::number(n);
+    if (QDir().rename(at.absoluteFilePath(), renamedTo))
+        return std::nullopt;
+    return u"Папку \"%1\" не удалось переименовать в \"%2\". Переименуйте или удалите ее сами: при работе с файлами программа показала бы из нее данные, которые теперь ведутся на сервере."_s
+        .arg(QDir::toNativeSeparators(at.absoluteFilePath()), QDir::toNativeSeparators(renamedTo));
 }
 
 BaseMoveCommands::BaseMoveCommands(CommandSet &commands, Messages &messages, QWidget *owner)
@@ -117,11 +148,28 @@ void BaseMoveCommands::N_toserverClick()
         messages_.error(*e);
         return;
     }
-    messages_.information(
-        u"База данных перенесена на сервер: сотрудников %1, командировок %2; следующий номер командировочного удостоверения — %3. Чтобы работать с ней, выберите в настройках параметров базу данных \"сервер PostgreSQL\" и запустите программу снова."_s
+    QString text =
+        u"База данных перенесена на сервер: сотрудников %1, командировок %2; следующий номер командировочного удостоверения — %3."_s
             .arg(counts.value(0))
             .arg(counts.value(1))
-            .arg(shared.num));
+            .arg(shared.num);
+    if (running_ && sameDatabase(running_->params(), server->params()))
+        text += u" Программа уже работает с этой базой данных на сервере: перенесенные данные показаны в окне."_s;
+    else
+        text +=
+            u" Чтобы работать с ней, выберите в настройках параметров базу данных \"сервер PostgreSQL\" и запустите программу снова."_s;
+    // The program's own folder of table files is set aside: a switch back to files would show
+    // its rows, which go on changing on the server only.
+    if (sameFolder(folder, defaultBaseDir())) {
+        QString renamed;
+        if (const std::optional<QString> e = setAsideMovedFolder(folder, today(), renamed))
+            text += u"\n"_s + *e;
+        else
+            text +=
+                u"\nПапка базы данных \"%1\" переименована в \"%2\": при работе с файлами программа не покажет устаревшие данные. Если понадобится работать с файлами снова, выгрузите базу с сервера (\"Сервис\" → \"Выгрузить базу в папку...\")."_s
+                    .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), QDir::toNativeSeparators(renamed));
+    }
+    messages_.information(text);
 }
 
 void BaseMoveCommands::N_tofolderClick()

@@ -4,6 +4,7 @@
 // back as table files.
 #include "settings/base_location.h"
 
+#include <QDate>
 #include <QObject>
 
 #include <functional>
@@ -72,6 +73,10 @@ private:
 // Gives the message of a failure.
 std::optional<QString> openWithPassword(ServerBase &server, QWidget *parent,
                                         const std::function<QString(QWidget *, const QString &)> &prompt);
+// Renames a folder of table files moved to a server aside, beside itself, with the day of the
+// move in its name ("Base (перенесена на сервер 05.01.2027)", a number added when that is
+// taken); `renamedTo` gets the new path. Gives the message of a failure.
+std::optional<QString> setAsideMovedFolder(const QString &folder, QDate day, QString &renamedTo);
 // The standard password prompt (the text is not shown while typed).
 QString askPassword(QWidget *parent, const QString &text);
 

@@ -933,6 +933,11 @@ TEST_F(SharedBaseTest, TheCounterTravelsWithTheBaseAndNoTripTakesANumberTwice)
         a.mainWindow().commands().action(Cmd::moveToServer)->trigger();
         ASSERT_FALSE(m.empty());
         EXPECT_TRUE(m.last().text.contains(u"командировок 4"_s)) << m.last().text.toStdString();
+        // Already on that server: the clerk is not sent to the settings, and another folder
+        // than the program's own stays as it is.
+        EXPECT_TRUE(m.last().text.contains(u"Программа уже работает с этой базой данных на сервере"_s));
+        EXPECT_FALSE(m.last().text.contains(u"запустите программу снова"_s));
+        EXPECT_TRUE(QFileInfo::exists(files.baseDir()));
         EXPECT_EQ(counterOnServer(), 60064);
         a.mainWindow().close();
     }
@@ -1181,6 +1186,39 @@ TEST_F(SharedBaseTest, ARestoreByOneClerkKeepsTheOthersOpenCorrectionAndTellsWho
               0);
     wa.close();
     wb.close();
+}
+
+// A move of the program's own folder of table files, made while it works with files: the clerk
+// is told to switch to the server, and the folder is set aside with the day of the move, so that
+// a switch back to files does not show its rows as the base.
+TEST_F(SharedBaseTest, TheProgramsOwnFolderIsSetAsideAfterItsMove)
+{
+    IniFile ini(root() + u"trv.ini"_s);
+    ASSERT_TRUE(ini.load());
+    BaseLocation l = readBaseLocation(ini);
+    l.onServer = false;
+    ASSERT_TRUE(writeBaseLocation(ini, l));
+    const QString own = defaultBaseDir();
+    const QString aside = QDir::cleanPath(own) + u" (перенесена на сервер 15.03.2024)"_s;
+    ASSERT_TRUE(QDir().mkpath(aside)); // a folder of that name is there already
+    MessageRecorder m;
+    {
+        Program p(m);
+        ASSERT_TRUE(p.started()) << (m.empty() ? std::string() : m.last().text.toStdString());
+        ASSERT_FALSE(p.mainWindow().tables().isShared());
+        p.mainWindow().baseMoveCommands().setFolderChooser(
+            [&](QWidget *, const QString &, const QString &) { return own; });
+        m.answer(true);
+        p.mainWindow().commands().action(Cmd::moveToServer)->trigger();
+        ASSERT_FALSE(m.empty());
+        EXPECT_TRUE(m.last().text.contains(u"запустите программу снова"_s)) << m.last().text.toStdString();
+        EXPECT_TRUE(m.last().text.contains(u"переименована в \""_s + QDir::toNativeSeparators(aside) + u" 2\""_s))
+            << m.last().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(own));
+        EXPECT_TRUE(QFileInfo::exists(aside + u" 2/"_s + Tables::fileName(TableId::Kom)));
+        p.mainWindow().close();
+    }
+    EXPECT_FALSE(QFileInfo::exists(own));
 }
 
 } // namespace

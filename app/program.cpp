@@ -26,6 +26,7 @@
 #include "store/server_base.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QSessionManager>
 
@@ -145,20 +146,30 @@ void Program::createSettingsDialog()
 
 bool Program::connectSharedBase()
 {
-    IniFile ini(SettingsStore::defaultPath());
-    ini.load();
-    const BaseLocation where = readBaseLocation(ini);
-    if (!where.onServer)
-        return true;
-    server_ = std::make_unique<ServerBase>(where.params());
-    if (const std::optional<QString> e = openWithPassword(*server_, nullptr, askPassword)) {
-        messages_.error(
-            *e +
-            u"\nПрограмма не может начать работу: база данных находится на сервере (\"Сервис\" → \"Настройка параметров...\", раздел \"База данных\" в файле trv.ini)."_s);
+    // A server that cannot be reached is said with the way out that works now: the settings,
+    // opened from here (the main window, whose menu holds them, is not built without the base).
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        IniFile ini(SettingsStore::defaultPath());
+        ini.load();
+        const BaseLocation where = readBaseLocation(ini);
+        if (!where.onServer)
+            return true;
+        server_ = std::make_unique<ServerBase>(where.params());
+        const std::optional<QString> e = openWithPassword(*server_, nullptr, askPassword);
+        if (!e)
+            return true;
         server_.reset();
-        return false;
+        if (!messages_.question(
+                *e +
+                    u"\nПрограмма не может начать работу: база данных находится на сервере. Открыть настройку параметров, чтобы исправить подключение к серверу или выбрать базу данных в файлах?"_s,
+                u"Запрос подтверждения"_s))
+            return false;
+        SettingsStore store;
+        TF_nastr settings(store, messages_);
+        if (settings.exec() != QDialog::Accepted)
+            return false;
     }
-    return true;
+    return false;
 }
 
 int Program::fileCounter()

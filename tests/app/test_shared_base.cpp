@@ -24,6 +24,7 @@
 #include "registers/calendar_dialog.h"
 #include "registers/numbering.h"
 #include "settings/base_location.h"
+#include "settings/settings_dialog.h"
 #include "settings/settings_store.h"
 #include "store/advances.h"
 #include "store/server_base.h"
@@ -1219,6 +1220,58 @@ TEST_F(SharedBaseTest, TheProgramsOwnFolderIsSetAsideAfterItsMove)
         p.mainWindow().close();
     }
     EXPECT_FALSE(QFileInfo::exists(own));
+}
+
+// A start that cannot reach the server (here: a database of that name is not there) offers the
+// settings, which the main window's menu cannot give then; corrected there, the start goes on.
+TEST_F(SharedBaseTest, AStartThatCannotReachTheServerOffersTheSettings)
+{
+    IniFile ini(root() + u"trv.ini"_s);
+    ASSERT_TRUE(ini.load());
+    BaseLocation l = readBaseLocation(ini);
+    l.dbname = u"no_such_base"_s;
+    ASSERT_TRUE(writeBaseLocation(ini, l));
+    MessageRecorder m;
+    {
+        // Declined: the program does not start, having said why.
+        m.answer(false);
+        Program p(m);
+        EXPECT_FALSE(p.started());
+        ASSERT_FALSE(m.empty());
+        EXPECT_TRUE(m.last().text.contains(u"no_such_base"_s)) << m.last().text.toStdString();
+        EXPECT_TRUE(m.last().text.contains(u"Открыть настройку параметров"_s));
+    }
+    // Accepted: the settings open at once; the database's name corrected in the server's
+    // parameters and the settings saved, the program connects and starts.
+    m.clear();
+    m.answer(true);
+    int step = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (step == 0 && qobject_cast<TF_nastr *>(modal)) {
+            step = 1;
+            QTimer::singleShot(0, modal, [modal] { modal->findChild<QToolButton *>(u"SB_server"_s)->click(); });
+        } else if (step == 1 && modal->objectName() == u"F_server"_s) {
+            step = 2;
+            modal->findChild<QLineEdit *>(u"Ed_dbname"_s)->setText(db);
+            for (QPushButton *b : modal->findChildren<QPushButton *>())
+                if (b->text() == u"ОК"_s)
+                    b->click();
+        } else if (step == 2 && qobject_cast<TF_nastr *>(modal)) {
+            step = 3;
+            modal->findChild<QPushButton *>(u"Button1"_s)->click();
+        }
+    });
+    poll.start(20);
+    Program p(m);
+    poll.stop();
+    ASSERT_TRUE(p.started()) << (m.empty() ? std::string() : m.last().text.toStdString());
+    EXPECT_EQ(step, 3);
+    EXPECT_TRUE(p.mainWindow().tables().isShared());
+    p.mainWindow().close();
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // BASEDIR holds the table files (bench/gen-base). Prints one line per figure:
 //   start from files (every table loaded; min, median and max of 5), start from the server
 //   (one snapshot; min, median and max of 5), the start from the local copy of the server's tables
-//   (min, median and max of 5) and the ratio of the medians; a change seen by another copy (median of
+//   (min, median and max of 5) and the ratio of the medians; a clerk's own numbered trip stored
+//   (median of 100) and its notification's echo; a change seen by another copy (median of
 //   100, commit to applied); commits per second for one clerk; the load of N clerks at once.
 #include "platform/daycount.h"
 #include "platform/messages.h"
@@ -275,6 +276,36 @@ int main(int argc, char **argv)
     }
     std::printf("change_seen_ms_median %.2f (min %.2f, max %.2f; aim < 500)\n", median(seen),
                 *std::min_element(seen.begin(), seen.end()), *std::max_element(seen.begin(), seen.end()));
+    {
+        // A clerk's own new trip, numbered by the server: where the time from the store to its
+        // own list goes — the commit (the store returns with the trip in the tables, and the
+        // list adds its row then), and the own notification's round trip, which the copy reads
+        // and skips (nothing waits for it).
+        std::vector<double> stored, echo;
+        Tkom fresh = trip;
+        for (int i = 0; i < 100; ++i) {
+            fresh.datn = toDayCount(QDate(2026, 1, 5).addDays(i));
+            fresh.datk = fresh.datn + 1;
+            QElapsedTimer t;
+            t.start();
+            ta.takeNumberInNextCommit();
+            if (!WriteTrip(ta, quiet, kWriteTripAppend, fresh, fresh.datn) || FindTrip(ta, fresh.fiokr, fresh.datn) < 0)
+                fail(u"own trip"_s);
+            stored.push_back(t.nsecsElapsed() / 1e6);
+            for (;;) {
+                pollfd p{a.connection().socket(), POLLIN, 0};
+                ::poll(&p, 1, 1000);
+                if (a.takeNotifications())
+                    break;
+            }
+            ta.applyRemoteChanges();
+            echo.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("own_trip_stored_ms_median %.2f (min %.2f, max %.2f; aim < 100)\n"
+                    "own_trip_notify_echo_ms_median %.2f (not waited for)\n",
+                    median(stored), *std::min_element(stored.begin(), stored.end()),
+                    *std::max_element(stored.begin(), stored.end()), median(echo));
+    }
     {
         QElapsedTimer t;
         t.start();

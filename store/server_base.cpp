@@ -50,6 +50,10 @@ constexpr qint64 kPrunedOneByOne = 2000;
 // numbers are in commit order and a reader of a snapshot misses none.
 constexpr const char *kLockSql = "SELECT pg_advisory_xact_lock(2929)";
 
+// The whole base moved, read or replaced in one statement may take longer than the statement
+// limit of the connection; the lock limit stays.
+constexpr const char *kNoStatementLimitSql = "SET LOCAL statement_timeout = 0";
+
 // What the log entry of a restore holds in `after` (the text of its jsonb).
 const QString kRestoreMark = u"\"restore\""_s;
 
@@ -575,9 +579,9 @@ QString ServerBase::cause() const
         return u"к серверу базы данных подключено больше пользователей, чем он допускает"_s;
     if (isBusy())
         return state == u"55P03"_s
-                   ? u"база данных занята: нужные данные заблокированы другим пользователем или администратором дольше %1 с"_s
+                   ? u"база данных занята — нужные данные заблокированы другим пользователем или администратором дольше %1 с"_s
                          .arg(seconds(params_.lockTimeoutMs))
-                   : u"сервер базы данных не выполнил запрос за %1 с (он занят или запрос отменил администратор)"_s.arg(
+                   : u"база данных занята — сервер не выполнил запрос за %1 с (или запрос отменил администратор)"_s.arg(
                          seconds(params_.statementTimeoutMs));
     if (state == u"42501"_s)
         return u"у пользователя \"%1\" нет права на это действие"_s.arg(params_.user);
@@ -870,7 +874,8 @@ std::optional<QString> ServerBase::copyTablesIn(Tables &source)
 
 std::optional<QString> ServerBase::moveIn(Tables &source, int counter)
 {
-    if (!conn_.execOk("BEGIN ISOLATION LEVEL SERIALIZABLE") || !conn_.execOk(kLockSql))
+    if (!conn_.execOk("BEGIN ISOLATION LEVEL SERIALIZABLE") || !conn_.execOk(kNoStatementLimitSql) ||
+        !conn_.execOk(kLockSql))
         return failure(u"Не удалось начать перенос базы на сервер."_s);
     QList<qint64> counts;
     if (auto e = rowCounts(counts)) {
@@ -928,7 +933,7 @@ std::optional<QString> ServerBase::moveIn(Tables &source, int counter)
 
 std::optional<QString> ServerBase::replaceAll(Tables &source)
 {
-    if (!conn_.execOk("BEGIN") || !conn_.execOk(kLockSql))
+    if (!conn_.execOk("BEGIN") || !conn_.execOk(kNoStatementLimitSql) || !conn_.execOk(kLockSql))
         return failure(u"Не удалось начать восстановление базы на сервере."_s);
     QList<const char *> names;
     for (TableId id : kAll)
@@ -965,7 +970,7 @@ std::optional<QString> ServerBase::replaceAll(Tables &source)
 std::optional<QString> ServerBase::loadAll(Tables &into, bool follow, MemTable *archive, MemTable *advanceArchive)
 {
     // One snapshot for every table and the log's position.
-    if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
+    if (!conn_.execOk("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") || !conn_.execOk(kNoStatementLimitSql))
         return failure(u"Не удалось прочитать базу данных с сервера."_s);
     PgResult seen = conn_.exec("SELECT coalesce(max(id), 0) FROM trv_log");
     // Read again after this copy lost its server: a restore another clerk made meanwhile is told.
@@ -1152,7 +1157,7 @@ std::optional<QString> ServerBase::pruneTrips(DayCount cutoff, qint64 &moved)
         conn_.execOk("ROLLBACK");
         return e;
     };
-    if (!conn_.execOk("BEGIN") || !conn_.execOk(kLockSql))
+    if (!conn_.execOk("BEGIN") || !conn_.execOk(kNoStatementLimitSql) || !conn_.execOk(kLockSql))
         return fail();
     PgResult n = conn_.exec(sql(archive).constData(), at);
     if (!n && n.sqlState() == u"42501"_s && !conn_.lostConnection()) {

@@ -749,7 +749,7 @@ TEST_F(ServerBaseTest, ASaveOnALockHeldElsewhereIsRefusedAsBusyAndWorksWhenTried
     EXPECT_FALSE(stored) << "the save waited until the lock was let go";
     ASSERT_EQ(a.failures.size(), 1);
     EXPECT_TRUE(a.failures[0].startsWith(
-        u"Изменение не сохранено: база данных занята: нужные данные заблокированы другим пользователем или администратором дольше 1 с."_s))
+        u"Изменение не сохранено: база данных занята — нужные данные заблокированы другим пользователем или администратором дольше 1 с."_s))
         << a.failures[0].toStdString();
     EXPECT_TRUE(a.failures[0].contains(u"сохраните их еще раз"_s));
     EXPECT_FALSE(a.wasLost);

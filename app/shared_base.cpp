@@ -18,12 +18,32 @@ SharedBase::SharedBase(ServerBase &server, Tables &tables, Messages &messages, Q
     connect(&reconnect_, &QTimer::timeout, this, &SharedBase::tryReconnect);
     tables_.setCommitFailureHandler(
         [this](TableId id, const QString &message, bool lostServer) { commitRefused(id, message, lostServer); });
+    tables_.changes().addListener(this);
+    pending_.setInterval(500);
+    connect(&pending_, &QTimer::timeout, this, [this] {
+        if (connected_ && server_.connection().hasPendingNotifications())
+            poll();
+    });
+    pending_.start();
     watchSocket();
 }
 
 SharedBase::~SharedBase()
 {
+    tables_.changes().removeListener(this);
     tables_.setCommitFailureHandler({});
+}
+
+void SharedBase::tableChanged(TableId)
+{
+    if (pollScheduled_)
+        return;
+    pollScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pollScheduled_ = false;
+        if (server_.connection().hasPendingNotifications())
+            poll();
+    });
 }
 
 void SharedBase::watchSocket()

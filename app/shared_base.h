@@ -4,6 +4,7 @@
 // away, reconnects by itself (reading the base again) and refreshes whatever shows a table that
 // changed, or that a refused commit put back.
 #include "store/server_base.h"
+#include "store/table_changes.h"
 #include "store/tables.h"
 
 #include <QObject>
@@ -17,7 +18,7 @@ namespace trv {
 
 class Messages;
 
-class SharedBase : public QObject
+class SharedBase : public QObject, private TableListener
 {
     Q_OBJECT
 public:
@@ -43,6 +44,10 @@ Q_SIGNALS:
 
 private:
     void watchSocket();
+    // A table was written here (or anywhere): the statements of that write may have read other
+    // copies' notifications off the socket, which then shows nothing for them; they are taken
+    // once the write is over.
+    void tableChanged(TableId id) override;
     void around(const std::function<void()> &apply);
     void lost(bool tell = true);
     void tryReconnect();
@@ -55,6 +60,10 @@ private:
     Around around_;
     QSocketNotifier *notifier_ = nullptr;
     QTimer reconnect_;
+    // Notifications another statement read meanwhile (a reading of the archive, the shared
+    // settings) are looked for now and then: no input or output, only libpq's queue.
+    QTimer pending_;
+    bool pollScheduled_ = false;
     bool connected_ = true;
 };
 

@@ -292,17 +292,16 @@ int main(int argc, char **argv)
             if (!WriteTrip(ta, quiet, kWriteTripAppend, fresh, fresh.datn) || FindTrip(ta, fresh.fiokr, fresh.datn) < 0)
                 fail(u"own trip"_s);
             stored.push_back(t.nsecsElapsed() / 1e6);
-            for (;;) {
+            // The commit's own statements have read it already: it waits in libpq's queue.
+            while (!a.takeNotifications()) {
                 pollfd p{a.connection().socket(), POLLIN, 0};
                 ::poll(&p, 1, 1000);
-                if (a.takeNotifications())
-                    break;
             }
             ta.applyRemoteChanges();
             echo.push_back(t.nsecsElapsed() / 1e6);
         }
         std::printf("own_trip_stored_ms_median %.2f (min %.2f, max %.2f; aim < 100)\n"
-                    "own_trip_notify_echo_ms_median %.2f (not waited for)\n",
+                    "own_trip_notify_echo_ms_median %.2f (read with the commit; not waited for)\n",
                     median(stored), *std::min_element(stored.begin(), stored.end()),
                     *std::max_element(stored.begin(), stored.end()), median(echo));
     }

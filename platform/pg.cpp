@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -96,6 +97,7 @@ void PgConnection::close()
     if (conn_)
         PQfinish(conn_);
     conn_ = nullptr;
+    pending_.clear();
 }
 
 bool PgConnection::isOpen() const
@@ -195,6 +197,7 @@ PgResult PgConnection::exec(const char *sql, const QVariantList &params)
         }
     }
     PgResult r(PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+    keepNotifications();
     if (!r.ok()) {
         // No SQLSTATE means libpq itself gave up on the connection; class 08 and the shutdown
         // states (57P01..57P03) are the server going away.
@@ -249,6 +252,7 @@ bool PgConnection::copyIn(const char *sql, const QByteArray &data)
             setError(r.error_);
         }
     }
+    keepNotifications();
     if (PQstatus(conn_) != CONNECTION_OK)
         lost_ = true;
     return ok;
@@ -283,6 +287,7 @@ bool PgConnection::copyOut(const char *sql, const std::function<void(const char 
             setError(r.error_);
         }
     }
+    keepNotifications();
     if (PQstatus(conn_) != CONNECTION_OK) {
         lost_ = true;
         ok = false;
@@ -295,20 +300,24 @@ int PgConnection::socket() const
     return conn_ ? PQsocket(conn_) : -1;
 }
 
+void PgConnection::keepNotifications()
+{
+    if (!conn_)
+        return;
+    while (PGnotify *n = PQnotifies(conn_)) {
+        pending_.append({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra), n->be_pid});
+        PQfreemem(n);
+    }
+}
+
 QList<PgConnection::Notification> PgConnection::takeNotifications()
 {
-    QList<Notification> out;
-    if (!conn_)
-        return out;
-    if (!PQconsumeInput(conn_)) {
+    if (conn_ && !PQconsumeInput(conn_)) {
         lost_ = true;
         setError(u"Соединение с сервером PostgreSQL потеряно: "_s + QString::fromUtf8(PQerrorMessage(conn_)));
     }
-    while (PGnotify *n = PQnotifies(conn_)) {
-        out.append({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra), n->be_pid});
-        PQfreemem(n);
-    }
-    return out;
+    keepNotifications();
+    return std::exchange(pending_, {});
 }
 
 int PgConnection::backendPid() const

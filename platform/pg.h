@@ -102,7 +102,11 @@ public:
         QString payload;
         int pid = 0;
     };
+    // Every statement reads what the server sent meanwhile, notifications too: they are kept
+    // here, and given by takeNotifications with those read then. `hasPendingNotifications`:
+    // some were read by a statement and wait (the socket shows nothing for them any more).
     QList<Notification> takeNotifications();
+    bool hasPendingNotifications() const { return !pending_.isEmpty(); }
     int backendPid() const;
 
     // The quoted text of COPY's text format for one value (NULL as \N).
@@ -112,11 +116,13 @@ public:
 
 private:
     void setError(const QString &what);
+    void keepNotifications();
     QString clean(QString message) const;
     PGconn *conn_ = nullptr;
     PgParams params_;
     QString error_;
     QString errorState_;
+    QList<Notification> pending_;
     bool lost_ = false;
     bool needsPassword_ = false;
 };

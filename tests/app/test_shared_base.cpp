@@ -46,6 +46,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -1272,6 +1273,31 @@ TEST_F(SharedBaseTest, AStartThatCannotReachTheServerOffersTheSettings)
     EXPECT_EQ(step, 3);
     EXPECT_TRUE(p.mainWindow().tables().isShared());
     p.mainWindow().close();
+}
+
+// Another clerk's notification that this copy's own statements read off the socket (here: its
+// own save right after the other's) is not left waiting for the next one: the change shows.
+TEST_F(SharedBaseTest, AChangeNotifiedDuringTheClerksOwnSaveIsNotLeftUnseen)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    TF_main &wa = a.mainWindow();
+    TF_main &wb = b.mainWindow();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString theirs = u"г. Омск %1"_s.arg(round);
+        ASSERT_TRUE(writeRow(wb.tables(), TableId::Punkt, {{"naim", theirs}}));
+        // The notification is on A's socket before A's event loop runs again.
+        QThread::msleep(50);
+        ASSERT_TRUE(writeRow(wa.tables(), TableId::Punkt, {{"naim", u"г. Тула %1"_s.arg(round)}}));
+        EXPECT_GE(waitFor([&] { return controls(wa).CB1->findText(theirs) >= 0; }, 3000), 0);
+    }
+    wa.close();
+    wb.close();
 }
 
 } // namespace

@@ -53,6 +53,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace trv::test {
@@ -1298,6 +1302,56 @@ TEST_F(SharedBaseTest, AChangeNotifiedDuringTheClerksOwnSaveIsNotLeftUnseen)
     }
     wa.close();
     wb.close();
+}
+
+// A save while another session holds the writers' lock (an administrator's psql with
+// pg_advisory_lock(2929)): the window does not freeze; the clerk is told the base is busy, the
+// typed trip stays in the editor, and the same click stores it once the lock is let go.
+TEST_F(SharedBaseTest, ASaveOnAHeldLockIsToldAsBusyAndTheTypedTripStays)
+{
+    MessageRecorder m;
+    Program a(m);
+    ASSERT_TRUE(a.started());
+    TF_main &w = a.mainWindow();
+    referenceBooks(w.tables());
+    composeTrip(w, u"Иванов И.И."_s);
+    std::mutex lock;
+    std::condition_variable cv;
+    bool held = false;
+    bool release = false;
+    std::thread holder([&] {
+        PgConnection c;
+        const bool ok = c.open(server->params(db)) && c.execOk("SELECT pg_advisory_lock(2929)");
+        std::unique_lock l(lock);
+        held = ok;
+        cv.notify_all();
+        // Let go after twenty seconds at the latest: a save that waits for the lock then
+        // goes through, and the test tells it.
+        cv.wait_for(l, std::chrono::seconds(20), [&] { return release; });
+    });
+    {
+        std::unique_lock l(lock);
+        cv.wait_for(l, std::chrono::seconds(10), [&] { return held; });
+    }
+    const qsizetype before = m.count();
+    controls(w).SpeedButton17->click();
+    {
+        std::lock_guard l(lock);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(controls(w).LV2->topLevelItemCount(), 0) << "stored only once the lock was let go";
+    ASSERT_EQ(m.count(), before + 1);
+    EXPECT_TRUE(m.last().text.contains(u"база данных занята"_s)) << m.last().text.toStdString();
+    EXPECT_EQ(controls(w).CB3->currentText(), u"Наладка"_s);
+    EXPECT_EQ(controls(w).CB4->currentText(), u"Ремонт"_s);
+    EXPECT_FALSE(controls(w).Edit_pr->text().isEmpty());
+    controls(w).SpeedButton17->click();
+    EXPECT_EQ(m.count(), before + 1);
+    EXPECT_EQ(controls(w).LV2->topLevelItemCount(), 1);
+    w.close();
 }
 
 } // namespace

@@ -1037,6 +1037,8 @@ TEST_F(SharedBaseTest, TheServerStoppedMidSessionIsToldOnceAndTheCopyReconnects)
     // The copy notices on its own, says it once.
     ASSERT_GE(waitFor([&] { return !m.empty(); }), 0);
     EXPECT_TRUE(m.last().text.contains(u"Сервер базы данных недоступен"_s)) << m.last().text.toStdString();
+    // The cause once, in the clerk's words.
+    EXPECT_EQ(m.last().text.count(u"недоступен"_s), 1) << m.last().text.toStdString();
     const qsizetype told = m.count();
 
     MemTable &s = w.tables().kbm_sotr;
@@ -1046,6 +1048,7 @@ TEST_F(SharedBaseTest, TheServerStoppedMidSessionIsToldOnceAndTheCopyReconnects)
     EXPECT_FALSE(w.tables().MarkTableChanged(TableId::Sotr));
     EXPECT_EQ(w.tables().kbm_sotr.recordCount(), 0); // nothing half-done
     EXPECT_EQ(m.count(), told + 1);
+    EXPECT_LE(m.last().text.count(u"недоступен"_s), 1) << m.last().text.toStdString();
 
     ASSERT_TRUE(server->start());
     MessageRecorder other;

@@ -2,7 +2,10 @@
 // folder lock), what one adds appears at the other within half a second, a conflicting
 // correction through the editor is refused with the message and the typed values stay, a deleted
 // reference entry leaves the other's pick-list and the other's open reference dialogs follow
-// while keeping what is typed there, and nothing is written into Base/.
+// while keeping what is typed there, and nothing is written into Base/. Also: a save on a lock
+// held elsewhere is told as a busy base, another clerk's restore keeps an open correction, a
+// start that cannot reach the server offers the settings, a moved Base/ is set aside, and a
+// notification read during the clerk's own save is not left unseen.
 #include "app/backup_commands.h"
 #include "app/base_move_commands.h"
 #include "app/commands.h"

@@ -537,7 +537,10 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
         TripArchiveOutcome archived = archiveTripsBefore(t, cutoff, baseDir_);
         archiveProblems = archived.problems;
         unarchivedYears = archived.failedYears;
-        pruneArchived(cutoff, unarchivedYears);
+        // Within a save the pruning is no clerk's commit (nothing is recorded): only a direct
+        // call could meet a refusal.
+        if (!pruneArchived(cutoff, unarchivedYears))
+            return (archiveProblems << lastCommitError_).join(u"\n"_s);
     }
     t.pack();
     const SaveResult r = t.saveToFile(path, mtfSaveAll);
@@ -1225,25 +1228,25 @@ bool Tables::isUnreadable(TableId id) const
     return unreadable_[size_t(idx(id))];
 }
 
-void Tables::PruneOldTrips(DayCount cutoff)
+bool Tables::PruneOldTrips(DayCount cutoff)
 {
     MemTable &t = kbm_kom;
     const int datn = t.fieldIndex(u"datn");
     if (datn < 0 || !t.isOpen())
-        return;
+        return true;
     const QString keep = t.indexName();
     if (!t.setIndexName(kFirst))
-        return;
+        return true;
     t.first();
     while (!t.eof() && t.asDateTime(datn) < cutoff)
         t.remove();
     t.setIndexName(keep);
     t.first();
 
-    pruneAdvancesBefore(cutoff);
+    return pruneAdvancesBefore(cutoff);
 }
 
-void Tables::pruneAdvancesBefore(DayCount cutoff)
+bool Tables::pruneAdvancesBefore(DayCount cutoff)
 {
     // The advances of the trips that went: rows older than the cutoff whose trip is no longer
     // in the trips table (a trip kept for its year still has its advance).
@@ -1251,7 +1254,7 @@ void Tables::pruneAdvancesBefore(DayCount cutoff)
     MemTable &t = kbm_kom;
     const int adatn = a.fieldIndex(u"datn"), afiokr = a.fieldIndex(u"fiokr");
     if (adatn < 0 || afiokr < 0 || !a.isOpen() || !t.isOpen())
-        return;
+        return true;
     const QString keep = t.indexName();
     t.setIndexName(kFirst);
     bool removed = false;
@@ -1267,23 +1270,20 @@ void Tables::pruneAdvancesBefore(DayCount cutoff)
     a.first();
     t.setIndexName(keep);
     t.first();
-    if (removed)
-        MarkTableChanged(TableId::Avans);
+    return !removed || MarkTableChanged(TableId::Avans);
 }
 
-void Tables::pruneArchived(DayCount cutoff, const QList<int> &keepYears)
+bool Tables::pruneArchived(DayCount cutoff, const QList<int> &keepYears)
 {
-    if (keepYears.isEmpty()) {
-        PruneOldTrips(cutoff);
-        return;
-    }
+    if (keepYears.isEmpty())
+        return PruneOldTrips(cutoff);
     MemTable &t = kbm_kom;
     const int datn = t.fieldIndex(u"datn");
     if (datn < 0 || !t.isOpen())
-        return;
+        return true;
     const QString keep = t.indexName();
     if (!t.setIndexName(kFirst))
-        return;
+        return true;
     t.first();
     while (!t.eof() && t.asDateTime(datn) < cutoff) {
         if (keepYears.contains(dateFromDayCount(t.asDateTime(datn)).year()))
@@ -1293,7 +1293,7 @@ void Tables::pruneArchived(DayCount cutoff, const QList<int> &keepYears)
     }
     t.setIndexName(keep);
     t.first();
-    pruneAdvancesBefore(cutoff);
+    return pruneAdvancesBefore(cutoff);
 }
 
 QString defaultBaseDir()

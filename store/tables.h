@@ -96,7 +96,7 @@ public:
     // trip_archive.h) and then removed; a retention below 31 days counts as 31. Trips whose
     // archive file cannot be read or written stay in the table, and the save reports it. A failed save keeps its
     // flag set; a file written whose folder could not be synced is reported too, its flag cleared.
-    QList<TableProblem> SaveChangedTables(int retentionDays);
+    [[nodiscard]] QList<TableProblem> SaveChangedTables(int retentionDays);
     // Saves one table (pack, then write every row). Gives the message of a failed save, or of a
     // file written into a folder that could not be synced. Used by SaveChangedTables.
     std::optional<QString> SaveTable(TableId id, int retentionDays);
@@ -143,7 +143,11 @@ public:
     // With a server attached, commits instead every row change made since the last commit, in
     // one transaction; a refused commit (a conflict, a missing right, the server away) undoes
     // those changes in memory, goes to the commit failure handler and gives false.
-    bool MarkTableChanged(TableId id);
+    // Every write is this commit, and its answer is the writer's: true, written; false, refused
+    // (changed meanwhile by another clerk, the server away, a right missing, the journal's disk
+    // full or its file not writable) — the rows are as before the change, the clerk has been told
+    // once (lastCommitError), and whatever else the writer changed must be put back by it.
+    [[nodiscard]] bool MarkTableChanged(TableId id);
     // Gets the table and the user's message (Russian, naming the file).
     using UnsavableChangeHandler = std::function<void(TableId id, const QString &message)>;
     void setUnsavableChangeHandler(UnsavableChangeHandler handler) { unsavableChange_ = std::move(handler); }
@@ -154,7 +158,9 @@ public:
     // Deletes every trip whose start date is before the cutoff (the trips are in start-date
     // order through the index "first"); trips starting on the cutoff day are kept. The advances
     // of the deleted trips go with them (the advances table is marked changed when any went).
-    void PruneOldTrips(DayCount cutoff);
+    // False: the commit was refused (told through the commit failure handler) and both tables
+    // are as they were.
+    [[nodiscard]] bool PruneOldTrips(DayCount cutoff);
 
     // ---- the shared base. With a server attached, every row change of every table (the nine
     // and the money side's) is recorded and committed by MarkTableChanged; nothing is left for
@@ -186,8 +192,9 @@ public:
     // server away), the last complete copy is given, or a folder with no archive when there is
     // none yet, and `problem` gets the clerk's message: why, and what is shown instead.
     QString archiveBaseDir(QString *problem = nullptr);
-    // The next commit gives the trip it appends the shared counter's number (nomk).
-    void takeNumberInNextCommit() { takeNumber_ = true; }
+    // The next commit gives the trip it appends the shared counter's number (nomk); false takes
+    // the wish back (the trip was refused before its commit).
+    void takeNumberInNextCommit(bool take = true) { takeNumber_ = take; }
     // The number the last commit took (0 when none).
     qint64 takenNumber() const { return takenNumber_; }
     // Applies the changes the other copies committed since the last call; gives the tables that
@@ -203,9 +210,9 @@ public:
 
 private:
     // PruneOldTrips, except for the trips that started in `keepYears`.
-    void pruneArchived(DayCount cutoff, const QList<int> &keepYears);
+    bool pruneArchived(DayCount cutoff, const QList<int> &keepYears);
     std::optional<QString> saveTable(TableId id, int retentionDays, bool &written);
-    void pruneAdvancesBefore(DayCount cutoff);
+    bool pruneAdvancesBefore(DayCount cutoff);
     // Empties the journal, or keeps in it what the tables that could not be written still owe.
     void foldJournal(QList<TableProblem> &problems);
     void recordChanges(bool on);

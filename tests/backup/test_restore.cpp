@@ -199,18 +199,18 @@ TEST_F(RestoreTest, AnArchiveOfTheNineTablesKeepsTheMoneySide)
     Tavans issued;
     issued.sum = Money::fromRubles(5000);
     data.trip(u"Петров П.П."_s, QDate(2024, 4, 2), 2);
-    setTripAdvances(data.tables(), u"Иванов И.И."_s, march, {issued});
-    setTripAdvances(data.tables(), u"Петров П.П."_s, april, {issued, issued});
+    EXPECT_TRUE(setTripAdvances(data.tables(), u"Иванов И.И."_s, march, {issued}));
+    EXPECT_TRUE(setTripAdvances(data.tables(), u"Петров П.П."_s, april, {issued, issued}));
     MemTable &norm = data.tables().kbm_norm;
     norm.append();
     norm.setCurrency(u"sut", Money::fromRubles(1000));
     ASSERT_TRUE(norm.post());
-    data.tables().MarkTableChanged(TableId::Norm);
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Norm));
     MemTable &kalend = data.tables().kbm_kalend;
     kalend.append();
     kalend.setDateTime(u"data", toDayCount(QDate(2024, 5, 10)));
     ASSERT_TRUE(kalend.post());
-    data.tables().MarkTableChanged(TableId::Kalend);
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Kalend));
     data.save();
     std::map<TableId, QByteArray> money;
     for (TableId id : Tables::moneySideTables())

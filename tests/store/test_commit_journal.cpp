@@ -327,7 +327,7 @@ TEST_F(Journal, ACrashAmongTheWritesOfASaveReplaysOnlyWhatTheFilesLack)
                     dead = true;
                 return dead;
             });
-            run.tables.SaveChangedTables(730);
+            EXPECT_FALSE(run.tables.SaveChangedTables(730).isEmpty());
             setSaveFaultHook({});
             // The journal's rewrite after the save failed too (the hook refused it): the journal
             // is as the crash would leave it.
@@ -370,7 +370,7 @@ TEST(JournalKill, EveryChangeAnsweredWrittenSurvivesAKill)
             if (!kom.post())
                 kom.cancel();
         }
-        data.tables().MarkTableChanged(TableId::Kom);
+        EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Kom));
         ASSERT_TRUE(data.tables().SaveChangedTables(Tables::kKeepEveryTrip).isEmpty());
     }
     const QString base = data.baseDir();

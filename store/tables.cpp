@@ -795,6 +795,7 @@ bool Tables::MarkTableChanged(TableId id)
     // afresh once.
     const TableChanges::Batch batch(changes_);
     changes_.announce(id);
+    lastCommitRefused_ = false;
     if (server_) {
         QList<RowChange> changes;
         std::swap(changes, *pending_);
@@ -828,6 +829,7 @@ bool Tables::MarkTableChanged(TableId id)
         undo(changes);
         for (TableId undone : lastUndone_)
             changes_.announce(undone);
+        lastCommitRefused_ = true;
         lastCommitError_ = r.message;
         if (commitFailure_)
             commitFailure_(id, r.message, r.lost);
@@ -841,6 +843,7 @@ bool Tables::MarkTableChanged(TableId id)
             undo(changes);
             for (TableId undone : lastUndone_)
                 changes_.announce(undone);
+            lastCommitRefused_ = true;
             lastCommitError_ = *refused;
             if (commitFailure_)
                 commitFailure_(id, *refused, false);

@@ -205,6 +205,8 @@ public:
     using CommitFailureHandler = std::function<void(TableId id, const QString &message, bool lost)>;
     void setCommitFailureHandler(CommitFailureHandler handler) { commitFailure_ = std::move(handler); }
     const QString &lastCommitError() const { return lastCommitError_; }
+    // Whether the last MarkTableChanged was refused (a writer that made no commit since leaves it).
+    bool lastCommitRefused() const { return lastCommitRefused_; }
     // The tables the last refused commit put back.
     const QList<TableId> &lastUndone() const { return lastUndone_; }
 
@@ -238,6 +240,7 @@ private:
     bool takeNumber_ = false;
     qint64 takenNumber_ = 0;
     QString lastCommitError_;
+    bool lastCommitRefused_ = false;
     QList<TableId> lastUndone_;
     CommitFailureHandler commitFailure_;
     std::unique_ptr<QTemporaryDir> archiveMirror_;

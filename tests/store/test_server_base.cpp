@@ -172,8 +172,8 @@ TEST_F(ServerBaseTest, MovesABaseInAndBackOutWithEveryRow)
     // of the calendar.
     Tables &money = data.tables();
     EXPECT_TRUE(setTripAdvances(money, u"Иванов И.И."_s, toDayCount(QDate(2024, 3, 1)),
-                    {payment(AdvanceKind::Issued, 50000000, QDate(2024, 2, 29)),
-                     payment(AdvanceKind::Returned, 1230000, QDate(2024, 3, 6))}));
+                                {payment(AdvanceKind::Issued, 50000000, QDate(2024, 2, 29)),
+                                 payment(AdvanceKind::Returned, 1230000, QDate(2024, 3, 6))}));
     putNorm(money, QString(), 0, 7000000);
     putNorm(money, QString(), 1, 25000000);
     putNorm(money, u"г. Тверь"_s, 0, 9000000);
@@ -283,8 +283,8 @@ TEST_F(ServerBaseTest, TheMoneySideIsCommittedFollowedAndCheckedLikeTheTrips)
     Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
     ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn));
     EXPECT_TRUE(setTripAdvances(a.tables, t.fiokr, t.datn,
-                    {payment(AdvanceKind::Issued, 30000000, QDate(2025, 4, 4)),
-                     payment(AdvanceKind::PaidOut, 450000, QDate(2025, 4, 11))}));
+                                {payment(AdvanceKind::Issued, 30000000, QDate(2025, 4, 4)),
+                                 payment(AdvanceKind::PaidOut, 450000, QDate(2025, 4, 11))}));
     putNorm(a.tables, QString(), 0, 7000000);
     putNorm(a.tables, QString(), 1, 25000000);
     ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Norm));
@@ -367,7 +367,8 @@ TEST_F(ServerBaseTest, RetentionArchivesOldTripsOnTheServerAndTheArchiveTravelsW
     Tkom kept = tripOf(u"Иванов И.И."_s, recent);
     for (Tkom *t : {&old1, &old2, &kept})
         ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, *t, t->datn));
-    EXPECT_TRUE(setTripAdvances(a.tables, old1.fiokr, old1.datn, {payment(AdvanceKind::Issued, 10000000, QDate(2019, 3, 1))}));
+    EXPECT_TRUE(
+        setTripAdvances(a.tables, old1.fiokr, old1.datn, {payment(AdvanceKind::Issued, 10000000, QDate(2019, 3, 1))}));
     EXPECT_TRUE(setTripAdvances(a.tables, kept.fiokr, kept.datn, {payment(AdvanceKind::Issued, 20000000, recent)}));
     b.tables.applyRemoteChanges();
     ASSERT_EQ(b.tables.kbm_kom.recordCount(), 3);

@@ -131,7 +131,11 @@ bool EmployeeBook::remove(int row)
     if (!yes)
         return false;
     oldFiokr_ = names_.takeAt(row);
-    sotr_apply(tables_, messages_, kRefOpDelete, oldFiokr_, Tsotr{});
+    if (!sotr_apply(tables_, messages_, kRefOpDelete, oldFiokr_, Tsotr{}) && tables_.lastCommitRefused()) {
+        // Refused and told: the employee is still in the table, and so in the list.
+        names_.insert(row, oldFiokr_);
+        return false;
+    }
     // The shown employee is gone: an empty short name says that nobody is shown.
     if (cur_sotr_.fiokr == oldFiokr_)
         cur_sotr_.fiokr.clear();

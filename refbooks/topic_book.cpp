@@ -111,7 +111,11 @@ bool TopicBook::remove(int selected)
     if (!yes)
         return false;
     old_ = lines_.takeAt(selected);
-    tema_apply(tables_, messages_, kRefOpDelete, old_.naim, old_.kod, old_.naim);
+    if (!tema_apply(tables_, messages_, kRefOpDelete, old_.naim, old_.kod, old_.naim) && tables_.lastCommitRefused()) {
+        // Refused and told: the topic is still in the table, and so in the list.
+        lines_.insert(selected, old_);
+        return false;
+    }
     return true;
 }
 

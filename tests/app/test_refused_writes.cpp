@@ -487,6 +487,21 @@ TEST_P(RefusedWrites, AReferenceEntryStaysTypedInTheOpenDialog)
         }
     }
     {
+        // A deletion refused: the entry stays listed, as it stays in the table.
+        TF_kor d(tables(), m, *refListKind(RefKind::Org));
+        d.show();
+        auto *cb = child<QComboBox>(d, "CB");
+        cb->setCurrentIndex(cb->findText(u"АО «Прибор»"_s));
+        refuse();
+        const qsizetype since = m.count();
+        m.answer(true);
+        child<QPushButton>(d, "Btn_del")->click();
+        ASSERT_EQ(m.count(), since + 2); // the question, then the refusal
+        EXPECT_TRUE(m.last().text.contains(u"Изменение не сохранено"_s)) << m.last().text.toStdString();
+        EXPECT_GE(cb->findText(u"АО «Прибор»"_s), 0);
+        EXPECT_EQ(tables().kbm_org.recordCount(), 1);
+    }
+    {
         TF_tema d(tables(), m);
         d.show();
         child<QPushButton>(d, "Btn_add")->click();

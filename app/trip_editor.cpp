@@ -525,6 +525,7 @@ void TripEditor::addTrip()
     if (numbering.autoNum && tables_.isShared())
         tables_.takeNumberInNextCommit();
     // The table first: a trip the table refused is neither listed nor numbered.
+    // Refused (told once), the editor keeps what was typed and the counter stays.
     if (!WriteTrip(tables_, messages_, kWriteTripAppend, trip, trip.datn))
         return;
     settings_.num = tables_.takenNumber() > 0 ? int(tables_.takenNumber() + 1) : next;
@@ -551,6 +552,7 @@ void TripEditor::correctTrip()
         return;
     }
     Tkom corrected = correctedTrip(*loaded, v, TopicCode(tables_, v.tema));
+    // Refused (told once), the correction goes on with what was typed.
     if (!WriteTrip(tables_, messages_, kWriteTripUpdate, corrected, oldDatn_))
         return;
     trips_.rewriteRow(loadedItem_, corrected);

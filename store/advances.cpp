@@ -200,8 +200,8 @@ int removeRows(MemTable &t, const QString &fiokr, DayCount datn)
 int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn)
 {
     const int n = removeRows(tables.kbm_avans, fiokr, datn);
-    if (n > 0)
-        tables.MarkTableChanged(TableId::Avans);
+    if (n > 0 && !tables.MarkTableChanged(TableId::Avans))
+        return -1;
     return n;
 }
 
@@ -228,10 +228,9 @@ bool setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const 
     return tables.MarkTableChanged(TableId::Avans);
 }
 
-void moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn)
+bool moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn)
 {
-    if (moveTripAdvanceRows(tables, fiokr, oldDatn, newDatn))
-        tables.MarkTableChanged(TableId::Avans);
+    return !moveTripAdvanceRows(tables, fiokr, oldDatn, newDatn) || tables.MarkTableChanged(TableId::Avans);
 }
 
 bool removeTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount datn)

@@ -86,7 +86,7 @@ protected:
         if (!kod.isEmpty())
             t.setString(u"kod", kod);
         ASSERT_TRUE(t.post());
-        w->tables().MarkTableChanged(id);
+        EXPECT_TRUE(w->tables().MarkTableChanged(id));
     }
 
     // The menu backup into `folder`, chosen in the folder dialog.
@@ -273,7 +273,7 @@ TEST_F(BackupCommandsTest, WhatTheMenuCommandsSayOutlivesTheMenu)
 TEST_F(BackupCommandsTest, ANineTableArchiveKeepsTheMoneySide)
 {
     addName(TableId::Punkt, u"Новосибирск"_s);
-    w->tables().SaveChangedTables(settings.srok);
+    EXPECT_TRUE(w->tables().SaveChangedTables(settings.srok).isEmpty());
     QList<CraftFile> nine;
     for (int i = 0; i < kTableCount; ++i)
         nine.append({Tables::fileName(TableId(i)).toUtf8(), readAll(tableFile(TableId(i)))});
@@ -287,11 +287,11 @@ TEST_F(BackupCommandsTest, ANineTableArchiveKeepsTheMoneySide)
     kom.setString(u"fiokr", u"Петров П.П."_s);
     kom.setDateTime(u"datn", toDayCount(QDate(2024, 3, 11)));
     ASSERT_TRUE(kom.post());
-    w->tables().MarkTableChanged(TableId::Kom);
+    EXPECT_TRUE(w->tables().MarkTableChanged(TableId::Kom));
     Tavans issued;
     issued.sum = Money::fromRubles(5000);
-    setTripAdvances(w->tables(), u"Петров П.П."_s, toDayCount(QDate(2024, 3, 11)), {issued});
-    w->tables().SaveChangedTables(settings.srok);
+    EXPECT_TRUE(setTripAdvances(w->tables(), u"Петров П.П."_s, toDayCount(QDate(2024, 3, 11)), {issued}));
+    EXPECT_TRUE(w->tables().SaveChangedTables(settings.srok).isEmpty());
 
     QString advancesLine, avansNote;
     auto *timer = new QTimer(w.get());

@@ -760,7 +760,7 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     Tavans paid;
     paid.vid = AdvanceKind::Issued;
     paid.sum = Money::fromUnits(25000000);
-    setTripAdvances(ta, trip.fiokr, trip.datn, {paid});
+    EXPECT_TRUE(setTripAdvances(ta, trip.fiokr, trip.datn, {paid}));
     ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Киров"_s}}));
 
     auto *commands = wa.findChild<BackupCommands *>();
@@ -773,7 +773,7 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     ASSERT_EQ(made.size(), 1) << (ma.empty() ? std::string() : ma.last().text.toStdString());
 
     // Changed after the backup, at both copies.
-    setTripAdvances(ta, trip.fiokr, trip.datn, {});
+    EXPECT_TRUE(setTripAdvances(ta, trip.fiokr, trip.datn, {}));
     ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Тверь"_s}}));
     ASSERT_GE(waitFor([&] { return tb.kbm_avans.recordCount() == 0 && tb.kbm_punkt.recordCount() == 2; }), 0);
 
@@ -805,7 +805,7 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     Tavans extra;
     extra.vid = AdvanceKind::PaidOut;
     extra.sum = Money::fromUnits(5000000);
-    setTripAdvances(ta, trip.fiokr, trip.datn, {paid, extra});
+    EXPECT_TRUE(setTripAdvances(ta, trip.fiokr, trip.datn, {paid, extra}));
     ASSERT_GE(waitFor([&] { return tripAdvances(tb, trip.fiokr, trip.datn).size() == 2; }), 0);
     const qsizetype told = mb.count();
     dialog.B_okClick();

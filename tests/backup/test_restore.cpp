@@ -199,18 +199,18 @@ TEST_F(RestoreTest, AnArchiveOfTheNineTablesKeepsTheMoneySide)
     Tavans issued;
     issued.sum = Money::fromRubles(5000);
     data.trip(u"Петров П.П."_s, QDate(2024, 4, 2), 2);
-    setTripAdvances(data.tables(), u"Иванов И.И."_s, march, {issued});
-    setTripAdvances(data.tables(), u"Петров П.П."_s, april, {issued, issued});
+    EXPECT_TRUE(setTripAdvances(data.tables(), u"Иванов И.И."_s, march, {issued}));
+    EXPECT_TRUE(setTripAdvances(data.tables(), u"Петров П.П."_s, april, {issued, issued}));
     MemTable &norm = data.tables().kbm_norm;
     norm.append();
     norm.setCurrency(u"sut", Money::fromRubles(1000));
     ASSERT_TRUE(norm.post());
-    data.tables().MarkTableChanged(TableId::Norm);
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Norm));
     MemTable &kalend = data.tables().kbm_kalend;
     kalend.append();
     kalend.setDateTime(u"data", toDayCount(QDate(2024, 5, 10)));
     ASSERT_TRUE(kalend.post());
-    data.tables().MarkTableChanged(TableId::Kalend);
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Kalend));
     data.save();
     std::map<TableId, QByteArray> money;
     for (TableId id : Tables::moneySideTables())
@@ -630,7 +630,7 @@ TEST_F(RestoreTest, TheComparisonCountsEachTripsPaymentsOnce)
     // Петров's trip has a newer payment in the advances table, and no trip anywhere.
     Tavans newer;
     newer.sum = Money::fromRubles(500);
-    setTripAdvances(data.tables(), u"Петров П.П."_s, toDayCount(petrov), {newer});
+    static_cast<void>(setTripAdvances(data.tables(), u"Петров П.П."_s, toDayCount(petrov), {newer}));
     data.save();
     const BackupWrite w =
         writeBackup(data.baseDir(), data.root() + u"copies/"_s, 10, QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
@@ -1503,7 +1503,7 @@ TEST(PrivateFiles, EveryFileTheProgramMakesIsTheOwnersAlone)
             .trip(u"Иванов И.И."_s, QDate::currentDate(), 2);
         Tavans issued;
         issued.sum = Money::fromRubles(1000);
-        setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2019, 3, 1)), {issued});
+        static_cast<void>(setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2019, 3, 1)), {issued}));
         ASSERT_TRUE(data.tables().SaveChangedTables(730).isEmpty());
         EXPECT_EQ(modeOf(data.baseDir()), 0700);
         EXPECT_EQ(modeOf(tripArchiveFolder(data.baseDir())), 0700);
@@ -1540,8 +1540,8 @@ TEST(PrivateFiles, EveryFileTheProgramMakesIsTheOwnersAlone)
         DataFolder data;
         Tavans issued;
         issued.sum = Money::fromRubles(1000);
-        setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2018, 3, 1)), {issued});
-        data.tables().MarkTableChanged(TableId::Kom);
+        static_cast<void>(setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2018, 3, 1)), {issued}));
+        EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Kom));
         ASSERT_TRUE(data.tables().SaveChangedTables(730).isEmpty());
         ASSERT_EQ(advanceArchiveYears(data.baseDir()), QList<int>{2018});
         EXPECT_EQ(modeOf(tripArchiveFolder(data.baseDir())), 0700);

@@ -78,7 +78,7 @@ TEST_F(ExchangeDialogs, FindShowsTripsAndEnterChoosesOne)
 TEST_F(ExchangeDialogs, FindIncludingTheArchiveAndTheArchivedTripsView)
 {
     setFixedNow(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
-    data.tables().MarkTableChanged(TableId::Kom);
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Kom));
     TripRow c(u"Сидоров С.С."_s, QDate(2026, 6, 10), 2);
     c.punktorgp = u"г. Тула"_s;
     data.trip(c);

@@ -257,7 +257,7 @@ TEST_F(EmployeesDialog, ChangeRenamesInPlaceOrSkipsANameAnotherHas)
     EXPECT_EQ(dlg->editMode(), EditMode::None);
 
     // A rename to a short name another employee has: nothing written, and the clerk is told.
-    tables.SaveChangedTables(730);
+    EXPECT_TRUE(tables.SaveChangedTables(730).isEmpty());
     clickLine(u"Сидоров С.С."_s);
     click("btn_kor");
     type(edit("Edit1"), u"Иванов И.И."_s);

@@ -140,7 +140,7 @@ TEST_P(BaseEntry, StartUpAnswersAtOnceAndClosingWritesNothingThere)
         t.kbm_punkt.setString(u"naim", u"Екатеринбург"_s);
         t.kbm_punkt.post();
         for (int i = 0; i < kTableCount; ++i)
-            t.MarkTableChanged(TableId(i));
+            EXPECT_TRUE(t.MarkTableChanged(TableId(i)));
         for (const TableProblem &p : t.SaveChangedTables(730))
             messages << p.message;
         return messages.join(u'\n');

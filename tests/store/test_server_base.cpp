@@ -171,9 +171,9 @@ TEST_F(ServerBaseTest, MovesABaseInAndBackOutWithEveryRow)
     // The money side: two payments of a trip, the two general norms and an exception, two days
     // of the calendar.
     Tables &money = data.tables();
-    setTripAdvances(money, u"Иванов И.И."_s, toDayCount(QDate(2024, 3, 1)),
-                    {payment(AdvanceKind::Issued, 50000000, QDate(2024, 2, 29)),
-                     payment(AdvanceKind::Returned, 1230000, QDate(2024, 3, 6))});
+    EXPECT_TRUE(setTripAdvances(money, u"Иванов И.И."_s, toDayCount(QDate(2024, 3, 1)),
+                                {payment(AdvanceKind::Issued, 50000000, QDate(2024, 2, 29)),
+                                 payment(AdvanceKind::Returned, 1230000, QDate(2024, 3, 6))}));
     putNorm(money, QString(), 0, 7000000);
     putNorm(money, QString(), 1, 25000000);
     putNorm(money, u"г. Тверь"_s, 0, 9000000);
@@ -282,9 +282,9 @@ TEST_F(ServerBaseTest, TheMoneySideIsCommittedFollowedAndCheckedLikeTheTrips)
     ASSERT_TRUE(a.ready() && b.ready());
     Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
     ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn));
-    setTripAdvances(a.tables, t.fiokr, t.datn,
-                    {payment(AdvanceKind::Issued, 30000000, QDate(2025, 4, 4)),
-                     payment(AdvanceKind::PaidOut, 450000, QDate(2025, 4, 11))});
+    EXPECT_TRUE(setTripAdvances(a.tables, t.fiokr, t.datn,
+                                {payment(AdvanceKind::Issued, 30000000, QDate(2025, 4, 4)),
+                                 payment(AdvanceKind::PaidOut, 450000, QDate(2025, 4, 11))}));
     putNorm(a.tables, QString(), 0, 7000000);
     putNorm(a.tables, QString(), 1, 25000000);
     ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Norm));
@@ -339,7 +339,7 @@ TEST_F(ServerBaseTest, TheMoneySideIsCommittedFollowedAndCheckedLikeTheTrips)
     const QString folder = out.file(u"Копия"_s);
     ASSERT_FALSE(exportBaseToFolder(c.base, folder));
     ASSERT_TRUE(QFileInfo::exists(folder + u"/Авансы.dbm"_s));
-    setTripAdvances(a.tables, t.fiokr, t.datn, {});
+    EXPECT_TRUE(setTripAdvances(a.tables, t.fiokr, t.datn, {}));
     ASSERT_TRUE(tripAdvances(a.tables, t.fiokr, t.datn).isEmpty());
     Tables saved(folder);
     for (int i = 0; i < kAllTableCount; ++i)
@@ -367,11 +367,12 @@ TEST_F(ServerBaseTest, RetentionArchivesOldTripsOnTheServerAndTheArchiveTravelsW
     Tkom kept = tripOf(u"Иванов И.И."_s, recent);
     for (Tkom *t : {&old1, &old2, &kept})
         ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, *t, t->datn));
-    setTripAdvances(a.tables, old1.fiokr, old1.datn, {payment(AdvanceKind::Issued, 10000000, QDate(2019, 3, 1))});
-    setTripAdvances(a.tables, kept.fiokr, kept.datn, {payment(AdvanceKind::Issued, 20000000, recent)});
-    setTripAdvances(a.tables, old2.fiokr, old2.datn,
-                    {payment(AdvanceKind::Issued, 30000000, QDate(2020, 5, 1)),
-                     payment(AdvanceKind::Returned, 5000000, QDate(2020, 5, 20))});
+    EXPECT_TRUE(
+        setTripAdvances(a.tables, old1.fiokr, old1.datn, {payment(AdvanceKind::Issued, 10000000, QDate(2019, 3, 1))}));
+    EXPECT_TRUE(setTripAdvances(a.tables, kept.fiokr, kept.datn, {payment(AdvanceKind::Issued, 20000000, recent)}));
+    EXPECT_TRUE(setTripAdvances(a.tables, old2.fiokr, old2.datn,
+                                {payment(AdvanceKind::Issued, 30000000, QDate(2020, 5, 1)),
+                                 payment(AdvanceKind::Returned, 5000000, QDate(2020, 5, 20))}));
     const Money balanceBefore = previousBalance(a.tables, kept.fiokr, kept.datn);
     ASSERT_EQ(balanceBefore, Money::fromUnits(10000000));
     b.tables.applyRemoteChanges();

@@ -28,9 +28,9 @@ class ExchangeCommands : public QObject
     Q_OBJECT
 public:
     // DTP3 and LV2: the list date and the trip list, where a found trip is shown; list: the
-    // same trip list in trips (its export, titled by the days it shows); pickLists: what shows the reference books, which
-    // follows an import when its dialog has closed. The host's register previews get their
-    // "Excel" save of `registers`; a found trip of the archive prints through `documents`.
+    // same trip list in trips (its export, titled by the days it shows); pickLists: what shows the reference books,
+    // which follows an import when its dialog has closed. The host's register previews get their "Excel" save of
+    // `registers`; a found trip of the archive prints through `documents`.
     ExchangeCommands(CommandSet &commands, Tables &tables, Messages &messages, QDateEdit *DTP3, TripList *LV2,
                      TripListView &list, PickLists &pickLists, TF_fr &host, const Registers &registers,
                      TripDocuments &documents, QWidget *owner);

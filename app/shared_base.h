@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QTimer>
 
-
 class QSocketNotifier;
 
 namespace trv {

@@ -8,7 +8,6 @@
 
 #include <QWidget>
 
-
 class QComboBox;
 class QDateEdit;
 class QLineEdit;

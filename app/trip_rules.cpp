@@ -175,15 +175,15 @@ QString tripListRangeText(const DayRange &range)
 
 QString emptyTripListHint(TripListPeriod period, const DayRange &range)
 {
-    const QString find = u"Найти командировку по сотруднику, месту или номеру: «Командировки» → «Найти командировки...» (Ctrl+F)."_s;
+    const QString find =
+        u"Найти командировку по сотруднику, месту или номеру: «Командировки» → «Найти командировки...» (Ctrl+F)."_s;
     if (period == TripListPeriod::Day)
         return u"Командировок, начинающихся %1, нет.\n\nДругой день выберите в поле даты на панели инструментов, "
-               u"неделю, месяц или иной период — в поле «Командировки» над списком. "_s
-                   .arg(shortDate(range.from)) +
+               u"неделю, месяц или иной период — в поле «Командировки» над списком. "_s.arg(shortDate(range.from)) +
                find;
     return u"Командировок, начинающихся с %1 по %2, нет.\n\nДругой период выберите в поле «Командировки» над "
-           u"списком; один день — «на дату» там же и дата на панели инструментов. "_s
-               .arg(shortDate(range.from), shortDate(range.to)) +
+           u"списком; один день — «на дату» там же и дата на панели инструментов. "_s.arg(shortDate(range.from),
+                                                                                          shortDate(range.to)) +
            find;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // How the clerk left the main window: its place and size, the two splitters, the trip list's
-// column widths and which trips it shows (the choice above it, with a typed period), kept in trv.ini in a section of their own ("Window") beside "Param".
-// Anything else in the file stays as it is; a hand-edited value that does not read is ignored
-// and the window opens as on a first start.
+// column widths and which trips it shows (the choice above it, with a typed period), kept in trv.ini in a section of
+// their own ("Window") beside "Param". Anything else in the file stays as it is; a hand-edited value that does not read
+// is ignored and the window opens as on a first start.
 #include "platform/atomic_file.h"
 #include "platform/ini.h"
 

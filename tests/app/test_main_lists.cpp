@@ -187,8 +187,8 @@ TEST_F(MainLists, AnEmptyBaseSaysWhereToBeginInsideTheLists)
     // A period without trips says which period.
     auto *choice = control<QComboBox>("CB_period");
     choice->setCurrentIndex(int(TripListPeriod::Week));
-    EXPECT_TRUE(trips()->emptyHint().startsWith(
-        u"Командировок, начинающихся с %1 по %2, нет."_s.arg(shortDate(QDate(2024, 3, 11)), shortDate(QDate(2024, 3, 17)))))
+    EXPECT_TRUE(trips()->emptyHint().startsWith(u"Командировок, начинающихся с %1 по %2, нет."_s.arg(
+        shortDate(QDate(2024, 3, 11)), shortDate(QDate(2024, 3, 17)))))
         << trips()->emptyHint().toStdString();
     EXPECT_TRUE(trips()->emptyHint().contains(u"«на дату»"_s));
 }
@@ -220,7 +220,7 @@ protected:
             QDate start;
             qint64 sum;
         } rows[] = {
-            {u"Андреев А.А.", QDate(2024, 3, 11), 300},  {u"Борисов Б.Б.", kTomorrow, 50},
+            {u"Андреев А.А.", QDate(2024, 3, 11), 300},   {u"Борисов Б.Б.", kTomorrow, 50},
             {u"Васильев В.В.", QDate(2024, 3, 25), 1000}, {u"Григорьев Г.Г.", QDate(2024, 2, 20), 0},
             {u"Дмитриев Д.Д.", QDate(2024, 4, 2), 0},
         };
@@ -386,6 +386,87 @@ TEST_F(TripPeriods, SortingAndTheCommandsOnSelectedTripsWorkInAPeriod)
     EXPECT_EQ(tripListOf(*w).selectedTrips().size(), 2);
     EXPECT_TRUE(commands.isAvailable(Cmd::print));
     EXPECT_TRUE(commands.isAvailable(Cmd::showp));
+}
+
+// Whoever writes the trips table, the list follows once the event is done, in place: the
+// clerk's sort, selection, current row and correction stay; a walk over the table that is in
+// progress is not moved; a trip the clerk stored outside the shown days keeps its row.
+TEST_F(TripPeriods, TheListFollowsTheTripsTableInPlace)
+{
+    open();
+    choice()->setCurrentIndex(int(TripListPeriod::Month));
+    clickHead(TripList::ColSum);
+    clickHead(TripList::ColSum); // the largest sum first
+    ASSERT_EQ(names(), (QStringList{u"Васильев В.В."_s, u"Андреев А.А."_s, u"Борисов Б.Б."_s}));
+    QTreeWidgetItem *andreev = row(u"Андреев А.А."_s);
+    trips()->selectOnly(andreev);
+    w->commands().action(Cmd::kor)->trigger();
+    TripEditor *editor = w->findChild<TripEditor *>();
+    ASSERT_TRUE(editor->isCorrecting());
+    control<QLineEdit>("Edit_pr")->setText(u"г. Вятка"_s);
+
+    // Written as another writer would (an import, a restore, another clerk): a new trip in the
+    // month, a trip deleted, a sum changed.
+    Tables &tables = w->tables();
+    Tkom added = TripFromRow([&]() -> MemTable & {
+        FindTrip(tables, u"Васильев В.В."_s, toDayCount(QDate(2024, 3, 25)));
+        return tables.kbm_kom;
+    }());
+    added.fiokr = u"Егоров Е.Е."_s;
+    added.datn = toDayCount(QDate(2024, 3, 20));
+    added.datk = added.datn + 1;
+    added.sum = Money::fromRubles(500);
+    ASSERT_TRUE(WriteTrip(tables, messages, kWriteTripAppend, added, added.datn));
+    ASSERT_GE(FindTrip(tables, u"Васильев В.В."_s, toDayCount(QDate(2024, 3, 25))), 0);
+    tables.kbm_kom.remove();
+    ASSERT_TRUE(tables.MarkTableChanged(TableId::Kom));
+    ASSERT_GE(FindTrip(tables, u"Борисов Б.Б."_s, toDayCount(kTomorrow)), 0);
+    Tkom borisov = TripFromRow(tables.kbm_kom);
+    borisov.sum = Money::fromRubles(2000);
+    ASSERT_TRUE(WriteTrip(tables, messages, kWriteTripUpdate, borisov, borisov.datn));
+    // A command walking the table meanwhile, in another order, at its third row.
+    MemTable &t = tables.kbm_kom;
+    ASSERT_TRUE(t.setIndexName(QString()));
+    ASSERT_TRUE(t.setRecNo(3));
+    const QVariantList walkedRow = {t.value(0), t.value(1)};
+    EXPECT_EQ(names(), (QStringList{u"Васильев В.В."_s, u"Андреев А.А."_s, u"Борисов Б.Б."_s}))
+        << "not in the middle of the event that wrote";
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(), (QStringList{u"Борисов Б.Б."_s, u"Егоров Е.Е."_s, u"Андреев А.А."_s}));
+    EXPECT_EQ(trips()->sortedBy(), int(TripList::ColSum));
+    EXPECT_EQ(row(u"Андреев А.А."_s), andreev);
+    EXPECT_EQ(trips()->selectedRows(), QList<QTreeWidgetItem *>{andreev});
+    EXPECT_EQ(trips()->currentItem(), andreev);
+    EXPECT_TRUE(editor->isCorrecting());
+    EXPECT_EQ(control<QLineEdit>("Edit_pr")->text(), u"г. Вятка"_s);
+    EXPECT_EQ(t.indexName(), QString());
+    EXPECT_EQ(t.recNo(), 3);
+    EXPECT_EQ((QVariantList{t.value(0), t.value(1)}), walkedRow);
+    EXPECT_EQ(row(u"Борисов Б.Б."_s)->text(TripList::ColSum), formatMoney(Money::fromRubles(2000), u"###0.00"));
+
+    // The correction goes on with the same trip.
+    control<QToolButton>("SpeedButton17")->click();
+    EXPECT_FALSE(editor->isCorrecting()) << (messages.empty() ? std::string() : messages.last().text.toStdString());
+    ASSERT_GE(FindTrip(tables, u"Андреев А.А."_s, toDayCount(QDate(2024, 3, 11))), 0);
+    EXPECT_EQ(TripFromRow(tables.kbm_kom).punktorgp.str(), u"г. Вятка"_s);
+
+    // A trip stored for May: its row is appended, and stays once the list follows the store.
+    EmployeeList *LV1 = employees();
+    LV1->selectQuietly(u"Григорьев Г.Г."_s);
+    editor->employeeChosen(u"Григорьев Г.Г."_s);
+    control<QDateEdit>("DTP1")->setDate(QDate(2024, 5, 6));
+    control<QComboBox>("CB3")->setEditText(u"Наладка"_s);
+    control<QComboBox>("CB4")->setEditText(u"Ремонт"_s);
+    control<QLineEdit>("Edit_kom")->setText(u"г. Киров"_s);
+    control<QToolButton>("SpeedButton17")->click();
+    ASSERT_GE(FindTrip(tables, u"Григорьев Г.Г."_s, toDayCount(QDate(2024, 5, 6))), 0)
+        << (messages.empty() ? std::string() : messages.last().text.toStdString());
+    ASSERT_EQ(names().size(), 4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names().size(), 4);
+    ASSERT_NE(trips()->findRow(u"Григорьев Г.Г."_s, toDayCount(QDate(2024, 5, 6))), nullptr);
+    EXPECT_EQ(trips()->selectedTrips().value(0).fiokr.str(), u"Григорьев Г.Г."_s);
 }
 
 // Typing in a pick-list finds an entry by any part of it, the space included; Down goes on to

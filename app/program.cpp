@@ -135,7 +135,6 @@ void Program::createSettingsDialog()
         return server_->writeShared(SharedSettings{v.num, v.srok, v.pname, v.dolgn, v.fio});
     });
     shared_ = new SharedBase(*server_, main_->tables(), messages_, this);
-    shared_->setRefresh([this](const QList<TableId> &changed) { main_->refreshTables(changed); });
 }
 
 bool Program::connectSharedBase()

@@ -49,15 +49,13 @@ void SharedBase::poll()
     if (!any)
         return;
     std::optional<QString> problem;
-    const QList<TableId> changed = tables_.applyRemoteChanges(&problem);
+    tables_.applyRemoteChanges(&problem);
     if (server_.lostConnection()) {
         lost(problem.value_or(server_.connection().error()));
         return;
     }
     if (problem)
         messages_.error(*problem);
-    if (!changed.isEmpty() && refresh_)
-        refresh_(changed);
 }
 
 void SharedBase::lost(const QString &why, bool tell)
@@ -85,16 +83,8 @@ void SharedBase::tryReconnect()
     const std::optional<QString> problem = tables_.loadFromServer();
     watchSocket();
     Q_EMIT connectionChanged(true);
-    if (problem) {
+    if (problem)
         messages_.error(*problem);
-        return;
-    }
-    if (refresh_) {
-        QList<TableId> all;
-        for (int i = 0; i < kTableCount; ++i)
-            all << TableId(i);
-        refresh_(all);
-    }
 }
 
 void SharedBase::commitRefused(TableId, const QString &message, bool lostServer)
@@ -103,18 +93,12 @@ void SharedBase::commitRefused(TableId, const QString &message, bool lostServer)
     if (lostServer) {
         // The refused command's message has told the outage; it is not told twice.
         lost(message, false);
-        if (refresh_ && !tables_.lastUndone().isEmpty())
-            refresh_(tables_.lastUndone());
         return;
     }
-    // The refused change is put back; the other copy's change that caused it is read now.
-    QList<TableId> changed = tables_.lastUndone();
+    // The refused change is put back (announced with it); the other copy's change that caused
+    // it is read now.
     std::optional<QString> problem;
-    for (TableId id : tables_.applyRemoteChanges(&problem))
-        if (!changed.contains(id))
-            changed << id;
-    if (refresh_ && !changed.isEmpty())
-        refresh_(changed);
+    tables_.applyRemoteChanges(&problem);
 }
 
 } // namespace trv

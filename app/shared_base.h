@@ -1,15 +1,13 @@
 #pragma once
 // The running copy's side of a shared base: it watches the server's connection for the other
 // copies' notifications and applies their changes, tells the user once when the server goes
-// away, reconnects by itself (reading the base again) and refreshes whatever shows a table that
-// changed, or that a refused commit put back.
+// away and reconnects by itself (reading the base again). Whatever shows a table that changed,
+// or that a refused commit put back, follows the tables' announcements.
 #include "store/server_base.h"
 #include "store/tables.h"
 
 #include <QObject>
 #include <QTimer>
-
-#include <functional>
 
 class QSocketNotifier;
 
@@ -23,10 +21,6 @@ class SharedBase : public QObject
 public:
     SharedBase(ServerBase &server, Tables &tables, Messages &messages, QObject *parent = nullptr);
     ~SharedBase() override;
-
-    // Gets the tables whose rows changed; the owner refills what shows them.
-    using Refresh = std::function<void(const QList<TableId> &tables)>;
-    void setRefresh(Refresh refresh) { refresh_ = std::move(refresh); }
 
     bool isConnected() const { return connected_; }
     // Reads what the server has sent and applies the other copies' changes now.
@@ -46,7 +40,6 @@ private:
     ServerBase &server_;
     Tables &tables_;
     Messages &messages_;
-    Refresh refresh_;
     QSocketNotifier *notifier_ = nullptr;
     QTimer reconnect_;
     bool connected_ = true;

@@ -604,42 +604,6 @@ QString TripEditor::correctionText() const
     return trip ? u"Корректировка: "_s + tripTitle(*trip) : QString();
 }
 
-void TripEditor::keepCorrectionAcrossRefill(const std::function<void()> &refill)
-{
-    if (!correcting_) {
-        refill();
-        return;
-    }
-    const Tkom *loaded = trips_.tripOf(loadedItem_);
-    const QString fiokr = loaded ? loaded->fiokr.str() : QString();
-    // The selected trips stay selected (by their key), so that saving acts on what was chosen.
-    QList<std::pair<QString, DayCount>> selected;
-    for (QTreeWidgetItem *row : trips_.selectedItems())
-        if (const Tkom *t = trips_.tripOf(row))
-            selected.append({t->fiokr.str(), t->datn});
-    loadedItem_ = nullptr;
-    refill();
-    QTreeWidgetItem *found = nullptr;
-    for (int i = 0; i < trips_.topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = trips_.topLevelItem(i);
-        const Tkom *t = trips_.tripOf(row);
-        if (!t)
-            continue;
-        if (selected.contains(std::pair<QString, DayCount>{t->fiokr.str(), t->datn}))
-            row->setSelected(true);
-        if (t->fiokr == fiokr && t->datn == oldDatn_)
-            found = row;
-    }
-    if (!found) {
-        endCorrection();
-        return;
-    }
-    // The refill ended the correction (the list's refilled()); it goes on with the same trip in
-    // its new row.
-    loadedItem_ = found;
-    setCorrecting(true);
-}
-
 void TripEditor::rowDeleted(QTreeWidgetItem *row)
 {
     if (correcting_ && row == loadedItem_)

@@ -192,9 +192,7 @@ TEST_F(PickListsTest, RestoreIsFollowedByEveryList)
     QWidget owner;
     CommandSet commands(&owner);
     Settings settings;
-    int tripListRefills = 0;
-    BackupCommands backup(
-        commands, data.tables(), messages, settings, [&](bool) { ++tripListRefills; }, &owner);
+    BackupCommands backup(commands, data.tables(), messages, settings, &owner);
     backup.chooseFolder = [&] { return folder; };
     backup.N_copyClick();
     const QStringList archives = QDir(folder).entryList({u"K20*.cab"_s}, QDir::Files);
@@ -219,7 +217,6 @@ TEST_F(PickListsTest, RestoreIsFollowedByEveryList)
     EXPECT_EQ(messages.count(), 1) << "only the question";
     EXPECT_EQ(shown(), (QList<QStringList>{kPunkt, kOrg, kCel, kTema, kSotr}));
     EXPECT_EQ(typed(), QStringList(4, QString()));
-    EXPECT_EQ(tripListRefills, 1);
 }
 
 } // namespace

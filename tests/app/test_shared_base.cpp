@@ -9,6 +9,8 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/trip_editor.h"
+#include "app/trip_list.h"
+#include "app/trip_rules.h"
 #include "backup/check_dialogs.h"
 #include "exchange/find_dialog.h"
 #include "expenses/advance_dialogs.h"
@@ -305,6 +307,71 @@ QStringList lines(QTreeWidget *list, int column = 0)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         out << list->topLevelItem(i)->text(column);
     return out;
+}
+
+// Another clerk's trips reach this copy's list through the tables' announcement, in the period
+// the list shows and in place: the row being corrected stays loaded with what is typed, the
+// selection stays; when the other clerk deletes that trip, its row goes and the correction
+// ends, the typed values kept.
+TEST_F(SharedBaseTest, AnotherClerksTripsReachTheListInPlaceWithACorrectionKept)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    TF_main &wa = a.mainWindow();
+    TF_main &wb = b.mainWindow();
+    const QDate day = controls(wa).DTP3->date();
+    ASSERT_TRUE(writeRow(wa.tables(), TableId::Sotr,
+                         {{"fiokr", u"Иванов И.И."_s},
+                          {"fio", u"Иванов Иван Иванович"_s},
+                          {"tabn", u"17"_s},
+                          {"dolgn", u"Инженер"_s},
+                          {"otdel", u"ОГТ"_s}}));
+    Tkom mine = kirovTrip(day);
+    ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, mine, mine.datn));
+    TripList *list = controls(wb).LV2;
+    ASSERT_GE(waitFor([&] { return list->topLevelItemCount() == 1; }), 0) << "a trip of the day shown";
+
+    // B shows the week and corrects its trip.
+    b.mainWindow().findChild<QComboBox *>(u"CB_period"_s)->setCurrentIndex(int(TripListPeriod::Week));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidgetItem *corrected = list->topLevelItem(0);
+    list->selectOnly(corrected);
+    wb.commands().action(Cmd::kor)->trigger();
+    ASSERT_TRUE(editorOf(wb).isCorrecting());
+    controls(wb).CB3->setEditText(u"Монтаж"_s);
+
+    // A adds a trip two days later in the same week, and one of the next month.
+    Tkom other = kirovTrip(day.addDays(1));
+    other.fiokr = u"Петров П.П."_s;
+    ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, other, other.datn));
+    Tkom later = kirovTrip(day.addDays(40));
+    ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, later, later.datn));
+    ASSERT_GE(waitFor([&] { return list->topLevelItemCount() == 2; }), 0);
+    QTest::qWait(100); // the later trip has arrived too, and is not shown
+    EXPECT_EQ(lines(list), (QStringList{u"Иванов И.И."_s, u"Петров П.П."_s}));
+    EXPECT_EQ(list->topLevelItem(0), corrected) << "the row stays, it is not made anew";
+    EXPECT_TRUE(editorOf(wb).isCorrecting());
+    EXPECT_EQ(controls(wb).CB3->currentText(), u"Монтаж"_s);
+    ASSERT_EQ(tripListOf(wb).selectedTrips().size(), 1);
+    EXPECT_EQ(tripListOf(wb).selectedTrips().first().fiokr.str(), u"Иванов И.И."_s);
+
+    // A deletes the trip B corrects.
+    QTreeWidgetItem *atA = controls(wa).LV2->findRow(mine.fiokr.str(), mine.datn);
+    ASSERT_NE(atA, nullptr);
+    controls(wa).LV2->selectOnly(atA);
+    ma.answer(true);
+    wa.commands().action(Cmd::del)->trigger();
+    ASSERT_GE(waitFor([&] { return list->topLevelItemCount() == 1; }), 0);
+    EXPECT_EQ(lines(list), QStringList{u"Петров П.П."_s});
+    EXPECT_FALSE(editorOf(wb).isCorrecting());
+    EXPECT_EQ(controls(wb).CB3->currentText(), u"Монтаж"_s);
+    EXPECT_TRUE(mb.empty()) << mb.last().text.toStdString();
+    wa.close();
+    wb.close();
 }
 
 TEST_F(SharedBaseTest, OpenReferenceDialogsFollowTheOtherClerkAndKeepWhatIsTyped)

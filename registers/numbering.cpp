@@ -15,6 +15,9 @@ using namespace Qt::StringLiterals;
 namespace trv {
 namespace {
 
+constexpr DayCount kMaxTripDays = 256;      // a trip lasts at most 255 days
+constexpr DayCount kCertificateAhead = 366; // a certificate is dated at most a year before its trip
+
 // One trip as the check sees it: its number, dates and where it is kept. The name is read only
 // for the trips the check lists (`name` below), from the table when `liveRow` is set.
 struct Entry
@@ -294,13 +297,15 @@ NumberingCheck checkNumbering(Tables &tables, int year, int start)
     const QString keep = kom.indexName();
     const int oldRec = kom.recNo();
     // The trips of the year and of the years next to it (the numbering runs on across years),
-    // reached through the start-date order; a trip belongs to the year of its certificate date,
-    // which lies before its start, so the walk takes in a year more on each side. Only the
-    // number and the dates are read; the name only of the trips the check lists.
+    // reached through the start-date order. A trip belongs to the year of its certificate date,
+    // given up to a year before its start or during the trip: the walk takes in that much more
+    // on each side. Only the number and the dates are read; the name only of the trips the
+    // check lists.
     const bool open = kom.isOpen() && kom.setIndexName(u"first"_s);
     if (open) {
         const int nomk = kom.fieldIndex(u"nomk"), datn = kom.fieldIndex(u"datn"), datKom = kom.fieldIndex(u"dat_kom");
-        const DayCount from = toDayCount(QDate(year - 2, 1, 1)), to = toDayCount(QDate(year + 3, 1, 1));
+        const DayCount from = toDayCount(QDate(year - 1, 1, 1)) - kMaxTripDays,
+                       to = toDayCount(QDate(year + 2, 1, 1)) + kCertificateAhead;
         const DayCount earliest = earliestCertificateDate();
         for (kom.findNearest({QVariant(from)}); !kom.eof(); kom.next()) {
             Entry e;

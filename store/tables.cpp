@@ -501,7 +501,8 @@ std::optional<QString> Tables::checkTableFile(TableId id, const QString &path, c
     // Named as at load, so that a file of another table of the same shape is refused here too.
     const Tables names{QString()};
     MemTable t(names.table(id).componentName());
-    const LoadResult r = t.loadFromFile(path, shownName);
+    // Streamed through a small window: the check holds no table in memory.
+    const LoadResult r = t.checkFile(path, shownName);
     if (!r) {
         for (int other = 0; other < kTableCount; ++other)
             if (!r.otherTable.isEmpty() && names.table(TableId(other)).componentName() == r.otherTable)

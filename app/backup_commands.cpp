@@ -156,9 +156,10 @@ void BackupCommands::N_backupClick()
         QString what = countText(r.restored.size(), u"таблица"_s, u"таблицы"_s, u"таблиц"_s);
         if (r.restored.size() < kAllTableCount)
             what += u" из %1 (остальные оставлены как есть)"_s.arg(kAllTableCount);
-        if (!r.restoredArchiveYears.isEmpty())
-            what += u", "_s +
-                    countText(r.restoredArchiveYears.size(), u"файл архива"_s, u"файла архива"_s, u"файлов архива"_s);
+        // The archive's files: the trips' years and their payments' years.
+        const qsizetype archived = r.restoredArchiveYears.size() + r.restoredAdvanceArchiveYears.size();
+        if (archived > 0)
+            what += u", "_s + countText(archived, u"файл архива"_s, u"файла архива"_s, u"файлов архива"_s);
         say(u"Восстановлено из %1: %2"_s.arg(QFileInfo(archive).fileName(), what));
     }
 }

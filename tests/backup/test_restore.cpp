@@ -752,6 +752,14 @@ TEST_F(RestoreTest, TheComparisonCountsWhatTheRestoreChanges)
     t.kbm_sotr.append();
     t.kbm_sotr.setString(u"fiokr", u"Лишний Л.Л."_s);
     ASSERT_TRUE(t.kbm_sotr.post());
+    // The norms book's settings (rows of their own) are named by what they set, not as norms.
+    for (int zagr : {2, 10, 11}) {
+        t.kbm_norm.append();
+        t.kbm_norm.setInteger(u"zagr", zagr);
+        if (zagr == 2)
+            t.kbm_norm.setString(u"punkt", u"2024-01-01"_s);
+        ASSERT_TRUE(t.kbm_norm.post());
+    }
 
     const BackupCheck check = checkBackup(w.archivePath);
     ASSERT_TRUE(check) << qPrintable(check.error);
@@ -780,6 +788,12 @@ TEST_F(RestoreTest, TheComparisonCountsWhatTheRestoreChanges)
     EXPECT_EQ(c.tables[0].removed, 1);
     EXPECT_EQ(c.tables[0].removedNames, QStringList{u"Лишний Л.Л."_s});
     EXPECT_EQ(c.tables[0].added + c.tables[0].changed, 0);
+    const TableChange &norms = c.tables[int(TableId::Norm)];
+    EXPECT_EQ(norms.removed, 3);
+    EXPECT_EQ(norms.removedNames,
+              (QStringList{u"дата начала учета авансов"_s, u"суточные однодневной командировки за границу"_s,
+                           u"день возвращения в Россию по норме по России"_s}))
+        << norms.removedNames.join(u" | "_s).toStdString();
     const QString text = comparisonText(c);
     EXPECT_TRUE(text.contains(u"Сотрудники.dbm: записей сейчас 3, после восстановления 2; исчезнет 1 (Лишний Л.Л.)"_s))
         << qPrintable(text);

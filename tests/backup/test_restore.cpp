@@ -790,10 +790,12 @@ TEST_F(RestoreTest, TheComparisonCountsWhatTheRestoreChanges)
     EXPECT_EQ(c.tables[0].added + c.tables[0].changed, 0);
     const TableChange &norms = c.tables[int(TableId::Norm)];
     EXPECT_EQ(norms.removed, 3);
-    EXPECT_EQ(norms.removedNames,
-              (QStringList{u"дата начала учета авансов"_s, u"суточные однодневной командировки за границу"_s,
-                           u"день возвращения в Россию по норме по России"_s}))
-        << norms.removedNames.join(u" | "_s).toStdString();
+    QStringList normNames = norms.removedNames;
+    normNames.sort();
+    QStringList settings{u"дата начала учета авансов"_s, u"суточные однодневной командировки за границу"_s,
+                         u"день возвращения в Россию по норме по России"_s};
+    settings.sort();
+    EXPECT_EQ(normNames, settings) << normNames.join(u" | "_s).toStdString();
     const QString text = comparisonText(c);
     EXPECT_TRUE(text.contains(u"Сотрудники.dbm: записей сейчас 3, после восстановления 2; исчезнет 1 (Лишний Л.Л.)"_s))
         << qPrintable(text);

@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Close, CloseTest,
                                            CloseCase{"exit_purposes", CloseBy::ExitCommand, TableId::Cel},
                                            CloseCase{"altx_nochange", CloseBy::AltX, std::nullopt},
                                            CloseCase{"altx_organisations", CloseBy::AltX, TableId::Org}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 // A change that could not be written is not thrown away by closing: the user is told, and is
 // asked whether to close anyway; No (also the answer of Escape) keeps the program running with

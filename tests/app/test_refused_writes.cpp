@@ -215,8 +215,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(, RefusedWrites, ::testing::Values(Refusal::ServerStopped, Refusal::DiskFull),
-                         [](const auto &info) {
-                             return std::string(info.param == Refusal::ServerStopped ? "ServerStopped" : "DiskFull");
+                         [](const auto &tc) {
+                             return std::string(tc.param == Refusal::ServerStopped ? "ServerStopped" : "DiskFull");
                          });
 
 TEST_P(RefusedWrites, TheNormsStayTypedInTheOpenDialog)

@@ -370,7 +370,7 @@ const HostileCase kHostile[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Restore, HostileArchive, ::testing::ValuesIn(kHostile),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 // Damage to the program's own MS-ZIP archive: truncations, bit flips, zeroed checksums.
 TEST_F(RestoreTest, DamagedArchivesAreRefused)
@@ -1056,7 +1056,7 @@ TEST_P(HostileJournal, TouchesNothingAndSaysWhatIsSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, HostileJournal, ::testing::ValuesIn(kJournals),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 // A journal the earlier version wrote (no sizes or checksums) when it was cut off among its
 // moves is still played: forward to the end where what is on the disk shows every move, back

@@ -170,7 +170,7 @@ const SettlementCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Settlement, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 } // namespace
 } // namespace trv

@@ -178,8 +178,8 @@ TEST_P(BaseEntry, StartUpAnswersAtOnceAndClosingWritesNothingThere)
         EXPECT_TRUE(baseBefore.count(name)) << "made: " << name.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BaseEntry, ::testing::ValuesIn(kEntries), [](const auto &info) {
-    std::string n = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Kinds, BaseEntry, ::testing::ValuesIn(kEntries), [](const auto &tc) {
+    std::string n = tc.param.name;
     for (char &c : n)
         if (!isalnum(static_cast<unsigned char>(c)))
             c = '_';

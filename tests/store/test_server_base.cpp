@@ -956,27 +956,27 @@ TEST_F(ServerBaseTest, ALocalCopyThatCannotBeTrustedGivesWayToTheFullLoad)
         {"a missing table file",
          [](const QString &folder, const QString &) { QFile::remove(folder + Tables::fileName(TableId::Punkt)); }},
         {"the log cut past the copy's position",
-         [](const QString &, const QString &db) {
+         [](const QString &, const QString &dbName) {
              // What is left after the cut fits the copy's row counts and versions: only the
              // log's reach tells that changes are missing.
-             Clerk other(server->params(db));
+             Clerk other(server->params(dbName));
              ASSERT_TRUE(other.ready());
              Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 3, 24));
              t.cel = u"Монтаж"_s;
              ASSERT_TRUE(WriteTrip(other.tables, other.messages, kWriteTripUpdate, t, t.datn));
-             ASSERT_TRUE(server->admin(db, u"DELETE FROM trv_log WHERE id < (SELECT max(id) FROM trv_log)"_s));
+             ASSERT_TRUE(server->admin(dbName, u"DELETE FROM trv_log WHERE id < (SELECT max(id) FROM trv_log)"_s));
          }},
         {"a restore elsewhere",
-         [](const QString &, const QString &db) {
-             ASSERT_TRUE(server->admin(db, u"INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', '')"_s));
+         [](const QString &, const QString &dbName) {
+             ASSERT_TRUE(server->admin(dbName, u"INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', '')"_s));
          }},
         {"a row changed past the log",
-         [](const QString &, const QString &db) {
-             ASSERT_TRUE(server->admin(db, u"UPDATE org SET naim = 'ООО \"Ромашка\"', rv = rv + 1"_s));
+         [](const QString &, const QString &dbName) {
+             ASSERT_TRUE(server->admin(dbName, u"UPDATE org SET naim = 'ООО \"Ромашка\"', rv = rv + 1"_s));
          }},
         {"a row added past the log",
-         [](const QString &, const QString &db) {
-             ASSERT_TRUE(server->admin(db, u"INSERT INTO org (naim) VALUES ('ООО \"Ромашка\"')"_s));
+         [](const QString &, const QString &dbName) {
+             ASSERT_TRUE(server->admin(dbName, u"INSERT INTO org (naim) VALUES ('ООО \"Ромашка\"')"_s));
          }},
     };
     for (const Case &c : cases) {

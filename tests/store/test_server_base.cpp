@@ -253,7 +253,8 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
         ServerBase base(params(u"clerk"_s));
         const std::optional<QString> e = base.open();
         ASSERT_TRUE(e);
-        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы 4"_s)) << e->toStdString();
+        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы %1"_s.arg(ServerBase::kSchemaVersion)))
+            << e->toStdString();
         EXPECT_TRUE(e->contains(u"CREATE"_s));
     }
     ASSERT_TRUE(server->admin(
@@ -269,7 +270,8 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
     EXPECT_EQ(counts, (QList<qint64>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(server->admin(
         db,
-        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = 4) <> 1 OR to_regclass('kom_arch') IS NULL OR to_regclass('avans_arch') IS NULL THEN RAISE 'twice'; END IF; END $$"_s));
+        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = %1) <> 1 OR to_regclass('kom_arch') IS NULL OR to_regclass('avans_arch') IS NULL THEN RAISE 'twice'; END IF; END $$"_s
+            .arg(ServerBase::kSchemaVersion)));
 }
 
 // The money side on the server: each change is one commit checked against the loaded rows,
@@ -637,7 +639,8 @@ TEST_F(ServerBaseTest, ARoleWithoutWriteRightsIsToldAndNothingChanges)
     Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
     EXPECT_FALSE(WriteTrip(r.tables, r.messages, kWriteTripAppend, t, t.datn));
     ASSERT_EQ(r.failures.size(), 1);
-    EXPECT_TRUE(r.failures[0].contains(u"У пользователя \"reader\" нет права изменять данные"_s))
+    EXPECT_TRUE(r.failures[0].contains(
+        u"У пользователя \"reader\" нет права изменять данные командировки сотрудника Иванов И.И."_s))
         << r.failures[0].toStdString();
     EXPECT_EQ(r.tables.kbm_kom.recordCount(), 0);
     QList<qint64> counts;
@@ -969,13 +972,19 @@ TEST_F(ServerBaseTest, ALocalCopyThatCannotBeTrustedGivesWayToTheFullLoad)
          [](const QString &, const QString &db) {
              ASSERT_TRUE(server->admin(db, u"INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', '')"_s));
          }},
+        // The server's triggers log every change; an administrator who turns them off (as a
+        // restore with its triggers disabled does) changes rows past the log.
         {"a row changed past the log",
          [](const QString &, const QString &db) {
-             ASSERT_TRUE(server->admin(db, u"UPDATE org SET naim = 'ООО \"Ромашка\"', rv = rv + 1"_s));
+             ASSERT_TRUE(server->admin(db,
+                                       u"DO $$ BEGIN PERFORM set_config('session_replication_role', 'replica', true); "
+                                       "UPDATE org SET naim = 'ООО \"Ромашка\"', rv = rv + 1; END $$"_s));
          }},
         {"a row added past the log",
          [](const QString &, const QString &db) {
-             ASSERT_TRUE(server->admin(db, u"INSERT INTO org (naim) VALUES ('ООО \"Ромашка\"')"_s));
+             ASSERT_TRUE(server->admin(db,
+                                       u"DO $$ BEGIN PERFORM set_config('session_replication_role', 'replica', true); "
+                                       "INSERT INTO org (naim) VALUES ('ООО \"Ромашка\"'); END $$"_s));
          }},
     };
     for (const Case &c : cases) {

@@ -938,6 +938,50 @@ TEST_F(ServerBaseTest, AStartFromTheLocalCopyCatchesUpWithWhatOthersDidMeanwhile
     EXPECT_TRUE(reader.fromCache);
 }
 
+// An administrator's UPDATE outside the program (another role, a plain connection) that keeps
+// every row count: the server's triggers log it and raise the row's version, so a running copy
+// follows it and the next start from the local copy catches up with it, as with a clerk's change.
+TEST_F(ServerBaseTest, AnUpdateMadeOutsideTheProgramIsFollowedAndCaughtUp)
+{
+    test::TempDir cache;
+    ASSERT_FALSE(baseWithALocalCopy(params(), cache.path()).isEmpty());
+    Clerk running(params());
+    ASSERT_TRUE(running.ready());
+    ASSERT_TRUE(server->admin(db, u"CREATE ROLE dba LOGIN"_s));
+    ASSERT_TRUE(server->admin(db, u"GRANT SELECT, UPDATE ON kom, org TO dba"_s));
+    PgConnection psql;
+    ASSERT_TRUE(psql.open(params(u"dba"_s)));
+    PgResult changed = psql.exec("UPDATE kom SET cel = 'Приемка оборудования' WHERE datn = $1",
+                                 {ServerBase::toParam(FieldType::DateTime, toDayCount(QDate(2025, 3, 10)))});
+    ASSERT_TRUE(changed) << changed.error().toStdString();
+    ASSERT_EQ(changed.affected(), 1);
+    ASSERT_TRUE(psql.execOk("UPDATE org SET naim = 'АО \"Тверьмаш-2\"'"));
+
+    PgConnection owner;
+    ASSERT_TRUE(owner.open(params()));
+    PgResult log = owner.exec("SELECT by_role, client, op::text, before->>9, after->>9, "
+                              "(SELECT rv FROM kom WHERE cel = 'Приемка оборудования') "
+                              "FROM trv_log WHERE tbl = 1 ORDER BY id DESC LIMIT 1");
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log.rows(), 1);
+    EXPECT_EQ(log.text(0, 0), u"dba"_s);
+    EXPECT_EQ(log.text(0, 1), QString());
+    EXPECT_EQ(log.text(0, 2), u"U"_s);
+    EXPECT_EQ(log.text(0, 4), u"Приемка оборудования"_s);
+    EXPECT_EQ(log.integer(0, 5), 2) << "the row's version is raised";
+
+    EXPECT_EQ(running.tables.applyRemoteChanges(), (QList<TableId>{TableId::Kom, TableId::Org}));
+    ASSERT_GE(FindTrip(running.tables, u"Иванов И.И."_s, toDayCount(QDate(2025, 3, 10))), 0);
+    EXPECT_EQ(TripFromRow(running.tables.kbm_kom).cel.str(), u"Приемка оборудования"_s);
+    expectSameAsFullLoad(running.tables, params());
+
+    CachedClerk next(params(), cache.path());
+    ASSERT_TRUE(next.ready()) << next.loaded.value_or(QString()).toStdString();
+    EXPECT_TRUE(next.fromCache);
+    ASSERT_TRUE(next.tables.kbm_org.findKey({u"АО \"Тверьмаш-2\""_s}));
+    expectSameAsFullLoad(next.tables, params());
+}
+
 TEST_F(ServerBaseTest, ALocalCopyThatCannotBeTrustedGivesWayToTheFullLoad)
 {
     struct Case

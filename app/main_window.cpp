@@ -333,6 +333,21 @@ bool TF_main::restoreLayout(const WindowState &state)
     return !state.geometry.isEmpty() && restoreGeometry(state.geometry);
 }
 
+void TF_main::applyRights(const ServerRights &rights)
+{
+    commands_->withhold(withheldCommands(rights));
+    auto *duty = statusBar()->findChild<QLabel *>(u"Lab_duty"_s);
+    if (!duty) {
+        duty = new QLabel(statusBar());
+        duty->setObjectName(u"Lab_duty"_s);
+        statusBar()->addPermanentWidget(duty);
+    }
+    duty->setText(u"Обязанности: %1"_s.arg(rights.dutyText()));
+    duty->setAccessibleName(duty->text());
+    // A clerk who may not add or correct trips reads them in the list; the editor's fields wait.
+    editor_->setEnabled(rights.tripFields);
+}
+
 void TF_main::say(const QString &text)
 {
     statusText_->setText(text);

@@ -7,6 +7,7 @@
 #include "refbooks/employee.h"
 #include "settings/settings.h"
 #include "settings/window_state.h"
+#include "store/server_base.h"
 #include "store/tables.h"
 
 #include <QDate>
@@ -95,6 +96,9 @@ public:
     // no box to close, and the line stays until the next one, whatever menus are opened and
     // closed meanwhile.
     void say(const QString &text);
+    // A shared base's rights: the status line says the clerk's duty, and the commands and the
+    // trip editor's fields the duty does not allow are disabled.
+    void applyRights(const ServerRights &rights);
     // What the status line says now.
     QString statusText() const;
 

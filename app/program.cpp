@@ -134,6 +134,7 @@ void Program::createSettingsDialog()
     nastr_->setSharedWriter([this](const Settings &v) -> std::optional<QString> {
         return server_->writeShared(SharedSettings{v.num, v.srok, v.pname, v.dolgn, v.fio});
     });
+    main_->applyRights(server_->rights());
     shared_ = new SharedBase(*server_, main_->tables(), messages_, this);
 }
 

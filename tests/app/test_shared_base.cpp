@@ -44,6 +44,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -1117,6 +1118,65 @@ TEST_F(SharedBaseTest, TheServerStoppedMidSessionIsToldOnceAndTheCopyReconnects)
                   15000),
               0);
     w.close();
+}
+
+// The window of each duty on a server set up by `trv --setup-server`: the status line says the
+// duty, and the commands and the trip editor's fields the duty does not allow are disabled.
+TEST_F(SharedBaseTest, EachDutysWindowDisablesWhatItMayNotDo)
+{
+    bool ok = false;
+    const QString setUp =
+        setupServerCommand(u"host=%1 port=%2 dbname=%3 user=trv"_s.arg(server->host(), server->port(), db), ok);
+    ASSERT_TRUE(ok) << setUp.toStdString();
+    struct Case
+    {
+        const char *role;
+        const char *group;
+        const char *duty;
+        bool kadry;
+        bool buh;
+    };
+    const Case cases[] = {
+        {"win_kadry", "trv_kadry", "кадры", true, false},
+        {"win_buh", "trv_buh", "бухгалтерия", false, true},
+        {"win_view", "trv_view", "просмотр", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.role);
+        ASSERT_TRUE(server->admin(
+            db, u"DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN CREATE ROLE %1 LOGIN "
+                "IN ROLE %2; END IF; END $$"_s.arg(QString::fromLatin1(c.role), QString::fromLatin1(c.group))));
+        IniFile ini(root() + u"trv.ini"_s);
+        ini.load();
+        BaseLocation l = readBaseLocation(ini);
+        l.user = QString::fromLatin1(c.role);
+        ASSERT_TRUE(writeBaseLocation(ini, l));
+        MessageRecorder m;
+        Program p(m);
+        ASSERT_TRUE(p.started()) << (m.empty() ? std::string() : m.last().text.toStdString());
+        TF_main &w = p.mainWindow();
+        auto *duty = w.findChild<QLabel *>(u"Lab_duty"_s);
+        ASSERT_TRUE(duty);
+        EXPECT_EQ(duty->text(), u"Обязанности: "_s + QString::fromUtf8(c.duty));
+        CommandSet &cmds = w.commands();
+        for (Cmd id : {Cmd::sotr, Cmd::punkt, Cmd::org, Cmd::cel, Cmd::tema, Cmd::prof, Cmd::otdel, Cmd::importRef})
+            EXPECT_EQ(cmds.isAvailable(id), c.kadry) << commandText(id).menuCaption.toStdString();
+        for (Cmd id : {Cmd::norm, Cmd::kalend})
+            EXPECT_EQ(cmds.isAvailable(id), c.buh) << commandText(id).menuCaption.toStdString();
+        // Reading and printing are every duty's.
+        EXPECT_TRUE(cmds.isAvailable(Cmd::podotch));
+        EXPECT_TRUE(cmds.isAvailable(Cmd::find));
+        // The trip's own fields are the personnel side's.
+        auto *editor = w.findChild<TripEditor *>();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->isEnabled(), c.kadry);
+        EXPECT_EQ(editor->DTP1->isEnabled(), c.kadry);
+        // A selection does not bring a withheld command back.
+        cmds.setAvailable(Cmd::sum, true);
+        cmds.setAvailable(Cmd::kor, true);
+        EXPECT_EQ(cmds.isAvailable(Cmd::sum), c.buh);
+        EXPECT_EQ(cmds.isAvailable(Cmd::kor), c.kadry);
+    }
 }
 
 } // namespace

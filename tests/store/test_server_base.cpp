@@ -253,7 +253,8 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
         ServerBase base(params(u"clerk"_s));
         const std::optional<QString> e = base.open();
         ASSERT_TRUE(e);
-        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы 4"_s)) << e->toStdString();
+        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы %1"_s.arg(ServerBase::kSchemaVersion)))
+            << e->toStdString();
         EXPECT_TRUE(e->contains(u"CREATE"_s));
     }
     ASSERT_TRUE(server->admin(
@@ -269,7 +270,8 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
     EXPECT_EQ(counts, (QList<qint64>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(server->admin(
         db,
-        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = 4) <> 1 OR to_regclass('kom_arch') IS NULL OR to_regclass('avans_arch') IS NULL THEN RAISE 'twice'; END IF; END $$"_s));
+        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = %1) <> 1 OR to_regclass('kom_arch') IS NULL OR to_regclass('avans_arch') IS NULL THEN RAISE 'twice'; END IF; END $$"_s
+            .arg(ServerBase::kSchemaVersion)));
 }
 
 // The money side on the server: each change is one commit checked against the loaded rows,
@@ -638,7 +640,8 @@ TEST_F(ServerBaseTest, ARoleWithoutWriteRightsIsToldAndNothingChanges)
     Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
     EXPECT_FALSE(WriteTrip(r.tables, r.messages, kWriteTripAppend, t, t.datn));
     ASSERT_EQ(r.failures.size(), 1);
-    EXPECT_TRUE(r.failures[0].contains(u"У пользователя \"reader\" нет права изменять данные"_s))
+    EXPECT_TRUE(r.failures[0].contains(
+        u"У пользователя \"reader\" нет права изменять данные командировки сотрудника Иванов И.И."_s))
         << r.failures[0].toStdString();
     EXPECT_EQ(r.tables.kbm_kom.recordCount(), 0);
     QList<qint64> counts;
@@ -936,6 +939,50 @@ TEST_F(ServerBaseTest, AStartFromTheLocalCopyCatchesUpWithWhatOthersDidMeanwhile
     EXPECT_TRUE(reader.fromCache);
 }
 
+// An administrator's UPDATE outside the program (another role, a plain connection) that keeps
+// every row count: the server's triggers log it and raise the row's version, so a running copy
+// follows it and the next start from the local copy catches up with it, as with a clerk's change.
+TEST_F(ServerBaseTest, AnUpdateMadeOutsideTheProgramIsFollowedAndCaughtUp)
+{
+    test::TempDir cache;
+    ASSERT_FALSE(baseWithALocalCopy(params(), cache.path()).isEmpty());
+    Clerk running(params());
+    ASSERT_TRUE(running.ready());
+    ASSERT_TRUE(server->admin(db, u"CREATE ROLE dba LOGIN"_s));
+    ASSERT_TRUE(server->admin(db, u"GRANT SELECT, UPDATE ON kom, org TO dba"_s));
+    PgConnection psql;
+    ASSERT_TRUE(psql.open(params(u"dba"_s)));
+    PgResult changed = psql.exec("UPDATE kom SET cel = 'Приемка оборудования' WHERE datn = $1",
+                                 {ServerBase::toParam(FieldType::DateTime, toDayCount(QDate(2025, 3, 10)))});
+    ASSERT_TRUE(changed) << changed.error().toStdString();
+    ASSERT_EQ(changed.affected(), 1);
+    ASSERT_TRUE(psql.execOk("UPDATE org SET naim = 'АО \"Тверьмаш-2\"'"));
+
+    PgConnection owner;
+    ASSERT_TRUE(owner.open(params()));
+    PgResult log = owner.exec("SELECT by_role, client, op::text, before->>9, after->>9, "
+                              "(SELECT rv FROM kom WHERE cel = 'Приемка оборудования') "
+                              "FROM trv_log WHERE tbl = 1 ORDER BY id DESC LIMIT 1");
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log.rows(), 1);
+    EXPECT_EQ(log.text(0, 0), u"dba"_s);
+    EXPECT_EQ(log.text(0, 1), QString());
+    EXPECT_EQ(log.text(0, 2), u"U"_s);
+    EXPECT_EQ(log.text(0, 4), u"Приемка оборудования"_s);
+    EXPECT_EQ(log.integer(0, 5), 2) << "the row's version is raised";
+
+    EXPECT_EQ(running.tables.applyRemoteChanges(), (QList<TableId>{TableId::Kom, TableId::Org}));
+    ASSERT_GE(FindTrip(running.tables, u"Иванов И.И."_s, toDayCount(QDate(2025, 3, 10))), 0);
+    EXPECT_EQ(TripFromRow(running.tables.kbm_kom).cel.str(), u"Приемка оборудования"_s);
+    expectSameAsFullLoad(running.tables, params());
+
+    CachedClerk next(params(), cache.path());
+    ASSERT_TRUE(next.ready()) << next.loaded.value_or(QString()).toStdString();
+    EXPECT_TRUE(next.fromCache);
+    ASSERT_TRUE(next.tables.kbm_org.findKey({u"АО \"Тверьмаш-2\""_s}));
+    expectSameAsFullLoad(next.tables, params());
+}
+
 TEST_F(ServerBaseTest, ALocalCopyThatCannotBeTrustedGivesWayToTheFullLoad)
 {
     struct Case
@@ -970,13 +1017,19 @@ TEST_F(ServerBaseTest, ALocalCopyThatCannotBeTrustedGivesWayToTheFullLoad)
          [](const QString &, const QString &dbName) {
              ASSERT_TRUE(server->admin(dbName, u"INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', '')"_s));
          }},
+        // The server's triggers log every change; an administrator who turns them off (as a
+        // restore with its triggers disabled does) changes rows past the log.
         {"a row changed past the log",
          [](const QString &, const QString &dbName) {
-             ASSERT_TRUE(server->admin(dbName, u"UPDATE org SET naim = 'ООО \"Ромашка\"', rv = rv + 1"_s));
+             ASSERT_TRUE(server->admin(dbName,
+                                       u"DO $$ BEGIN PERFORM set_config('session_replication_role', 'replica', true); "
+                                       "UPDATE org SET naim = 'ООО \"Ромашка\"', rv = rv + 1; END $$"_s));
          }},
         {"a row added past the log",
          [](const QString &, const QString &dbName) {
-             ASSERT_TRUE(server->admin(dbName, u"INSERT INTO org (naim) VALUES ('ООО \"Ромашка\"')"_s));
+             ASSERT_TRUE(server->admin(dbName,
+                                       u"DO $$ BEGIN PERFORM set_config('session_replication_role', 'replica', true); "
+                                       "INSERT INTO org (naim) VALUES ('ООО \"Ромашка\"'); END $$"_s));
          }},
     };
     for (const Case &c : cases) {

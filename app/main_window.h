@@ -1,5 +1,5 @@
 #pragma once
-// TF_main: the main window over the nine tables. It lays out the employee list, the trip
+// TF_main: the main window over the twelve tables. It lays out the employee list, the trip
 // editor and the trip list, places the commands (commands.h) in its menus and toolbar, and
 // runs the start-up (FormCreate) and the shutdown (FormClose) of the data.
 #include "app/employee_list.h"

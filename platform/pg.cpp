@@ -299,11 +299,6 @@ QList<PgConnection::Notification> PgConnection::takeNotifications()
     return out;
 }
 
-int PgConnection::backendPid() const
-{
-    return conn_ ? PQbackendPID(conn_) : 0;
-}
-
 void PgConnection::appendCopyValue(QByteArray &line, const QVariant &value)
 {
     if (!value.isValid() || value.isNull()) {

@@ -94,7 +94,6 @@ public:
         int pid = 0;
     };
     QList<Notification> takeNotifications();
-    int backendPid() const;
 
     // `name` quoted as an SQL identifier by libpq (PQescapeIdentifier) for this connection.
     QString identifier(const QString &name) const;

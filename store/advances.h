@@ -62,11 +62,6 @@ QList<Tavans> tripAdvances(Tables &tables, const QString &fiokr, DayCount datn);
 // shared base's server away or another clerk's change, the journal's disk full; told through the
 // commit failure handler), and the payments are as they were.
 [[nodiscard]] bool setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments);
-// Deletes the payments of the trip; gives how many went (the table is marked when any did), or
-// -1 when the commit was refused (the payments are as they were).
-[[nodiscard]] int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn);
-// The payments follow a trip whose start date was corrected; false: refused, as above.
-[[nodiscard]] bool moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn);
 // The same two without marking the table: the caller marks it after the trip's own change, so
 // that on a shared base the trip and its payments are one commit. Give whether a row changed.
 bool removeTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount datn);

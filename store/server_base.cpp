@@ -787,15 +787,6 @@ std::optional<QString> ServerBase::rowCounts(QList<qint64> &counts)
     return std::nullopt;
 }
 
-std::optional<QString> ServerBase::checkEmpty(bool &empty)
-{
-    QList<qint64> counts;
-    if (auto e = rowCounts(counts))
-        return e;
-    empty = std::all_of(counts.begin(), counts.end(), [](qint64 n) { return n == 0; });
-    return std::nullopt;
-}
-
 namespace {
 
 // Every row of `t` (the layout of `id`) in COPY's text format.
@@ -1670,13 +1661,6 @@ std::optional<QString> ServerBase::writeShared(const SharedSettings &values)
         conn_.execOk("ROLLBACK");
         return e;
     }
-    return std::nullopt;
-}
-
-std::optional<QString> ServerBase::setCounter(int num)
-{
-    if (!conn_.execOk("UPDATE trv_settings SET value = $1 WHERE key = 'num'", {QString::number(num)}))
-        return failure(u"Счетчик номеров не сохранен на сервере."_s);
     return std::nullopt;
 }
 

@@ -143,8 +143,6 @@ public:
     // fields. `report`: what was done, in Russian; `changed`: whether anything was.
     std::optional<QString> setUp(QStringList &report, bool &changed);
 
-    // Whether the tables hold no row.
-    std::optional<QString> checkEmpty(bool &empty);
     // Copies the tables of `source` (and the archive of old trips in its folder) into the empty database in one
     // transaction, checking the row counts; a database that holds rows is refused. The shared
     // counter becomes `counter`, or the highest certificate number of the moved trips plus one
@@ -209,8 +207,6 @@ public:
 
     std::optional<QString> readShared(SharedSettings &out);
     std::optional<QString> writeShared(const SharedSettings &values);
-    // Sets the counter alone (the settings dialog's start number).
-    std::optional<QString> setCounter(int num);
     // The counter is never at or below a certificate number a trip of the base already has: it
     // is raised past the highest one (a role that may not write leaves it). `num`: the counter
     // now.

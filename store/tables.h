@@ -1,5 +1,6 @@
 #pragma once
-// The nine tables of the program, their files in BaseDir, their change flags, creating,
+// The twelve tables of the program (the nine of trips and reference books, the three of the money
+// side), their files in BaseDir, their change flags, creating,
 // loading (with the conversions of older layouts), saving with the pruning of old trips, and
 // closing.
 #include "platform/daycount.h"

@@ -97,7 +97,8 @@ TEST_F(AdvancesTest, PaymentsAreKeptByTripAndSurviveSaveAndReload)
     EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, d, got));
     EXPECT_FALSE(data.tables().isChanged(TableId::Avans));
 
-    EXPECT_EQ(removeTripAdvances(data.tables(), kIvanov, d), 2);
+    EXPECT_TRUE(removeTripAdvanceRows(data.tables(), kIvanov, d));
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Avans));
     EXPECT_TRUE(tripAdvances(data.tables(), kIvanov, d).isEmpty());
     EXPECT_EQ(tripAdvances(data.tables(), u"Петров П.П."_s, d).size(), 1) << "another trip of the day keeps its own";
 }

@@ -555,7 +555,7 @@ TEST_F(ServerBaseTest, TheCounterGivesEachTripItsOwnNumberInTheInsertsTransactio
     Clerk a(params());
     Clerk b(params());
     ASSERT_TRUE(a.ready() && b.ready());
-    ASSERT_FALSE(a.base.setCounter(41));
+    ASSERT_TRUE(server->admin(db, u"UPDATE trv_settings SET value = '41' WHERE key = 'num'"_s));
     std::set<QString> numbers;
     for (int i = 0; i < 6; ++i) {
         Clerk &who = i % 2 ? b : a;

@@ -484,8 +484,12 @@ TF_main::Unsaved TF_main::saveChangedTables(bool askable)
     if (counterSaver_)
         counterSaver_(askable);
     const QList<TableProblem> problems = tables_->SaveChangedTables(retentionDays());
-    if (const int unsettled = tables_->lastArchivedUnsettled(); unsettled > 0)
+    if (const int unsettled = tables_->lastArchivedUnsettled(); unsettled > 0) {
         say(archivedUnsettledText(unsettled));
+        // The closing save archives; its window is about to go: told where it can be read.
+        if (askable)
+            messages_.information(archivedUnsettledText(unsettled));
+    }
     if (askable) {
         reportProblems(problems);
     } else {

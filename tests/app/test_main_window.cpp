@@ -283,7 +283,14 @@ TEST_F(MainWindowTest, ClosingSaysHowManyUnsettledTripsWentToTheArchive)
         }
         EXPECT_TRUE(w.close());
         EXPECT_EQ(w.statusText(), c.unsettled ? archivedUnsettledText(c.unsettled) : u"прежнее"_s);
-        EXPECT_TRUE(messages.empty());
+        // The window closes with the save: the count is also told in a message the clerk sees.
+        if (c.unsettled) {
+            ASSERT_EQ(messages.count(), 1);
+            EXPECT_EQ(messages.entries()[0].icon, MessageIcon::Information);
+            EXPECT_EQ(messages.entries()[0].text, archivedUnsettledText(c.unsettled));
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
     }
 }
 

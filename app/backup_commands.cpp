@@ -25,11 +25,10 @@ using namespace Qt::StringLiterals;
 namespace trv {
 
 BackupCommands::BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, Settings &settings,
-                               RefillTrips refillTrips, QWidget *owner)
+                               QWidget *owner)
     : QObject(owner)
     , tables_(tables)
     , messages_(messages)
-    , refillTrips_(std::move(refillTrips))
     , owner_(owner)
     , settings_(settings)
 {
@@ -157,9 +156,10 @@ void BackupCommands::N_backupClick()
         QString what = countText(r.restored.size(), u"таблица"_s, u"таблицы"_s, u"таблиц"_s);
         if (r.restored.size() < kAllTableCount)
             what += u" из %1 (остальные оставлены как есть)"_s.arg(kAllTableCount);
-        if (!r.restoredArchiveYears.isEmpty())
-            what += u", "_s +
-                    countText(r.restoredArchiveYears.size(), u"файл архива"_s, u"файла архива"_s, u"файлов архива"_s);
+        // The archive's files: the trips' years and their payments' years.
+        const qsizetype archived = r.restoredArchiveYears.size() + r.restoredAdvanceArchiveYears.size();
+        if (archived > 0)
+            what += u", "_s + countText(archived, u"файл архива"_s, u"файла архива"_s, u"файлов архива"_s);
         say(u"Восстановлено из %1: %2"_s.arg(QFileInfo(archive).fileName(), what));
     }
 }
@@ -199,13 +199,11 @@ QStringList BackupCommands::restoreOnServer(ServerBase &server, const QString &a
             return {*e};
     if (std::optional<QString> e = server.replaceAll(source))
         return {*e};
-    // Reading the base again announces every table; a trip being corrected stays so if it is
-    // still there.
+    // Reading the base again announces every table; the lists follow (a trip being corrected
+    // stays so if it is still there).
     QStringList problems;
     if (std::optional<QString> e = tables_.loadFromServer())
         problems << *e;
-    if (refillTrips_)
-        refillTrips_(true);
     return problems;
 }
 
@@ -215,16 +213,12 @@ QStringList BackupCommands::reloadTables()
                              TableId::Prof, TableId::Punkt, TableId::Sotr, TableId::Tema,
                              TableId::Rash, TableId::Avans, TableId::Norm, TableId::Kalend};
     QStringList problems;
-    {
-        // What shows the tables follows once every table is back, each table announced once.
-        const TableChanges::Batch batch(tables_.changes());
-        tables_.CloseAllTables();
-        for (TableId id : order)
-            if (std::optional<QString> problem = tables_.LoadTable(id))
-                problems.append(*problem);
-    }
-    if (refillTrips_)
-        refillTrips_(false);
+    // What shows the tables follows once every table is back, each table announced once.
+    const TableChanges::Batch batch(tables_.changes());
+    tables_.CloseAllTables();
+    for (TableId id : order)
+        if (std::optional<QString> problem = tables_.LoadTable(id))
+            problems.append(*problem);
     return problems;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The backup and restore commands of the menu "Сервис" (N_copyClick, N_backupClick with the
 // comparison of the archive with the base before it, N_checkcopyClick) and the automatic backup
-// when the program closes. A restore reloads every table; what shows the tables follows their
-// announcements, and the trip list is refilled.
+// when the program closes. A restore reloads every table; what shows the tables, the trip list
+// included, follows their announcements.
 #include "backup/backup_dialogs.h"
 
 #include <QObject>
@@ -26,13 +26,9 @@ class BackupCommands : public QObject
 {
     Q_OBJECT
 public:
-    // Fills the trip list again after a restore; keepCorrection: a trip being corrected stays
-    // so when it is still there (a restore on a shared base), otherwise the correction ends.
-    using RefillTrips = std::function<void(bool keepCorrection)>;
     // settings: the settings in memory; a folder chosen for a backup replaces copy_dir there for
     // the rest of the run. owner: the dialogs' owner.
-    BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, Settings &settings,
-                   RefillTrips refillTrips, QWidget *owner);
+    BackupCommands(CommandSet &commands, Tables &tables, Messages &messages, Settings &settings, QWidget *owner);
 
     // The dialogs, replaceable for tests: the folder choice of a backup and the archive choice of
     // a restore; each gives an empty text when cancelled.
@@ -59,7 +55,6 @@ private:
 
     Tables &tables_;
     Messages &messages_;
-    RefillTrips refillTrips_;
     QWidget *owner_;
     Settings &settings_;
     ArchiveOpenDialog OD_;

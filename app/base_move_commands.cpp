@@ -162,8 +162,8 @@ void BaseMoveCommands::N_toserverClick()
     // its rows, which go on changing on the server only.
     if (sameFolder(folder, defaultBaseDir())) {
         QString renamed;
-        if (const std::optional<QString> e = setAsideMovedFolder(folder, today(), renamed))
-            text += u"\n"_s + *e;
+        if (const std::optional<QString> refused = setAsideMovedFolder(folder, today(), renamed))
+            text += u"\n"_s + *refused;
         else
             text +=
                 u"\nПапка базы данных \"%1\" переименована в \"%2\": при работе с файлами программа не покажет устаревшие данные. Если понадобится работать с файлами снова, выгрузите базу с сервера (\"Сервис\" → \"Выгрузить базу в папку...\")."_s

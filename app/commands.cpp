@@ -377,7 +377,28 @@ void CommandSet::bind(Cmd id, std::function<void()> handler)
 
 void CommandSet::setAvailable(Cmd id, bool enabled)
 {
-    action(id)->setEnabled(enabled);
+    wanted_.insert(int(id), enabled);
+    action(id)->setEnabled(enabled && !withheld_.contains(int(id)));
+}
+
+void CommandSet::withhold(const QList<Cmd> &ids)
+{
+    withheld_.clear();
+    for (Cmd id : ids)
+        withheld_.insert(int(id));
+    for (const CommandText &t : commandTexts())
+        action(t.id)->setEnabled(wanted_.value(int(t.id)) && !withheld_.contains(int(t.id)));
+}
+
+QList<Cmd> withheldCommands(const ServerRights &rights)
+{
+    QList<Cmd> out;
+    if (!rights.kadry())
+        out << Cmd::kor << Cmd::del << Cmd::copy << Cmd::sotr << Cmd::prof << Cmd::otdel << Cmd::punkt << Cmd::org
+            << Cmd::cel << Cmd::tema << Cmd::importRef;
+    if (!rights.buh())
+        out << Cmd::sum << Cmd::avans << Cmd::raschet << Cmd::vydacha << Cmd::norm << Cmd::kalend;
+    return out;
 }
 
 bool CommandSet::isAvailable(Cmd id) const

@@ -2,10 +2,13 @@
 // The main window's commands: one QAction per command, placed in the main menu, the trip
 // list's pop-up menu and the toolbar. The texts of every command are kept in one table here;
 // the subsystems' action handlers (command_handlers.h) own the handlers and enabled states.
+#include "store/server_base.h"
+
 #include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -79,6 +82,11 @@ struct CommandText
 const QList<CommandText> &commandTexts();
 const CommandText &commandText(Cmd id);
 
+// The commands a clerk's rights on a shared base do not allow: the personnel side's (trips,
+// reference books) without its rights, the money side's (reported sum, advances, norms,
+// calendar, advance report) without those.
+QList<Cmd> withheldCommands(const ServerRights &rights);
+
 // One entry of a menu or the toolbar: a command, or a separator.
 struct Slot
 {
@@ -112,6 +120,9 @@ public:
     // Handlers run inside the guard, once one is set: an error ends the command, not the program.
     void setErrorGuard(ErrorGuard *guard) { guard_ = guard; }
     void setAvailable(Cmd id, bool enabled);
+    // Commands the clerk's duty does not allow (a shared base's rights): they stay disabled
+    // whatever setAvailable says.
+    void withhold(const QList<Cmd> &ids);
     bool isAvailable(Cmd id) const;
 
     void fillMenuBar(QMenuBar *bar) const;
@@ -122,6 +133,8 @@ private:
     QHash<int, QAction *> actions_;
     QHash<int, QAction *> popupActions_;
     QHash<int, std::function<void()>> handlers_;
+    QSet<int> withheld_;
+    QHash<int, bool> wanted_;
     ErrorGuard *guard_ = nullptr;
 };
 

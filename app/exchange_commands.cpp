@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/pick_lists.h"
+#include "app/trip_list.h"
 #include "documents/report_host.h"
 #include "documents/trip_documents.h"
 #include "exchange/archived_trip_dialog.h"
@@ -22,7 +23,7 @@ using namespace Qt::StringLiterals;
 namespace trv {
 
 ExchangeCommands::ExchangeCommands(CommandSet &commands, Tables &tables, Messages &messages, QDateEdit *DTP3,
-                                   QTreeWidget *LV2, TripListView &list, PickLists &pickLists, TF_fr &host,
+                                   TripList *LV2, TripListView &list, PickLists &pickLists, TF_fr &host,
                                    const Registers &registers, TripDocuments &documents, QWidget *owner)
     : QObject(owner)
     , tables_(tables)
@@ -56,18 +57,18 @@ ExchangeCommands::ExchangeCommands(CommandSet &commands, Tables &tables, Message
 
 void ExchangeCommands::showTrip(const Tkom &trip)
 {
-    DTP3_->setDate(dateFromDayCount(trip.datn)); // refills the list when the day changes
-    for (int i = 0; i < LV2_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = LV2_->topLevelItem(i);
-        if (item->text(0) == trip.fiokr.str()) {
-            LV2_->clearSelection();
-            LV2_->setCurrentItem(item);
-            item->setSelected(true);
-            LV2_->scrollToItem(item);
-            LV2_->setFocus();
-            return;
-        }
+    QTreeWidgetItem *item = LV2_->findRow(trip.fiokr.str(), trip.datn);
+    if (!item) {
+        if (showDay)
+            showDay(dateFromDayCount(trip.datn));
+        else
+            DTP3_->setDate(dateFromDayCount(trip.datn));
+        item = LV2_->findRow(trip.fiokr.str(), trip.datn);
     }
+    if (!item)
+        return;
+    LV2_->selectOnly(item);
+    LV2_->setFocus();
 }
 
 void ExchangeCommands::showArchivedTrip(const Tkom &trip)
@@ -98,9 +99,11 @@ void ExchangeCommands::N_exportClick()
         messages_.information(u"В списке нет командировок."_s);
         return;
     }
-    const DayCount day = toDayCount(DTP3_->date());
-    exportWithDialog(owner_, messages_, tripListTable(trips, day),
-                     u"Командировки "_s + DTP3_->date().toString(u"dd.MM.yyyy"_s));
+    const DayRange &shown = LV2_->shownRange();
+    QString name = u"Командировки "_s + shown.from.toString(u"dd.MM.yyyy"_s);
+    if (shown.to != shown.from)
+        name += u'-' + shown.to.toString(u"dd.MM.yyyy"_s);
+    exportWithDialog(owner_, messages_, tripListTable(trips, toDayCount(shown.from), toDayCount(shown.to)), name);
 }
 
 void ExchangeCommands::N_importClick()

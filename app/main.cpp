@@ -3,8 +3,10 @@
 #include "app/identity.h"
 #include "app/program.h"
 #include "platform/widgets/message_box.h"
+#include "store/server_base.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -27,6 +29,11 @@ constexpr char kHelp[] = "Использование: trv [ПАРАМЕТР]\n"
                          "Параметры:\n"
                          "  -h, --help     показать эту справку и выйти\n"
                          "  -v, --version  показать версию программы и выйти\n"
+                         "  --setup-server \"СТРОКА\"\n"
+                         "                 подготовить базу данных PostgreSQL для общей работы: таблицы,\n"
+                         "                 групповые роли trv_kadry, trv_buh, trv_view и их права; СТРОКА —\n"
+                         "                 строка подключения libpq роли, которая может создавать роли,\n"
+                         "                 например \"host=сервер dbname=trv user=postgres\"; окно не открывается\n"
                          "\n"
                          "База данных (папка Base/) и настройки (trv.ini) программы, установленной для всех\n"
                          "пользователей (в /usr/bin), хранятся в папке данных пользователя ~/.local/share/trv/;\n"
@@ -66,6 +73,23 @@ int answerCommandLine(int argc, char **argv)
         if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0) {
             std::printf("Трипвед (trv) версия %s\n", TRV_VERSION);
             return 0;
+        }
+        if (std::strcmp(a, "--setup-server") == 0 || std::strncmp(a, "--setup-server=", 15) == 0) {
+            const char *connection = a[14] == '=' ? a + 15 : (i + 1 < argc ? argv[i + 1] : nullptr);
+            if (!connection) {
+                std::fputs("trv: после --setup-server нужна строка подключения, например:\n"
+                           "  trv --setup-server \"host=сервер dbname=trv user=postgres\"\n",
+                           stderr);
+                return 2;
+            }
+            // No window and no display: the text goes to the terminal.
+            QCoreApplication core(argc, argv);
+            bool ok = false;
+            const QByteArray text = trv::setupServerCommand(QString::fromLocal8Bit(connection), ok).toUtf8();
+            std::fputs(text.constData(), ok ? stdout : stderr);
+            if (!text.endsWith('\n'))
+                std::fputc('\n', ok ? stdout : stderr);
+            return ok ? 0 : 1;
         }
         if (isOneOf(a, kToolkitFlags))
             continue;

@@ -24,6 +24,7 @@
 #include "store/trip_archive.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -74,6 +75,8 @@ TF_main::TF_main(Messages &messages, Settings &settings, TF_fr &host, QWidget *p
 TF_main::~TF_main()
 {
     tables_->changes().removeListener(&journalFolder_);
+    // The list, a child widget, outlives the tables.
+    LV2->stopFollowing();
     // The tables are closed by FormClose; a window destroyed without closing (a failed
     // start, a test) leaves the files as they are.
 }
@@ -116,9 +119,9 @@ void TF_main::buildLayout()
         *tables_, MainPickLists{editor_->CB1, editor_->CB2, editor_->CB3, editor_->CB4}, *LV1);
     // The employee list, the editor top to bottom, then the trip list.
     setTabOrder(LV1, editor_->Edit_pr);
-    setTabOrder(editor_->SpeedButton17, LV2);
     connect(LV1, &EmployeeList::chosen, editor_, &TripEditor::employeeChosen);
     connect(LV2, &TripList::refilled, editor_, &TripEditor::endCorrection);
+    connect(LV2, &TripList::rowRemoved, editor_, &TripEditor::rowDeleted);
 
     top->addWidget(left);
     top->addWidget(editor_);
@@ -128,8 +131,23 @@ void TF_main::buildLayout()
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(u"Splitter1"_s);
     splitter_->setChildrenCollapsible(false);
+    // The choice of the trips shown, above the list.
+    auto *lower = new QWidget(this);
+    lower->setObjectName(u"Panel2"_s);
+    auto *lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->setSpacing(2);
+    periodBar_ = new TripPeriodBar(lower);
+    lowerLayout->addWidget(periodBar_);
+    lowerLayout->addWidget(LV2, 1);
+    setTabOrder(editor_->SpeedButton17, periodBar_->CB_period);
+    setTabOrder(periodBar_->CB_period, periodBar_->DTP4);
+    setTabOrder(periodBar_->DTP4, periodBar_->DTP5);
+    setTabOrder(periodBar_->DTP5, LV2);
+    connect(periodBar_, &TripPeriodBar::changed, this, &TF_main::periodChosen);
+
     splitter_->addWidget(top);
-    splitter_->addWidget(LV2);
+    splitter_->addWidget(lower);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     setCentralWidget(splitter_);
@@ -202,8 +220,7 @@ void TF_main::buildCommands()
     });
     blankCommands_ = new BlankCommands(*commands_, host_, this);
     serviceCommands_ = new ServiceCommands(*commands_, this);
-    backupCommands_ = new BackupCommands(
-        *commands_, *tables_, messages_, settings_, [this](bool keepCorrection) { refillTrips(keepCorrection); }, this);
+    backupCommands_ = new BackupCommands(*commands_, *tables_, messages_, settings_, this);
     helpCommands_ = new HelpCommands(*commands_, *help_, this);
     expenseCommands_ = new ExpenseCommands(*commands_, *tables_, messages_, *LV2, host_, this);
     connect(LV2, &TripList::selectionCountChanged, expenseCommands_, &ExpenseCommands::updateEnabled);
@@ -212,6 +229,7 @@ void TF_main::buildCommands()
     exchangeCommands_ = new ExchangeCommands(*commands_, *tables_, messages_, DTP3, LV2, *LV2, *pickLists_, host_,
                                              registerCommands_->registers(), documentCommands_->documents(), this);
     exchangeCommands_->say = [this](const QString &text) { say(text); };
+    exchangeCommands_->showDay = [this](QDate day) { FillTripList(day); };
     backupCommands_->say = [this](const QString &text) { say(text); };
     baseMoveCommands_ = new BaseMoveCommands(*commands_, messages_, this);
     baseMoveCommands_->setBeforeMove([this](const QString &folder) {
@@ -281,7 +299,7 @@ void TF_main::FormCreate()
         }
         tables_->changes().addListener(&journalFolder_);
     }
-    FillTripList(DTP3->date());
+    showChosenTrips();
     connect(DTP3, &QDateEdit::dateChanged, this, &TF_main::DTP3Change);
 }
 
@@ -292,6 +310,9 @@ WindowState TF_main::layoutState() const
     s.splitter = splitter_->saveState();
     s.splitterTop = splitterTop_->saveState();
     s.tripColumns = LV2->columnWidths();
+    s.tripPeriod = tripListPeriodKey(periodBar_->period());
+    s.tripFrom = periodBar_->typedFrom();
+    s.tripTo = periodBar_->typedTo();
     return s;
 }
 
@@ -302,7 +323,29 @@ bool TF_main::restoreLayout(const WindowState &state)
     if (!state.splitterTop.isEmpty())
         splitterTop_->restoreState(state.splitterTop);
     LV2->setColumnWidths(state.tripColumns);
+    // The trips the clerk chose to see; a choice that does not read leaves the day's list.
+    const std::optional<TripListPeriod> period = tripListPeriodFromKey(state.tripPeriod);
+    if (period) {
+        periodBar_->setChoice(*period, state.tripFrom, state.tripTo);
+        if (*period != TripListPeriod::Day || LV2->shownPeriod() != TripListPeriod::Day)
+            showChosenTrips();
+    }
     return !state.geometry.isEmpty() && restoreGeometry(state.geometry);
+}
+
+void TF_main::applyRights(const ServerRights &rights)
+{
+    commands_->withhold(withheldCommands(rights));
+    auto *duty = statusBar()->findChild<QLabel *>(u"Lab_duty"_s);
+    if (!duty) {
+        duty = new QLabel(statusBar());
+        duty->setObjectName(u"Lab_duty"_s);
+        statusBar()->addPermanentWidget(duty);
+    }
+    duty->setText(u"Обязанности: %1"_s.arg(rights.dutyText()));
+    duty->setAccessibleName(duty->text());
+    // A clerk who may not add or correct trips reads them in the list; the editor's fields wait.
+    editor_->setEnabled(rights.tripFields);
 }
 
 void TF_main::say(const QString &text)
@@ -317,27 +360,35 @@ QString TF_main::statusText() const
 
 void TF_main::FillTripList(QDate day)
 {
-    LV2->FillTripList(day);
+    periodBar_->setChoice(TripListPeriod::Day);
+    {
+        const QSignalBlocker quiet(DTP3);
+        DTP3->setDate(day);
+    }
+    showChosenTrips();
 }
 
-void TF_main::refreshTables(const QList<TableId> &changed)
+void TF_main::showChosenTrips()
 {
-    if (changed.contains(TableId::Kom))
-        refillTrips(true);
+    const TripListPeriod period = periodBar_->period();
+    const DayRange range =
+        tripListRange(period, DTP3->date(), trv::today(), periodBar_->typedFrom(), periodBar_->typedTo());
+    LV2->FillTripList(period, range);
+    periodBar_->showRange(range);
 }
 
-void TF_main::refillTrips(bool keepCorrection)
+void TF_main::periodChosen()
 {
-    if (keepCorrection)
-        editor_->keepCorrectionAcrossRefill([this] { FillTripList(DTP3->date()); });
-    else
-        FillTripList(DTP3->date());
+    editor_->endCorrection();
+    showChosenTrips();
 }
 
 void TF_main::DTP3Change()
 {
+    // A day chosen on the toolbar: the list shows that day, whatever period it showed.
     editor_->endCorrection();
-    FillTripList(DTP3->date());
+    periodBar_->setChoice(TripListPeriod::Day);
+    showChosenTrips();
 }
 
 void TF_main::setSettingsDialog(QWidget *dialog)
@@ -433,8 +484,12 @@ TF_main::Unsaved TF_main::saveChangedTables(bool askable)
     if (counterSaver_)
         counterSaver_(askable);
     const QList<TableProblem> problems = tables_->SaveChangedTables(retentionDays());
-    if (const int unsettled = tables_->lastArchivedUnsettled(); unsettled > 0)
+    if (const int unsettled = tables_->lastArchivedUnsettled(); unsettled > 0) {
         say(archivedUnsettledText(unsettled));
+        // The closing save archives; its window is about to go: told where it can be read.
+        if (askable)
+            messages_.information(archivedUnsettledText(unsettled));
+    }
     if (askable) {
         reportProblems(problems);
     } else {

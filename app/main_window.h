@@ -1,5 +1,5 @@
 #pragma once
-// TF_main: the main window over the nine tables. It lays out the employee list, the trip
+// TF_main: the main window over the twelve tables. It lays out the employee list, the trip
 // editor and the trip list, places the commands (commands.h) in its menus and toolbar, and
 // runs the start-up (FormCreate) and the shutdown (FormClose) of the data.
 #include "app/employee_list.h"
@@ -7,6 +7,7 @@
 #include "refbooks/employee.h"
 #include "settings/settings.h"
 #include "settings/window_state.h"
+#include "store/server_base.h"
 #include "store/tables.h"
 
 #include <QDate>
@@ -79,14 +80,13 @@ public:
     void saveChangedNow();
     bool isDataClosed() const { return dataClosed_; }
 
+    // The trip list on the day `day`: the choice above the list goes to "на дату" and the list
+    // date to the day.
     void FillTripList(QDate day);
-    // Shows afresh what the tables' announcements do not reach when these tables changed
-    // elsewhere or were put back: the trip list, keeping a correction whose trip is still there.
-    void refreshTables(const QList<TableId> &changed);
 
-    // The place and size of the window, its splitters and the trip list's column widths; and
-    // putting a remembered state back, which gives whether the window's place was restored
-    // (else it opens maximised).
+    // The place and size of the window, its splitters, the trip list's column widths and which
+    // trips it shows; and putting a remembered state back, which gives whether the window's
+    // place was restored (else it opens maximised).
     WindowState layoutState() const;
     bool restoreLayout(const WindowState &state);
     // The state as the window was closed (nothing before it was closed).
@@ -96,6 +96,9 @@ public:
     // no box to close, and the line stays until the next one, whatever menus are opened and
     // closed meanwhile.
     void say(const QString &text);
+    // A shared base's rights: the status line says the clerk's duty, and the commands and the
+    // trip editor's fields the duty does not allow are disabled.
+    void applyRights(const ServerRights &rights);
     // What the status line says now.
     QString statusText() const;
 
@@ -115,7 +118,9 @@ private:
     void buildCommands();
     // Days a trip is kept: the setting "srok".
     int retentionDays() const { return settings_.srok; }
-    void refillTrips(bool keepCorrection);
+    // Fills the trip list with what the choice above it names (the day of DTP3 or a period).
+    void showChosenTrips();
+    void periodChosen();
     // Saves the changed tables; their problems go to the user when `askable`, else to the error
     // output. Tells what is left changed: any table, and any whose file can be written.
     struct Unsaved
@@ -173,6 +178,7 @@ private:
     // The controls the window itself works with; the editor's own are the editor's.
     EmployeeList *LV1 = nullptr;
     TripList *LV2 = nullptr;
+    TripPeriodBar *periodBar_ = nullptr;
     QDateEdit *DTP3 = nullptr;
     QMenu *PopupMenu1_ = nullptr;
     QSplitter *splitter_ = nullptr;

@@ -136,8 +136,8 @@ void Program::createSettingsDialog()
     nastr_->setSharedWriter([this](const Settings &v) -> std::optional<QString> {
         return server_->writeShared(SharedSettings{v.num, v.srok, v.pname, v.dolgn, v.fio});
     });
+    main_->applyRights(server_->rights());
     shared_ = new SharedBase(*server_, main_->tables(), messages_, this);
-    shared_->setRefresh([this](const QList<TableId> &changed) { main_->refreshTables(changed); });
     // Another clerk's change, a restore or the reading again after the server came back refills
     // the editor's pick-lists: what the clerk typed there stays.
     if (TripEditor *editor = main_->findChild<TripEditor *>())

@@ -71,10 +71,8 @@ void SharedBase::poll()
     std::optional<QString> problem;
     bool gone = false;
     around([&] {
-        const QList<TableId> changed = tables_.applyRemoteChanges(&problem);
+        tables_.applyRemoteChanges(&problem);
         gone = server_.lostConnection();
-        if (!gone && !changed.isEmpty() && refresh_)
-            refresh_(changed);
     });
     if (gone) {
         // The outage is told once, in its own words; the failed read's message would repeat it.
@@ -117,15 +115,7 @@ void SharedBase::tryReconnect()
     connected_ = true;
     // What happened while this copy was away is read whole: the base again, in one snapshot.
     std::optional<QString> problem;
-    around([&] {
-        problem = tables_.loadFromServer();
-        if (!problem && refresh_) {
-            QList<TableId> all;
-            for (int i = 0; i < kTableCount; ++i)
-                all << TableId(i);
-            refresh_(all);
-        }
-    });
+    around([&] { problem = tables_.loadFromServer(); });
     watchSocket();
     Q_EMIT connectionChanged(true);
     if (problem) {
@@ -142,18 +132,12 @@ void SharedBase::commitRefused(TableId, const QString &message, bool lostServer)
     if (lostServer) {
         // The refused command's message has told the outage; it is not told twice.
         lost(false);
-        if (refresh_ && !tables_.lastUndone().isEmpty())
-            refresh_(tables_.lastUndone());
         return;
     }
-    // The refused change is put back; the other copy's change that caused it is read now.
-    QList<TableId> changed = tables_.lastUndone();
+    // The refused change is put back (announced with it); the other copy's change that caused
+    // it is read now.
     std::optional<QString> problem;
-    for (TableId id : tables_.applyRemoteChanges(&problem))
-        if (!changed.contains(id))
-            changed << id;
-    if (refresh_ && !changed.isEmpty())
-        refresh_(changed);
+    tables_.applyRemoteChanges(&problem);
 }
 
 } // namespace trv

@@ -1,16 +1,14 @@
 #pragma once
 // The running copy's side of a shared base: it watches the server's connection for the other
 // copies' notifications and applies their changes, tells the user once when the server goes
-// away, reconnects by itself (reading the base again) and refreshes whatever shows a table that
-// changed, or that a refused commit put back.
+// away and reconnects by itself (reading the base again). Whatever shows a table that changed,
+// or that a refused commit put back, follows the tables' announcements.
 #include "store/server_base.h"
 #include "store/table_changes.h"
 #include "store/tables.h"
 
 #include <QObject>
 #include <QTimer>
-
-#include <functional>
 
 class QSocketNotifier;
 
@@ -25,9 +23,6 @@ public:
     SharedBase(ServerBase &server, Tables &tables, Messages &messages, QObject *parent = nullptr);
     ~SharedBase() override;
 
-    // Gets the tables whose rows changed; the owner refills what shows them.
-    using Refresh = std::function<void(const QList<TableId> &tables)>;
-    void setRefresh(Refresh refresh) { refresh_ = std::move(refresh); }
     // Runs the application of other copies' changes (and the reading again after a restore or a
     // reconnection), so that the owner keeps what is typed in its windows across it.
     using Around = std::function<void(const std::function<void()> &apply)>;
@@ -56,7 +51,6 @@ private:
     ServerBase &server_;
     Tables &tables_;
     Messages &messages_;
-    Refresh refresh_;
     Around around_;
     QSocketNotifier *notifier_ = nullptr;
     QTimer reconnect_;

@@ -84,8 +84,6 @@ void TripListCommands::N_delClick()
         return;
     LV2_.setCurrent(row);
     const Tkom deleted = *trip;
-    editor_.rowDeleted(row);
-    LV2_.removeRow(row);
 
     MemTable &t = tables_.kbm_kom;
     if (t.indexName() != u"first"_s)
@@ -94,9 +92,12 @@ void TripListCommands::N_delClick()
         t.remove();
     // The advance goes with the trip, in the same change.
     const bool advancesGone = removeTripAdvanceRows(tables_, deleted.fiokr, deleted.datn);
-    tables_.MarkTableChanged(TableId::Kom);
-    if (advancesGone)
-        tables_.MarkTableChanged(TableId::Avans);
+    // The table first: a refused commit (told once by the commit failure handler) leaves the
+    // trip in the table and in the list, and the editor as it was.
+    if (!tables_.MarkTableChanged(TableId::Kom) || (advancesGone && !tables_.MarkTableChanged(TableId::Avans)))
+        return;
+    editor_.rowDeleted(row);
+    LV2_.removeRow(row);
 }
 
 void TripListCommands::N_selectallClick()

@@ -526,6 +526,7 @@ void TripEditor::addTrip()
     if (numbering.autoNum && tables_.isShared())
         tables_.takeNumberInNextCommit();
     // The table first: a trip the table refused is neither listed nor numbered.
+    // Refused (told once), the editor keeps what was typed and the counter stays.
     if (!WriteTrip(tables_, messages_, kWriteTripAppend, trip, trip.datn))
         return;
     settings_.num = tables_.takenNumber() > 0 ? int(tables_.takenNumber() + 1) : next;
@@ -552,6 +553,7 @@ void TripEditor::correctTrip()
         return;
     }
     Tkom corrected = correctedTrip(*loaded, v, TopicCode(tables_, v.tema));
+    // Refused (told once), the correction goes on with what was typed.
     if (!WriteTrip(tables_, messages_, kWriteTripUpdate, corrected, oldDatn_))
         return;
     trips_.rewriteRow(loadedItem_, corrected);
@@ -601,42 +603,6 @@ QString TripEditor::correctionText() const
 {
     const Tkom *trip = correcting_ ? trips_.tripOf(loadedItem_) : nullptr;
     return trip ? u"Корректировка: "_s + tripTitle(*trip) : QString();
-}
-
-void TripEditor::keepCorrectionAcrossRefill(const std::function<void()> &refill)
-{
-    if (!correcting_) {
-        refill();
-        return;
-    }
-    const Tkom *loaded = trips_.tripOf(loadedItem_);
-    const QString fiokr = loaded ? loaded->fiokr.str() : QString();
-    // The selected trips stay selected (by their key), so that saving acts on what was chosen.
-    QList<std::pair<QString, DayCount>> selected;
-    for (QTreeWidgetItem *row : trips_.selectedItems())
-        if (const Tkom *t = trips_.tripOf(row))
-            selected.append({t->fiokr.str(), t->datn});
-    loadedItem_ = nullptr;
-    refill();
-    QTreeWidgetItem *found = nullptr;
-    for (int i = 0; i < trips_.topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = trips_.topLevelItem(i);
-        const Tkom *t = trips_.tripOf(row);
-        if (!t)
-            continue;
-        if (selected.contains(std::pair<QString, DayCount>{t->fiokr.str(), t->datn}))
-            row->setSelected(true);
-        if (t->fiokr == fiokr && t->datn == oldDatn_)
-            found = row;
-    }
-    if (!found) {
-        endCorrection();
-        return;
-    }
-    // The refill ended the correction (the list's refilled()); it goes on with the same trip in
-    // its new row.
-    loadedItem_ = found;
-    setCorrecting(true);
 }
 
 void TripEditor::keepTypedAcross(const std::function<void()> &change)

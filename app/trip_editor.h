@@ -8,8 +8,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -46,17 +44,14 @@ Q_SIGNALS:
 
 public:
     void endCorrection();
-    // The trip list is filled again by `refill` (changes from elsewhere). The trip being
-    // corrected is found again by its key among the new rows and the correction goes on with
-    // it; when it is no longer there, the correction ends. The typed values stay either way.
-    void keepCorrectionAcrossRefill(const std::function<void()> &refill);
     // Runs `change` (another clerk's changes applied, the base read again after a restore or a
     // reconnection), keeping what is typed in the editor's pick-lists, which the change refills:
     // nothing the clerk typed and has not stored is taken by someone else's change.
     void keepTypedAcross(const std::function<void()> &change);
     // Loads the trip of `row` for correction (N_korClick, steps 2 to 10).
     void loadForCorrection(QTreeWidgetItem *row);
-    // The row is about to be deleted: a loaded trip in it is no longer corrected.
+    // The row is about to be deleted (by a command, or because its trip is gone from the
+    // table): a loaded trip in it is no longer corrected; the typed values stay.
     void rowDeleted(QTreeWidgetItem *row);
 
     // Shows the employee chosen in the employee list (an empty name: no row selected).

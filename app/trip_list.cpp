@@ -1,13 +1,21 @@
 #include "app/trip_list.h"
 
 #include "app/trip_rules.h"
+#include "platform/clock.h"
 #include "platform/widgets/empty_hint.h"
+#include "platform/widgets/fields.h"
 #include "platform/widgets/grid_lines.h"
 #include "store/tables.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -45,6 +53,70 @@ private:
 
 struct ColumnSpec;
 const ColumnSpec (&columnSpecs())[TripList::ColumnCount];
+
+// A trip's key in the trips table: the start (as stored) and the short name.
+QString tripKey(const QString &fiokr, DayCount datn)
+{
+    return QString::number(datn, 'g', 17) + QChar(u'\x1f') + fiokr;
+}
+
+QString tripKey(const Tkom &trip)
+{
+    return tripKey(trip.fiokr.str(), trip.datn);
+}
+
+// The memory table's cursor as a command walking it left it: put back after the list has read
+// the table, so that following an announcement never moves a walk in progress.
+class CursorKeeper
+{
+public:
+    explicit CursorKeeper(MemTable &t)
+        : t_(t)
+        , index_(t.indexName())
+        , recNo_(t.recNo())
+    {
+    }
+    ~CursorKeeper()
+    {
+        if (t_.indexName() != index_)
+            t_.setIndexName(index_);
+        if (recNo_ > 0) {
+            t_.setRecNo(recNo_);
+        } else if (t_.recordCount() > 0) {
+            t_.setRecNo(t_.recordCount());
+            t_.next();
+        }
+    }
+    CursorKeeper(const CursorKeeper &) = delete;
+    CursorKeeper &operator=(const CursorKeeper &) = delete;
+
+private:
+    MemTable &t_;
+    QString index_;
+    int recNo_;
+};
+
+// Walks the trips starting in `range` in the order of the index "first" (start date, then
+// short name): from the first trip of the first day to the first later one, so that the days
+// cost the same in a base of any size.
+template<class Visit> void walkRange(MemTable &t, const DayRange &range, Visit visit)
+{
+    if (t.indexName() != u"first"_s)
+        t.setIndexName(u"first"_s);
+    const DayCount from = toDayCount(range.from);
+    const DayCount to = toDayCount(range.to);
+    const int datn = t.fieldIndex(u"datn");
+    if (datn < 0 || !t.findNearest({QVariant(from)}))
+        return;
+    for (int steps = t.recordCount(); steps > 0 && !t.eof(); --steps, t.next()) {
+        const DayCount rowDay = wholeDay(t.asDateTime(datn));
+        if (rowDay < from)
+            continue;
+        if (rowDay > to)
+            break;
+        visit();
+    }
+}
 
 // Grid lines, and each column's alignment given once here instead of in every cell. The text
 // is drawn as one elided line: the toolkit's general item text layout (wrapping, rich
@@ -159,10 +231,15 @@ TripList::TripList(Tables &tables, QWidget *parent)
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { Q_EMIT selectionCountChanged(selectedCount()); });
 
     // A click on a column head sorts by it, a second click the other way; each filling shows
-    // the day's trips in the trip order again.
+    // the trips in the trip order again (following the table keeps the clerk's order).
     h->setSectionsClickable(true);
     h->setSortIndicatorShown(false);
     connect(h, &QHeaderView::sectionClicked, this, &TripList::sortByColumn);
+
+    const QDate tomorrow = trv::today().addDays(1);
+    range_ = {tomorrow, tomorrow};
+    tables_.changes().addListener(this);
+    following_ = true;
 }
 
 void TripList::sortByColumn(int column)
@@ -206,11 +283,24 @@ void TripList::resetSorting()
 
 TripList::~TripList()
 {
+    stopFollowing();
     // The rows refer to the records; they go first.
     clear();
 }
 
+void TripList::stopFollowing()
+{
+    if (following_)
+        tables_.changes().removeListener(this);
+    following_ = false;
+}
+
 void TripList::FillTripList(QDate day)
+{
+    FillTripList(TripListPeriod::Day, DayRange{day, day});
+}
+
+void TripList::FillTripList(TripListPeriod period, const DayRange &range)
 {
     const bool hadSelection = selectedCount() > 0;
     {
@@ -221,26 +311,14 @@ void TripList::FillTripList(QDate day)
     records_.clear();
     forgetCurrent();
     resetSorting();
+    period_ = period;
+    range_ = range;
 
-    // The trips come in the order of the index "first" (start date, then short name). The walk
-    // starts at the first trip of the day and stops at the first later one, so a day costs the
-    // same in a base of any size.
     MemTable &t = tables_.kbm_kom;
-    if (t.indexName() != u"first"_s)
-        t.setIndexName(u"first"_s);
-    const DayCount d = toDayCount(day);
-    const int datn = t.fieldIndex(u"datn");
-    if (datn >= 0 && t.findNearest({QVariant(d)})) {
-        for (int steps = t.recordCount(); steps > 0 && !t.eof(); --steps, t.next()) {
-            const DayCount rowDay = wholeDay(t.asDateTime(datn));
-            if (rowDay < d)
-                continue;
-            if (rowDay > d)
-                break;
-            records_.push_back(std::make_unique<Tkom>(TripFromRow(t)));
-            day_.Add(records_.back().get());
-        }
-    }
+    walkRange(t, range, [&] {
+        records_.push_back(std::make_unique<Tkom>(TripFromRow(t)));
+        day_.Add(records_.back().get());
+    });
 
     QList<QTreeWidgetItem *> rows;
     rows.reserve(day_.count());
@@ -255,10 +333,124 @@ void TripList::FillTripList(QDate day)
         Q_EMIT selectionCountChanged(0);
 }
 
+void TripList::tableChanged(TableId id)
+{
+    if (id != TableId::Kom || followDue_)
+        return;
+    // Once the event that announced it is done: a command that writes several rows, or walks
+    // the table while it writes, is never interrupted, and many announcements follow once.
+    followDue_ = true;
+    QTimer::singleShot(0, this, [this] {
+        followDue_ = false;
+        followTable();
+    });
+}
+
+void TripList::followTable()
+{
+    MemTable &t = tables_.kbm_kom;
+    if (!t.isOpen())
+        return;
+    if (t.state() != MemTable::State::Browse) {
+        // A row is being written: the list follows once it is done.
+        if (!followDue_) {
+            followDue_ = true;
+            QTimer::singleShot(20, this, [this] {
+                followDue_ = false;
+                followTable();
+            });
+        }
+        return;
+    }
+    const CursorKeeper keep(t);
+
+    QHash<QString, QTreeWidgetItem *> rows;
+    const int n = topLevelItemCount();
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i)
+        if (const Tkom *trip = tripOf(topLevelItem(i)))
+            rows.insert(tripKey(*trip), topLevelItem(i));
+
+    bool reordered = false;
+    std::vector<Tkom> arrived;
+    walkRange(t, range_, [&] {
+        Tkom trip = TripFromRow(t);
+        const auto found = rows.find(tripKey(trip));
+        if (found == rows.end()) {
+            arrived.push_back(std::move(trip));
+            return;
+        }
+        if (*tripOf(found.value()) != trip) {
+            rewriteRow(found.value(), trip);
+            reordered = true;
+        }
+        rows.erase(found);
+    });
+
+    // The rows left are of trips gone, or outside the shown days: those stay while their trip
+    // is there.
+    QList<QTreeWidgetItem *> gone;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const Tkom &trip = *tripOf(it.value());
+        if (!range_.contains(wholeDay(trip.datn)) && FindTrip(tables_, trip.fiokr.str(), trip.datn) >= 0) {
+            const Tkom now = TripFromRow(t);
+            if (now != trip) {
+                rewriteRow(it.value(), now);
+                reordered = true;
+            }
+        } else {
+            gone.append(it.value());
+        }
+    }
+
+    QTreeWidgetItem *top = gone.isEmpty() && arrived.empty() ? nullptr : itemAt(0, 0);
+    for (QTreeWidgetItem *row : gone) {
+        if (row == top)
+            top = nullptr;
+        Q_EMIT rowRemoved(row);
+        removeRow(row);
+    }
+
+    if (!arrived.empty()) {
+        std::sort(arrived.begin(), arrived.end(), [](const Tkom &a, const Tkom &b) { return compareTrips(a, b) < 0; });
+        if (sortedBy_ >= 0) {
+            QList<QTreeWidgetItem *> items;
+            for (const Tkom &trip : arrived)
+                items.append(newRow(trip));
+            addTopLevelItems(items);
+            reordered = true;
+        } else {
+            // Merged into the trip order of the rows shown: each run of new trips goes before
+            // the first row that comes after it.
+            size_t next = 0;
+            for (int i = 0; i < topLevelItemCount() && next < arrived.size(); ++i) {
+                const Tkom &shown = *tripOf(topLevelItem(i));
+                QList<QTreeWidgetItem *> run;
+                while (next < arrived.size() && compareTrips(arrived[next], shown) < 0)
+                    run.append(newRow(arrived[next++]));
+                if (!run.isEmpty()) {
+                    insertTopLevelItems(i, run);
+                    i += int(run.size());
+                }
+            }
+            QList<QTreeWidgetItem *> rest;
+            while (next < arrived.size())
+                rest.append(newRow(arrived[next++]));
+            addTopLevelItems(rest);
+        }
+    }
+    if (reordered && sortedBy_ >= 0)
+        sortItems(sortedBy_, sortOrder_);
+    if (top)
+        scrollToItem(top, QAbstractItemView::PositionAtTop);
+}
+
 QString TripList::emptyHint() const
 {
-    if (topLevelItemCount() > 0 || tables_.kbm_kom.recordCount() > 0)
+    if (topLevelItemCount() > 0)
         return QString();
+    if (tables_.kbm_kom.recordCount() > 0)
+        return emptyTripListHint(period_, range_);
     return u"Командировок пока нет.\n\nЗаполните справочники «Пункты назначения», «Предприятия и организации», "
            u"«Цели командирования» и «Учетные темы» (меню «Справочники»). Затем выберите сотрудника в списке "
            u"слева, составьте командировку в полях справа и занесите ее кнопкой занесения справа внизу (Ctrl+Enter)."_s;
@@ -279,15 +471,36 @@ void TripList::setRowCells(QTreeWidgetItem *item, const Tkom &trip)
     item->setToolTip(ColPlace, cells[ColPlace]);
 }
 
-QTreeWidgetItem *TripList::addTrip(const Tkom &trip)
+QTreeWidgetItem *TripList::newRow(const Tkom &trip)
 {
     records_.push_back(std::make_unique<Tkom>(trip));
     Tkom *record = records_.back().get();
     day_.Add(record);
     auto *item = new TripItem(record);
     setRowCells(item, *record);
+    return item;
+}
+
+QTreeWidgetItem *TripList::addTrip(const Tkom &trip)
+{
+    if (QTreeWidgetItem *shown = findRow(trip.fiokr.str(), trip.datn)) {
+        rewriteRow(shown, trip);
+        return shown;
+    }
+    QTreeWidgetItem *item = newRow(trip);
     addTopLevelItem(item);
     return item;
+}
+
+QTreeWidgetItem *TripList::findRow(const QString &fiokr, DayCount datn) const
+{
+    const int n = topLevelItemCount();
+    for (int i = 0; i < n; ++i) {
+        const Tkom *t = tripOf(topLevelItem(i));
+        if (t && t->datn == datn && t->fiokr == fiokr)
+            return topLevelItem(i);
+    }
+    return nullptr;
 }
 
 void TripList::selectOnly(QTreeWidgetItem *item)
@@ -402,6 +615,122 @@ void TripList::rewriteCurrent(const Tkom &trip)
         rewriteRow(currentItem_, trip);
     else
         *current_ = trip;
+}
+
+// ---- the choice above the list
+
+TripPeriodBar::TripPeriodBar(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"PeriodBar"_s);
+    auto *caption = new QLabel(u"Командировки:"_s, this);
+    CB_period = new QComboBox(this);
+    CB_period->setObjectName(u"CB_period"_s);
+    CB_period->addItems(tripListPeriodTexts());
+    CB_period->setAccessibleName(u"Какие командировки показывает список"_s);
+    CB_period->setToolTip(u"На дату панели инструментов или за период"_s);
+    caption->setBuddy(CB_period);
+    const QDate now = trv::today();
+    const QDate first(now.year(), now.month(), 1);
+    DTP4 = dateField(u"DTP4"_s, this, first);
+    DTP4->setAccessibleName(u"Начало периода списка"_s);
+    DTP5 = dateField(u"DTP5"_s, this, first.addDays(now.daysInMonth() - 1));
+    DTP5->setAccessibleName(u"Конец периода списка"_s);
+    auto *from = new QLabel(u"с"_s, this);
+    from->setObjectName(u"Lab_from"_s);
+    from->setBuddy(DTP4);
+    auto *to = new QLabel(u"по"_s, this);
+    to->setObjectName(u"Lab_to"_s);
+    to->setBuddy(DTP5);
+    Lab_period = new QLabel(this);
+    Lab_period->setObjectName(u"Lab_period"_s);
+    Lab_period->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 0);
+    layout->addWidget(caption);
+    layout->addWidget(CB_period);
+    layout->addWidget(from);
+    layout->addWidget(DTP4);
+    layout->addWidget(to);
+    layout->addWidget(DTP5);
+    layout->addWidget(Lab_period, 1);
+    updateTypedFields();
+
+    connect(CB_period, &QComboBox::currentIndexChanged, this, [this] {
+        updateTypedFields();
+        if (!quiet_)
+            Q_EMIT changed();
+    });
+    // The last day is never before the first: the other date follows the one typed.
+    connect(DTP4, &QDateEdit::dateChanged, this, [this](QDate d) {
+        if (DTP5->date() < d) {
+            const QSignalBlocker b(DTP5);
+            DTP5->setDate(d);
+        }
+        if (!quiet_)
+            Q_EMIT changed();
+    });
+    connect(DTP5, &QDateEdit::dateChanged, this, [this](QDate d) {
+        if (DTP4->date() > d) {
+            const QSignalBlocker b(DTP4);
+            DTP4->setDate(d);
+        }
+        if (!quiet_)
+            Q_EMIT changed();
+    });
+}
+
+void TripPeriodBar::updateTypedFields()
+{
+    const bool typed = period() == TripListPeriod::Typed;
+    for (QWidget *w : {static_cast<QWidget *>(DTP4), static_cast<QWidget *>(DTP5)})
+        w->setVisible(typed);
+    for (const char *name : {"Lab_from", "Lab_to"})
+        if (auto *l = findChild<QLabel *>(QString::fromLatin1(name)))
+            l->setVisible(typed);
+}
+
+TripListPeriod TripPeriodBar::period() const
+{
+    const int i = CB_period->currentIndex();
+    return i >= 0 && i < kTripListPeriodCount ? TripListPeriod(i) : TripListPeriod::Day;
+}
+
+QDate TripPeriodBar::typedFrom() const
+{
+    return DTP4->date();
+}
+
+QDate TripPeriodBar::typedTo() const
+{
+    return DTP5->date();
+}
+
+void TripPeriodBar::setChoice(TripListPeriod period, QDate from, QDate to)
+{
+    quiet_ = true;
+    if (from.isValid() && to.isValid() && from > to)
+        std::swap(from, to);
+    if (from.isValid()) {
+        const QSignalBlocker b(DTP4);
+        DTP4->setDate(from);
+    }
+    if (to.isValid()) {
+        const QSignalBlocker b(DTP5);
+        DTP5->setDate(to);
+    }
+    if (DTP5->date() < DTP4->date()) {
+        const QSignalBlocker b(DTP5);
+        DTP5->setDate(DTP4->date());
+    }
+    CB_period->setCurrentIndex(int(period));
+    quiet_ = false;
+}
+
+void TripPeriodBar::showRange(const DayRange &range)
+{
+    Lab_period->setText(tripListRangeText(range));
 }
 
 } // namespace trv

@@ -10,57 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace trv {
 
-int compareTrips(const Tkom &a, const Tkom &b)
-{
-    const DayCount da = wholeDay(a.datn);
-    const DayCount db = wholeDay(b.datn);
-    if (da != db)
-        return da < db ? -1 : 1;
-    return compareCp1251(a.fiokr.str(), b.fiokr.str());
-}
-
-int compareTripsByColumn(const Tkom &a, const Tkom &b, int column)
-{
-    auto byValue = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    int c = 0;
-    switch (column) {
-    case 0:
-        c = compareCp1251(a.fiokr.str(), b.fiokr.str());
-        break;
-    case 1:
-        c = byValue(wholeDay(a.datn), wholeDay(b.datn));
-        break;
-    case 2:
-        c = byValue(wholeDay(a.datk), wholeDay(b.datk));
-        break;
-    case 3:
-        c = compareLocale(a.punktorgp.str(), b.punktorgp.str());
-        break;
-    case 4:
-        c = byValue(a.sum.units, b.sum.units);
-        break;
-    case 5:
-        c = byValue(a.datot, b.datot);
-        break;
-    case 6: {
-        bool okA = false;
-        bool okB = false;
-        const qint64 na = a.nomk.str().trimmed().toLongLong(&okA);
-        const qint64 nb = b.nomk.str().trimmed().toLongLong(&okB);
-        if (okA && okB)
-            c = byValue(na, nb);
-        else if (okA != okB)
-            c = okA ? -1 : 1; // numbered trips before unnumbered ones and other texts
-        else
-            c = compareCp1251(a.nomk.str(), b.nomk.str());
-        break;
-    }
-    default:
-        break;
-    }
-    return c != 0 ? c : compareTrips(a, b);
-}
-
 int daysFromText(const QString &text)
 {
     bool ok = false;
@@ -214,6 +163,75 @@ QStringList tripRowCells(const Tkom &trip)
         trip.datot != 0 ? shortDate(dateFromDayCount(trip.datot)) : QString(),
         trip.nomk.str(),
     };
+}
+
+QStringList tripListPeriodTexts()
+{
+    return {u"на дату"_s, u"эта неделя"_s, u"этот месяц"_s, u"последние 30 дней"_s, u"период"_s};
+}
+
+namespace {
+
+const char16_t *const kPeriodKeys[kTripListPeriodCount] = {u"day", u"week", u"month", u"30days", u"period"};
+
+} // namespace
+
+QString tripListPeriodKey(TripListPeriod period)
+{
+    return QString::fromUtf16(kPeriodKeys[int(period)]);
+}
+
+std::optional<TripListPeriod> tripListPeriodFromKey(const QString &key)
+{
+    const QString k = key.trimmed().toLower();
+    for (int i = 0; i < kTripListPeriodCount; ++i)
+        if (k == QStringView(kPeriodKeys[i]))
+            return TripListPeriod(i);
+    return std::nullopt;
+}
+
+DayRange tripListRange(TripListPeriod period, QDate listDate, QDate today, QDate typedFrom, QDate typedTo)
+{
+    switch (period) {
+    case TripListPeriod::Day:
+        break;
+    case TripListPeriod::Week: {
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        return {monday, monday.addDays(6)};
+    }
+    case TripListPeriod::Month: {
+        const QDate first(today.year(), today.month(), 1);
+        return {first, first.addDays(today.daysInMonth() - 1)};
+    }
+    case TripListPeriod::Last30Days:
+        return {today.addDays(-29), today};
+    case TripListPeriod::Typed:
+        if (!typedFrom.isValid() || !typedTo.isValid())
+            break;
+        return typedFrom <= typedTo ? DayRange{typedFrom, typedTo} : DayRange{typedTo, typedFrom};
+    }
+    return {listDate, listDate};
+}
+
+QString tripListRangeText(const DayRange &range)
+{
+    if (range.from == range.to)
+        return u"начинающиеся %1"_s.arg(shortDate(range.from));
+    return u"начинающиеся с %1 по %2"_s.arg(shortDate(range.from), shortDate(range.to));
+}
+
+QString emptyTripListHint(TripListPeriod period, const DayRange &range)
+{
+    const QString find =
+        u"Найти командировку по сотруднику, месту или номеру: «Командировки» → «Найти командировки...» (Ctrl+F)."_s;
+    if (period == TripListPeriod::Day)
+        return u"Командировок, начинающихся %1, нет.\n\nДругой день выберите в поле даты на панели инструментов, "
+               u"неделю, месяц или иной период — в поле «Командировки» над списком. "_s.arg(shortDate(range.from)) +
+               find;
+    return u"Командировок, начинающихся с %1 по %2, нет.\n\nДругой период выберите в поле «Командировки» над "
+           u"списком; один день — «на дату» там же и дата на панели инструментов. "_s.arg(shortDate(range.from),
+                                                                                          shortDate(range.to)) +
+           find;
 }
 
 bool allowsSelection(TripSelectionNeed need, int selected)

@@ -4,6 +4,7 @@
 // loaded one, the texts of a trip-list row, and which trip commands a selection allows.
 #include "refbooks/employee.h"
 #include "store/trip.h"
+#include "store/trip_order.h"
 
 #include <QDate>
 #include <QString>
@@ -12,12 +13,6 @@
 #include <optional>
 
 namespace trv {
-
-// ---- the trip order of the day's list
-
-// Whole start days first (the earlier goes first), then the short names character by
-// character in code page 1251 order, a name that begins another going first. <0, 0, >0.
-int compareTrips(const Tkom &a, const Tkom &b);
 
 // ---- the period: end = start + days - 1, 1 <= days <= 31
 
@@ -103,10 +98,40 @@ Tkom correctedTrip(const Tkom &loaded, const EditorValues &v, const QString &tem
 // wording, the sum ("###0.00", empty when 0), the report date (empty when 0), the number.
 QStringList tripRowCells(const Tkom &trip);
 
-// The order of a trip-list column the clerk sorts by (the cells of tripRowCells, by index):
-// names in code page 1251 order, dates, sums and report moments by value, the wording by the
-// locale, numbers by value when both are numbers. Equal cells keep the trip order. <0, 0, >0.
-int compareTripsByColumn(const Tkom &a, const Tkom &b, int column);
+// The order of a column the clerk sorts by: compareTripsByColumn (store/trip_order.h).
+
+// ---- which trips the list shows
+
+// The choice above the trip list: the trips starting on the list date (the toolbar's date), or
+// those starting in a period.
+enum class TripListPeriod { Day, Week, Month, Last30Days, Typed };
+constexpr int kTripListPeriodCount = 5;
+
+// The choice's texts, in the order of TripListPeriod.
+QStringList tripListPeriodTexts();
+// How a choice is kept in trv.ini: "day", "week", "month", "30days", "period"; a text that is
+// none of them reads as nothing.
+QString tripListPeriodKey(TripListPeriod period);
+std::optional<TripListPeriod> tripListPeriodFromKey(const QString &key);
+
+// Start days, both included.
+struct DayRange
+{
+    QDate from;
+    QDate to;
+    bool contains(DayCount day) const { return day >= toDayCount(from) && day <= toDayCount(to); }
+    friend bool operator==(const DayRange &, const DayRange &) = default;
+};
+// The start days a choice shows: the list date; Monday to Sunday of today's week; the first to
+// the last day of today's month; today and the 29 days before it; the typed dates (the earlier
+// of the two first).
+DayRange tripListRange(TripListPeriod period, QDate listDate, QDate today, QDate typedFrom, QDate typedTo);
+// What the list shows, after the choice: "начинающиеся 16.03.2024", "начинающиеся с 11.03.2024
+// по 17.03.2024".
+QString tripListRangeText(const DayRange &range);
+// The advice of an empty list while the base has trips: which days it shows and how to see
+// others.
+QString emptyTripListHint(TripListPeriod period, const DayRange &range);
 
 // ---- which trip commands the selection allows
 

@@ -114,9 +114,17 @@ EntryKey entryKey(TableId id, const MemTable &t)
         return {text(u"otdel"), text(u"otdel")};
     case TableId::Norm: {
         const QString punkt = text(u"punkt");
-        const bool abroad = text(u"zagr") == u"1"_s;
+        const QString zagr = text(u"zagr");
+        // The norms book's settings are rows of their own: named by what they set.
+        if (zagr == u"2"_s)
+            return {u"2\x1f"_s, u"дата начала учета авансов"_s};
+        if (zagr == u"10"_s)
+            return {u"10\x1f"_s, u"суточные однодневной командировки за границу"_s};
+        if (zagr == u"11"_s)
+            return {u"11\x1f"_s, u"день возвращения в Россию по норме по России"_s};
+        const bool abroad = zagr == u"1"_s;
         const QString where = punkt.isEmpty() ? u"общая норма"_s : punkt;
-        return {punkt + u'\x1f' + text(u"zagr"), where + (abroad ? u" (за рубежом)"_s : u" (по России)"_s)};
+        return {punkt + u'\x1f' + zagr, where + (abroad ? u" (за рубежом)"_s : u" (по России)"_s)};
     }
     case TableId::Kalend: {
         const int data = t.fieldIndex(u"data");

@@ -4,6 +4,7 @@
 #include "bench/common.h"
 #include "refbooks/employee.h"
 #include "registers/journal.h"
+#include "registers/numbering.h"
 #include "registers/settlements.h"
 #include "registers/summary.h"
 #include "store/advances.h"
@@ -152,10 +153,36 @@ BENCHMARK(settlements)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// «Проверка нумерации» of the current year over the base as loaded (the trips table only).
+void numberingThisYear(benchmark::State &state)
+{
+    static std::unique_ptr<trv::Tables> tables;
+    if (!tables) {
+        tables = std::make_unique<trv::Tables>(trv::bench::baseDir());
+        if (const auto e = tables->LoadTable(TableId::Kom))
+            state.SkipWithError(e->toStdString().c_str());
+    }
+    const int year = QDate::currentDate().year();
+    int trips = 0;
+    for (auto _ : state) {
+        const trv::NumberingCheck c = trv::checkNumbering(*tables, year);
+        trips = c.trips;
+        benchmark::DoNotOptimize(trips);
+    }
+    state.SetLabel(std::to_string(trips) + " trips of " + std::to_string(year) + " among " +
+                   std::to_string(tables->kbm_kom.recordCount()));
+}
+BENCHMARK(numberingThisYear)
+    ->Name("registers: numbering check, the current year")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(trv::bench::spread);
+
 const trv::bench::AtStart relations([] {
     trv::bench::relate("registers: summary of every reported trip", "store: every trip into Tkom", "<= 4x floor");
     trv::bench::relate("registers: journal rows of every trip", "store: every trip into Tkom", "<= 3x floor");
     trv::bench::aim("registers: settlements with accountable persons, 100000 trips", "< 500 ms");
+    trv::bench::aim("registers: numbering check, the current year", "<= 150 ms at 1M trips");
 });
 
 } // namespace

@@ -352,7 +352,8 @@ int main(int argc, char **argv)
                 numbers[size_t(c)].insert(t.nomk.str());
                 if (i % 3 == 1) {
                     t.sum = Money::fromUnits(i);
-                    WriteTrip(tables, m, kWriteTripUpdate, t, t.datn);
+                    if (!WriteTrip(tables, m, kWriteTripUpdate, t, t.datn))
+                        continue; // a refused commit is counted by the failure handler
                 }
             }
             tables.attachServer(nullptr);

@@ -83,7 +83,8 @@ int main(int argc, char **argv)
             kom.edit();
             kom.setString(u"cel", kom.asString(u"cel") == u"Проверка"_s ? u"Наладка"_s : u"Проверка"_s);
             kom.post();
-            main->tables().MarkTableChanged(trv::TableId::Kom);
+            if (!main->tables().MarkTableChanged(trv::TableId::Kom))
+                std::fprintf(stderr, "bench_start: the change before the closing save was refused\n");
             QElapsedTimer t;
             t.start();
             main->saveUnplanned();

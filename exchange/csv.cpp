@@ -59,8 +59,8 @@ QByteArray csvBytes(const ExportTable &table, QChar separator)
             [&](qsizetype i) {
                 if (i >= row.size())
                     return QString();
-                const QString text = cellText(table.columns[i], row[i]);
-                return table.columns[i].kind == CellKind::Text ? csvTextCell(text) : text;
+                const QString cell = cellText(table.columns[i], row[i]);
+                return table.columns[i].kind == CellKind::Text ? csvTextCell(cell) : cell;
             },
             n);
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();

@@ -6,6 +6,7 @@
 #include "platform/money.h"
 #include "platform/numfmt.h"
 #include "platform/widgets/fields.h"
+#include "store/trip_order.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -49,7 +53,48 @@ void FoundTripsModel::setTrips(QList<Tkom> trips, QList<bool> archived)
     beginResetModel();
     trips_ = std::move(trips);
     archived_ = std::move(archived);
+    given_.clear();
+    for (int i = 0; i < trips_.size(); ++i)
+        given_.append(i);
     endResetModel();
+}
+
+void FoundTripsModel::sort(int column, Qt::SortOrder order)
+{
+    if (trips_.size() < 2)
+        return;
+    QList<int> rows(trips_.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        if (column < 0 || column >= cCount)
+            return given_[a] < given_[b];
+        const int c = compareTripsByColumn(trips_[a], trips_[b], column);
+        if (c == 0)
+            return given_[a] < given_[b];
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<int> newRow(trips_.size());
+    for (int i = 0; i < rows.size(); ++i)
+        newRow[rows[i]] = i;
+    QList<Tkom> trips;
+    QList<bool> archived;
+    QList<int> given;
+    for (int r : rows) {
+        trips.append(std::move(trips_[r]));
+        if (!archived_.isEmpty())
+            archived.append(archived_.value(r, false));
+        given.append(given_[r]);
+    }
+    trips_ = std::move(trips);
+    archived_ = std::move(archived);
+    given_ = std::move(given);
+    QModelIndexList after;
+    for (const QModelIndex &i : before)
+        after.append(index(newRow[i.row()], i.column()));
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int FoundTripsModel::rowCount(const QModelIndex &parent) const
@@ -180,6 +225,9 @@ TF_find::TF_find(Tables &tables, Messages &messages, QWidget *parent)
     LV_found_->verticalHeader()->setDefaultSectionSize(LV_found_->fontMetrics().height() + 6);
     LV_found_->setWordWrap(false);
     QHeaderView *h = LV_found_->horizontalHeader();
+    // A click on a column head sorts by it; the trips come by start date and name until then.
+    h->setSortIndicator(-1, Qt::AscendingOrder);
+    LV_found_->setSortingEnabled(true);
     // Every column but the place as wide as its title and its longest text (measured over the
     // first rows, so a long result stays quick); the place takes the rest.
     h->setResizeContentsPrecision(500);
@@ -271,6 +319,10 @@ void TF_find::search()
         archived = std::move(flags);
     }
     model_.setTrips(std::move(trips), std::move(archived));
+    // In the order the clerk sorted the previous result by.
+    const QHeaderView *h = LV_found_->horizontalHeader();
+    if (h->sortIndicatorSection() >= 0)
+        model_.sort(h->sortIndicatorSection(), h->sortIndicatorOrder());
     QApplication::restoreOverrideCursor();
     for (const QString &p : problems)
         messages_.warning(p);

@@ -1,9 +1,9 @@
 #pragma once
 // TF_find, "Поиск командировок": filters (employee, place or organisation, period of the start
 // date, reported sum, certificate number, «включая архив»: the archive of old trips too) and the
-// trips found, by start date and name. A
-// double-click or Enter on a trip chooses it and closes the dialog; the found trips can be
-// saved to Excel or CSV.
+// trips found, by start date and name, or by the column whose head the clerk clicked (a second
+// click the other way; kept for the next search). A double-click or Enter on a trip chooses it
+// and closes the dialog; the found trips can be saved to Excel or CSV, in the order shown.
 #include "exchange/trip_search.h"
 
 #include <QAbstractTableModel>
@@ -38,10 +38,14 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // By the values of a column, as the main window's trip list sorts (compareTripsByColumn);
+    // column -1: the order the trips were given in.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     QList<Tkom> trips_;
     QList<bool> archived_;
+    QList<int> given_; // each trip's place in the order given
 };
 
 class TF_find : public QDialog

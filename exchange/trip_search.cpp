@@ -312,9 +312,15 @@ ExportTable foundTripsTable(const QList<Tkom> &trips, const QString &title)
 
 ExportTable tripListTable(const QList<Tkom> &trips, DayCount day)
 {
-    ExportTable t =
-        foundTripsTable(trips, u"Командировки, начинающиеся %1"_s.arg(dateFromDayCount(day).toString(u"dd.MM.yyyy"_s)));
-    return t;
+    return tripListTable(trips, day, day);
+}
+
+ExportTable tripListTable(const QList<Tkom> &trips, DayCount from, DayCount to)
+{
+    auto text = [](DayCount d) { return dateFromDayCount(d).toString(u"dd.MM.yyyy"_s); };
+    if (wholeDay(from) == wholeDay(to))
+        return foundTripsTable(trips, u"Командировки, начинающиеся %1"_s.arg(text(from)));
+    return foundTripsTable(trips, u"Командировки, начинающиеся с %1 по %2"_s.arg(text(from), text(to)));
 }
 
 } // namespace trv

@@ -41,7 +41,9 @@ QList<Tkom> findArchivedTrips(MemTable &kbm_kom, const QString &baseDir, const T
 
 // The found trips as the trip list shows them, with the start date: for the export.
 ExportTable foundTripsTable(const QList<Tkom> &trips, const QString &title);
-// The trips of one list (the main window's trip list) for the export.
+// The trips of one list (the main window's trip list) for the export: of one day, or of the
+// start days from `from` to `to`.
 ExportTable tripListTable(const QList<Tkom> &trips, DayCount day);
+ExportTable tripListTable(const QList<Tkom> &trips, DayCount from, DayCount to);
 
 } // namespace trv

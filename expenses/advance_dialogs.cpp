@@ -404,7 +404,9 @@ void TF_norm::B_okClick()
             return;
         }
     }
-    writeNorms(tables_, norms_);
+    // Refused (told once by the commit failure handler): the typed norms stay in the window.
+    if (!writeNorms(tables_, norms_))
+        return;
     accept();
 }
 

@@ -64,7 +64,7 @@ bool writeNorms(Tables &tables, const Norms &norms)
     // apart from a table never set up only by the rows, not by the values.
     const bool hasRows = t.recordCount() > 0;
     if (hasRows && readNorms(tables) == norms)
-        return false;
+        return true;
     // Row by row, so that a shared base commits each row's going (emptying is no row change).
     for (t.first(); !t.eof();)
         t.remove();
@@ -106,8 +106,7 @@ bool writeNorms(Tables &tables, const Norms &norms)
         if (!t.post())
             t.cancel();
     }
-    tables.MarkTableChanged(TableId::Norm);
-    return true;
+    return tables.MarkTableChanged(TableId::Norm);
 }
 
 bool tripGoesTo(const QString &punkts, const QString &punkt)

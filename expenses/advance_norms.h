@@ -50,9 +50,11 @@ struct Norms
 };
 
 Norms readNorms(Tables &tables);
-// Writes the norms into the table when they differ from what it holds (and marks it changed);
-// gives whether anything changed.
-bool writeNorms(Tables &tables, const Norms &norms);
+// Writes the norms into the table when they differ from what it holds, in one commit. Gives
+// false when they are not stored: the commit was refused (the server away, another clerk's
+// change, the journal's disk full: told through the commit failure handler, the table as it was)
+// or the table is not open. The same norms as stored are no change and give true.
+[[nodiscard]] bool writeNorms(Tables &tables, const Norms &norms);
 
 // The norm a trip falls under: the exception of one of its destinations (the highest daily
 // allowance when several match), else the general norm within Russia.

@@ -368,11 +368,6 @@ Money TF_avans::sumField() const
     return CE_sum->value();
 }
 
-void TF_avans::setSumField(Money m)
-{
-    CE_sum->setValue(m);
-}
-
 int TF_avans::selectedRow(QTreeWidget *list) const
 {
     const QList<QTreeWidgetItem *> items = list->selectedItems();

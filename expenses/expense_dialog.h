@@ -71,7 +71,6 @@ public:
 
     // The sum field's value in ten-thousandths; setting it shows two decimals.
     Money sumField() const;
-    void setSumField(Money m);
     const Tkom &currentTrip() const { return trip_; }
 
 public Q_SLOTS:

@@ -36,8 +36,8 @@ bool putRow(Tables &tables, Messages &messages, MemTable &t, const QString &naim
         messages.error(r.error);
         return false;
     }
-    tables.MarkTableChanged(TableId::Rash);
-    return true;
+    // Refused (told by the commit failure handler): the row is as it was.
+    return tables.MarkTableChanged(TableId::Rash);
 }
 
 } // namespace
@@ -165,8 +165,7 @@ bool deleteTypicalExpense(Tables &tables, int position)
     if (position < 0 || position >= t.recordCount() || !t.setRecNo(position + 1))
         return false;
     t.remove();
-    tables.MarkTableChanged(TableId::Rash);
-    return true;
+    return tables.MarkTableChanged(TableId::Rash);
 }
 
 } // namespace trv

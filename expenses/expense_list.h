@@ -81,13 +81,16 @@ QString deleteTypicalExpenseQuestion();
 
 // Adds a typical expense unless one with the same name and sum exists (then the duplicate
 // message is shown and nothing changes). A blank name does nothing. Gives true when a row was
-// added; the table is then marked changed.
-bool addTypicalExpense(Tables &tables, Messages &messages, const QString &naim, Money sum);
+// added and committed; a refused commit (the server away, another clerk's change, the journal's
+// disk full: told through the commit failure handler) gives false and leaves the table as it was.
+// The same holds for the two below.
+[[nodiscard]] bool addTypicalExpense(Tables &tables, Messages &messages, const QString &naim, Money sum);
 // Sets the name and sum of the row at `position` (0-based, index order). Refused with the
 // duplicate message when a row already has that name and sum, the corrected row itself
 // included. A blank name or a position past the end does nothing.
-bool correctTypicalExpense(Tables &tables, Messages &messages, int position, const QString &naim, Money sum);
+[[nodiscard]] bool correctTypicalExpense(Tables &tables, Messages &messages, int position, const QString &naim,
+                                         Money sum);
 // Deletes the row at `position` in index order (the caller has asked).
-bool deleteTypicalExpense(Tables &tables, int position);
+[[nodiscard]] bool deleteTypicalExpense(Tables &tables, int position);
 
 } // namespace trv

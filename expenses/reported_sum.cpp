@@ -67,10 +67,14 @@ ParsedSum parseReportedSum(const QString &text)
 
 bool StoreReportedSum(Tables &tables, Messages &messages, TripListView &tripList, Tkom &trip)
 {
-    trip.datot = trip.sum.isZero() ? 0 : toDayCount(now());
+    Tkom stamped = trip;
+    stamped.datot = stamped.sum.isZero() ? 0 : toDayCount(now());
+    // The table first: a refused write leaves the record and the list's row as they were.
+    if (!WriteTrip(tables, messages, kWriteTripUpdate, stamped, stamped.datn))
+        return false;
+    trip = stamped;
     tripList.rewriteCurrent(trip);
-    tables.MarkTableChanged(TableId::Kom);
-    return WriteTrip(tables, messages, kWriteTripUpdate, trip, trip.datn);
+    return true;
 }
 
 } // namespace trv

@@ -39,10 +39,11 @@ struct ParsedSum
 // ".", a letter that came in by pasting, a sum too large to keep — gives the message instead.
 ParsedSum parseReportedSum(const QString &text);
 
-// The closing steps after the reported-sum dialog stored the fields: a trip with a sum
-// gets the current moment as its report date, a trip without one loses it; the trip list's
-// current row shows the record; the trips table is marked changed and the trip is written
-// back (WriteTrip, code 3, its own start date as the key). Gives what WriteTrip gave.
-bool StoreReportedSum(Tables &tables, Messages &messages, TripListView &tripList, Tkom &trip);
+// The storing of the reported-sum dialog's fields: a trip with a sum gets the current moment as
+// its report date, a trip without one loses it; the trip is written back (WriteTrip, code 3, its
+// own start date as the key, which marks the trips table changed) and then the trip list's current
+// row shows the record. Gives what WriteTrip gave: refused (the row gone, the commit refused), the
+// record, its row and the table are as they were.
+[[nodiscard]] bool StoreReportedSum(Tables &tables, Messages &messages, TripListView &tripList, Tkom &trip);
 
 } // namespace trv

@@ -62,10 +62,11 @@ bool isEnter(const QKeyEvent *k)
 
 } // namespace
 
-TF_addsum::TF_addsum(Tkom &trip, Messages &messages, QWidget *parent)
+TF_addsum::TF_addsum(Tkom &trip, Messages &messages, QWidget *parent, Store store)
     : QDialog(parent)
     , trip_(trip)
     , messages_(messages)
+    , store_(std::move(store))
 {
     setObjectName(u"F_addsum"_s);
     setWindowTitle(u"Ввод отчетной суммы"_s);
@@ -219,8 +220,12 @@ void TF_addsum::Button1Click()
         Edit_sum->selectAll();
         return;
     }
-    trip_.sum = *parsed.value;
-    trip_.nomk = Edit_nom->text();
+    Tkom typed = trip_;
+    typed.sum = *parsed.value;
+    typed.nomk = Edit_nom->text();
+    if (store_ && !store_(typed))
+        return; // refused and told: the typed fields stay
+    trip_ = typed;
     stored_ = true;
     close();
 }
@@ -232,15 +237,10 @@ void TF_addsum::Button2Click()
 
 bool EnterReportedSum(Tables &tables, Messages &messages, TripListView &tripList, Tkom &trip, QWidget *owner)
 {
-    bool stored = false;
-    {
-        TF_addsum dialog(trip, messages, owner);
-        dialog.exec();
-        stored = dialog.stored();
-    }
-    if (stored)
-        StoreReportedSum(tables, messages, tripList, trip);
-    return stored;
+    TF_addsum dialog(trip, messages, owner,
+                     [&](Tkom &typed) { return StoreReportedSum(tables, messages, tripList, typed); });
+    dialog.exec();
+    return dialog.stored();
 }
 
 } // namespace trv

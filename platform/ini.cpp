@@ -390,9 +390,4 @@ SaveResult IniFile::writeInteger(QStringView section, QStringView key, int value
     return writeString(section, key, QString::number(value));
 }
 
-SaveResult IniFile::writeBool(QStringView section, QStringView key, bool value)
-{
-    return writeString(section, key, value ? u"1"_s : u"0"_s);
-}
-
 } // namespace trv

@@ -62,7 +62,6 @@ public:
     // back as it was, the old file is untouched, and the result carries the reason.
     SaveResult writeString(QStringView section, QStringView key, QStringView value);
     SaveResult writeInteger(QStringView section, QStringView key, int value);
-    SaveResult writeBool(QStringView section, QStringView key, bool value); // "1" / "0"
 
     // Sets several keys of one section and saves the file once: either all of them are written
     // or, on failure, none (memory and file as they were). The result is the same file as the

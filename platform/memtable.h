@@ -208,6 +208,11 @@ public:
     // the computer's memory. Saving goes through saveFileAtomically(). Messages name the file
     // by `shownName`, or by its path when that is empty.
     LoadResult loadFromFile(const QString &path, const QString &shownName = QString());
+    // The same checks as loadFromFile() (head, layout, every row, unique keys, checksum), with
+    // the same messages, made while the file streams through a window of a few MiB: the rows
+    // are not kept. On success the table holds the file's structure and no rows. A file whose
+    // unique keys cannot be judged in its stored order is loaded whole for the check.
+    LoadResult checkFile(const QString &path, const QString &shownName = QString());
     SaveResult saveToFile(const QString &path, int flags = mtfSaveAll) const;
     QByteArray toBytes(int flags = mtfSaveAll) const;
     LoadResult loadFromBytes(const QByteArray &bytes, const QString &shownName);

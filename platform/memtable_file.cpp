@@ -14,11 +14,13 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -1011,6 +1013,273 @@ QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format,
     return orderIndexes(order, out);
 }
 
+// ---- a file checked as it streams through a window: the same checks in the same order as
+// parseTable(), with the rows parsed one at a time and let go.
+
+// The file front to back: [offset(), offset() + available()) is in memory. Every byte read
+// joins the checksum (up to the checksum field itself).
+class FileWindow
+{
+public:
+    FileWindow(int fd, qint64 size)
+        : fd_(fd)
+        , size_(size)
+    {
+    }
+    // At least `want` bytes from the read position are in memory, or all up to the file's end;
+    // false on a read error.
+    bool ensure(qsizetype want)
+    {
+        want = qsizetype(std::min<qint64>(want, size_ - offset()));
+        if (available() >= want)
+            return true;
+        const qsizetype keep = available();
+        if (pos_ > 0) {
+            std::memmove(buf_.data(), buf_.data() + pos_, size_t(keep));
+            start_ += pos_;
+            len_ = keep;
+            pos_ = 0;
+        }
+        const qsizetype room = std::max(want, keep + kChunk);
+        if (qsizetype(buf_.size()) < room)
+            buf_.resize(size_t(room));
+        while (len_ < want) {
+            const qsizetype n = qsizetype(std::min<qint64>(qint64(buf_.size()) - len_, size_ - (start_ + len_)));
+            if (n <= 0)
+                break;
+            const qint64 at = start_ + len_;
+            const ssize_t got = ::pread(fd_, buf_.data() + len_, size_t(n), off_t(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            const qint64 crcEnd = std::min<qint64>(at + got, size_ - 4);
+            if (crcEnd > at)
+                crc_ = crc32Of(buf_.data() + len_, qsizetype(crcEnd - at), crc_);
+            len_ += got;
+        }
+        return available() >= want;
+    }
+    const char *at() const { return buf_.data() + pos_; }
+    qint64 offset() const { return start_ + pos_; }
+    qsizetype available() const { return len_ - pos_; }
+    void advance(qsizetype n) { pos_ += n; }
+    // The rest read and let go; the checksum of the file, or nothing on a read error.
+    std::optional<quint32> finishCrc()
+    {
+        while (offset() < size_) {
+            advance(available());
+            if (!ensure(kChunk))
+                return std::nullopt;
+        }
+        return crc_;
+    }
+
+private:
+    static constexpr qsizetype kChunk = kRowRun; // 1 MiB
+    int fd_;
+    qint64 size_;
+    std::vector<char> buf_;
+    qint64 start_ = 0; // the file offset of buf_[0]
+    qsizetype len_ = 0;
+    qsizetype pos_ = 0;
+    quint32 crc_ = 0;
+};
+
+// What a streamed check found.
+struct StreamCheck
+{
+    QString reason;         // the refusal, as parseTable() gives it
+    QString readError;      // the file could not be read
+    bool wholeLoad = false; // the unique keys need the rows sorted: the file is checked by loading it
+};
+
+// Index checks on each pair of neighbours, as orderIndexes() makes them over the stored order.
+class NeighbourKeys
+{
+public:
+    NeighbourKeys(const RowOrder &rowOrder, const Parsed &p)
+        : order_(rowOrder)
+        , p_(p)
+        , duplicate_(p.indexes.size(), false)
+        , sorted_(p.indexes.size(), true)
+    {
+    }
+    void pair(const QByteArray &a, const QByteArray &b)
+    {
+        for (size_t x = 0; x < p_.indexes.size(); ++x) {
+            const IndexRt &ix = p_.indexes[x];
+            if (!ix.unique() || duplicate_[x])
+                continue;
+            if (order_.trusted && int(x) == order_.index) {
+                duplicate_[x] = sameKey(ix, p_.fields, a, b);
+            } else if (sorted_[x]) {
+                const int c = compareRows(ix, p_.fields, a, b, int(ix.fields.size()));
+                duplicate_[x] = c == 0;
+                sorted_[x] = c <= 0;
+            }
+        }
+    }
+    // The first index, in the file's order, that refuses the rows (with `wholeLoad` when only
+    // sorting them tells): its message, or an empty text.
+    QString verdict(bool &wholeLoad) const
+    {
+        for (size_t x = 0; x < p_.indexes.size(); ++x) {
+            if (duplicate_[x]) {
+                const QString name = p_.indexDefs[int(x)].name;
+                return u"ключ уникального индекса%1 повторяется"_s.arg(name.isEmpty() ? QString()
+                                                                                      : u" \"%1\""_s.arg(name));
+            }
+            if (!sorted_[x]) {
+                wholeLoad = true;
+                return QString();
+            }
+        }
+        return QString();
+    }
+
+private:
+    const RowOrder &order_;
+    const Parsed &p_;
+    std::vector<bool> duplicate_;
+    std::vector<bool> sorted_;
+};
+
+// The body after the first 12 bytes: header, rows and trailing bytes, as parseBody() reads them.
+QString streamBody(FileWindow &win, qint64 size, quint16 format, Parsed &out, bool &wholeLoad, bool &readFailed)
+{
+    const qint64 bodyEnd = size - kTrailerSize;
+    const auto reader = [&] {
+        return Reader(win.at(), qsizetype(std::min<qint64>(win.available(), bodyEnd - win.offset())));
+    };
+    // The header whole in the window: its largest size follows from the counts at its start.
+    if (!win.ensure(kHeaderSize - 12)) {
+        readFailed = true;
+        return QString();
+    }
+    const qint64 fieldCount = qFromLittleEndian<quint16>(win.at() + 2);
+    const qint64 indexCount = qFromLittleEndian<quint16>(win.at() + 4);
+    const qint64 headerBound =
+        kHeaderSize + 256 + fieldCount * (1 + 255 + 4) + indexCount * (1 + 255 + 2 + 255) + 2 + 255;
+    if (!win.ensure(qsizetype(std::min<qint64>(headerBound, bodyEnd - win.offset())))) {
+        readFailed = true;
+        return QString();
+    }
+    Reader rd = reader();
+    const qsizetype before = rd.left();
+    BodyHeader h;
+    RowOrder order;
+    QString reason = parseHeader(rd, format, h, out);
+    if (reason.isEmpty())
+        reason = parseFields(rd, h.fieldCount, out);
+    if (reason.isEmpty())
+        reason = parseIndexes(rd, h.indexCount, h.fieldCount, out);
+    if (reason.isEmpty())
+        reason = parseRowOrder(rd, h, order);
+    if (!reason.isEmpty())
+        return reason;
+    win.advance(before - rd.left());
+
+    const int bitmapBytes = (h.fieldCount + 7) / 8;
+    if (qint64(h.rowCount) * bitmapBytes > bodyEnd - win.offset())
+        return u"число записей (%1) больше, чем может поместиться в файле"_s.arg(h.rowCount);
+    // A row never takes more than this; with that much in the window it reads as from the whole file.
+    const qsizetype rowBound = bitmapBytes + qsizetype(h.fieldCount) * (2 + kMaxStringSize);
+    std::vector<std::shared_ptr<const char[]>> blocks;
+    RowArena arena(blocks, qsizetype(64) << 10);
+    std::vector<Span> values(static_cast<size_t>(h.fieldCount));
+    std::vector<qint64> nums(static_cast<size_t>(h.fieldCount));
+    NeighbourKeys keys(order, out);
+    QByteArray previous, row;
+    for (quint32 r = 0; r < h.rowCount; ++r) {
+        if (!win.ensure(rowBound)) {
+            readFailed = true;
+            return QString();
+        }
+        rd = reader();
+        const qsizetype left = rd.left();
+        reason = parseRow(rd, out.fields, r, out.nextAutoInc, values, nums, arena, row);
+        if (!reason.isEmpty())
+            return reason;
+        win.advance(left - rd.left());
+        if (r > 0)
+            keys.pair(previous, row);
+        previous = QByteArray(row.constData(), row.size()); // its own copy: the arena's blocks go
+        if (blocks.size() > 1)
+            blocks.erase(blocks.begin(), blocks.end() - 1);
+    }
+    if (win.offset() != bodyEnd)
+        return u"лишние данные после записей"_s;
+    return keys.verdict(wholeLoad);
+}
+
+StreamCheck streamTable(int fd, qint64 size, Parsed &out)
+{
+    StreamCheck res;
+    FileWindow win(fd, size);
+    if (!win.ensure(kHeaderSize)) {
+        res.readError = u"файл не читается"_s;
+        return res;
+    }
+    const char *head = win.at();
+    char trailer[kTrailerSize] = {};
+    // What the head and the end mark refuse is said without reading on, as on loading.
+    if (std::memcmp(head, "TRVT", 4) != 0) {
+        res.reason = u"нет подписи файла таблицы"_s;
+        return res;
+    }
+    const quint16 format = qFromLittleEndian<quint16>(head + 4);
+    if (format > kFormatVersion) {
+        res.reason = u"файл записан более новой версией программы (формат %1, поддерживается %2)"_s.arg(format).arg(
+            kFormatVersion);
+        return res;
+    }
+    if (format == 0) {
+        res.reason = u"неизвестная версия формата 0"_s;
+        return res;
+    }
+    if (qFromLittleEndian<quint32>(head + 8) != quint32(size)) {
+        res.reason = u"длина файла не совпадает с записанной (файл обрезан или дописан)"_s;
+        return res;
+    }
+    if (::pread(fd, trailer, kTrailerSize, off_t(size - kTrailerSize)) != kTrailerSize) {
+        res.readError = u"файл не читается"_s;
+        return res;
+    }
+    if (std::memcmp(trailer, "TEND", 4) != 0) {
+        res.reason = u"нет концевой метки"_s;
+        return res;
+    }
+    win.advance(12);
+    bool readFailed = false;
+    const QString reason = streamBody(win, size, format, out, res.wholeLoad, readFailed);
+    if (readFailed) {
+        res.readError = u"файл не читается"_s;
+        return res;
+    }
+    // A refusal of the body names the checksum first when that does not hold, as the loading
+    // does; the unique keys are judged only over a file whose checksum holds.
+    const std::optional<quint32> crc = win.finishCrc();
+    if (!crc) {
+        res.readError = u"файл не читается"_s;
+        return res;
+    }
+    quint32 stored = 0;
+    if (::pread(fd, &stored, 4, off_t(size - 4)) != 4) {
+        res.readError = u"файл не читается"_s;
+        return res;
+    }
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    if (qFromLittleEndian(stored) != *crc) {
+        res.wholeLoad = false;
+        res.reason = u"контрольная сумма не совпадает"_s;
+        return res;
+    }
+#endif
+    res.reason = reason;
+    return res;
+}
+
 qint64 physicalMemory()
 {
 #ifdef Q_OS_UNIX
@@ -1057,6 +1326,49 @@ LoadResult MemTable::loadFromBytes(const QByteArray &bytes, const QString &shown
     return loadFromMemory(bytes.constData(), bytes.size(), shownName, false);
 }
 
+namespace {
+
+// The parsed file becomes the table's contents; refused when the file records another table's
+// name. `Table` is the table's implementation (a template parameter, as its name is private).
+template<class Table> LoadResult adoptParsed(Table &t, Parsed &p, const QString &shownName, const QString &keepIndex)
+{
+    LoadResult res;
+    // Tables of the same shape are told apart by the name the file records.
+    if (!t.component.isEmpty() && !p.tableName.isEmpty() && p.tableName != t.component) {
+        res.otherTable = p.tableName;
+        res.error =
+            u"Файл таблицы \"%1\" содержит другую таблицу (%2), а не %3. Таблица не загружена; файл оставлен без изменений."_s
+                .arg(shownName, p.tableName, t.component);
+        return res;
+    }
+    t.recordedName = p.tableName;
+    t.fields = std::move(p.fields);
+    t.layoutStamp = std::remove_reference_t<Table>::nextLayoutStamp();
+    t.indexDefs = std::move(p.indexDefs);
+    t.defFields = t.fields;
+    t.defIndexes = t.indexDefs;
+    t.indexes = std::move(p.indexes);
+    t.rows = std::move(p.rows);
+    t.blocks = std::move(p.blocks);
+    {
+        std::vector<quint32> all(t.rows.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = quint32(i);
+        t.natural.assign(all.begin(), all.end());
+    }
+    t.deletedCount = 0;
+    t.nextAutoInc = p.nextAutoInc;
+    t.current = keepIndex.isEmpty() ? -1 : t.indexByName(keepIndex);
+    t.buffer.clear();
+    t.active = true;
+    t.state = MemTable::State::Browse;
+    t.pos = 0;
+    res.ok = true;
+    return res;
+}
+
+} // namespace
+
 LoadResult MemTable::loadFromMemory(const char *data, qint64 size, const QString &shownName, bool mapped)
 {
     LoadResult res;
@@ -1072,39 +1384,8 @@ LoadResult MemTable::loadFromMemory(const char *data, qint64 size, const QString
         res.error = damagedTableFileMessage(shownName, reason);
         return res;
     }
-    // Tables of the same shape are told apart by the name the file records.
-    if (!d->component.isEmpty() && !p.tableName.isEmpty() && p.tableName != d->component) {
-        res.otherTable = p.tableName;
-        res.error =
-            u"Файл таблицы \"%1\" содержит другую таблицу (%2), а не %3. Таблица не загружена; файл оставлен без изменений."_s
-                .arg(shownName, p.tableName, d->component);
-        return res;
-    }
-    d->recordedName = p.tableName;
     const QString keepIndex = indexName();
-    d->fields = std::move(p.fields);
-    d->layoutStamp = Impl::nextLayoutStamp();
-    d->indexDefs = std::move(p.indexDefs);
-    d->defFields = d->fields;
-    d->defIndexes = d->indexDefs;
-    d->indexes = std::move(p.indexes);
-    d->rows = std::move(p.rows);
-    d->blocks = std::move(p.blocks);
-    {
-        std::vector<quint32> all(d->rows.size());
-        for (size_t i = 0; i < all.size(); ++i)
-            all[i] = quint32(i);
-        d->natural.assign(all.begin(), all.end());
-    }
-    d->deletedCount = 0;
-    d->nextAutoInc = p.nextAutoInc;
-    d->current = keepIndex.isEmpty() ? -1 : d->indexByName(keepIndex);
-    d->buffer.clear();
-    d->active = true;
-    d->state = State::Browse;
-    d->pos = 0;
-    res.ok = true;
-    return res;
+    return adoptParsed(*d, p, shownName, keepIndex);
 }
 
 LoadResult MemTable::loadFromFile(const QString &path, const QString &shownName)
@@ -1150,6 +1431,48 @@ LoadResult MemTable::loadFromFile(const QString &path, const QString &shownName)
     res = loadFromMemory(reinterpret_cast<const char *>(map), size, shown, true);
     file.unmap(const_cast<uchar *>(map));
     return res;
+}
+
+LoadResult MemTable::checkFile(const QString &path, const QString &shownName)
+{
+    const QString shown = shownName.isEmpty() ? QDir::toNativeSeparators(path) : shownName;
+    const OpenedFile opened = openRegularFile(path);
+    if (!opened.ok())
+        return LoadResult{false, unreadableMessage(shown, opened.reason), {}};
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{opened.fd};
+    const qint64 size = opened.size;
+    const qint64 memory = physicalMemory();
+    if (memory > 0 && size > memory)
+        return LoadResult{
+            false,
+            unreadableMessage(shown,
+                              u"файл (%1 МБ) больше памяти компьютера (%2 МБ)"_s.arg(size >> 20).arg(memory >> 20)),
+            {}};
+    if (size < kHeaderSize + kTrailerSize)
+        return loadFromFile(path, shownName);
+    Parsed p;
+    StreamCheck check;
+    try {
+        check = streamTable(opened.fd, size, p);
+    } catch (const std::bad_alloc &) {
+        return LoadResult{false, unreadableMessage(shown, u"не хватает памяти (файл %1 МБ)"_s.arg(size >> 20)), {}};
+    }
+    if (!check.readError.isEmpty())
+        return LoadResult{false, unreadableMessage(shown, check.readError), {}};
+    if (!check.reason.isEmpty())
+        return LoadResult{false, damagedTableFileMessage(shown, check.reason), {}};
+    if (check.wholeLoad) {
+        LoadResult whole = loadFromFile(path, shownName);
+        if (whole)
+            d->clearRows();
+        return whole;
+    }
+    const QString keepIndex = indexName();
+    return adoptParsed(*d, p, shown, keepIndex);
 }
 
 SaveResult MemTable::saveToFile(const QString &path, int /*flags: the file always holds everything*/) const

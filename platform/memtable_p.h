@@ -233,11 +233,11 @@ struct MemTable::Impl
         layoutStamp = nextLayoutStamp();
         indexDefs.clear();
         indexes.clear();
-        for (const IndexDef &d : ix) {
+        for (const IndexDef &def : ix) {
             IndexRt rt;
-            rt.options = d.options;
-            bool ok = !d.fields.isEmpty();
-            const QStringList names = d.fields.split(u';', Qt::SkipEmptyParts);
+            rt.options = def.options;
+            bool ok = !def.fields.isEmpty();
+            const QStringList names = def.fields.split(u';', Qt::SkipEmptyParts);
             for (const QString &n : names) {
                 int found = -1;
                 for (int i = 0; i < fields.size(); ++i)
@@ -250,7 +250,7 @@ struct MemTable::Impl
             Q_ASSERT_X(ok, "MemTable", "index names a field the table does not have");
             if (!ok || rt.fields.isEmpty())
                 continue;
-            indexDefs.append(d);
+            indexDefs.append(def);
             indexes.push_back(std::move(rt));
         }
         defFields = fields;

@@ -1,5 +1,7 @@
 #include "platform/pg.h"
 
+#include <QStringList>
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -350,6 +352,59 @@ void PgConnection::appendCopyValue(QByteArray &line, const QVariant &value)
             line += c;
         }
     }
+}
+
+QString PgConnection::identifier(const QString &name) const
+{
+    const QByteArray n = name.toUtf8();
+    char *q = conn_ ? PQescapeIdentifier(conn_, n.constData(), size_t(n.size())) : nullptr;
+    if (!q)
+        return u"\""_s + QString(name).replace(u"\""_s, u"\"\""_s) + u"\""_s;
+    const QString out = QString::fromUtf8(q);
+    PQfreemem(q);
+    return out;
+}
+
+bool PgConnection::parseConnectionString(const QString &text, PgParams &out, QString &error)
+{
+    char *why = nullptr;
+    PQconninfoOption *options = PQconninfoParse(text.toUtf8().constData(), &why);
+    if (!options) {
+        error = why ? QString::fromUtf8(why).trimmed() : u"нет памяти"_s;
+        if (why)
+            PQfreemem(why);
+        return false;
+    }
+    out = PgParams{};
+    QStringList unknown;
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QString key = QString::fromLatin1(o->keyword);
+        const QString value = QString::fromUtf8(o->val);
+        if (key == u"host"_s || key == u"hostaddr"_s)
+            out.host = value;
+        else if (key == u"port"_s)
+            out.port = value;
+        else if (key == u"dbname"_s)
+            out.dbname = value;
+        else if (key == u"user"_s)
+            out.user = value;
+        else if (key == u"sslmode"_s)
+            out.sslmode = value;
+        else if (key == u"password"_s)
+            out.password = value;
+        else if (key != u"client_encoding"_s && key != u"application_name"_s && key != u"connect_timeout"_s)
+            unknown << key;
+    }
+    PQconninfoFree(options);
+    if (!unknown.isEmpty()) {
+        error =
+            u"параметры %1 программа не передает серверу; оставьте host, port, dbname, user, sslmode (пароль — в ~/.pgpass)"_s
+                .arg(unknown.join(u", "_s));
+        return false;
+    }
+    return true;
 }
 
 } // namespace trv

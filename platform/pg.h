@@ -109,6 +109,13 @@ public:
     bool hasPendingNotifications() const { return !pending_.isEmpty(); }
     int backendPid() const;
 
+    // `name` quoted as an SQL identifier by libpq (PQescapeIdentifier) for this connection.
+    QString identifier(const QString &name) const;
+    // The keywords of a libpq connection string ("host=... dbname=... user=...", or a
+    // postgresql:// address) into `out`; false with `error` (Russian) when libpq cannot parse it
+    // or it names a keyword this program does not pass on.
+    static bool parseConnectionString(const QString &text, PgParams &out, QString &error);
+
     // The quoted text of COPY's text format for one value (NULL as \N).
     static void appendCopyValue(QByteArray &line, const QVariant &value);
 

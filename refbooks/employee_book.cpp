@@ -152,7 +152,11 @@ bool EmployeeBook::remove(int row)
     if (!yes)
         return false;
     oldFiokr_ = names_.takeAt(row);
-    sotr_apply(tables_, messages_, kRefOpDelete, oldFiokr_, Tsotr{});
+    if (!sotr_apply(tables_, messages_, kRefOpDelete, oldFiokr_, Tsotr{}) && tables_.lastCommitRefused()) {
+        // Refused and told: the employee is still in the table, and so in the list.
+        names_.insert(row, oldFiokr_);
+        return false;
+    }
     // The shown employee is gone: an empty short name says that nobody is shown.
     if (cur_sotr_.fiokr == oldFiokr_)
         cur_sotr_.fiokr.clear();
@@ -175,7 +179,7 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
             return refused(EditMode::Add);
         }
         if (!sotr_apply(tables_, messages_, kRefOpAdd, QString(), s))
-            return refused(EditMode::Add);
+            return refused(EditMode::Add, tables_.lastCommitRefused());
         return {Saved::Added, insertName(s.fiokr)};
     case EditMode::Change: {
         if (tables_.server() && !loadedRow_.isEmpty()) {
@@ -194,7 +198,7 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
         // The shown employee takes the new values only once they are in the table, so that
         // cur_sotr never holds an employee that nobody has.
         if (!sotr_apply(tables_, messages_, kRefOpChange, oldFiokr_, s))
-            return refused(EditMode::Change);
+            return refused(EditMode::Change, tables_.lastCommitRefused());
         cur_sotr_ = s;
         const int old = rowOf(oldFiokr_);
         if (old >= 0)
@@ -206,12 +210,13 @@ EmployeeBook::SaveResult EmployeeBook::save(const EmployeeFields &fields)
     }
 }
 
-EmployeeBook::SaveResult EmployeeBook::refused(EditMode mode)
+EmployeeBook::SaveResult EmployeeBook::refused(EditMode mode, bool commitRefused)
 {
     // The clerk was told why. On a shared base the typing stays for another try (the server may
-    // be back, or the short name another clerk took meanwhile corrected); in a base in files it
-    // is dropped as before.
-    if (!tables_.isShared())
+    // be back, or the short name another clerk took meanwhile corrected), and so it does after a
+    // commit a base in files refused (the journal's disk full); the table's own refusal in a base
+    // in files drops it as before.
+    if (!tables_.isShared() && !commitRefused)
         return {Saved::Skipped};
     edit_mode_ = mode;
     return {Saved::Refused};

@@ -111,7 +111,8 @@ public:
 private:
     QStringList stored();
     // A write the table refused: Refused with `mode` pending again on a shared base, else Skipped.
-    SaveResult refused(EditMode mode);
+    // `commitRefused`: the commit was refused (rather than the entry by the table or a check).
+    SaveResult refused(EditMode mode, bool commitRefused = false);
     int insertName(const QString &fiokr);
 
     Tables &tables_;

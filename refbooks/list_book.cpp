@@ -135,7 +135,11 @@ bool RefListBook::cb_delete()
     if (!yes)
         return false;
     cb_.items.removeAt(i);
-    write(kRefOpDelete, oldText_, QString());
+    if (!write(kRefOpDelete, oldText_, QString()) && tables_.lastCommitRefused()) {
+        // Refused and told: the entry is still in the table, and so in the list.
+        cb_.items.insert(i, oldText_);
+        return false;
+    }
     cb_.index = -1;
     cb_.text.clear();
     return true;
@@ -191,8 +195,10 @@ bool RefListBook::cb_save()
 
 bool RefListBook::keepPending(EditMode mode)
 {
-    // In a base in files the refused write is dropped, as it always was.
-    if (!tables_.isShared())
+    // The typing stays for another try after a refused commit (the server away, the journal's
+    // disk full) and on a shared base; in a base in files the table's own refusal (told) drops
+    // it, as it always did.
+    if (!tables_.isShared() && !tables_.lastCommitRefused())
         return true;
     edit_mode_ = mode;
     cb_.editable = true;

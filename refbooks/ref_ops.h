@@ -37,13 +37,14 @@ enum class RefKind {
 // Employees: add appends the record; delete removes the row whose fiokr is `key`; change puts
 // all five fields (the short name too) into that row. Add and delete set the employees flag
 // (add not when the row was refused); change only when the row was written. True when the row
-// was written (and, on a shared base, committed).
-bool sotr_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString &key, const Tsotr &sotr);
+// was written and committed (a refused commit, by the server or by the journal of a base in
+// files, gives false; Tables::lastCommitRefused tells it from the table's own refusal).
+[[nodiscard]] bool sotr_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString &key, const Tsotr &sotr);
 
 // Topics, keyed by name: add appends (kod, naim); delete removes the row whose naim is `key`;
 // change puts the new code and name into it. Flags as for sotr_apply.
-bool tema_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString &key, const QString &kod,
-                const QString &naim);
+[[nodiscard]] bool tema_apply(Tables &tables, Messages &messages, RefOp ref_op, const QString &key, const QString &kod,
+                              const QString &naim);
 
 // A table of one text field: add appends a row holding `value`; delete removes the row whose
 // field equals `key`; change sets that row's field to `value`. Sets no change flag.

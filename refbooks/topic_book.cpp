@@ -111,7 +111,11 @@ bool TopicBook::remove(int selected)
     if (!yes)
         return false;
     old_ = lines_.takeAt(selected);
-    tema_apply(tables_, messages_, kRefOpDelete, old_.naim, old_.kod, old_.naim);
+    if (!tema_apply(tables_, messages_, kRefOpDelete, old_.naim, old_.kod, old_.naim) && tables_.lastCommitRefused()) {
+        // Refused and told: the topic is still in the table, and so in the list.
+        lines_.insert(selected, old_);
+        return false;
+    }
     return true;
 }
 
@@ -127,7 +131,7 @@ TopicBook::SaveResult TopicBook::save(int selected, const QString &kod, const QS
             return refused(EditMode::Add);
         }
         if (!tema_apply(tables_, messages_, kRefOpAdd, QString(), kod, naim))
-            return refused(EditMode::Add);
+            return refused(EditMode::Add, tables_.lastCommitRefused());
         return {Saved::Added, insertLine({kod, naim})};
     }
     if (mode == EditMode::Change) {
@@ -154,19 +158,20 @@ TopicBook::SaveResult TopicBook::save(int selected, const QString &kod, const QS
         // table refused keeps its line.
         const bool written = tema_apply(tables_, messages_, kRefOpChange, old_.naim, kod, naim);
         if (!written && tables_.kbm_tema.findKey({QVariant(old_.naim)}))
-            return refused(EditMode::Change);
+            return refused(EditMode::Change, tables_.lastCommitRefused());
         lines_.removeAt(selected);
         return {Saved::Changed, insertLine({kod, naim})};
     }
     return {Saved::Nothing};
 }
 
-TopicBook::SaveResult TopicBook::refused(EditMode mode)
+TopicBook::SaveResult TopicBook::refused(EditMode mode, bool commitRefused)
 {
     // The clerk was told why. On a shared base the typing stays for another try (the server may
-    // be back, or the name another clerk took meanwhile corrected); in a base in files it is
-    // dropped as before.
-    if (!tables_.isShared())
+    // be back, or the name another clerk took meanwhile corrected), and so it does after a commit
+    // a base in files refused (the journal's disk full); the table's own refusal in a base in
+    // files drops it as before.
+    if (!tables_.isShared() && !commitRefused)
         return {Saved::Skipped};
     edit_mode_ = mode;
     return {Saved::Refused};

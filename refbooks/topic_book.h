@@ -76,7 +76,8 @@ public:
 private:
     QList<TopicLine> stored();
     // A write the table refused: Refused with `mode` pending again on a shared base, else Skipped.
-    SaveResult refused(EditMode mode);
+    // `commitRefused`: the commit was refused (rather than the entry by the table or a check).
+    SaveResult refused(EditMode mode, bool commitRefused = false);
     int insertLine(const TopicLine &line);
 
     Tables &tables_;

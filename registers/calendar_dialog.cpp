@@ -207,8 +207,9 @@ void TF_kalend::B_okClick()
             return;
         }
     }
-    if (setCalendarDays(tables_.kbm_kalend, days_))
-        tables_.MarkTableChanged(TableId::Kalend);
+    // Refused (told once by the commit failure handler): the typed days stay in the window.
+    if (!writeCalendarDays(tables_, days_))
+        return;
     accept();
 }
 

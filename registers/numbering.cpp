@@ -15,7 +15,22 @@ using namespace Qt::StringLiterals;
 namespace trv {
 namespace {
 
-int yearOfTrip(const Tkom &t)
+constexpr DayCount kMaxTripDays = 256;      // a trip lasts at most 255 days
+constexpr DayCount kCertificateAhead = 366; // a certificate is dated at most a year before its trip
+
+// One trip as the check sees it: its number, dates and where it is kept. The name is read only
+// for the trips the check lists (`name` below), from the table when `liveRow` is set.
+struct Entry
+{
+    QString nomk; // as stored
+    QString fiokr;
+    DayCount datn = 0;
+    DayCount dat_kom = 0;
+    bool archived = false;
+    int liveRow = 0; // the row's position in the trips table's "first" order; 0: `fiokr` holds the name
+};
+
+int yearOfTrip(const Entry &t)
 {
     return dateFromDayCount(wholeDay(t.dat_kom) != 0 ? t.dat_kom : t.datn).year();
 }
@@ -37,7 +52,7 @@ std::optional<qint64> numberOf(const QString &text)
 
 // The day a number was given: the certificate date, or the start date without one (as the
 // journal files a trip).
-DayCount givenOn(const Tkom &t)
+DayCount givenOn(const Entry &t)
 {
     return wholeDay(wholeDay(t.dat_kom) != 0 ? t.dat_kom : t.datn);
 }
@@ -47,7 +62,7 @@ struct Given
     qint64 n = 0;
     DayCount day = 0;
     int year = 0;
-    const NumberedTrip *trip = nullptr;
+    const Entry *trip = nullptr;
 };
 
 // One run of the numbering: the numbers handed out one after another from `start` until the
@@ -177,35 +192,38 @@ QString numberingKindText(NumberingRow::Kind kind)
     return u"Нет номера при дате удостоверения"_s;
 }
 
-NumberingCheck checkNumbering(const QList<NumberedTrip> &trips, int year, int start)
+namespace {
+
+// The check over `trips` (of every year at hand); `name` gives a listed trip's name.
+template<class Name> NumberingCheck checkEntries(const std::vector<Entry> &trips, int year, int start, Name &&name)
 {
     NumberingCheck c;
     c.year = year;
     QList<NumberingRow> others;
-    auto rowOf = [](NumberingRow::Kind kind, const NumberedTrip &t) {
+    auto rowOf = [&](NumberingRow::Kind kind, const Entry &t) {
         NumberingRow r;
         r.kind = kind;
-        r.nomk = t.trip.nomk.str();
-        r.fiokr = t.trip.fiokr.str();
-        r.datn = t.trip.datn;
-        r.dat_kom = t.trip.dat_kom;
+        r.nomk = t.nomk;
+        r.fiokr = name(t);
+        r.datn = t.datn;
+        r.dat_kom = t.dat_kom;
         r.archived = t.archived;
         return r;
     };
     // Every number that is a number, of every year read: the numbering runs on across years.
     std::vector<Given> given;
     given.reserve(size_t(trips.size()));
-    for (const NumberedTrip &t : trips) {
-        const int y = yearOfTrip(t.trip);
-        const QString nomk = t.trip.nomk.str().trimmed();
+    for (const Entry &t : trips) {
+        const int y = yearOfTrip(t);
+        const QString nomk = t.nomk.trimmed();
         const std::optional<qint64> n = numberOf(nomk);
         if (n)
-            given.push_back({*n, givenOn(t.trip), y, &t});
+            given.push_back({*n, givenOn(t), y, &t});
         if (y != year)
             continue;
         ++c.trips;
         if (nomk.isEmpty()) {
-            if (wholeDay(t.trip.dat_kom) != 0) {
+            if (wholeDay(t.dat_kom) != 0) {
                 ++c.noNumber;
                 others.append(rowOf(NumberingRow::NoNumber, t));
             }
@@ -261,23 +279,68 @@ NumberingCheck checkNumbering(const QList<NumberedTrip> &trips, int year, int st
     return c;
 }
 
+} // namespace
+
+NumberingCheck checkNumbering(const QList<NumberedTrip> &trips, int year, int start)
+{
+    std::vector<Entry> entries;
+    entries.reserve(size_t(trips.size()));
+    for (const NumberedTrip &t : trips)
+        entries.push_back({t.trip.nomk.str(), t.trip.fiokr.str(), t.trip.datn, t.trip.dat_kom, t.archived, 0});
+    return checkEntries(entries, year, start, [](const Entry &e) { return e.fiokr; });
+}
+
 NumberingCheck checkNumbering(Tables &tables, int year, int start)
 {
-    QList<NumberedTrip> trips;
+    std::vector<Entry> entries;
     MemTable &kom = tables.kbm_kom;
+    const QString keep = kom.indexName();
     const int oldRec = kom.recNo();
-    for (kom.first(); !kom.eof(); kom.next())
-        trips.append({TripFromRow(kom), false});
-    if (oldRec > 0)
-        kom.setRecNo(oldRec);
-    else
-        kom.first();
+    // The trips of the year and of the years next to it (the numbering runs on across years),
+    // reached through the start-date order. A trip belongs to the year of its certificate date,
+    // given up to a year before its start or during the trip: the walk takes in that much more
+    // on each side. Only the number and the dates are read; the name only of the trips the
+    // check lists.
+    const bool open = kom.isOpen() && kom.setIndexName(u"first"_s);
+    if (open) {
+        const int nomk = kom.fieldIndex(u"nomk"), datn = kom.fieldIndex(u"datn"), datKom = kom.fieldIndex(u"dat_kom");
+        const DayCount from = toDayCount(QDate(year - 1, 1, 1)) - kMaxTripDays,
+                       to = toDayCount(QDate(year + 2, 1, 1)) + kCertificateAhead;
+        const DayCount earliest = earliestCertificateDate();
+        for (kom.findNearest({QVariant(from)}); !kom.eof(); kom.next()) {
+            Entry e;
+            e.datn = kom.asDateTime(datn);
+            if (e.datn >= to)
+                break;
+            // As a trip reads it: a certificate date before the earliest one possible is none.
+            e.dat_kom = datKom >= 0 ? kom.asDateTime(datKom) : 0;
+            if (e.dat_kom < earliest)
+                e.dat_kom = 0;
+            if (const int y = yearOfTrip(e); y < year - 1 || y > year + 1)
+                continue;
+            e.nomk = kom.asString(nomk);
+            e.liveRow = kom.recNo();
+            entries.push_back(std::move(e));
+        }
+    }
     QString unread;
     const QString archiveDir = tables.archiveBaseDir(&unread);
     ArchivedTrips archived = readArchivedTrips(kom, archiveDir, year - 1, year + 1);
-    for (Tkom &t : archived.trips)
-        trips.append({std::move(t), true});
-    NumberingCheck c = checkNumbering(trips, year, start);
+    for (const Tkom &t : archived.trips)
+        entries.push_back({t.nomk.str(), t.fiokr.str(), t.datn, t.dat_kom, true, 0});
+    const int fiokr = kom.fieldIndex(u"fiokr");
+    NumberingCheck c = checkEntries(entries, year, start, [&](const Entry &e) {
+        if (e.liveRow <= 0 || fiokr < 0 || !kom.setRecNo(e.liveRow))
+            return e.fiokr;
+        return kom.asString(fiokr);
+    });
+    if (open) {
+        kom.setIndexName(keep);
+        if (oldRec > 0)
+            kom.setRecNo(oldRec);
+        else
+            kom.first();
+    }
     if (!unread.isEmpty())
         c.problems << unread;
     c.problems += archived.problems;

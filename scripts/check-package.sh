@@ -29,6 +29,8 @@ desktop-file-validate "$work/root/usr/share/applications/trv.desktop"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/ru.tripved.trv.metainfo.xml"
 "$work/root/usr/bin/trv" --version | grep -qx "Трипвед (trv) версия $version"
 LC_ALL=C.UTF-8 man -l "$work/root/usr/share/man/ru/man1/trv.1.gz" 2>&1 >/dev/null | grep -q . && { echo "check-package: справочная страница с ошибками" >&2; exit 1; }
+# The page read in the C locale (man1) is plain ASCII: nothing of it is lost there.
+LC_ALL=C man -l "$work/root/usr/share/man/man1/trv.1.gz" 2>&1 >/dev/null | grep -q . && { echo "check-package: английская справочная страница не читается в локали C" >&2; exit 1; }
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "== install: skipped (needs root)"

@@ -34,6 +34,28 @@ QList<int> widthsFrom(const QString &text)
     return out;
 }
 
+QDate dateFrom(const QString &text)
+{
+    return QDate::fromString(text.trimmed(), Qt::ISODate);
+}
+
+QString dateText(QDate date)
+{
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+
+// A name of a choice: letters and digits only, as the window writes it.
+QString choiceFrom(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() > 16)
+        return QString();
+    for (QChar c : t)
+        if (!c.isLetterOrNumber() || c.unicode() > 127)
+            return QString();
+    return t;
+}
+
 } // namespace
 
 QString windowStateSection()
@@ -49,6 +71,9 @@ WindowState readWindowState(const IniFile &ini)
     s.splitter = fromBase64(ini.readString(section, u"splitter", QString()));
     s.splitterTop = fromBase64(ini.readString(section, u"splitter_top", QString()));
     s.tripColumns = widthsFrom(ini.readString(section, u"trip_columns", QString()));
+    s.tripPeriod = choiceFrom(ini.readString(section, u"trip_period", QString()));
+    s.tripFrom = dateFrom(ini.readString(section, u"trip_from", QString()));
+    s.tripTo = dateFrom(ini.readString(section, u"trip_to", QString()));
     return s;
 }
 
@@ -61,7 +86,10 @@ SaveResult writeWindowState(IniFile &ini, const WindowState &state)
                             {{u"geometry"_s, QString::fromLatin1(state.geometry.toBase64())},
                              {u"splitter"_s, QString::fromLatin1(state.splitter.toBase64())},
                              {u"splitter_top"_s, QString::fromLatin1(state.splitterTop.toBase64())},
-                             {u"trip_columns"_s, widths.join(u',')}});
+                             {u"trip_columns"_s, widths.join(u',')},
+                             {u"trip_period"_s, state.tripPeriod},
+                             {u"trip_from"_s, dateText(state.tripFrom)},
+                             {u"trip_to"_s, dateText(state.tripTo)}});
 }
 
 namespace {

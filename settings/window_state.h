@@ -1,12 +1,13 @@
 #pragma once
-// How the clerk left the main window: its place and size, the two splitters and the trip
-// list's column widths, kept in trv.ini in a section of their own ("Window") beside "Param".
-// Anything else in the file stays as it is; a hand-edited value that does not read is ignored
-// and the window opens as on a first start.
+// How the clerk left the main window: its place and size, the two splitters, the trip list's
+// column widths and which trips it shows (the choice above it, with a typed period), kept in trv.ini in a section of
+// their own ("Window") beside "Param". Anything else in the file stays as it is; a hand-edited value that does not read
+// is ignored and the window opens as on a first start.
 #include "platform/atomic_file.h"
 #include "platform/ini.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -21,18 +22,22 @@ struct WindowState
     QByteArray splitter;    // the splitter between the upper part and the trip list
     QByteArray splitterTop; // the splitter between the employee list and the editor
     QList<int> tripColumns; // the trip list's column widths (0: a column that fills the rest)
+    QString tripPeriod;     // which trips the list shows, as the window names the choice
+    QDate tripFrom;         // the typed period's dates
+    QDate tripTo;
     bool isEmpty() const
     {
-        return geometry.isEmpty() && splitter.isEmpty() && splitterTop.isEmpty() && tripColumns.isEmpty();
+        return geometry.isEmpty() && splitter.isEmpty() && splitterTop.isEmpty() && tripColumns.isEmpty() &&
+               tripPeriod.isEmpty() && tripFrom.isNull() && tripTo.isNull();
     }
     friend bool operator==(const WindowState &, const WindowState &) = default;
 };
 
 QString windowStateSection(); // "Window"
 
-// The state as the file holds it; what does not read is left empty.
+// The state as the file holds it; what does not read is left empty (a date as "2024-03-16").
 WindowState readWindowState(const IniFile &ini);
-// Writes the four keys in one replacement of the file.
+// Writes the keys in one replacement of the file.
 SaveResult writeWindowState(IniFile &ini, const WindowState &state);
 
 // The size a dialog the clerk resized was left at, kept in the same section as "size_<key>"

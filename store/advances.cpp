@@ -197,14 +197,6 @@ int removeRows(MemTable &t, const QString &fiokr, DayCount datn)
 
 } // namespace
 
-int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn)
-{
-    const int n = removeRows(tables.kbm_avans, fiokr, datn);
-    if (n > 0)
-        tables.MarkTableChanged(TableId::Avans);
-    return n;
-}
-
 bool setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments)
 {
     QList<Tavans> wanted;
@@ -226,12 +218,6 @@ bool setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const 
     for (const Tavans &a : wanted)
         appendPayment(t, f, a);
     return tables.MarkTableChanged(TableId::Avans);
-}
-
-void moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn)
-{
-    if (moveTripAdvanceRows(tables, fiokr, oldDatn, newDatn))
-        tables.MarkTableChanged(TableId::Avans);
 }
 
 bool removeTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount datn)

@@ -58,13 +58,10 @@ ParsedAmount parseAmount(const QString &text, const QString &what, bool emptyIsZ
 // The payments of the trip (fiokr, datn), in number order.
 QList<Tavans> tripAdvances(Tables &tables, const QString &fiokr, DayCount datn);
 // Replaces every payment of the trip (fiokr, datn) with `payments` (numbered anew from 1) and
-// marks the advances table changed when anything differs. False: a shared base refused the
-// change (the payments are as the server holds them).
-bool setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments);
-// Deletes the payments of the trip; gives how many went (the table is marked when any did).
-int removeTripAdvances(Tables &tables, const QString &fiokr, DayCount datn);
-// The payments follow a trip whose start date was corrected.
-void moveTripAdvances(Tables &tables, const QString &fiokr, DayCount oldDatn, DayCount newDatn);
+// marks the advances table changed when anything differs. False: the commit was refused (a
+// shared base's server away or another clerk's change, the journal's disk full; told through the
+// commit failure handler), and the payments are as they were.
+[[nodiscard]] bool setTripAdvances(Tables &tables, const QString &fiokr, DayCount datn, const QList<Tavans> &payments);
 // The same two without marking the table: the caller marks it after the trip's own change, so
 // that on a shared base the trip and its payments are one commit. Give whether a row changed.
 bool removeTripAdvanceRows(Tables &tables, const QString &fiokr, DayCount datn);

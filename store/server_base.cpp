@@ -49,6 +49,11 @@ constexpr qint64 kPrunedOneByOne = 2000;
 // The lock every writing transaction takes first: commits follow one another, so the log's
 // numbers are in commit order and a reader of a snapshot misses none.
 constexpr const char *kLockSql = "SELECT pg_advisory_xact_lock(2929)";
+// A transaction that replaces whole tables: the triggers log one entry for it (every copy reads
+// everything again) instead of each row.
+constexpr const char *kBulkSql = "SELECT set_config('trv.bulk', 'on', true)";
+// A restore: the triggers' entry for it carries the restore mark in `after` (kRestoreMark).
+constexpr const char *kRestoreSql = "SELECT set_config('trv.restore', 'on', true)";
 
 // The whole base moved, read or replaced in one statement may take longer than the statement
 // limit of the connection; the lock limit stays.
@@ -197,19 +202,6 @@ QString keyWhere(TableId id, const QVariantList &row, QVariantList &params, int 
         params << v;
     }
     return parts.join(u" AND "_s);
-}
-
-QByteArray jsonOf(TableId id, const QVariantList &row)
-{
-    if (row.isEmpty())
-        return {};
-    QJsonArray a;
-    const QList<FieldDef> &f = fieldsOf(id);
-    for (int i = 0; i < f.size(); ++i) {
-        const QVariant v = ServerBase::toParam(f[i].type, row.value(i));
-        a.append(v.isValid() ? QJsonValue(v.toString()) : QJsonValue());
-    }
-    return QJsonDocument(a).toJson(QJsonDocument::Compact);
 }
 
 QVariantList rowOfJson(TableId id, const QString &json)
@@ -611,6 +603,13 @@ std::optional<QString> ServerBase::open()
         conn_.close();
         return e;
     }
+    // This copy's mark on the log entries the server's triggers write for its changes.
+    if (!conn_.execOk("SELECT set_config('trv.client', $1, false)", {client_}))
+        return failure(u"Не удалось начать работу с базой данных на сервере."_s);
+    if (auto e = readRights()) {
+        conn_.close();
+        return e;
+    }
     if (!conn_.execOk("LISTEN trv_changes"))
         return failure(u"Не удалось подписаться на изменения других пользователей."_s);
     return std::nullopt;
@@ -659,13 +658,75 @@ QStringList advanceArchiveDdl()
             u"CREATE UNIQUE INDEX %1_key ON %1 ((coalesce(fiokr, '')), datn, npl)"_s.arg(name)};
 }
 
-// The values of a trips-table row as the log keeps them (jsonOf), made by the server.
+// The values of a row as the log keeps them (a JSON array in field order: a text field as its
+// text, others as their number's text, NULL as null), made by the server.
 QString logArray(TableId id, const QString &alias)
 {
     QStringList parts;
     for (const FieldDef &f : fieldsOf(id))
         parts << (f.type == FieldType::String ? QString(alias + f.name) : QString(alias + f.name + u"::text"_s));
     return u"jsonb_build_array(%1)"_s.arg(parts.join(u", "_s));
+}
+
+// The statements of the fifth version: the server itself keeps the log and the row versions.
+// Each table gets a row trigger that writes the row's change to trv_log (the row before and
+// after as the log keeps them, the server role of the session, this copy's mark from the
+// session's setting "trv.client", empty for a change made outside the program), a trigger that
+// raises the row version and says who changed the row, and a statement trigger that wakes the
+// other copies. A transaction that replaces whole tables (a move, a restore, a large retention)
+// sets "trv.bulk": its rows are not logged one by one, and one entry tells the copies to read
+// everything again (as a TRUNCATE does); a restore, which also sets "trv.restore", has that entry
+// carry the restore mark in `after`, so that the other clerks are told who restored the base.
+// The functions that write the log run with their owner's rights: the clerks' roles only read
+// the log.
+QStringList triggerDdl()
+{
+    QStringList ddl;
+    ddl << uR"(CREATE OR REPLACE FUNCTION trv_row_version() RETURNS trigger LANGUAGE plpgsql AS $f$
+BEGIN
+  NEW.rv := OLD.rv + 1;
+  NEW.changed_by := session_user;
+  NEW.changed_at := now();
+  RETURN NEW;
+END $f$)"_s;
+    ddl << uR"(CREATE OR REPLACE FUNCTION trv_log_statement() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public AS $f$
+BEGIN
+  IF (TG_OP = 'TRUNCATE' OR current_setting('trv.bulk', true) = 'on')
+     AND current_setting('trv.reloaded', true) IS DISTINCT FROM 'on' THEN
+    INSERT INTO trv_log (tbl, op, client, by_role, after)
+      VALUES (0, 'R', coalesce(current_setting('trv.client', true), ''), session_user,
+              CASE WHEN current_setting('trv.restore', true) = 'on' THEN '"restore"'::jsonb END);
+    PERFORM set_config('trv.reloaded', 'on', true);
+  END IF;
+  PERFORM pg_notify('trv_changes', 'L');
+  RETURN NULL;
+END $f$)"_s;
+    for (TableId id : kAll) {
+        const QString name = QString::fromLatin1(ServerBase::sqlName(id));
+        ddl << uR"(CREATE OR REPLACE FUNCTION trv_log_%1() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public AS $f$
+DECLARE b jsonb; a jsonb;
+BEGIN
+  IF TG_OP <> 'INSERT' THEN b := %3; END IF;
+  IF TG_OP <> 'DELETE' THEN a := %4; END IF;
+  INSERT INTO trv_log (tbl, op, client, by_role, before, after)
+    VALUES (%2, substr(TG_OP, 1, 1)::"char", coalesce(current_setting('trv.client', true), ''), session_user, b, a);
+  RETURN NULL;
+END $f$)"_s.arg(name)
+                   .arg(int(id))
+                   .arg(logArray(id, u"OLD."_s), logArray(id, u"NEW."_s));
+        ddl << u"ALTER TABLE %1 ALTER COLUMN changed_by SET DEFAULT session_user"_s.arg(name);
+        ddl << u"DROP TRIGGER IF EXISTS trv_rv ON %1"_s.arg(name)
+            << u"CREATE TRIGGER trv_rv BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION trv_row_version()"_s.arg(name);
+        ddl << u"DROP TRIGGER IF EXISTS trv_log_row ON %1"_s.arg(name)
+            << u"CREATE TRIGGER trv_log_row AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW WHEN (current_setting('trv.bulk', true) IS DISTINCT FROM 'on') EXECUTE FUNCTION trv_log_%1()"_s
+                   .arg(name);
+        ddl << u"DROP TRIGGER IF EXISTS trv_log_statement ON %1"_s.arg(name)
+            << u"CREATE TRIGGER trv_log_statement AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION trv_log_statement()"_s
+                   .arg(name);
+    }
+    // A clerk's role reads the log; only the functions above write it.
+    ddl << u"REVOKE ALL ON trv_log FROM PUBLIC"_s;
+    return ddl;
 }
 
 } // namespace
@@ -696,7 +757,7 @@ std::optional<QString> ServerBase::createSchema()
     ddl << u"CREATE TABLE trv_log (id bigserial PRIMARY KEY, tbl smallint NOT NULL, op \"char\" NOT NULL, client text NOT NULL, by_role text NOT NULL DEFAULT current_user, at timestamptz NOT NULL DEFAULT now(), before jsonb, after jsonb)"_s;
     for (TableId id : kAll)
         ddl << tableDdl(id);
-    ddl << archiveDdl() << advanceArchiveDdl();
+    ddl << archiveDdl() << advanceArchiveDdl() << triggerDdl();
     if (!conn_.execOk("BEGIN"))
         return failure(u"Не удалось создать таблицы на сервере."_s);
     for (const QString &s : ddl) {
@@ -750,6 +811,8 @@ std::optional<QString> ServerBase::upgradeSchema()
         ddl << archiveDdl();
     if (version < 4)
         ddl << advanceArchiveDdl();
+    if (version < 5)
+        ddl << triggerDdl();
     for (const QString &s : ddl)
         if (!conn_.execOk(sql(s).constData()))
             return refused(conn_.error());
@@ -767,15 +830,6 @@ std::optional<QString> ServerBase::rowCounts(QList<qint64> &counts)
             return failure(u"Не удалось прочитать таблицы на сервере."_s);
         counts << r.integer(0, 0);
     }
-    return std::nullopt;
-}
-
-std::optional<QString> ServerBase::checkEmpty(bool &empty)
-{
-    QList<qint64> counts;
-    if (auto e = rowCounts(counts))
-        return e;
-    empty = std::all_of(counts.begin(), counts.end(), [](qint64 n) { return n == 0; });
     return std::nullopt;
 }
 
@@ -875,7 +929,7 @@ std::optional<QString> ServerBase::copyTablesIn(Tables &source)
 std::optional<QString> ServerBase::moveIn(Tables &source, int counter)
 {
     if (!conn_.execOk("BEGIN ISOLATION LEVEL SERIALIZABLE") || !conn_.execOk(kNoStatementLimitSql) ||
-        !conn_.execOk(kLockSql))
+        !conn_.execOk(kLockSql) || !conn_.execOk(kBulkSql))
         return failure(u"Не удалось начать перенос базы на сервер."_s);
     QList<qint64> counts;
     if (auto e = rowCounts(counts)) {
@@ -922,8 +976,7 @@ std::optional<QString> ServerBase::moveIn(Tables &source, int counter)
         conn_.execOk("ROLLBACK");
         return e;
     }
-    if (!conn_.execOk("INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', $1)", {client_}) ||
-        !conn_.execOk("SELECT pg_notify('trv_changes', 'R')") || !conn_.execOk("COMMIT")) {
+    if (!conn_.execOk("COMMIT")) {
         const QString e = failure(u"Перенос базы на сервер не завершен; на сервере ничего не изменено."_s);
         conn_.execOk("ROLLBACK");
         return e;
@@ -933,7 +986,10 @@ std::optional<QString> ServerBase::moveIn(Tables &source, int counter)
 
 std::optional<QString> ServerBase::replaceAll(Tables &source)
 {
-    if (!conn_.execOk("BEGIN") || !conn_.execOk(kNoStatementLimitSql) || !conn_.execOk(kLockSql))
+    // The triggers' one entry says it is a restore, so that the other clerks are told who
+    // replaced the base.
+    if (!conn_.execOk("BEGIN") || !conn_.execOk(kNoStatementLimitSql) || !conn_.execOk(kLockSql) ||
+        !conn_.execOk(kBulkSql) || !conn_.execOk(kRestoreSql))
         return failure(u"Не удалось начать восстановление базы на сервере."_s);
     QList<const char *> names;
     for (TableId id : kAll)
@@ -954,11 +1010,10 @@ std::optional<QString> ServerBase::replaceAll(Tables &source)
         conn_.execOk("ROLLBACK");
         return e;
     }
-    // The entry says it is a restore, so that the other clerks are told who replaced the base.
-    PgResult id = conn_.exec(
-        "INSERT INTO trv_log (tbl, op, client, after) VALUES (0, 'R', $1, '\"restore\"'::jsonb) RETURNING id",
-        {client_});
-    if (!id || !conn_.execOk("SELECT pg_notify('trv_changes', 'R')") || !conn_.execOk("COMMIT")) {
+    // The triggers wrote one entry that has every copy read everything again (this one's mark
+    // on it: this copy holds what it wrote).
+    PgResult id = conn_.exec("SELECT coalesce(max(id), 0) FROM trv_log");
+    if (!id || !conn_.execOk("COMMIT")) {
         const QString e = failure(u"Восстановление базы на сервере не завершено; ничего не изменено."_s);
         conn_.execOk("ROLLBACK");
         return e;
@@ -1142,15 +1197,6 @@ std::optional<QString> ServerBase::pruneTrips(DayCount cutoff, qint64 &moved)
     // table (as the file mode prunes them).
     const QString orphans =
         u"a.datn < $1 AND NOT EXISTS (SELECT 1 FROM kom k WHERE k.datn = a.datn AND k.fiokr = a.fiokr)"_s;
-    // The log's entries carry no client of their own, so that this copy follows them as well.
-    const QString logTrips =
-        u"INSERT INTO trv_log (tbl, op, client, before) SELECT %1, 'D', '', %2 FROM kom k WHERE k.datn < $1 ORDER BY k.datn, k.fiokr"_s
-            .arg(int(TableId::Kom))
-            .arg(logArray(TableId::Kom, u"k."_s));
-    const QString logAdvances =
-        u"INSERT INTO trv_log (tbl, op, client, before) SELECT %1, 'D', '', %2 FROM avans a WHERE %3 ORDER BY a.fiokr, a.datn, a.npl"_s
-            .arg(int(TableId::Avans))
-            .arg(logArray(TableId::Avans, u"a."_s), orphans);
     const QVariantList at{toParam(FieldType::DateTime, cutoff)};
     auto fail = [&] {
         const QString e = failure(u"Старые командировки не перенесены в архив на сервере; ничего не изменено."_s);
@@ -1173,8 +1219,10 @@ std::optional<QString> ServerBase::pruneTrips(DayCount cutoff, qint64 &moved)
         conn_.execOk("ROLLBACK");
         return std::nullopt;
     }
-    const bool oneByOne = moved <= kPrunedOneByOne;
-    if (oneByOne && !conn_.execOk(sql(logTrips).constData(), at))
+    // The triggers log each trip's and payment's going with no mark of this copy, so that it
+    // follows them as well; above kPrunedOneByOne, one entry has every copy read everything.
+    if (!conn_.execOk("SELECT set_config('trv.client', '', true)") ||
+        (moved > kPrunedOneByOne && !conn_.execOk(kBulkSql)))
         return fail();
     // The archived payments of the trips whose payments are here give way to these; then every
     // payment older than the cutoff goes into the archive (no trip older than it is left in the
@@ -1190,12 +1238,9 @@ std::optional<QString> ServerBase::pruneTrips(DayCount cutoff, qint64 &moved)
         return fail();
     if (!conn_.execOk(sql(keepPayments).constData(), at))
         return fail();
-    if (oneByOne && !conn_.execOk(sql(logAdvances).constData(), at))
-        return fail();
     if (!conn_.execOk(sql(u"DELETE FROM avans a WHERE %1"_s.arg(orphans)).constData(), at))
         return fail();
-    if ((!oneByOne && !conn_.execOk("INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', '')")) ||
-        !conn_.execOk("SELECT pg_notify('trv_changes', 'P')") || !conn_.execOk("COMMIT")) {
+    if (!conn_.execOk("COMMIT")) {
         moved = 0;
         return fail();
     }
@@ -1277,6 +1322,49 @@ QString changesText(TableId id, const QVariantList &loaded, const QVariantList &
                                       valueText(f[i].type, now.value(i)));
     }
     return parts.join(u"; "_s);
+}
+
+// The group role whose duty a change is: the money side's tables and a trip's reported sum and
+// its date are the accounts'; the rest the personnel side's.
+const char *dutyOfChange(const RowChange &c)
+{
+    if (c.table == TableId::Avans || c.table == TableId::Norm || c.table == TableId::Kalend || c.table == TableId::Rash)
+        return kBuhRole;
+    if (c.table == TableId::Kom && !c.before.isEmpty() && !c.after.isEmpty()) {
+        const int sum = fieldNo(TableId::Kom, u"sum"_s);
+        const int datot = fieldNo(TableId::Kom, u"datot"_s);
+        bool other = false;
+        const QList<FieldDef> &f = fieldsOf(TableId::Kom);
+        for (int i = 0; i < f.size(); ++i)
+            if (i != sum && i != datot &&
+                ServerBase::toParam(f[i].type, c.before.value(i)) != ServerBase::toParam(f[i].type, c.after.value(i)))
+                other = true;
+        if (!other)
+            return kBuhRole;
+    }
+    return kKadryRole;
+}
+
+// "командировку сотрудника ..." as "командировки сотрудника ...": the object of "изменять данные".
+QString describeOf(const QString &what)
+{
+    static const QList<std::pair<QString, QString>> forms = {
+        {u"командировку "_s, u"командировки "_s},
+        {u"сотрудника "_s, u"сотрудника "_s},
+        {u"пункт назначения "_s, u"пункта назначения "_s},
+        {u"организацию "_s, u"организации "_s},
+        {u"тему "_s, u"темы "_s},
+        {u"цель командировки "_s, u"цели командировки "_s},
+        {u"профессию "_s, u"профессии "_s},
+        {u"подразделение "_s, u"подразделения "_s},
+        {u"выплаты "_s, u"выплаты "_s},
+        {u"нормы "_s, u"норм "_s},
+        {u"производственный календарь"_s, u"производственного календаря"_s},
+        {u"типовой расход "_s, u"типового расхода "_s}};
+    for (const auto &[from, to] : forms)
+        if (what.startsWith(from))
+            return to + what.mid(from.size());
+    return what;
 }
 
 } // namespace
@@ -1394,6 +1482,7 @@ ServerBase::CommitOutcome ServerBase::commit(const QList<RowChange> &changes, bo
         out.message = message;
         return out;
     };
+    const RowChange *current = nullptr;
     auto statementFailure = [&](const PgResult &r) {
         if (conn_.lostConnection())
             return fail(
@@ -1402,10 +1491,20 @@ ServerBase::CommitOutcome ServerBase::commit(const QList<RowChange> &changes, bo
             return fail(
                 u"Изменение не сохранено: %1. Введенные значения остались в окне; сохраните их еще раз немного позже."_s
                     .arg(cause()));
-        if (r.sqlState() == u"42501"_s)
+        if (r.sqlState() == u"42501"_s) {
+            // Said in the clerk's words: what could not be changed and whose duty it is.
+            if (!current)
+                return fail(
+                    u"У пользователя \"%1\" нет права изменять данные на сервере. Изменение не сохранено; введенные значения остались в окне. Права выдает администратор базы данных."_s
+                        .arg(params_.user));
+            const RowChange &c = *current;
+            const QString what = describe(c.table, c.before.isEmpty() ? c.after : c.before);
+            const bool money = dutyOfChange(c) == kBuhRole;
             return fail(
-                u"У пользователя \"%1\" нет права изменять данные на сервере (%2). Изменение не сохранено; обратитесь к администратору базы данных."_s
-                    .arg(params_.user, r.error()));
+                u"У пользователя \"%1\" нет права изменять данные %2: это обязанность %3. Изменение не сохранено; введенные значения остались в окне. Права выдает администратор базы данных."_s
+                    .arg(params_.user, describeOf(what),
+                         money ? u"бухгалтерии (роль trv_buh)"_s : u"отдела кадров (роль trv_kadry)"_s));
+        }
         return fail(u"Изменение не сохранено: %1."_s.arg(cause()));
     };
     if (!conn_.isOpen())
@@ -1418,11 +1517,10 @@ ServerBase::CommitOutcome ServerBase::commit(const QList<RowChange> &changes, bo
     if (!lock)
         return statementFailure(lock);
     for (RowChange c : changes) {
+        current = &c;
         const QString table = QString::fromLatin1(sqlName(c.table));
         const QList<FieldDef> &f = fieldsOf(c.table);
-        char op = 'U';
         if (c.before.isEmpty()) {
-            op = 'I';
             if (takeNumber && c.table == TableId::Kom) {
                 PgResult n = conn_.exec("UPDATE trv_settings SET value = (value::bigint + 1)::text WHERE key = 'num' "
                                         "RETURNING value::bigint - 1");
@@ -1453,17 +1551,24 @@ ServerBase::CommitOutcome ServerBase::commit(const QList<RowChange> &changes, bo
             QVariantList params;
             QString statement;
             if (c.after.isEmpty()) {
-                op = 'D';
                 statement = u"DELETE FROM %1 WHERE %2"_s.arg(table, rowMatch(c.table, c.before, params, 1));
             } else {
+                // Only the fields that changed: a clerk's role may have the right to change some
+                // fields of a table alone (the trip's reported sum and its date). The row version
+                // and who changed it are the server's triggers' to set.
                 QStringList sets;
                 for (int i = 0; i < f.size(); ++i) {
-                    sets << u"%1 = $%2"_s.arg(f[i].name).arg(i + 1);
-                    params << toParam(f[i].type, c.after.value(i));
+                    const QVariant was = toParam(f[i].type, c.before.value(i));
+                    const QVariant now = toParam(f[i].type, c.after.value(i));
+                    if (was.isValid() == now.isValid() && was.toString() == now.toString())
+                        continue;
+                    params << now;
+                    sets << u"%1 = $%2"_s.arg(f[i].name).arg(params.size());
                 }
-                sets << u"rv = rv + 1"_s << u"changed_by = current_user"_s << u"changed_at = now()"_s;
-                statement = u"UPDATE %1 SET %2 WHERE %3"_s.arg(table, sets.join(u", "_s),
-                                                               rowMatch(c.table, c.before, params, int(f.size()) + 1));
+                if (sets.isEmpty())
+                    continue;
+                statement = u"UPDATE %1 SET %2 WHERE %3"_s.arg(
+                    table, sets.join(u", "_s), rowMatch(c.table, c.before, params, int(params.size()) + 1));
             }
             PgResult r = conn_.exec(sql(statement).constData(), params);
             if (!r) {
@@ -1480,20 +1585,14 @@ ServerBase::CommitOutcome ServerBase::commit(const QList<RowChange> &changes, bo
                 return out;
             }
         }
-        const QByteArray before = jsonOf(c.table, c.before);
-        const QByteArray after = jsonOf(c.table, c.after);
-        PgResult log = conn_.exec("INSERT INTO trv_log (tbl, op, client, before, after) "
-                                  "VALUES ($1, $2, $3, $4::jsonb, $5::jsonb) RETURNING id",
-                                  {int(c.table), QString(QChar::fromLatin1(op)), client_,
-                                   before.isEmpty() ? QVariant() : QVariant(before),
-                                   after.isEmpty() ? QVariant() : QVariant(after)});
-        if (!log)
-            return statementFailure(log);
-        out.logId = log.integer(0, 0);
     }
-    PgResult notify = conn_.exec("SELECT pg_notify('trv_changes', $1)", {QString::number(out.logId)});
-    if (!notify)
-        return statementFailure(notify);
+    current = nullptr;
+    // The server's triggers have written the log (under the writers' lock, so its last entry is
+    // this transaction's) and the notification.
+    PgResult log = conn_.exec("SELECT coalesce(max(id), 0) FROM trv_log");
+    if (!log)
+        return statementFailure(log);
+    out.logId = log.integer(0, 0);
     PgResult done = conn_.exec("COMMIT");
     if (!done) {
         // The commit's answer did not come back: whether the server has it is not known here,
@@ -1738,13 +1837,6 @@ std::optional<QString> ServerBase::writeShared(const SharedSettings &values)
     return std::nullopt;
 }
 
-std::optional<QString> ServerBase::setCounter(int num)
-{
-    if (!conn_.execOk("UPDATE trv_settings SET value = $1 WHERE key = 'num'", {QString::number(num)}))
-        return failure(u"Счетчик номеров не сохранен на сервере."_s);
-    return std::nullopt;
-}
-
 std::optional<QString> ServerBase::raiseCounterPastTrips(int &num)
 {
     // Under the writers' lock: no trip takes a number between the reading and the raising.
@@ -1777,6 +1869,239 @@ std::optional<QString> ServerBase::raiseCounterPastTrips(int &num)
         return fail();
     num = int(std::min<qint64>(now.integer(0, 0), std::numeric_limits<int>::max()));
     return std::nullopt;
+}
+
+QString ServerRights::dutyText() const
+{
+    if (kadry() && buh())
+        return u"кадры и бухгалтерия"_s;
+    if (kadry())
+        return u"кадры"_s;
+    if (buh())
+        return u"бухгалтерия"_s;
+    return u"просмотр"_s;
+}
+
+std::optional<QString> ServerBase::readRights()
+{
+    QStringList names;
+    for (TableId id : kAll)
+        names << QString::fromLatin1(sqlName(id));
+    PgResult r = conn_.exec("SELECT t, has_table_privilege(t, 'INSERT') FROM unnest($1::text[]) AS t",
+                            {u"{%1}"_s.arg(names.join(u','))});
+    PgResult k =
+        conn_.exec("SELECT has_column_privilege('kom', 'fiokr', 'UPDATE') AND has_table_privilege('kom', 'INSERT'), "
+                   "has_column_privilege('kom', 'sum', 'UPDATE') AND has_column_privilege('kom', 'datot', 'UPDATE'), "
+                   "has_table_privilege('trv_settings', 'UPDATE')");
+    if (!r || !k || r.rows() != int(names.size()) || k.rows() != 1)
+        return failure(u"Не удалось прочитать права пользователя на сервере."_s);
+    ServerRights rights;
+    for (int i = 0; i < r.rows(); ++i)
+        rights.add[int(kAll[i])] = r.text(i, 1) == u"t"_s;
+    rights.tripFields = k.text(0, 0) == u"t"_s;
+    rights.tripMoney = k.text(0, 1) == u"t"_s;
+    rights.settings = k.text(0, 2) == u"t"_s;
+    rights_ = rights;
+    return std::nullopt;
+}
+
+namespace {
+
+// The rights of the duties, as GRANT statements on this program's tables (the group roles'
+// names are fixed, quoted as identifiers all the same).
+QStringList grantDdl(const QString &kadry, const QString &buh, const QString &view)
+{
+    const QString all = u"%1, %2, %3"_s.arg(kadry, buh, view);
+    QStringList tables;
+    for (TableId id : kAll)
+        tables << QString::fromLatin1(ServerBase::sqlName(id));
+    tables << QString::fromLatin1(kArchiveSql) << QString::fromLatin1(kAdvanceArchiveSql) << u"trv_log"_s
+           << u"trv_schema"_s << u"trv_settings"_s;
+    QStringList ddl;
+    for (const QString &t : tables)
+        ddl << u"REVOKE ALL ON %1 FROM %2"_s.arg(t, all) << u"GRANT SELECT ON %1 TO %2"_s.arg(t, all);
+    // The personnel side: the reference books, the trips but their reported sum and its date,
+    // and, as a trip goes or its key changes, its payments' going and their key; the retention's
+    // archive; the shared settings (the certificate counter above all).
+    for (TableId id :
+         {TableId::Sotr, TableId::Punkt, TableId::Org, TableId::Tema, TableId::Cel, TableId::Prof, TableId::Otdel})
+        ddl << u"GRANT INSERT, UPDATE, DELETE ON %1 TO %2"_s.arg(QString::fromLatin1(ServerBase::sqlName(id)), kadry);
+    QStringList tripFields;
+    for (const FieldDef &f : fieldsOf(TableId::Kom))
+        if (f.name != u"sum"_s && f.name != u"datot"_s)
+            tripFields << f.name;
+    ddl << u"GRANT INSERT, DELETE ON kom TO %1"_s.arg(kadry)
+        << u"GRANT UPDATE (%1) ON kom TO %2"_s.arg(tripFields.join(u", "_s), kadry)
+        << u"GRANT DELETE, UPDATE (fiokr, datn) ON avans TO %1"_s.arg(kadry)
+        << u"GRANT INSERT, UPDATE, DELETE ON %1, %2 TO %3"_s.arg(QString::fromLatin1(kArchiveSql),
+                                                                 QString::fromLatin1(kAdvanceArchiveSql), kadry)
+        << u"GRANT INSERT, UPDATE ON trv_settings TO %1"_s.arg(kadry);
+    // The money side: payments, norms, the calendar, the typical expenses, a trip's reported sum.
+    for (TableId id : kMoneySide)
+        ddl << u"GRANT INSERT, UPDATE, DELETE ON %1 TO %2"_s.arg(QString::fromLatin1(ServerBase::sqlName(id)), buh);
+    ddl << u"GRANT INSERT, UPDATE, DELETE ON rash TO %1"_s.arg(buh)
+        << u"GRANT UPDATE (sum, datot) ON kom TO %1"_s.arg(buh);
+    return ddl;
+}
+
+} // namespace
+
+std::optional<QString> ServerBase::fingerprint(QString &out)
+{
+    // Everything the set-up makes: the tables and their rights (whole and by field), the
+    // triggers, the functions, the group roles, the database's rights and the schema version.
+    PgResult r = conn_.exec(
+        "SELECT concat_ws(' | ', "
+        "(SELECT string_agg(c.relname || '=' || coalesce(c.relacl::text, ''), ',' ORDER BY c.relname) FROM pg_class c "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'), "
+        "(SELECT string_agg(a.attrelid::regclass::text || '.' || a.attname || '=' || a.attacl::text, ',' "
+        "ORDER BY a.attrelid::regclass::text, a.attname) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public' AND a.attacl IS NOT NULL), "
+        "(SELECT string_agg(t.tgrelid::regclass::text || '.' || t.tgname || '.' || md5(pg_get_triggerdef(t.oid)), ',' "
+        "ORDER BY t.tgrelid::regclass::text, t.tgname) FROM pg_trigger t WHERE NOT t.tgisinternal), "
+        "(SELECT string_agg(p.proname || '=' || md5(p.prosrc) || p.prosecdef::text, ',' ORDER BY p.proname) FROM "
+        "pg_proc p "
+        "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public'), "
+        "(SELECT string_agg(rolname || ':' || rolcanlogin::text, ',' ORDER BY rolname) FROM pg_roles "
+        "WHERE rolname IN ('trv_kadry', 'trv_buh', 'trv_view')), "
+        "(SELECT coalesce(datacl::text, '') FROM pg_database WHERE datname = current_database()), "
+        "CASE WHEN to_regclass('trv_schema') IS NOT NULL THEN (xpath('/row/v/text()', "
+        "query_to_xml('SELECT max(version) AS v FROM trv_schema', false, false, '')))[1]::text END)");
+    if (!r || r.rows() != 1)
+        return failure(u"Не удалось прочитать схему базы данных на сервере."_s);
+    out = r.text(0, 0);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerBase::setUp(QStringList &report, bool &changed)
+{
+    report.clear();
+    changed = false;
+    if (!conn_.open(params_))
+        return conn_.error();
+    PgResult may = conn_.exec("SELECT current_user, rolsuper OR rolcreaterole, "
+                              "has_database_privilege(current_database(), 'CREATE'), "
+                              "has_schema_privilege('public', 'CREATE') FROM pg_roles WHERE rolname = current_user");
+    if (!may || may.rows() != 1)
+        return failure(u"Не удалось прочитать права роли на сервере."_s);
+    const QString role = may.text(0, 0);
+    if (may.text(0, 1) != u"t"_s)
+        return u"Роль \"%1\" не может создавать роли (нет атрибута CREATEROLE), а настройке сервера нужно создать групповые роли trv_kadry, trv_buh и trv_view. Запустите команду от роли администратора (например, postgres) или выдайте роли право: ALTER ROLE %1 CREATEROLE; На сервере ничего не изменено."_s
+            .arg(role);
+    if (may.text(0, 3) != u"t"_s)
+        return u"Роль \"%1\" не может создавать таблицы в базе данных \"%2\" (нет права CREATE на схему public). Запустите команду от владельца базы данных или выдайте право: GRANT CREATE ON SCHEMA public TO %1; На сервере ничего не изменено."_s
+            .arg(role, params_.dbname);
+    QString before;
+    if (auto e = fingerprint(before))
+        return e;
+    PgResult had = conn_.exec("SELECT CASE WHEN to_regclass('trv_schema') IS NULL THEN 0 ELSE 1 END");
+    qint64 oldVersion = 0;
+    if (had && had.text(0, 0) == u"1"_s) {
+        PgResult v = conn_.exec("SELECT coalesce(max(version), 0) FROM trv_schema");
+        if (v)
+            oldVersion = v.integer(0, 0);
+    }
+    if (auto e = createSchema())
+        return e;
+    if (oldVersion == 0)
+        report
+            << u"Созданы таблицы программы (схема базы данных версии %1) с журналом изменений, который ведет сам сервер."_s
+                   .arg(kSchemaVersion);
+    else if (oldVersion < kSchemaVersion)
+        report << u"Схема базы данных переведена с версии %1 на версию %2 (журнал изменений ведет сам сервер)."_s
+                      .arg(oldVersion)
+                      .arg(kSchemaVersion);
+    // The roles and the rights in one transaction: a refusal leaves the rights as they were.
+    auto refused = [&](const QString &what) {
+        QString e;
+        if (conn_.lostConnection())
+            e = failure(what);
+        else
+            e = u"%1 Ответ сервера: %2 Права на сервере не изменены."_s.arg(what, conn_.error());
+        conn_.execOk("ROLLBACK");
+        return e;
+    };
+    if (!conn_.execOk("BEGIN"))
+        return refused(u"Не удалось начать настройку ролей."_s);
+    QStringList quoted;
+    QStringList made;
+    for (const char *name : {kKadryRole, kBuhRole, kViewRole}) {
+        const QString n = QString::fromLatin1(name);
+        const QString q = conn_.identifier(n);
+        quoted << q;
+        PgResult has = conn_.exec("SELECT 1 FROM pg_roles WHERE rolname = $1", {n});
+        if (!has)
+            return refused(u"Не удалось прочитать роли на сервере."_s);
+        if (has.rows() == 0) {
+            if (!conn_.execOk(sql(u"CREATE ROLE %1 NOLOGIN"_s.arg(q)).constData()))
+                return refused(u"Не удалось создать роль \"%1\"."_s.arg(n));
+            made << n;
+        }
+    }
+    for (const QString &s : grantDdl(quoted[0], quoted[1], quoted[2]))
+        if (!conn_.execOk(sql(s).constData()))
+            return refused(
+                u"Не удалось выдать права на таблицы (выдавать их может владелец таблиц или администратор)."_s);
+    // The database's own name goes in as an identifier quoted by the server.
+    if (!conn_.execOk("DO $d$ BEGIN EXECUTE format('GRANT CONNECT, TEMPORARY ON DATABASE %I TO trv_kadry, trv_buh, "
+                      "trv_view', current_database()); END $d$"))
+        return refused(u"Не удалось выдать право подключаться к базе данных."_s);
+    QString after;
+    if (auto e = fingerprint(after)) {
+        conn_.execOk("ROLLBACK");
+        return e;
+    }
+    if (!conn_.execOk("COMMIT"))
+        return refused(u"Настройка ролей не завершена."_s);
+    if (!made.isEmpty())
+        report << u"Созданы групповые роли: %1."_s.arg(made.join(u", "_s));
+    if (after != before && made.isEmpty() && oldVersion == kSchemaVersion)
+        report << u"Права групповых ролей на таблицы приведены к тем, что нужны программе."_s;
+    else if (after != before)
+        report
+            << u"Выданы права: trv_kadry — справочники, командировки, приказы и их документы; trv_buh — нормы, производственный календарь, авансы и выплаты, отчетные суммы, типовые расходы, авансовый отчет; trv_view — чтение и печать всего. Каждая роль читает все таблицы."_s;
+    changed = after != before;
+    return std::nullopt;
+}
+
+QString setupServerCommand(const QString &connection, bool &ok)
+{
+    ok = false;
+    PgParams params;
+    QString why;
+    if (!PgConnection::parseConnectionString(connection, params, why))
+        return u"Строка подключения не разобрана: %1\nПример: trv --setup-server \"host=сервер dbname=trv user=postgres\""_s
+            .arg(why);
+    ServerBase server(params);
+    QStringList report;
+    bool changed = false;
+    if (auto e = server.setUp(report, changed))
+        return u"Сервер не настроен.\n%1"_s.arg(*e);
+    ok = true;
+    const QString db = params.dbname.isEmpty() ? params.user : params.dbname;
+    QString text;
+    if (!changed)
+        text =
+            u"Ничего не изменено: база данных \"%1\" уже настроена (схема версии %2, групповые роли trv_kadry, trv_buh и trv_view и их права на месте).\n"_s
+                .arg(db)
+                .arg(ServerBase::kSchemaVersion);
+    else
+        text = u"База данных \"%1\" настроена:\n"_s.arg(db) + u"  "_s + report.join(u"\n  "_s) + u'\n';
+    text += uR"(
+Что сделать дальше:
+1. Для каждого сотрудника создайте роль для входа в одной из групп (или в двух), например:
+     CREATE ROLE ivanova LOGIN PASSWORD 'пароль' IN ROLE trv_buh;     -- бухгалтерия
+     CREATE ROLE petrova LOGIN PASSWORD 'пароль' IN ROLE trv_kadry;   -- кадры
+     CREATE ROLE sidorov LOGIN PASSWORD 'пароль' IN ROLE trv_view;    -- только просмотр и печать
+   Сотруднику обеих служб: IN ROLE trv_kadry, trv_buh.
+2. Пароли сервер проверяет по файлу pg_hba.conf; строка для сети офиса, например:
+     host  %1  +trv_kadry,+trv_buh,+trv_view  192.168.1.0/24  scram-sha-256
+   (password_encryption = scram-sha-256 в postgresql.conf; после правки: SELECT pg_reload_conf();)
+3. Чтобы программа не спрашивала пароль, на компьютере сотрудника в файле ~/.pgpass (права 0600):
+     сервер:5432:%1:ivanova:пароль
+4. В программе: «Сервис» → «Настройка параметров» → «Общая база на сервере» — адрес сервера, база "%1", пользователь.
+)"_s.arg(db);
+    return text;
 }
 
 int highestTripNumber(MemTable &trips)

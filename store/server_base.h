@@ -6,15 +6,21 @@
 // and the change log through which the other running copies follow (LISTEN/NOTIFY).
 //
 // Every table has the fields of its file plus rv (the row's version, raised by each change),
-// changed_by (the server role that made the last change) and changed_at. Each committed change is
-// also written to trv_log, and the transaction ends with a NOTIFY on "trv_changes"; commits are
-// serialised by one lock so that the log's numbers follow the commit order.
+// changed_by (the server role that made the last change) and changed_at. The server's triggers
+// write each change of a row to trv_log in the changing transaction, raise rv and send a NOTIFY
+// on "trv_changes", whoever makes the change (this program, psql, a script); the program's
+// commits are serialised by one lock so that the log's numbers follow the commit order.
+//
+// The rights come from the server: the group roles trv_kadry (reference books, trips, orders),
+// trv_buh (the money side) and trv_view (reading) are made by setupServer, and a clerk's login
+// role is a member of one or two of them.
 #include "platform/pg.h"
 #include "store/tables.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -77,6 +83,29 @@ struct SharedSettings
     QString fio;
 };
 
+// What the clerk's role may change, as the server grants it (read at the start); a base in files
+// may change everything.
+struct ServerRights
+{
+    // Per table (by TableId): may add rows, that is, the table is the clerk's duty.
+    QList<bool> add = QList<bool>(kAllTableCount, true);
+    bool tripFields = true; // a trip's own fields (dates, destination, purpose, ...)
+    bool tripMoney = true;  // a trip's reported sum and the date it was reported
+    bool settings = true;   // the shared settings (counter, retention, organisation)
+
+    // The personnel side (reference books, trips, orders) and the money side.
+    bool kadry() const { return add.value(int(TableId::Kom)) && tripFields; }
+    bool buh() const { return add.value(int(TableId::Avans)) && tripMoney; }
+    bool mayWrite(TableId id) const { return add.value(int(id)); }
+    // The duty the clerk works in, as the status line says it.
+    QString dutyText() const;
+};
+
+// The group roles of the three duties.
+inline constexpr const char *kKadryRole = "trv_kadry";
+inline constexpr const char *kBuhRole = "trv_buh";
+inline constexpr const char *kViewRole = "trv_view";
+
 class ServerBase
 {
 public:
@@ -86,9 +115,10 @@ public:
     ServerBase &operator=(const ServerBase &) = delete;
 
     // The version of the schema this program creates and reads: 1 held the nine tables, 2 adds
-    // the money side's, 3 the archive of old trips, 4 the archived payments (an older schema is
+    // the money side's, 3 the archive of old trips, 4 the archived payments, 5 the triggers by
+    // which the server itself writes the log and raises the row versions (an older schema is
     // brought up to it at open()).
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
     // The notification channel.
     static constexpr const char *kChannel = "trv_changes";
 
@@ -111,8 +141,15 @@ public:
     // This copy's mark in the log (its own changes are not applied twice).
     const QString &clientId() const { return client_; }
 
-    // Whether the tables hold no row.
-    std::optional<QString> checkEmpty(bool &empty);
+    // What this clerk's role may change (read at open()).
+    const ServerRights &rights() const { return rights_; }
+    std::optional<QString> readRights();
+
+    // Prepares the database for the clerks, as a role that may create roles: the schema created
+    // or brought up to this version, the three group roles and their rights on the tables and
+    // fields. `report`: what was done, in Russian; `changed`: whether anything was.
+    std::optional<QString> setUp(QStringList &report, bool &changed);
+
     // Copies the tables of `source` (and the archive of old trips in its folder) into the empty database in one
     // transaction, checking the row counts; a database that holds rows is refused. The shared
     // counter becomes `counter`, or the highest certificate number of the moved trips plus one
@@ -187,8 +224,6 @@ public:
 
     std::optional<QString> readShared(SharedSettings &out);
     std::optional<QString> writeShared(const SharedSettings &values);
-    // Sets the counter alone (the settings dialog's start number).
-    std::optional<QString> setCounter(int num);
     // The counter is never at or below a certificate number a trip of the base already has: it
     // is raised past the highest one (a role that may not write leaves it). `num`: the counter
     // now.
@@ -217,12 +252,19 @@ private:
     std::optional<QString> readStamp(ServerStamp &out);
     bool stampTripsInParallel(qint64 &count, qint64 &version);
     std::optional<QString> readLog(qint64 after, bool skipOwn, QList<RemoteChange> &out, qint64 &last);
+    std::optional<QString> fingerprint(QString &out);
     PgParams params_;
     PgConnection conn_;
+    ServerRights rights_;
     QString client_;
     qint64 lastSeen_ = 0;
     std::optional<std::pair<QString, QString>> restoreSeen_;
 };
+
+// `trv --setup-server "<connection string>"`: sets the server up (ServerBase::setUp) and gives
+// the text to print: what was done or that nothing was, and what to do next; `ok`: whether it
+// succeeded.
+QString setupServerCommand(const QString &connection, bool &ok);
 
 // «Перенести базу на сервер...»: reads the table files of `baseDir` (a file that cannot be read
 // stops the move; a base without the money side's files, from before they existed, moves them

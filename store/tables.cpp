@@ -501,7 +501,8 @@ std::optional<QString> Tables::checkTableFile(TableId id, const QString &path, c
     // Named as at load, so that a file of another table of the same shape is refused here too.
     const Tables names{QString()};
     MemTable t(names.table(id).componentName());
-    const LoadResult r = t.loadFromFile(path, shownName);
+    // Streamed through a small window: the check holds no table in memory.
+    const LoadResult r = t.checkFile(path, shownName);
     if (!r) {
         for (int other = 0; other < kTableCount; ++other)
             if (!r.otherTable.isEmpty() && names.table(TableId(other)).componentName() == r.otherTable)
@@ -570,7 +571,7 @@ std::optional<QString> Tables::saveTable(TableId id, int retentionDays, bool &wr
                                     return saved;
                                 },
                                 archiveProblems))
-            MarkTableChanged(TableId::Avans);
+            static_cast<void>(MarkTableChanged(TableId::Avans)); // within the save: a flag, no commit
     }
     // The new file is in place, but a folder that could not be synced may lose the rename in
     // a power cut: the user is told.
@@ -826,6 +827,7 @@ bool Tables::MarkTableChanged(TableId id)
     // afresh once.
     const TableChanges::Batch batch(changes_);
     changes_.announce(id);
+    lastCommitRefused_ = false;
     if (server_) {
         QList<RowChange> changes;
         std::swap(changes, *pending_);
@@ -859,6 +861,7 @@ bool Tables::MarkTableChanged(TableId id)
         undo(changes);
         for (TableId undone : lastUndone_)
             changes_.announce(undone);
+        lastCommitRefused_ = true;
         lastCommitError_ = r.message;
         if (commitFailure_)
             commitFailure_(id, r.message, r.lost);
@@ -872,6 +875,7 @@ bool Tables::MarkTableChanged(TableId id)
             undo(changes);
             for (TableId undone : lastUndone_)
                 changes_.announce(undone);
+            lastCommitRefused_ = true;
             lastCommitError_ = *refused;
             if (commitFailure_)
                 commitFailure_(id, *refused, false);
@@ -1259,25 +1263,25 @@ bool Tables::isUnreadable(TableId id) const
     return unreadable_[size_t(idx(id))];
 }
 
-void Tables::PruneOldTrips(DayCount cutoff)
+bool Tables::PruneOldTrips(DayCount cutoff)
 {
     MemTable &t = kbm_kom;
     const int datn = t.fieldIndex(u"datn");
     if (datn < 0 || !t.isOpen())
-        return;
+        return true;
     const QString keep = t.indexName();
     if (!t.setIndexName(kFirst))
-        return;
+        return true;
     t.first();
     while (!t.eof() && t.asDateTime(datn) < cutoff)
         t.remove();
     t.setIndexName(keep);
     t.first();
 
-    pruneAdvancesBefore(cutoff);
+    return pruneAdvancesBefore(cutoff);
 }
 
-void Tables::pruneAdvancesBefore(DayCount cutoff)
+bool Tables::pruneAdvancesBefore(DayCount cutoff)
 {
     // The advances of the trips that went: rows older than the cutoff whose trip is no longer
     // in the trips table (a trip kept for its year still has its advance).
@@ -1285,7 +1289,7 @@ void Tables::pruneAdvancesBefore(DayCount cutoff)
     MemTable &t = kbm_kom;
     const int adatn = a.fieldIndex(u"datn"), afiokr = a.fieldIndex(u"fiokr");
     if (adatn < 0 || afiokr < 0 || !a.isOpen() || !t.isOpen())
-        return;
+        return true;
     const QString keep = t.indexName();
     t.setIndexName(kFirst);
     bool removed = false;
@@ -1301,8 +1305,7 @@ void Tables::pruneAdvancesBefore(DayCount cutoff)
     a.first();
     t.setIndexName(keep);
     t.first();
-    if (removed)
-        MarkTableChanged(TableId::Avans);
+    return !removed || MarkTableChanged(TableId::Avans);
 }
 
 void Tables::removeArchivedAdvanceRows(const QList<ArchivedTripKey> &trips)
@@ -1323,8 +1326,9 @@ void Tables::removeArchivedAdvanceRows(const QList<ArchivedTripKey> &trips)
     }
     a.setIndexName(keep);
     a.first();
+    // Within a save, where nothing is recorded: the flag is set, nothing is committed.
     if (removed)
-        MarkTableChanged(TableId::Avans);
+        static_cast<void>(MarkTableChanged(TableId::Avans));
 }
 
 void Tables::pruneArchived(DayCount cutoff, const QList<int> &keepYears)

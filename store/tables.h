@@ -1,5 +1,6 @@
 #pragma once
-// The nine tables of the program, their files in BaseDir, their change flags, creating,
+// The twelve tables of the program (the nine of trips and reference books, the three of the money
+// side), their files in BaseDir, their change flags, creating,
 // loading (with the conversions of older layouts), saving with the pruning of old trips, and
 // closing.
 #include "platform/daycount.h"
@@ -102,7 +103,7 @@ public:
     // table once the trips table is written; a payments archive that cannot be read or written
     // keeps its year's trips and payments where they are. An advances table whose file could not
     // be read takes no part (its file keeps its rows for a later save).
-    QList<TableProblem> SaveChangedTables(int retentionDays);
+    [[nodiscard]] QList<TableProblem> SaveChangedTables(int retentionDays);
     // How many of the trips the last SaveChangedTables moved into the archive had an advance not
     // settled (store/trip_archive.h, unsettledTripsBefore).
     int lastArchivedUnsettled() const { return lastArchivedUnsettled_; }
@@ -152,7 +153,11 @@ public:
     // With a server attached, commits instead every row change made since the last commit, in
     // one transaction; a refused commit (a conflict, a missing right, the server away) undoes
     // those changes in memory, goes to the commit failure handler and gives false.
-    bool MarkTableChanged(TableId id);
+    // Every write is this commit, and its answer is the writer's: true, written; false, refused
+    // (changed meanwhile by another clerk, the server away, a right missing, the journal's disk
+    // full or its file not writable) — the rows are as before the change, the clerk has been told
+    // once (lastCommitError), and whatever else the writer changed must be put back by it.
+    [[nodiscard]] bool MarkTableChanged(TableId id);
     // Gets the table and the user's message (Russian, naming the file).
     using UnsavableChangeHandler = std::function<void(TableId id, const QString &message)>;
     void setUnsavableChangeHandler(UnsavableChangeHandler handler) { unsavableChange_ = std::move(handler); }
@@ -163,7 +168,9 @@ public:
     // Deletes every trip whose start date is before the cutoff (the trips are in start-date
     // order through the index "first"); trips starting on the cutoff day are kept. The advances
     // of the deleted trips go with them (the advances table is marked changed when any went).
-    void PruneOldTrips(DayCount cutoff);
+    // False: the commit was refused (told through the commit failure handler) and both tables
+    // are as they were.
+    [[nodiscard]] bool PruneOldTrips(DayCount cutoff);
 
     // ---- the shared base. With a server attached, every row change of every table (the nine
     // and the money side's) is recorded and committed by MarkTableChanged; nothing is left for
@@ -195,8 +202,9 @@ public:
     // server away), the last complete copy is given, or a folder with no archive when there is
     // none yet, and `problem` gets the clerk's message: why, and what is shown instead.
     QString archiveBaseDir(QString *problem = nullptr);
-    // The next commit gives the trip it appends the shared counter's number (nomk).
-    void takeNumberInNextCommit() { takeNumber_ = true; }
+    // The next commit gives the trip it appends the shared counter's number (nomk); false takes
+    // the wish back (the trip was refused before its commit).
+    void takeNumberInNextCommit(bool take = true) { takeNumber_ = take; }
     // The number the last commit took (0 when none).
     qint64 takenNumber() const { return takenNumber_; }
     // Applies the changes the other copies committed since the last call; gives the tables that
@@ -207,6 +215,8 @@ public:
     using CommitFailureHandler = std::function<void(TableId id, const QString &message, bool lost)>;
     void setCommitFailureHandler(CommitFailureHandler handler) { commitFailure_ = std::move(handler); }
     const QString &lastCommitError() const { return lastCommitError_; }
+    // Whether the last MarkTableChanged was refused (a writer that made no commit since leaves it).
+    bool lastCommitRefused() const { return lastCommitRefused_; }
     // The tables the last refused commit put back.
     const QList<TableId> &lastUndone() const { return lastUndone_; }
 
@@ -215,7 +225,7 @@ private:
     // `keepYears`; their advances are left alone.
     void pruneArchived(DayCount cutoff, const QList<int> &keepYears);
     std::optional<QString> saveTable(TableId id, int retentionDays, bool &written);
-    void pruneAdvancesBefore(DayCount cutoff);
+    bool pruneAdvancesBefore(DayCount cutoff);
     // Deletes the advances table's rows of the trips whose payments the archive holds now.
     void removeArchivedAdvanceRows(const QList<ArchivedTripKey> &trips);
     // Empties the journal, or keeps in it what the tables that could not be written still owe.
@@ -243,6 +253,7 @@ private:
     bool takeNumber_ = false;
     qint64 takenNumber_ = 0;
     QString lastCommitError_;
+    bool lastCommitRefused_ = false;
     QList<TableId> lastUndone_;
     CommitFailureHandler commitFailure_;
     std::unique_ptr<QTemporaryDir> archiveMirror_;

@@ -193,7 +193,9 @@ Tkom TripFromRow(const MemTable &kbm_kom)
     return trip;
 }
 
-bool WriteTrip(Tables &tables, Messages &messages, WriteTripCode code, Tkom &trip, DayCount oldDatn)
+namespace {
+
+bool writeTrip(Tables &tables, Messages &messages, WriteTripCode code, Tkom &trip, DayCount oldDatn)
 {
     MemTable &t = tables.kbm_kom;
     if (code != kWriteTripAppend && code != kWriteTripUpdate)
@@ -221,15 +223,26 @@ bool WriteTrip(Tables &tables, Messages &messages, WriteTripCode code, Tkom &tri
     // The advances are kept by the trip's key: they follow a corrected start date, in the same
     // change as the trip.
     const bool advancesMoved = code == kWriteTripUpdate && moveTripAdvanceRows(tables, trip.fiokr, oldDatn, trip.datn);
-    // On a shared base this commits the trip (with its moved advances); a refusal has been told
-    // through the tables' commit failure handler and the tables are as they were.
+    // This commits the trip with its moved advances (on a shared base in one transaction, on a
+    // base in files into the journal); a refusal has been told through the tables' commit
+    // failure handler and the tables are as they were.
     if (!tables.MarkTableChanged(TableId::Kom))
         return false;
     if (tables.takenNumber() > 0)
         trip.nomk = QString::number(tables.takenNumber());
-    if (advancesMoved)
-        tables.MarkTableChanged(TableId::Avans);
-    return true;
+    // The moved advances went with the trip's commit; this only flags their table.
+    return !advancesMoved || tables.MarkTableChanged(TableId::Avans);
+}
+
+} // namespace
+
+bool WriteTrip(Tables &tables, Messages &messages, WriteTripCode code, Tkom &trip, DayCount oldDatn)
+{
+    const bool written = writeTrip(tables, messages, code, trip, oldDatn);
+    // A trip refused before its commit takes no number from the shared counter with the next one.
+    if (!written)
+        tables.takeNumberInNextCommit(false);
+    return written;
 }
 
 int FindTrip(Tables &tables, const QString &fiokr, DayCount datn)

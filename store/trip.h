@@ -54,8 +54,10 @@ Tkom TripFromRow(const MemTable &kbm_kom);
 // trips table is marked changed and true is returned. A vanished row shows "Отсутствует
 // корректируемая запись для " + short name; a key that another trip already has (refused by
 // the unique index) is reported too; in both cases nothing is changed or marked and false is
-// returned.
-bool WriteTrip(Tables &tables, Messages &messages, WriteTripCode code, Tkom &trip, DayCount oldDatn);
+// returned. So is a refused commit (another clerk changed the trip meanwhile, the server away,
+// the journal's disk full: told through the tables' commit failure handler): the tables are as
+// they were and `trip` keeps what the caller gave.
+[[nodiscard]] bool WriteTrip(Tables &tables, Messages &messages, WriteTripCode code, Tkom &trip, DayCount oldDatn);
 
 // The position (1 or more) of the trip (datn, fiokr) in the index "first", with kbm_kom
 // positioned on it; -1 when there is no such trip.

@@ -2,6 +2,7 @@
 
 #include "platform/daycount.h"
 #include "platform/memtable.h"
+#include "store/tables.h"
 
 #include <QMap>
 #include <QStringList>
@@ -172,6 +173,11 @@ bool setCalendarDays(MemTable &t, const QList<CalendarDay> &days)
             t.cancel();
     }
     return true;
+}
+
+bool writeCalendarDays(Tables &tables, const QList<CalendarDay> &days)
+{
+    return !setCalendarDays(tables.kbm_kalend, days) || tables.MarkTableChanged(TableId::Kalend);
 }
 
 WorkCalendar::WorkCalendar(const QList<CalendarDay> &days)

@@ -16,6 +16,7 @@
 namespace trv {
 
 class MemTable;
+class Tables;
 
 // Report due within this many working days after the trip's end.
 constexpr int kReportDueWorkingDays = 3;
@@ -65,6 +66,10 @@ QList<CalendarDay> calendarDays(MemTable &kbm_kalend);
 // Replaces the table's rows with `days` (a later entry of the same date wins); gives whether
 // anything changed.
 bool setCalendarDays(MemTable &kbm_kalend, const QList<CalendarDay> &days);
+// The same into the tables' production calendar, in one commit. False: refused (the server away,
+// another clerk's change, the journal's disk full: told through the commit failure handler), and
+// the table is as it was. The same days as stored are no change and give true.
+[[nodiscard]] bool writeCalendarDays(Tables &tables, const QList<CalendarDay> &days);
 
 class WorkCalendar
 {

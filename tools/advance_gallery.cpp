@@ -77,14 +77,16 @@ Tkom sampleTrip(Tables &tables)
     n.lodgingRussia = Money::fromRubles(12500);
     n.exceptions = {{punkt, false, Money::fromRubles(3500), Money::fromRubles(9999)},
                     {u"Казахстан, Астана"_s, true, Money::fromRubles(4000), Money::fromRubles(15000)}};
-    writeNorms(tables, n);
+    if (!writeNorms(tables, n))
+        std::fputs("advance_gallery: the sample norms were not written\n", stderr);
     Tavans a;
     a.sum = Money::fromUnits(9999999999900);
     a.datv = toDayCount(QDate(2024, 11, 29));
     a.nomko = u"1234567890"_s;
     Tavans b = a;
     b.vid = AdvanceKind::PaidOut;
-    setTripAdvances(tables, k.fiokr, k.datn, {a, b, a});
+    if (!setTripAdvances(tables, k.fiokr, k.datn, {a, b, a}))
+        std::fputs("advance_gallery: the sample payments were not written\n", stderr);
     setCalendarDays(tables.kbm_kalend, {{QDate(2024, 12, 28), true, u"рабочая суббота, перенос с 30 декабря"_s},
                                         {QDate(2024, 12, 30), false, u"перенос с 28 декабря"_s},
                                         {QDate(2024, 12, 31), false, u"перенос с 7 января"_s}});

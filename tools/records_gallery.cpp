@@ -84,8 +84,10 @@ int main(int argc, char **argv)
         k.post();
         ++n;
     }
-    tables.MarkTableChanged(TableId::Kom);
-    tables.SaveChangedTables(31);
+    if (!tables.MarkTableChanged(TableId::Kom) || !tables.SaveChangedTables(31).isEmpty()) {
+        std::fprintf(stderr, "records_gallery: the sample trips were not saved\n");
+        return 1;
+    }
     const QString copies = data.path() + u"/copies/"_s;
     const BackupWrite w = writeBackup(tables.BaseDir(), copies, 10, QDateTime(QDate(2026, 6, 14), QTime(18, 5)));
     // A change after the backup, for the comparison.

@@ -2,6 +2,8 @@
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/trip_editor.h"
+#include "app/trip_list.h"
 #include "backup/backup.h"
 #include "backup/check_dialogs.h"
 #include "platform/cabinet.h"
@@ -10,6 +12,7 @@
 #include "refbooks/pick_lists.h"
 #include "settings/settings.h"
 #include "store/advances.h"
+#include "store/trip.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/main_controls.h"
 #include "tests/app/menu_keys.h"
@@ -86,7 +89,7 @@ protected:
         if (!kod.isEmpty())
             t.setString(u"kod", kod);
         ASSERT_TRUE(t.post());
-        w->tables().MarkTableChanged(id);
+        EXPECT_TRUE(w->tables().MarkTableChanged(id));
     }
 
     // The menu backup into `folder`, chosen in the folder dialog.
@@ -226,6 +229,55 @@ TEST_F(BackupCommandsTest, BackupThenRestoreBringsBackTheSavedState)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A restore reaches the trip list through the tables' announcement, as another clerk's change
+// does: the trips of the backup are listed, one added since is gone, and the trip being
+// corrected stays loaded and selected, with the wording typed.
+TEST_F(BackupCommandsTest, ARestoreReachesTheTripListWithACorrectionKept)
+{
+    const QDate day = controls(*w).DTP3->date();
+    auto add = [&](const QString &fiokr) {
+        Tkom trip;
+        trip.fiokr = fiokr;
+        trip.otdel = u"ОГТ"_s;
+        trip.punktorgp = u"г. Киров"_s;
+        trip.punktorgk = u"г. Киров"_s;
+        trip.srok = 1;
+        trip.datn = toDayCount(day);
+        trip.datk = trip.datn;
+        trip.cel = u"Наладка"_s;
+        trip.tema = u"Ремонт"_s;
+        ASSERT_TRUE(WriteTrip(w->tables(), messages, kWriteTripAppend, trip, trip.datn));
+    };
+    add(u"Иванов И.И."_s);
+    add(u"Петров П.П."_s);
+    TripList *list = controls(*w).LV2;
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->topLevelItemCount(), 2) << "the writes are announced, and the list follows";
+    const QString archive = backupFromMenu();
+    ASSERT_FALSE(archive.isEmpty());
+    add(u"Сидоров С.С."_s);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+
+    QTreeWidgetItem *ivanov = list->findRow(u"Иванов И.И."_s, toDayCount(day));
+    list->selectOnly(ivanov);
+    run(Cmd::kor);
+    ASSERT_TRUE(editorOf(*w).isCorrecting());
+    controls(*w).Edit_pr->setText(u"г. Вятка"_s);
+
+    restoreFromMenu(archive, true);
+    QCoreApplication::processEvents();
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names << list->topLevelItem(i)->text(0);
+    EXPECT_EQ(names, (QStringList{u"Иванов И.И."_s, u"Петров П.П."_s}));
+    EXPECT_EQ(list->findRow(u"Иванов И.И."_s, toDayCount(day)), ivanov);
+    EXPECT_TRUE(editorOf(*w).isCorrecting());
+    EXPECT_EQ(controls(*w).Edit_pr->text(), u"г. Вятка"_s) << "the pick-lists are filled afresh, the wording stays";
+    ASSERT_EQ(tripListOf(*w).selectedTrips().size(), 1);
+    EXPECT_EQ(tripListOf(*w).selectedTrips().first().fiokr.str(), u"Иванов И.И."_s);
+}
+
 // Both commands say in the status bar what they have done, without a box to close.
 TEST_F(BackupCommandsTest, BackupAndRestoreSayWhatTheyDidInTheStatusBar)
 {
@@ -273,7 +325,7 @@ TEST_F(BackupCommandsTest, WhatTheMenuCommandsSayOutlivesTheMenu)
 TEST_F(BackupCommandsTest, ANineTableArchiveKeepsTheMoneySide)
 {
     addName(TableId::Punkt, u"Новосибирск"_s);
-    w->tables().SaveChangedTables(settings.srok);
+    EXPECT_TRUE(w->tables().SaveChangedTables(settings.srok).isEmpty());
     QList<CraftFile> nine;
     for (int i = 0; i < kTableCount; ++i)
         nine.append({Tables::fileName(TableId(i)).toUtf8(), readAll(tableFile(TableId(i)))});
@@ -287,11 +339,11 @@ TEST_F(BackupCommandsTest, ANineTableArchiveKeepsTheMoneySide)
     kom.setString(u"fiokr", u"Петров П.П."_s);
     kom.setDateTime(u"datn", toDayCount(QDate(2024, 3, 11)));
     ASSERT_TRUE(kom.post());
-    w->tables().MarkTableChanged(TableId::Kom);
+    EXPECT_TRUE(w->tables().MarkTableChanged(TableId::Kom));
     Tavans issued;
     issued.sum = Money::fromRubles(5000);
-    setTripAdvances(w->tables(), u"Петров П.П."_s, toDayCount(QDate(2024, 3, 11)), {issued});
-    w->tables().SaveChangedTables(settings.srok);
+    EXPECT_TRUE(setTripAdvances(w->tables(), u"Петров П.П."_s, toDayCount(QDate(2024, 3, 11)), {issued}));
+    EXPECT_TRUE(w->tables().SaveChangedTables(settings.srok).isEmpty());
 
     QString advancesLine, avansNote;
     auto *timer = new QTimer(w.get());

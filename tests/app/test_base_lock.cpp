@@ -64,7 +64,7 @@ TEST_F(BaseLockTest, ASecondCopyOnTheSameBaseSaysSoAndTouchesNoFile)
         Program first(messages);
         ASSERT_TRUE(first.started());
         // The first copy has changed something it has not saved yet.
-        first.mainWindow().tables().MarkTableChanged(TableId::Sotr);
+        EXPECT_TRUE(first.mainWindow().tables().MarkTableChanged(TableId::Sotr));
         const auto before = files();
         EXPECT_EQ(before.count(root() + u"Base/"_s + BaseLock::fileName()), 1u);
 

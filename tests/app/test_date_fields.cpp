@@ -2,6 +2,7 @@
 // field and takes the keyboard alike (focus on the day, "28112026" and "28.11.2026" typed from the
 // start, the month by name where it shows by name, Up and Down on each part, Alt+Down for the
 // calendar, Tab out), keeping its specified name and display format.
+#include "app/trip_rules.h"
 #include "documents/report_host.h"
 #include "exchange/find_dialog.h"
 #include "expenses/advance_dialogs.h"
@@ -19,6 +20,7 @@
 #include "tests/support/message_recorder.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLocale>
 
@@ -72,9 +74,15 @@ TEST_F(DateFields, EveryWindowsDateFieldsTakeTheKeyboardAlike)
          [&] {
              auto w = std::make_unique<WindowUnderTest>(messages, &settings);
              w->resize(1400, 800); // the list date beside every toolbar button, whatever the test's font
+             // The typed period's dates above the trip list show once it is chosen.
+             w->findChild<QComboBox *>(u"CB_period"_s)->setCurrentIndex(int(TripListPeriod::Typed));
              return std::unique_ptr<QWidget>(std::move(w));
          },
-         {{u"DTP3"_s, longFormat}, {u"DTP1"_s, shortFormat}, {u"DTP2"_s, shortFormat}}},
+         {{u"DTP3"_s, longFormat},
+          {u"DTP1"_s, shortFormat},
+          {u"DTP2"_s, shortFormat},
+          {u"DTP4"_s, QDateEdit().displayFormat()},
+          {u"DTP5"_s, QDateEdit().displayFormat()}}},
         {"registers' parameters",
          [&] { return std::make_unique<TF_rep>(params); },
          {{u"DTP1"_s, shortFormat}, {u"DTP2"_s, shortFormat}}},

@@ -33,7 +33,7 @@ class ErrorGuardTest : public AppFolder
 // without a comparison function.
 void halfATripThenListError(Tables &t)
 {
-    t.MarkTableChanged(TableId::Kom);
+    EXPECT_TRUE(t.MarkTableChanged(TableId::Kom));
     t.kbm_kom.append();
     t.kbm_kom.setString(u"fiokr", u"Иванов И.И."_s);
     TSortList list;

@@ -1,16 +1,21 @@
 // The main window's two lists as a clerk meets them: the trip list sorted by a clicked column,
 // and the advice an empty base shows in both lists.
+#include "app/commands.h"
 #include "app/employee_list.h"
 #include "app/main_window.h"
+#include "app/trip_editor.h"
 #include "app/trip_list.h"
+#include "app/trip_rules.h"
 #include "documents/report_host.h"
 #include "platform/clock.h"
 #include "platform/daycount.h"
 #include "platform/ini.h"
+#include "platform/numfmt.h"
 #include "platform/text.h"
 #include "settings/settings.h"
 #include "settings/window_state.h"
 #include "store/trip.h"
+#include "tests/app/main_controls.h"
 #include "tests/app/window_under_test.h"
 #include "tests/support/files.h"
 #include "tests/support/fixture_base.h"
@@ -22,6 +27,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTest>
@@ -168,10 +174,299 @@ TEST_F(MainLists, AnEmptyBaseSaysWhereToBeginInsideTheLists)
     data.trip(u"Иванов И.И."_s, QDate(2024, 1, 10));
     open();
     EXPECT_TRUE(employees()->emptyHint().isEmpty());
-    // No trip on the list's day, but the base has trips: an empty list, without advice.
+    // No trip on the list's day, but the base has trips: the empty list says which day it shows
+    // and where the others are.
     EXPECT_EQ(trips()->topLevelItemCount(), 0);
-    EXPECT_TRUE(trips()->emptyHint().isEmpty());
-    EXPECT_EQ(inked(trips()->viewport()), 0);
+    const QString hint = trips()->emptyHint();
+    EXPECT_TRUE(hint.startsWith(u"Командировок, начинающихся %1, нет."_s.arg(shortDate(kTomorrow))))
+        << hint.toStdString();
+    EXPECT_TRUE(hint.contains(u"в поле даты на панели инструментов"_s)) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(u"в поле «Командировки» над списком"_s)) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(u"«Командировки» → «Найти командировки...»"_s)) << hint.toStdString();
+    EXPECT_GT(inked(trips()->viewport()), 200);
+    // A period without trips says which period.
+    auto *choice = control<QComboBox>("CB_period");
+    choice->setCurrentIndex(int(TripListPeriod::Week));
+    EXPECT_TRUE(trips()->emptyHint().startsWith(u"Командировок, начинающихся с %1 по %2, нет."_s.arg(
+        shortDate(QDate(2024, 3, 11)), shortDate(QDate(2024, 3, 17)))))
+        << trips()->emptyHint().toStdString();
+    EXPECT_TRUE(trips()->emptyHint().contains(u"«на дату»"_s));
+}
+
+// A trip with what correcting it needs, for the choice above the list.
+TripRow fullTrip(const QString &fiokr, QDate start, qint64 rubles)
+{
+    TripRow r(fiokr, start, 2);
+    r.otdel = u"ОГТ"_s;
+    r.punktorgp = u"г. Киров"_s;
+    r.punktorgk = u"г. Киров"_s;
+    r.cel = u"Наладка"_s;
+    r.tema = u"Ремонт"_s;
+    r.sum = Money::fromRubles(rubles);
+    if (rubles)
+        r.datot = toDayCount(kToday);
+    return r;
+}
+
+class TripPeriods : public MainLists
+{
+protected:
+    void SetUp() override
+    {
+        MainLists::SetUp();
+        const struct
+        {
+            const char16_t *name;
+            QDate start;
+            qint64 sum;
+        } rows[] = {
+            {u"Андреев А.А.", QDate(2024, 3, 11), 300},   {u"Борисов Б.Б.", kTomorrow, 50},
+            {u"Васильев В.В.", QDate(2024, 3, 25), 1000}, {u"Григорьев Г.Г.", QDate(2024, 2, 20), 0},
+            {u"Дмитриев Д.Д.", QDate(2024, 4, 2), 0},
+        };
+        for (const auto &r : rows) {
+            const QString name = QString::fromUtf16(r.name);
+            data.employee(name, name, u"1"_s, u"Инженер"_s, u"ОГТ"_s).trip(fullTrip(name, r.start, r.sum));
+        }
+        data.topic(u"Ремонт"_s, u"12"_s);
+    }
+    QComboBox *choice() const { return control<QComboBox>("CB_period"); }
+    QDateEdit *from() const { return control<QDateEdit>("DTP4"); }
+    QDateEdit *to() const { return control<QDateEdit>("DTP5"); }
+    QString shown() const { return control<QLabel>("Lab_period")->text(); }
+    QTreeWidgetItem *row(const QString &name) const
+    {
+        const QList<QTreeWidgetItem *> found = trips()->findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+};
+
+// "на дату" by default, the week, the month, the last 30 days of today and a typed period list
+// the trips starting in them by the date index, and the line beside the choice says which days;
+// a day chosen on the toolbar brings "на дату" back.
+TEST_F(TripPeriods, TheChoiceAboveTheListShowsTheDayOrAPeriod)
+{
+    open();
+    EXPECT_EQ(choice()->currentText(), u"на дату"_s);
+    EXPECT_EQ(names(), QStringList{u"Борисов Б.Б."_s});
+    EXPECT_EQ(shown(), u"начинающиеся %1"_s.arg(shortDate(kTomorrow)));
+    EXPECT_FALSE(from()->isVisible());
+
+    struct Case
+    {
+        TripListPeriod period;
+        QStringList names;
+        QDate first;
+        QDate last;
+    };
+    const Case cases[] = {
+        {TripListPeriod::Week, {u"Андреев А.А."_s, u"Борисов Б.Б."_s}, QDate(2024, 3, 11), QDate(2024, 3, 17)},
+        {TripListPeriod::Month,
+         {u"Андреев А.А."_s, u"Борисов Б.Б."_s, u"Васильев В.В."_s},
+         QDate(2024, 3, 1),
+         QDate(2024, 3, 31)},
+        {TripListPeriod::Last30Days, {u"Григорьев Г.Г."_s, u"Андреев А.А."_s}, QDate(2024, 2, 15), kToday},
+        {TripListPeriod::Typed, {u"Васильев В.В."_s, u"Дмитриев Д.Д."_s}, QDate(2024, 3, 20), QDate(2024, 4, 10)},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(int(k.period));
+        choice()->setCurrentIndex(int(k.period));
+        if (k.period == TripListPeriod::Typed) {
+            ASSERT_TRUE(from()->isVisible() && to()->isVisible());
+            to()->setDate(k.last);
+            from()->setDate(k.first);
+        }
+        EXPECT_EQ(names(), k.names);
+        EXPECT_EQ(shown(), u"начинающиеся с %1 по %2"_s.arg(shortDate(k.first), shortDate(k.last)));
+    }
+    // The last day is never before the first.
+    from()->setDate(QDate(2024, 4, 20));
+    EXPECT_EQ(to()->date(), QDate(2024, 4, 20));
+    EXPECT_TRUE(names().isEmpty());
+
+    control<QDateEdit>("DTP3")->setDate(QDate(2024, 3, 25));
+    EXPECT_EQ(choice()->currentText(), u"на дату"_s);
+    EXPECT_FALSE(from()->isVisible());
+    EXPECT_EQ(names(), QStringList{u"Васильев В.В."_s});
+}
+
+// The choice is kept in "Window" of trv.ini: the next start shows the same period (of its own
+// today); without a remembered choice, or with one that does not read, the list shows the day.
+TEST_F(TripPeriods, TheChoiceIsRememberedAcrossARestart)
+{
+    const QString iniPath = data.root() + u"trv.ini"_s;
+    auto restart = [&] {
+        w->close();
+        ASSERT_TRUE(w->layoutAtClose());
+        {
+            IniFile ini(iniPath);
+            ini.load();
+            ASSERT_TRUE(writeWindowState(ini, *w->layoutAtClose()));
+        }
+        w.reset();
+        IniFile ini(iniPath);
+        ASSERT_TRUE(ini.load());
+        open();
+        w->restoreLayout(readWindowState(ini));
+    };
+    open();
+    choice()->setCurrentIndex(int(TripListPeriod::Typed));
+    from()->setDate(QDate(2024, 3, 20));
+    to()->setDate(QDate(2024, 4, 10));
+    restart();
+    EXPECT_EQ(choice()->currentText(), u"период"_s);
+    EXPECT_EQ(from()->date(), QDate(2024, 3, 20));
+    EXPECT_EQ(to()->date(), QDate(2024, 4, 10));
+    EXPECT_EQ(names(), (QStringList{u"Васильев В.В."_s, u"Дмитриев Д.Д."_s}));
+
+    choice()->setCurrentIndex(int(TripListPeriod::Month));
+    restart();
+    EXPECT_EQ(choice()->currentText(), u"этот месяц"_s);
+    EXPECT_EQ(names(), (QStringList{u"Андреев А.А."_s, u"Борисов Б.Б."_s, u"Васильев В.В."_s}));
+    IniFile kept(iniPath);
+    ASSERT_TRUE(kept.load());
+    EXPECT_EQ(kept.readString(u"Window", u"trip_period", QString()), u"month"_s);
+
+    // Back to the day: the default of a first start.
+    choice()->setCurrentIndex(int(TripListPeriod::Day));
+    restart();
+    EXPECT_EQ(choice()->currentText(), u"на дату"_s);
+    EXPECT_EQ(names(), QStringList{u"Борисов Б.Б."_s});
+
+    // A hand-edited choice that does not read: the day.
+    w->close();
+    w.reset();
+    ASSERT_TRUE(writeBytes(iniPath, "[Window]\r\ntrip_period=year\r\ntrip_from=32.13.2024\r\n"));
+    IniFile edited(iniPath);
+    ASSERT_TRUE(edited.load());
+    open();
+    w->restoreLayout(readWindowState(edited));
+    EXPECT_EQ(choice()->currentText(), u"на дату"_s);
+    EXPECT_EQ(names(), QStringList{u"Борисов Б.Б."_s});
+}
+
+// In a period the list is the same list: a column head sorts it, and the commands on the
+// selected trips (correct, delete, select all, the documents) work on its rows as on a day's.
+TEST_F(TripPeriods, SortingAndTheCommandsOnSelectedTripsWorkInAPeriod)
+{
+    open();
+    choice()->setCurrentIndex(int(TripListPeriod::Month));
+    clickHead(TripList::ColSum);
+    EXPECT_EQ(names(), (QStringList{u"Борисов Б.Б."_s, u"Андреев А.А."_s, u"Васильев В.В."_s}));
+    clickHead(TripList::ColSum);
+    EXPECT_EQ(names(), (QStringList{u"Васильев В.В."_s, u"Андреев А.А."_s, u"Борисов Б.Б."_s}));
+    clickHead(TripList::ColDatn);
+    EXPECT_EQ(names(), (QStringList{u"Андреев А.А."_s, u"Борисов Б.Б."_s, u"Васильев В.В."_s}));
+
+    CommandSet &commands = w->commands();
+    EXPECT_FALSE(commands.isAvailable(Cmd::print));
+    trips()->selectOnly(row(u"Васильев В.В."_s));
+    for (Cmd id : {Cmd::kor, Cmd::del, Cmd::showk, Cmd::showp, Cmd::print, Cmd::sum, Cmd::avans})
+        EXPECT_TRUE(commands.isAvailable(id)) << int(id);
+    commands.action(Cmd::kor)->trigger();
+    TripEditor *editor = w->findChild<TripEditor *>();
+    ASSERT_TRUE(editor->isCorrecting());
+    EXPECT_EQ(control<QDateEdit>("DTP1")->date(), QDate(2024, 3, 25));
+    control<QComboBox>("CB3")->setEditText(u"Приемка"_s);
+    control<QToolButton>("SpeedButton17")->click();
+    EXPECT_FALSE(editor->isCorrecting()) << (messages.empty() ? std::string() : messages.last().text.toStdString());
+    ASSERT_GE(FindTrip(w->tables(), u"Васильев В.В."_s, toDayCount(QDate(2024, 3, 25))), 0);
+    EXPECT_EQ(TripFromRow(w->tables().kbm_kom).cel, u"Приемка"_s);
+    EXPECT_EQ(trips()->tripOf(row(u"Васильев В.В."_s))->cel, u"Приемка"_s);
+
+    trips()->selectOnly(row(u"Андреев А.А."_s));
+    messages.answer(true);
+    commands.action(Cmd::del)->trigger();
+    EXPECT_EQ(names(), (QStringList{u"Борисов Б.Б."_s, u"Васильев В.В."_s}));
+    EXPECT_LT(FindTrip(w->tables(), u"Андреев А.А."_s, toDayCount(QDate(2024, 3, 11))), 0);
+    QCoreApplication::processEvents(); // the deletion's announcement: nothing comes back
+    EXPECT_EQ(names(), (QStringList{u"Борисов Б.Б."_s, u"Васильев В.В."_s}));
+
+    commands.action(Cmd::selectall)->trigger();
+    EXPECT_EQ(tripListOf(*w).selectedTrips().size(), 2);
+    EXPECT_TRUE(commands.isAvailable(Cmd::print));
+    EXPECT_TRUE(commands.isAvailable(Cmd::showp));
+}
+
+// Whoever writes the trips table, the list follows once the event is done, in place: the
+// clerk's sort, selection, current row and correction stay; a walk over the table that is in
+// progress is not moved; a trip the clerk stored outside the shown days keeps its row.
+TEST_F(TripPeriods, TheListFollowsTheTripsTableInPlace)
+{
+    open();
+    choice()->setCurrentIndex(int(TripListPeriod::Month));
+    clickHead(TripList::ColSum);
+    clickHead(TripList::ColSum); // the largest sum first
+    ASSERT_EQ(names(), (QStringList{u"Васильев В.В."_s, u"Андреев А.А."_s, u"Борисов Б.Б."_s}));
+    QTreeWidgetItem *andreev = row(u"Андреев А.А."_s);
+    trips()->selectOnly(andreev);
+    w->commands().action(Cmd::kor)->trigger();
+    TripEditor *editor = w->findChild<TripEditor *>();
+    ASSERT_TRUE(editor->isCorrecting());
+    control<QLineEdit>("Edit_pr")->setText(u"г. Вятка"_s);
+
+    // Written as another writer would (an import, a restore, another clerk): a new trip in the
+    // month, a trip deleted, a sum changed.
+    Tables &tables = w->tables();
+    Tkom added = TripFromRow([&]() -> MemTable & {
+        FindTrip(tables, u"Васильев В.В."_s, toDayCount(QDate(2024, 3, 25)));
+        return tables.kbm_kom;
+    }());
+    added.fiokr = u"Егоров Е.Е."_s;
+    added.datn = toDayCount(QDate(2024, 3, 20));
+    added.datk = added.datn + 1;
+    added.sum = Money::fromRubles(500);
+    ASSERT_TRUE(WriteTrip(tables, messages, kWriteTripAppend, added, added.datn));
+    ASSERT_GE(FindTrip(tables, u"Васильев В.В."_s, toDayCount(QDate(2024, 3, 25))), 0);
+    tables.kbm_kom.remove();
+    ASSERT_TRUE(tables.MarkTableChanged(TableId::Kom));
+    ASSERT_GE(FindTrip(tables, u"Борисов Б.Б."_s, toDayCount(kTomorrow)), 0);
+    Tkom borisov = TripFromRow(tables.kbm_kom);
+    borisov.sum = Money::fromRubles(2000);
+    ASSERT_TRUE(WriteTrip(tables, messages, kWriteTripUpdate, borisov, borisov.datn));
+    // A command walking the table meanwhile, in another order, at its third row.
+    MemTable &t = tables.kbm_kom;
+    ASSERT_TRUE(t.setIndexName(QString()));
+    ASSERT_TRUE(t.setRecNo(3));
+    const QVariantList walkedRow = {t.value(0), t.value(1)};
+    EXPECT_EQ(names(), (QStringList{u"Васильев В.В."_s, u"Андреев А.А."_s, u"Борисов Б.Б."_s}))
+        << "not in the middle of the event that wrote";
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(), (QStringList{u"Борисов Б.Б."_s, u"Егоров Е.Е."_s, u"Андреев А.А."_s}));
+    EXPECT_EQ(trips()->sortedBy(), int(TripList::ColSum));
+    EXPECT_EQ(row(u"Андреев А.А."_s), andreev);
+    EXPECT_EQ(trips()->selectedRows(), QList<QTreeWidgetItem *>{andreev});
+    EXPECT_EQ(trips()->currentItem(), andreev);
+    EXPECT_TRUE(editor->isCorrecting());
+    EXPECT_EQ(control<QLineEdit>("Edit_pr")->text(), u"г. Вятка"_s);
+    EXPECT_EQ(t.indexName(), QString());
+    EXPECT_EQ(t.recNo(), 3);
+    EXPECT_EQ((QVariantList{t.value(0), t.value(1)}), walkedRow);
+    EXPECT_EQ(row(u"Борисов Б.Б."_s)->text(TripList::ColSum), formatMoney(Money::fromRubles(2000), u"###0.00"));
+
+    // The correction goes on with the same trip.
+    control<QToolButton>("SpeedButton17")->click();
+    EXPECT_FALSE(editor->isCorrecting()) << (messages.empty() ? std::string() : messages.last().text.toStdString());
+    ASSERT_GE(FindTrip(tables, u"Андреев А.А."_s, toDayCount(QDate(2024, 3, 11))), 0);
+    EXPECT_EQ(TripFromRow(tables.kbm_kom).punktorgp.str(), u"г. Вятка"_s);
+
+    // A trip stored for May: its row is appended, and stays once the list follows the store.
+    EmployeeList *LV1 = employees();
+    LV1->selectQuietly(u"Григорьев Г.Г."_s);
+    editor->employeeChosen(u"Григорьев Г.Г."_s);
+    control<QDateEdit>("DTP1")->setDate(QDate(2024, 5, 6));
+    control<QComboBox>("CB3")->setEditText(u"Наладка"_s);
+    control<QComboBox>("CB4")->setEditText(u"Ремонт"_s);
+    control<QLineEdit>("Edit_kom")->setText(u"г. Киров"_s);
+    control<QToolButton>("SpeedButton17")->click();
+    ASSERT_GE(FindTrip(tables, u"Григорьев Г.Г."_s, toDayCount(QDate(2024, 5, 6))), 0)
+        << (messages.empty() ? std::string() : messages.last().text.toStdString());
+    ASSERT_EQ(names().size(), 4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names().size(), 4);
+    ASSERT_NE(trips()->findRow(u"Григорьев Г.Г."_s, toDayCount(QDate(2024, 5, 6))), nullptr);
+    EXPECT_EQ(trips()->selectedTrips().value(0).fiokr.str(), u"Григорьев Г.Г."_s);
 }
 
 // Typing in a pick-list finds an entry by any part of it, the space included; Down goes on to

@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, StartFillsPickListsFromLoadedTables)
             m.append();
             m.setString(u"naim", u"Строка %1"_s.arg(int(id)));
             ASSERT_TRUE(m.post());
-            t.MarkTableChanged(id);
+            EXPECT_TRUE(t.MarkTableChanged(id));
         }
         ASSERT_TRUE(t.SaveChangedTables(730).isEmpty());
     }
@@ -137,15 +137,15 @@ TEST_F(MainWindowTest, FirstChangeOfAnUnreadableTableIsToldAtOnce)
     {
         test::WindowUnderTest w(messages);
         ASSERT_EQ(messages.count(), 1); // the start-up's error
-        w.tables().MarkTableChanged(TableId::Punkt);
+        EXPECT_TRUE(w.tables().MarkTableChanged(TableId::Punkt));
         EXPECT_EQ(messages.count(), 1) << "a readable table changes silently";
-        w.tables().MarkTableChanged(TableId::Org);
+        EXPECT_TRUE(w.tables().MarkTableChanged(TableId::Org));
         ASSERT_EQ(messages.count(), 2);
         EXPECT_EQ(messages.last().icon, MessageIcon::Warning);
         EXPECT_EQ(messages.last().caption, u"Сообщение"_s);
         EXPECT_TRUE(messages.last().text.contains(file)) << qPrintable(messages.last().text);
         EXPECT_TRUE(messages.last().text.contains(u"не будут сохранены"_s)) << qPrintable(messages.last().text);
-        w.tables().MarkTableChanged(TableId::Org);
+        EXPECT_TRUE(w.tables().MarkTableChanged(TableId::Org));
         EXPECT_EQ(messages.count(), 2) << "told once, not at every change";
 
         w.close();
@@ -184,7 +184,7 @@ TEST_P(CloseTest, WritesExactlyTheChangedTables)
         t.append();
         t.setString(u"naim", u"Новосибирск"_s);
         ASSERT_TRUE(t.post());
-        w.tables().MarkTableChanged(*c.changed);
+        EXPECT_TRUE(w.tables().MarkTableChanged(*c.changed));
     }
     QTest::qWait(5); // so a rewrite would show in the modification time as well
 
@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, CounterIsSavedBeforeTheTables)
         t.setString(u"fiokr", u"Иванов И.И."_s);
         t.setDateTime(u"datn", toDayCount(QDate(2024, 3, unplanned ? 17 : 16)));
         ASSERT_TRUE(t.post());
-        w.tables().MarkTableChanged(TableId::Kom);
+        EXPECT_TRUE(w.tables().MarkTableChanged(TableId::Kom));
         QTest::qWait(5);
         if (unplanned)
             EXPECT_TRUE(w.saveUnplanned());
@@ -278,12 +278,19 @@ TEST_F(MainWindowTest, ClosingSaysHowManyUnsettledTripsWentToTheArchive)
             t.setDateTime(u"datn", d);
             t.setDateTime(u"datk", d);
             ASSERT_TRUE(t.post());
-            w.tables().MarkTableChanged(TableId::Kom);
-            setTripAdvances(w.tables(), fiokr, d, c.pays);
+            EXPECT_TRUE(w.tables().MarkTableChanged(TableId::Kom));
+            static_cast<void>(setTripAdvances(w.tables(), fiokr, d, c.pays));
         }
         EXPECT_TRUE(w.close());
         EXPECT_EQ(w.statusText(), c.unsettled ? archivedUnsettledText(c.unsettled) : u"прежнее"_s);
-        EXPECT_TRUE(messages.empty());
+        // The window closes with the save: the count is also told in a message the clerk sees.
+        if (c.unsettled) {
+            ASSERT_EQ(messages.count(), 1);
+            EXPECT_EQ(messages.entries()[0].icon, MessageIcon::Information);
+            EXPECT_EQ(messages.entries()[0].text, archivedUnsettledText(c.unsettled));
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
     }
 }
 
@@ -294,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Close, CloseTest,
                                            CloseCase{"exit_purposes", CloseBy::ExitCommand, TableId::Cel},
                                            CloseCase{"altx_nochange", CloseBy::AltX, std::nullopt},
                                            CloseCase{"altx_organisations", CloseBy::AltX, TableId::Org}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 // A change that could not be written is not thrown away by closing: the user is told, and is
 // asked whether to close anyway; No (also the answer of Escape) keeps the program running with
@@ -308,7 +315,7 @@ TEST_F(MainWindowTest, CloseAfterAFailedSaveAsksBeforeLosingTheChange)
     t.append();
     t.setString(u"naim", u"Новосибирск"_s);
     ASSERT_TRUE(t.post());
-    w.tables().MarkTableChanged(TableId::Punkt);
+    EXPECT_TRUE(w.tables().MarkTableChanged(TableId::Punkt));
 
     struct Case
     {
@@ -349,7 +356,7 @@ TEST_F(MainWindowTest, CloseAnywayAfterAFailedSaveKeepsTheOldFile)
     t.append();
     t.setString(u"naim", u"ОАО \"Тверьмаш\""_s);
     ASSERT_TRUE(t.post());
-    w.tables().MarkTableChanged(TableId::Org);
+    EXPECT_TRUE(w.tables().MarkTableChanged(TableId::Org));
     setSaveFaultHook([](SaveStep step, int) { return step == SaveStep::Write; });
     messages.answer(true);
     w.close();

@@ -123,24 +123,24 @@ TEST_F(PickListsTest, EveryWriterIsFollowedByItsList)
     const Case cases[] = {
         {"sotr_apply",
          [&] {
-             sotr_apply(t, messages, kRefOpAdd, {}, {u"Петров П.П."_s, {}, {}, {}, {}});
+             EXPECT_TRUE(sotr_apply(t, messages, kRefOpAdd, {}, {u"Петров П.П."_s, {}, {}, {}, {}}));
          },
          4,
          {u"Иванов И.И."_s, u"Петров П.П."_s}},
         {"ref_apply destinations",
-         [&] { ref_apply(t, messages, RefKind::Punkt, kRefOpAdd, {}, u"г. Омск"_s); },
+         [&] { EXPECT_TRUE(ref_apply(t, messages, RefKind::Punkt, kRefOpAdd, {}, u"г. Омск"_s)); },
          0,
          {u"г. Омск"_s, u"г. Тверь"_s}},
         {"ref_apply organisations",
-         [&] { ref_apply(t, messages, RefKind::Org, kRefOpDelete, u"ОАО \"Тверьмаш\""_s, {}); },
+         [&] { EXPECT_TRUE(ref_apply(t, messages, RefKind::Org, kRefOpDelete, u"ОАО \"Тверьмаш\""_s, {})); },
          1,
          {}},
         {"ref_apply purposes",
-         [&] { ref_apply(t, messages, RefKind::Cel, kRefOpChange, u"наладка"_s, u"монтаж"_s); },
+         [&] { EXPECT_TRUE(ref_apply(t, messages, RefKind::Cel, kRefOpChange, u"наладка"_s, u"монтаж"_s)); },
          2,
          {u"монтаж"_s}},
         {"tema_apply",
-         [&] { tema_apply(t, messages, kRefOpAdd, {}, u"7"_s, u"Испытания"_s); },
+         [&] { EXPECT_TRUE(tema_apply(t, messages, kRefOpAdd, {}, u"7"_s, u"Испытания"_s)); },
          3,
          {u"Испытания"_s, u"Ремонт"_s}},
     };
@@ -192,17 +192,15 @@ TEST_F(PickListsTest, RestoreIsFollowedByEveryList)
     QWidget owner;
     CommandSet commands(&owner);
     Settings settings;
-    int tripListRefills = 0;
-    BackupCommands backup(
-        commands, data.tables(), messages, settings, [&](bool) { ++tripListRefills; }, &owner);
+    BackupCommands backup(commands, data.tables(), messages, settings, &owner);
     backup.chooseFolder = [&] { return folder; };
     backup.N_copyClick();
     const QStringList archives = QDir(folder).entryList({u"K20*.cab"_s}, QDir::Files);
     ASSERT_EQ(archives.size(), 1);
     messages.clear();
 
-    ref_apply(data.tables(), messages, RefKind::Punkt, kRefOpAdd, {}, u"г. Омск"_s);
-    sotr_apply(data.tables(), messages, kRefOpDelete, u"Иванов И.И."_s, {});
+    EXPECT_TRUE(ref_apply(data.tables(), messages, RefKind::Punkt, kRefOpAdd, {}, u"г. Омск"_s));
+    EXPECT_TRUE(sotr_apply(data.tables(), messages, kRefOpDelete, u"Иванов И.И."_s, {}));
     typeIntoAll();
     backup.chooseArchive = [&](const QString &) { return folder + archives.first(); };
     messages.answer(true);
@@ -219,7 +217,6 @@ TEST_F(PickListsTest, RestoreIsFollowedByEveryList)
     EXPECT_EQ(messages.count(), 1) << "only the question";
     EXPECT_EQ(shown(), (QList<QStringList>{kPunkt, kOrg, kCel, kTema, kSotr}));
     EXPECT_EQ(typed(), QStringList(4, QString()));
-    EXPECT_EQ(tripListRefills, 1);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/trip_editor.h"
+#include "app/trip_list.h"
+#include "app/trip_rules.h"
 #include "backup/check_dialogs.h"
 #include "exchange/find_dialog.h"
 #include "expenses/advance_dialogs.h"
@@ -46,6 +48,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -314,6 +317,71 @@ QStringList lines(QTreeWidget *list, int column = 0)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         out << list->topLevelItem(i)->text(column);
     return out;
+}
+
+// Another clerk's trips reach this copy's list through the tables' announcement, in the period
+// the list shows and in place: the row being corrected stays loaded with what is typed, the
+// selection stays; when the other clerk deletes that trip, its row goes and the correction
+// ends, the typed values kept.
+TEST_F(SharedBaseTest, AnotherClerksTripsReachTheListInPlaceWithACorrectionKept)
+{
+    MessageRecorder ma;
+    MessageRecorder mb;
+    Program a(ma);
+    Program b(mb);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    TF_main &wa = a.mainWindow();
+    TF_main &wb = b.mainWindow();
+    const QDate day = controls(wa).DTP3->date();
+    ASSERT_TRUE(writeRow(wa.tables(), TableId::Sotr,
+                         {{"fiokr", u"Иванов И.И."_s},
+                          {"fio", u"Иванов Иван Иванович"_s},
+                          {"tabn", u"17"_s},
+                          {"dolgn", u"Инженер"_s},
+                          {"otdel", u"ОГТ"_s}}));
+    Tkom mine = kirovTrip(day);
+    ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, mine, mine.datn));
+    TripList *list = controls(wb).LV2;
+    ASSERT_GE(waitFor([&] { return list->topLevelItemCount() == 1; }), 0) << "a trip of the day shown";
+
+    // B shows the week and corrects its trip.
+    b.mainWindow().findChild<QComboBox *>(u"CB_period"_s)->setCurrentIndex(int(TripListPeriod::Week));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidgetItem *corrected = list->topLevelItem(0);
+    list->selectOnly(corrected);
+    wb.commands().action(Cmd::kor)->trigger();
+    ASSERT_TRUE(editorOf(wb).isCorrecting());
+    controls(wb).CB3->setEditText(u"Монтаж"_s);
+
+    // A adds a trip two days later in the same week, and one of the next month.
+    Tkom other = kirovTrip(day.addDays(1));
+    other.fiokr = u"Петров П.П."_s;
+    ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, other, other.datn));
+    Tkom later = kirovTrip(day.addDays(40));
+    ASSERT_TRUE(WriteTrip(wa.tables(), ma, kWriteTripAppend, later, later.datn));
+    ASSERT_GE(waitFor([&] { return list->topLevelItemCount() == 2; }), 0);
+    QTest::qWait(100); // the later trip has arrived too, and is not shown
+    EXPECT_EQ(lines(list), (QStringList{u"Иванов И.И."_s, u"Петров П.П."_s}));
+    EXPECT_EQ(list->topLevelItem(0), corrected) << "the row stays, it is not made anew";
+    EXPECT_TRUE(editorOf(wb).isCorrecting());
+    EXPECT_EQ(controls(wb).CB3->currentText(), u"Монтаж"_s);
+    ASSERT_EQ(tripListOf(wb).selectedTrips().size(), 1);
+    EXPECT_EQ(tripListOf(wb).selectedTrips().first().fiokr.str(), u"Иванов И.И."_s);
+
+    // A deletes the trip B corrects.
+    QTreeWidgetItem *atA = controls(wa).LV2->findRow(mine.fiokr.str(), mine.datn);
+    ASSERT_NE(atA, nullptr);
+    controls(wa).LV2->selectOnly(atA);
+    ma.answer(true);
+    wa.commands().action(Cmd::del)->trigger();
+    ASSERT_GE(waitFor([&] { return list->topLevelItemCount() == 1; }), 0);
+    EXPECT_EQ(lines(list), QStringList{u"Петров П.П."_s});
+    EXPECT_FALSE(editorOf(wb).isCorrecting());
+    EXPECT_EQ(controls(wb).CB3->currentText(), u"Монтаж"_s);
+    EXPECT_TRUE(mb.empty()) << mb.last().text.toStdString();
+    wa.close();
+    wb.close();
 }
 
 TEST_F(SharedBaseTest, OpenReferenceDialogsFollowTheOtherClerkAndKeepWhatIsTyped)
@@ -769,7 +837,7 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     Tavans paid;
     paid.vid = AdvanceKind::Issued;
     paid.sum = Money::fromUnits(25000000);
-    setTripAdvances(ta, trip.fiokr, trip.datn, {paid});
+    EXPECT_TRUE(setTripAdvances(ta, trip.fiokr, trip.datn, {paid}));
     ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Киров"_s}}));
 
     auto *commands = wa.findChild<BackupCommands *>();
@@ -782,7 +850,7 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     ASSERT_EQ(made.size(), 1) << (ma.empty() ? std::string() : ma.last().text.toStdString());
 
     // Changed after the backup, at both copies.
-    setTripAdvances(ta, trip.fiokr, trip.datn, {});
+    EXPECT_TRUE(setTripAdvances(ta, trip.fiokr, trip.datn, {}));
     ASSERT_TRUE(writeRow(ta, TableId::Punkt, {{"naim", u"г. Тверь"_s}}));
     ASSERT_GE(waitFor([&] { return tb.kbm_avans.recordCount() == 0 && tb.kbm_punkt.recordCount() == 2; }), 0);
 
@@ -814,7 +882,7 @@ TEST_F(SharedBaseTest, TheMoneySideIsBackedUpRestoredAndNotOverwrittenUnseen)
     Tavans extra;
     extra.vid = AdvanceKind::PaidOut;
     extra.sum = Money::fromUnits(5000000);
-    setTripAdvances(ta, trip.fiokr, trip.datn, {paid, extra});
+    EXPECT_TRUE(setTripAdvances(ta, trip.fiokr, trip.datn, {paid, extra}));
     ASSERT_GE(waitFor([&] { return tripAdvances(tb, trip.fiokr, trip.datn).size() == 2; }), 0);
     const qsizetype told = mb.count();
     dialog.B_okClick();
@@ -1358,6 +1426,65 @@ TEST_F(SharedBaseTest, ASaveOnAHeldLockIsToldAsBusyAndTheTypedTripStays)
     EXPECT_EQ(m.count(), before + 1);
     EXPECT_EQ(controls(w).LV2->topLevelItemCount(), 1);
     w.close();
+}
+
+// The window of each duty on a server set up by `trv --setup-server`: the status line says the
+// duty, and the commands and the trip editor's fields the duty does not allow are disabled.
+TEST_F(SharedBaseTest, EachDutysWindowDisablesWhatItMayNotDo)
+{
+    bool ok = false;
+    const QString setUp =
+        setupServerCommand(u"host=%1 port=%2 dbname=%3 user=trv"_s.arg(server->host(), server->port(), db), ok);
+    ASSERT_TRUE(ok) << setUp.toStdString();
+    struct Case
+    {
+        const char *role;
+        const char *group;
+        const char *duty;
+        bool kadry;
+        bool buh;
+    };
+    const Case cases[] = {
+        {"win_kadry", "trv_kadry", "кадры", true, false},
+        {"win_buh", "trv_buh", "бухгалтерия", false, true},
+        {"win_view", "trv_view", "просмотр", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.role);
+        ASSERT_TRUE(server->admin(
+            db, u"DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN CREATE ROLE %1 LOGIN "
+                "IN ROLE %2; END IF; END $$"_s.arg(QString::fromLatin1(c.role), QString::fromLatin1(c.group))));
+        IniFile ini(root() + u"trv.ini"_s);
+        ini.load();
+        BaseLocation l = readBaseLocation(ini);
+        l.user = QString::fromLatin1(c.role);
+        ASSERT_TRUE(writeBaseLocation(ini, l));
+        MessageRecorder m;
+        Program p(m);
+        ASSERT_TRUE(p.started()) << (m.empty() ? std::string() : m.last().text.toStdString());
+        TF_main &w = p.mainWindow();
+        auto *duty = w.findChild<QLabel *>(u"Lab_duty"_s);
+        ASSERT_TRUE(duty);
+        EXPECT_EQ(duty->text(), u"Обязанности: "_s + QString::fromUtf8(c.duty));
+        CommandSet &cmds = w.commands();
+        for (Cmd id : {Cmd::sotr, Cmd::punkt, Cmd::org, Cmd::cel, Cmd::tema, Cmd::prof, Cmd::otdel, Cmd::importRef})
+            EXPECT_EQ(cmds.isAvailable(id), c.kadry) << commandText(id).menuCaption.toStdString();
+        for (Cmd id : {Cmd::norm, Cmd::kalend})
+            EXPECT_EQ(cmds.isAvailable(id), c.buh) << commandText(id).menuCaption.toStdString();
+        // Reading and printing are every duty's.
+        EXPECT_TRUE(cmds.isAvailable(Cmd::podotch));
+        EXPECT_TRUE(cmds.isAvailable(Cmd::find));
+        // The trip's own fields are the personnel side's.
+        auto *editor = w.findChild<TripEditor *>();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->isEnabled(), c.kadry);
+        EXPECT_EQ(editor->DTP1->isEnabled(), c.kadry);
+        // A selection does not bring a withheld command back.
+        cmds.setAvailable(Cmd::sum, true);
+        cmds.setAvailable(Cmd::kor, true);
+        EXPECT_EQ(cmds.isAvailable(Cmd::sum), c.buh);
+        EXPECT_EQ(cmds.isAvailable(Cmd::kor), c.kadry);
+    }
 }
 
 } // namespace

@@ -454,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(Period, PeriodTyped,
                                            DaysTyped{"emptied", QString(), 1, 0}, DaysTyped{"typed_7", u"7"_s, 7, 6},
                                            DaysTyped{"typed_31", u"31"_s, 31, 30},
                                            DaysTyped{"three_digits", u"123"_s, 12, 11}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 TEST_F(TripFlow, PeriodFollowsTheStartAndTheEndCalendar)
 {

@@ -72,8 +72,8 @@ std::string signalName(int sig)
 
 INSTANTIATE_TEST_SUITE_P(Signals, UnplannedEnd,
                          ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP), ::testing::Bool()),
-                         [](const auto &info) {
-                             return signalName(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_SavesFail" : "");
+                         [](const auto &tc) {
+                             return signalName(std::get<0>(tc.param)) + (std::get<1>(tc.param) ? "_SavesFail" : "");
                          });
 
 } // namespace

@@ -10,8 +10,8 @@ namespace trv::test {
 namespace detail {
 struct WindowParts
 {
-    WindowParts(Settings *settings, Messages &messages)
-        : settings(settings ? *settings : own)
+    WindowParts(Settings *given, Messages &messages)
+        : settings(given ? *given : own)
         , host(this->settings, messages)
     {
     }
@@ -24,8 +24,8 @@ struct WindowParts
 class WindowUnderTest : private detail::WindowParts, public TF_main
 {
 public:
-    explicit WindowUnderTest(Messages &messages, Settings *settings = nullptr)
-        : WindowParts(settings, messages)
+    explicit WindowUnderTest(Messages &messages, Settings *given = nullptr)
+        : WindowParts(given, messages)
         , TF_main(messages, WindowParts::settings, host)
     {
     }

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Period, DaysRule,
                                            DaysCase{"over_leap_day", u"12"_s, 12, 11},
                                            DaysCase{"thirty_one", u"31"_s, 31, 30},
                                            DaysCase{"thirty_two", u"32"_s, 31, 30}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 TEST(Period, EndChosenInTheCalendar)
 {

@@ -199,18 +199,18 @@ TEST_F(RestoreTest, AnArchiveOfTheNineTablesKeepsTheMoneySide)
     Tavans issued;
     issued.sum = Money::fromRubles(5000);
     data.trip(u"Петров П.П."_s, QDate(2024, 4, 2), 2);
-    setTripAdvances(data.tables(), u"Иванов И.И."_s, march, {issued});
-    setTripAdvances(data.tables(), u"Петров П.П."_s, april, {issued, issued});
+    EXPECT_TRUE(setTripAdvances(data.tables(), u"Иванов И.И."_s, march, {issued}));
+    EXPECT_TRUE(setTripAdvances(data.tables(), u"Петров П.П."_s, april, {issued, issued}));
     MemTable &norm = data.tables().kbm_norm;
     norm.append();
     norm.setCurrency(u"sut", Money::fromRubles(1000));
     ASSERT_TRUE(norm.post());
-    data.tables().MarkTableChanged(TableId::Norm);
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Norm));
     MemTable &kalend = data.tables().kbm_kalend;
     kalend.append();
     kalend.setDateTime(u"data", toDayCount(QDate(2024, 5, 10)));
     ASSERT_TRUE(kalend.post());
-    data.tables().MarkTableChanged(TableId::Kalend);
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Kalend));
     data.save();
     std::map<TableId, QByteArray> money;
     for (TableId id : Tables::moneySideTables())
@@ -370,7 +370,7 @@ const HostileCase kHostile[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Restore, HostileArchive, ::testing::ValuesIn(kHostile),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 // Damage to the program's own MS-ZIP archive: truncations, bit flips, zeroed checksums.
 TEST_F(RestoreTest, DamagedArchivesAreRefused)
@@ -630,7 +630,7 @@ TEST_F(RestoreTest, TheComparisonCountsEachTripsPaymentsOnce)
     // Петров's trip has a newer payment in the advances table, and no trip anywhere.
     Tavans newer;
     newer.sum = Money::fromRubles(500);
-    setTripAdvances(data.tables(), u"Петров П.П."_s, toDayCount(petrov), {newer});
+    static_cast<void>(setTripAdvances(data.tables(), u"Петров П.П."_s, toDayCount(petrov), {newer}));
     data.save();
     const BackupWrite w =
         writeBackup(data.baseDir(), data.root() + u"copies/"_s, 10, QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
@@ -752,6 +752,14 @@ TEST_F(RestoreTest, TheComparisonCountsWhatTheRestoreChanges)
     t.kbm_sotr.append();
     t.kbm_sotr.setString(u"fiokr", u"Лишний Л.Л."_s);
     ASSERT_TRUE(t.kbm_sotr.post());
+    // The norms book's settings (rows of their own) are named by what they set, not as norms.
+    for (int zagr : {2, 10, 11}) {
+        t.kbm_norm.append();
+        t.kbm_norm.setInteger(u"zagr", zagr);
+        if (zagr == 2)
+            t.kbm_norm.setString(u"punkt", u"2024-01-01"_s);
+        ASSERT_TRUE(t.kbm_norm.post());
+    }
 
     const BackupCheck check = checkBackup(w.archivePath);
     ASSERT_TRUE(check) << qPrintable(check.error);
@@ -780,6 +788,14 @@ TEST_F(RestoreTest, TheComparisonCountsWhatTheRestoreChanges)
     EXPECT_EQ(c.tables[0].removed, 1);
     EXPECT_EQ(c.tables[0].removedNames, QStringList{u"Лишний Л.Л."_s});
     EXPECT_EQ(c.tables[0].added + c.tables[0].changed, 0);
+    const TableChange &norms = c.tables[int(TableId::Norm)];
+    EXPECT_EQ(norms.removed, 3);
+    QStringList normNames = norms.removedNames;
+    normNames.sort();
+    QStringList settings{u"дата начала учета авансов"_s, u"суточные однодневной командировки за границу"_s,
+                         u"день возвращения в Россию по норме по России"_s};
+    settings.sort();
+    EXPECT_EQ(normNames, settings) << normNames.join(u" | "_s).toStdString();
     const QString text = comparisonText(c);
     EXPECT_TRUE(text.contains(u"Сотрудники.dbm: записей сейчас 3, после восстановления 2; исчезнет 1 (Лишний Л.Л.)"_s))
         << qPrintable(text);
@@ -1040,7 +1056,7 @@ TEST_P(HostileJournal, TouchesNothingAndSaysWhatIsSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, HostileJournal, ::testing::ValuesIn(kJournals),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 // A journal the earlier version wrote (no sizes or checksums) when it was cut off among its
 // moves is still played: forward to the end where what is on the disk shows every move, back
@@ -1503,7 +1519,7 @@ TEST(PrivateFiles, EveryFileTheProgramMakesIsTheOwnersAlone)
             .trip(u"Иванов И.И."_s, QDate::currentDate(), 2);
         Tavans issued;
         issued.sum = Money::fromRubles(1000);
-        setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2019, 3, 1)), {issued});
+        static_cast<void>(setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2019, 3, 1)), {issued}));
         ASSERT_TRUE(data.tables().SaveChangedTables(730).isEmpty());
         EXPECT_EQ(modeOf(data.baseDir()), 0700);
         EXPECT_EQ(modeOf(tripArchiveFolder(data.baseDir())), 0700);
@@ -1540,8 +1556,8 @@ TEST(PrivateFiles, EveryFileTheProgramMakesIsTheOwnersAlone)
         DataFolder data;
         Tavans issued;
         issued.sum = Money::fromRubles(1000);
-        setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2018, 3, 1)), {issued});
-        data.tables().MarkTableChanged(TableId::Kom);
+        static_cast<void>(setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(QDate(2018, 3, 1)), {issued}));
+        EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Kom));
         ASSERT_TRUE(data.tables().SaveChangedTables(730).isEmpty());
         ASSERT_EQ(advanceArchiveYears(data.baseDir()), QList<int>{2018});
         EXPECT_EQ(modeOf(tripArchiveFolder(data.baseDir())), 0700);

@@ -222,8 +222,8 @@ TEST_P(DocumentGolden, PagesMatchTheirDumpAndReadWell)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DocumentGolden, ::testing::ValuesIn(caseNames()), [](const auto &info) {
-    std::string n = info.param;
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentGolden, ::testing::ValuesIn(caseNames()), [](const auto &tc) {
+    std::string n = tc.param;
     for (char &c : n)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';

@@ -148,7 +148,7 @@ const PdfCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, BlankPdf, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return std::string(info.param.component); });
+                         [](const auto &tc) { return std::string(tc.param.component); });
 
 // The filled forms with the longest values their fields hold, written to PDF and read back:
 // every word of every value is on the page, none replaced by an ellipsis.
@@ -255,8 +255,8 @@ TEST_F(AdvancePdf, LongValuesArePrintedWholeOnEverySheet)
     host.fr_avansvar.setDataset(advanceReportDatasetName(), values.dataset());
     ASSERT_TRUE(host.fr_avansvar.prepare());
     EXPECT_EQ(host.fr_avansvar.prepared().title, u"Авансовый отчет — Иванов И.И."_s);
-    test::TempDir dir;
-    const QString pdf = dir.file(u"fr_avansvar.pdf"_s);
+    test::TempDir out;
+    const QString pdf = out.file(u"fr_avansvar.pdf"_s);
     QString error;
     ASSERT_TRUE(report::exportPdf(host.fr_avansvar.prepared(), pdf, &error)) << error.toStdString();
 

@@ -230,7 +230,7 @@ TEST_P(DocumentTemplates, BlankFormPrintsExactlyItsFixedTextsUncut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DocumentTemplates, ::testing::ValuesIn(forms()),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 // Filled with the sample values, the certificate and the orders hold each value once, on
 // their one page, and the group order's third column stays empty for a group of two.

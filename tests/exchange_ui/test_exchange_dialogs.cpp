@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -73,12 +74,81 @@ TEST_F(ExchangeDialogs, FindShowsTripsAndEnterChoosesOne)
     EXPECT_EQ(dialog.chosen()->fiokr.str(), u"Петров П.П."_s);
 }
 
+// A click on a column head of the found trips sorts them by its values (sums by amount, not as
+// texts), a second click the other way; the next search keeps the order; the trip chosen is the
+// one in the row shown.
+TEST_F(ExchangeDialogs, FoundTripsSortByAClickedColumnHead)
+{
+    TripRow c(u"Сидоров С.С."_s, QDate(2026, 3, 15), 1);
+    c.punktorgp = u"г. Архангельск"_s;
+    c.sum = Money::fromDouble(20.5);
+    data.trip(c);
+    TripRow d(u"Белов Б.Б."_s, QDate(2026, 3, 20), 1);
+    d.punktorgp = u"г. Яранск"_s;
+    d.sum = Money::fromDouble(1000);
+    data.trip(d);
+    data.save();
+    TF_find dialog(data.tables(), messages);
+    dialog.resize(900, 500);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto *view = dialog.findChild<QTableView *>(u"LV_found"_s);
+    auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            out << view->model()->index(r, 0).data().toString();
+        return out;
+    };
+    auto clickHead = [&](int column) {
+        QHeaderView *h = view->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    };
+    dialog.findChild<QPushButton *>(u"Btn_find"_s)->click();
+    const QStringList byStart = {u"Иванов И.И."_s, u"Сидоров С.С."_s, u"Белов Б.Б."_s, u"Петров П.П."_s};
+    ASSERT_EQ(names(), byStart) << "by start date until a head is clicked";
+
+    struct Case
+    {
+        int column;
+        QStringList ascending;
+    };
+    const Case cases[] = {
+        {4, {u"Петров П.П."_s, u"Сидоров С.С."_s, u"Иванов И.И."_s, u"Белов Б.Б."_s}}, // 0, 20.50, 100, 1000
+        {3, {u"Сидоров С.С."_s, u"Петров П.П."_s, u"Иванов И.И."_s, u"Белов Б.Б."_s}}, // the places
+        {0, {u"Белов Б.Б."_s, u"Иванов И.И."_s, u"Петров П.П."_s, u"Сидоров С.С."_s}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.column);
+        clickHead(k.column);
+        EXPECT_EQ(names(), k.ascending);
+        clickHead(k.column);
+        QStringList descending = k.ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(names(), descending);
+    }
+
+    // Sorted by the sum, most first; a new search comes in that order too.
+    clickHead(4);
+    clickHead(4);
+    dialog.findChild<QPushButton *>(u"Btn_find"_s)->click();
+    EXPECT_EQ(names(), (QStringList{u"Белов Б.Б."_s, u"Иванов И.И."_s, u"Сидоров С.С."_s, u"Петров П.П."_s}));
+    EXPECT_EQ(view->model()->index(0, 4).data().toString(), formatMoney(Money::fromDouble(1000), u"###0.00"));
+    view->selectRow(2);
+    QApplication::setActiveWindow(&dialog);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(dialog.chosen());
+    EXPECT_EQ(dialog.chosen()->fiokr.str(), u"Сидоров С.С."_s);
+    EXPECT_EQ(dialog.chosen()->datn, toDayCount(QDate(2026, 3, 15)));
+}
+
 // «включая архив»: the archive's trips join the result in italics, and one chosen is marked as
 // archived; its read-only view prints its documents and offers nothing to correct.
 TEST_F(ExchangeDialogs, FindIncludingTheArchiveAndTheArchivedTripsView)
 {
     setFixedNow(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
-    data.tables().MarkTableChanged(TableId::Kom);
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Kom));
     TripRow c(u"Сидоров С.С."_s, QDate(2026, 6, 10), 2);
     c.punktorgp = u"г. Тула"_s;
     data.trip(c);

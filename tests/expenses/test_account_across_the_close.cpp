@@ -146,7 +146,7 @@ TEST(AccountAcrossTheClose, TheAdvanceReportTheIssueWindowAndTheRegisterKeepThei
             r.datot = t.spent ? toDayCount(t.datn.addDays(5)) + 0.5 : 0.0;
             data.trip(r);
             if (!t.pays.isEmpty())
-                setTripAdvances(data.tables(), t.fiokr, toDayCount(t.datn), t.pays);
+                static_cast<void>(setTripAdvances(data.tables(), t.fiokr, toDayCount(t.datn), t.pays));
         }
         if (c.normsFrom.isValid()) {
             MemTable &norm = data.tables().kbm_norm;
@@ -154,7 +154,7 @@ TEST(AccountAcrossTheClose, TheAdvanceReportTheIssueWindowAndTheRegisterKeepThei
             norm.setString(u"punkt", advancesFromText(toDayCount(c.normsFrom)));
             norm.setInteger(u"zagr", kNormRowAdvancesFrom);
             ASSERT_TRUE(norm.post());
-            data.tables().MarkTableChanged(TableId::Norm);
+            EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Norm));
         }
         auto lastTrip = [&] {
             MemTable &kom = data.tables().kbm_kom;

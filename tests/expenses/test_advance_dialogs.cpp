@@ -145,7 +145,7 @@ TEST_F(AdvanceDialogs, TheDateAdvancesAreRecordedFromIsANormThePaymentsFollow)
     data.trip(april).trip(may);
     Tavans issued;
     issued.sum = Money::fromRubles(5000);
-    setTripAdvances(data.tables(), kIvanov, toDayCount(april.datn), {issued});
+    EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, toDayCount(april.datn), {issued}));
     auto itogOf = [&](QDate datn) {
         MemTable &kom = data.tables().kbm_kom;
         kom.setIndexName(u"first"_s);
@@ -267,7 +267,7 @@ TEST_F(AdvanceDialogs, TheEstimateFollowsTheNormsAndPrintsOnePage)
     Norms n;
     n.lodgingRussia = Money::fromRubles(2500);
     n.dailyRussia = Money::fromRubles(1000);
-    writeNorms(data.tables(), n);
+    EXPECT_TRUE(writeNorms(data.tables(), n));
     TF_fr host(settings, messages);
     TF_raschet d(data.tables(), messages, trip, &host);
     // 5 days × 1 000, 4 nights × 2 500; the part above 700 a day is taxable.

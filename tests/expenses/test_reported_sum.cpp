@@ -287,16 +287,40 @@ TEST_F(ReportedSum, LeavingWithoutStoringKeepsTheSumAndTheReportDate)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(ReportedSum, AVanishedRowIsReportedAndTheListKeepsTheNewValues)
+// A refused write (here the row gone) is told once and changes nothing: neither the record nor the
+// list's row takes the sum, and the dialog stays open with what was typed.
+TEST_F(ReportedSum, ARefusedWriteKeepsTheDialogOpenAndTheListAsTheTable)
 {
     MemTable &t = data.tables().kbm_kom;
     t.first();
     t.remove();
-    trip.sum = Money::fromRubles(10);
-    EXPECT_FALSE(StoreReportedSum(data.tables(), messages, list, trip));
+    const Tkom before = trip;
+    Tkom typed = trip;
+    typed.sum = Money::fromRubles(10);
+    EXPECT_FALSE(StoreReportedSum(data.tables(), messages, list, typed));
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.last().text, u"Отсутствует корректируемая запись для Иванов И.И."_s);
-    EXPECT_EQ(list.rows[0].sum, Money::fromRubles(10));
+    EXPECT_EQ(typed.datot, before.datot);
+    EXPECT_EQ(list.rows[0], before);
+    EXPECT_EQ(list.rewrites, 0);
+
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TF_addsum *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->Edit_sum->setText(u"10"_s);
+        d->Edit_nom->setText(u"5"_s);
+        QTest::mouseClick(d->Button1, Qt::LeftButton);
+        stillOpen = d->isVisible();
+        EXPECT_EQ(d->Edit_sum->text(), u"10"_s);
+        EXPECT_EQ(d->Edit_nom->text(), u"5"_s);
+        d->close();
+    });
+    EXPECT_FALSE(EnterReportedSum(data.tables(), messages, list, trip, nullptr));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(trip, before);
+    EXPECT_EQ(list.rows[0], before);
+    EXPECT_EQ(messages.count(), 2);
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST_P(Settlement, TheBlockPrintsFromTheAdvancesAndTheExpenses)
             a.sum = Money::fromRubles(e.returned);
             pays.append(a);
         }
-        setTripAdvances(data.tables(), kIvanov, toDayCount(e.datn), pays);
+        EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, toDayCount(e.datn), pays));
     }
     data.trip(kIvanov, kTripDay, 5);
     QList<Tavans> pays;
@@ -116,7 +116,7 @@ TEST_P(Settlement, TheBlockPrintsFromTheAdvancesAndTheExpenses)
         a.sum = Money::fromRubles(r);
         pays.append(a);
     }
-    setTripAdvances(data.tables(), kIvanov, toDayCount(kTripDay), pays);
+    EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, toDayCount(kTripDay), pays));
     MemTable &kom = data.tables().kbm_kom;
     kom.setIndexName(u"first"_s);
     ASSERT_TRUE(kom.findKey({QVariant(toDayCount(kTripDay)), QVariant(kIvanov)}));
@@ -170,7 +170,7 @@ const SettlementCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Settlement, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 } // namespace
 } // namespace trv

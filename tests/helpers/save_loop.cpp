@@ -76,7 +76,8 @@ int load(const QString &baseDir)
         std::printf("%s\n", err->toUtf8().constData());
     if (tables.isUnreadable(TableId::Sotr))
         std::printf("unreadable\n");
-    tables.MarkTableChanged(TableId::Sotr);
+    if (!tables.MarkTableChanged(TableId::Sotr))
+        std::printf("refused\n");
     for (const TableProblem &p : tables.SaveChangedTables(730))
         std::printf("%s\n", p.message.toUtf8().constData());
     return 0;
@@ -91,7 +92,8 @@ int archive(const QString &baseDir, int retention)
             return 2;
         }
     }
-    tables.MarkTableChanged(TableId::Kom);
+    if (!tables.MarkTableChanged(TableId::Kom))
+        return 2;
     std::printf("ready\n");
     std::fflush(stdout);
     QElapsedTimer clock;

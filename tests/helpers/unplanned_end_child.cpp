@@ -37,7 +37,8 @@ int main(int argc, char **argv)
     t.kbm_punkt.setString(u"naim", u"Екатеринбург"_s);
     if (!t.kbm_punkt.post())
         return 4;
-    t.MarkTableChanged(trv::TableId::Punkt);
+    if (!t.MarkTableChanged(trv::TableId::Punkt))
+        return 4;
     program.settingsStore().values().num = 77;
     if (args.size() == 3)
         trv::setSaveFaultHook([](trv::SaveStep step, int) { return step == trv::SaveStep::Rename; });

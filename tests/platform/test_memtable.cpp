@@ -427,12 +427,28 @@ protected:
         loadedBytes = loaded.toBytes();
     }
 
-    // Expects the bytes refused with a message naming the file, the loaded table untouched.
+    // What the streamed check of a file holding `bytes` answers.
+    LoadResult checked(const QByteArray &bytes)
+    {
+        const QString path = scratch.file(u"Проба.dbm"_s);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            return LoadResult{false, u"not written"_s, {}};
+        f.close();
+        MemTable fresh;
+        return fresh.checkFile(path, u"/данные/Base/Проба.dbm"_s);
+    }
+
+    // Expects the bytes refused with a message naming the file, the loaded table untouched;
+    // the streamed check of the same file refuses it with the same message.
     void expectRefused(const QByteArray &bytes, const char *what)
     {
         SCOPED_TRACE(what);
         const LoadResult r = loaded.loadFromBytes(bytes, u"/данные/Base/Проба.dbm"_s);
         EXPECT_FALSE(r);
+        const LoadResult c = checked(bytes);
+        EXPECT_FALSE(c);
+        EXPECT_EQ(c.error, r.error);
         EXPECT_TRUE(
             r.error.startsWith(u"Файл таблицы \"/данные/Base/Проба.dbm\" поврежден или имеет неизвестный формат: "_s))
             << r.error.toStdString();
@@ -452,6 +468,7 @@ protected:
     }
     int indexOffset() const { return fieldOffset(int(t.fieldDefs().size())); }
 
+    test::TempDir scratch;
     QByteArray good;
     MemTable loaded;
     QByteArray loadedBytes;
@@ -635,6 +652,12 @@ TEST_F(DamagedFileTest, ALargeFileIsReadOnSeveralCoresWithTheSameAnswers)
         back->first();
         EXPECT_EQ(back->asInteger(u"n"), 0);
     }
+    // The streamed check accepts it and keeps the structure, not the rows.
+    MemTable checkedOnly;
+    ASSERT_TRUE(checkedOnly.checkFile(path));
+    EXPECT_EQ(checkedOnly.recordCount(), 0);
+    EXPECT_EQ(checkedOnly.fieldDefs().size(), 3);
+    EXPECT_TRUE(checkedOnly.setIndexName(u"by_date"_s));
 
     const auto putDate = [&](QByteArray &b, int r, double v) { std::memcpy(b.data() + rowAt(r) + 203, &v, 8); };
     const struct
@@ -679,6 +702,55 @@ TEST_F(DamagedFileTest, ALargeFileIsReadOnSeveralCoresWithTheSameAnswers)
         expectRefused(b, c.name);
         EXPECT_TRUE(loaded.loadFromBytes(b, u"x"_s).error.contains(c.reason))
             << loaded.loadFromBytes(b, u"x"_s).error.toStdString();
+    }
+}
+
+// The streamed check judges unique keys along the stored order; a unique index the rows are
+// not stored in the order of is judged by loading the file, with the loading's answers.
+TEST_F(DamagedFileTest, TheStreamedCheckJudgesKeysOutsideTheStoredOrderAsTheLoadingDoes)
+{
+    const auto build = [](MemTable &m, const QList<int> &codes) {
+        m.addFieldDef(u"s"_s, FieldType::String, 10);
+        m.addFieldDef(u"k"_s, FieldType::Integer);
+        m.addIndexDef(u"first"_s, u"s"_s, ixPrimary | ixUnique);
+        m.addIndexDef(u"kod"_s, u"k"_s, ixUnique);
+        m.createTable();
+        for (int i = 0; i < codes.size(); ++i) {
+            m.append();
+            m.setString(u"s", u"имя %1"_s.arg(i));
+            m.setInteger(u"k", codes[i]);
+            if (!m.post())
+                return false;
+        }
+        return true;
+    };
+    MemTable sorted, unsorted;
+    ASSERT_TRUE(build(sorted, {1, 2, 3}));
+    ASSERT_TRUE(build(unsorted, {3, 1, 2}));
+    for (MemTable *m : {&sorted, &unsorted}) {
+        const LoadResult c = checked(m->toBytes());
+        EXPECT_TRUE(c) << c.error.toStdString();
+    }
+    // The same code twice, near and far apart in the stored order (the flag made unique after).
+    for (const QList<int> &codes : {QList<int>{1, 1, 2}, QList<int>{2, 1, 2}}) {
+        MemTable m;
+        m.addFieldDef(u"s"_s, FieldType::String, 10);
+        m.addFieldDef(u"k"_s, FieldType::Integer);
+        m.addIndexDef(u"first"_s, u"s"_s, ixPrimary | ixUnique);
+        m.addIndexDef(u"kod"_s, u"k"_s, ixNone);
+        m.createTable();
+        for (int i = 0; i < codes.size(); ++i) {
+            m.append();
+            m.setString(u"s", u"имя %1"_s.arg(i));
+            m.setInteger(u"k", codes[i]);
+            ASSERT_TRUE(m.post());
+        }
+        QByteArray b = m.toBytes();
+        const int at = int(b.indexOf(QByteArray("\x03kod", 4)));
+        ASSERT_GT(at, 0);
+        b[at + 4] = char(ixUnique);
+        fixCrc(b);
+        expectRefused(b, "a unique code twice");
     }
 }
 

@@ -106,7 +106,7 @@ TEST_P(Formats, ThroughTheEngine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, Formats, ::testing::ValuesIn(kFormats),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 TEST(Formats, DecimalSeparatorOfTheSystem)
 {
@@ -171,7 +171,7 @@ TEST_P(Substitution, TextOfThePreparedPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, Substitution, ::testing::ValuesIn(kSubst),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 TEST(Substitution, BlankProviderLeavesOnlyFixedText)
 {

@@ -227,8 +227,8 @@ const OddPrepared kOddPrepared[] = {
      u"слишком велик"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PreparedFileOdd, ::testing::ValuesIn(kOddPrepared), [](const auto &info) {
-    std::string n = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Kinds, PreparedFileOdd, ::testing::ValuesIn(kOddPrepared), [](const auto &tc) {
+    std::string n = tc.param.name;
     for (char &c : n)
         if (!isalnum(static_cast<unsigned char>(c)))
             c = '_';

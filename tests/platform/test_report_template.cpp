@@ -96,8 +96,8 @@ TEST_P(TemplateRefusal, NamesTheFault)
         EXPECT_TRUE(error.contains(QString::fromUtf16(part))) << error.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loader, TemplateRefusal, ::testing::ValuesIn(kRefusals), [](const auto &info) {
-    std::string n = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Loader, TemplateRefusal, ::testing::ValuesIn(kRefusals), [](const auto &tc) {
+    std::string n = tc.param.name;
     for (char &c : n)
         if (!isalnum(static_cast<unsigned char>(c)))
             c = '_';

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Fills, FillTest,
                                            FillCase{"Tema", &fill_tema, TableId::Tema, u"naim"},
                                            FillCase{"Prof", &fill_prof, TableId::Prof, u"dolgn"},
                                            FillCase{"Otdel", &fill_otdel, TableId::Otdel, u"otdel"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 TEST(CmpTabn, PersonnelNumbersAsTextInCodePageOrder)
 {

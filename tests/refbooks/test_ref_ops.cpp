@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"DepartmentDelete", RefKind::Otdel, kRefOpDelete, true},
                       MissingCase{"DestinationChangeStillSetsFlag", RefKind::Punkt, kRefOpChange, true},
                       MissingCase{"DepartmentChangeStillSetsFlag", RefKind::Otdel, kRefOpChange, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &tc) { return std::string(tc.param.name); });
 
 class EveryListTest : public RefOpsTest, public ::testing::WithParamInterface<RefList>
 {
@@ -182,7 +182,7 @@ TEST_P(EveryListTest, KeyLongerThanTheFieldFindsTheStoredRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, EveryListTest, ::testing::ValuesIn(kLists),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 TEST_F(RefOpsTest, EmployeeChangePutsAllFiveFieldsAndCanRename)
 {

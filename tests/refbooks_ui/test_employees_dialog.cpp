@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                 u"Наименование профессии (должности)"_s},
         AddCase{"NoDepartment", with(kNew, [](Tsotr &s) { s.otdel.clear(); }), false, true,
                 u"Структурное подразделение"_s}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &tc) { return std::string(tc.param.name); });
 
 TEST_F(EmployeesDialog, ChangeRenamesInPlaceOrSkipsANameAnotherHas)
 {
@@ -257,7 +257,7 @@ TEST_F(EmployeesDialog, ChangeRenamesInPlaceOrSkipsANameAnotherHas)
     EXPECT_EQ(dlg->editMode(), EditMode::None);
 
     // A rename to a short name another employee has: nothing written, and the clerk is told.
-    tables.SaveChangedTables(730);
+    EXPECT_TRUE(tables.SaveChangedTables(730).isEmpty());
     clickLine(u"Сидоров С.С."_s);
     click("btn_kor");
     type(edit("Edit1"), u"Иванов И.И."_s);
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(StateTable, EmployeesLeave,
                                            LeaveCase{"FrameYes", byFrame, true, true, true},
                                            LeaveCase{"FrameNo", byFrame, true, false, false},
                                            LeaveCase{"EscapeYes", byEscape, true, true, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 // Typed, unsaved values are never dropped without the clerk's word: before a second
 // "Добавить", "Изменить" or another line replaces them, the dialog asks as "Выход" does. Yes
@@ -491,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(StateTable, EmployeesSettle,
                                            SettleCase{"LineYes", SettleCase::Line, true, true, true},
                                            SettleCase{"LineYesIncomplete", SettleCase::Line, true, false, true},
                                            SettleCase{"LineNothingTyped", SettleCase::Line, false, false, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 // A change typed into the fields is not lost to a click on the line being changed either.
 TEST_F(EmployeesDialog, AChangeTypedIsAskedAboutBeforeItsLineIsShownAgain)

@@ -184,84 +184,84 @@ const QString kLong =
 INSTANTIATE_TEST_SUITE_P(
     StateTable, ListStates,
     ::testing::Values(
-        Case{"Add", [](ListStates &t) { t.add(u"Самара"_s); }, plus(base, u"Самара"_s), plus(base, u"Самара"_s), {},
+        Case{"Add", [](ListStates &st) { st.add(u"Самара"_s); }, plus(base, u"Самара"_s), plus(base, u"Самара"_s), {},
              false, u"Самара"_s},
         Case{"AddWithoutTypingWhileAnEntryIsShown",
-             [](ListStates &t) {
-                 t.choose(u"Казань"_s);
-                 t.press("Btn_add");
-                 t.press("Btn_save");
+             [](ListStates &st) {
+                 st.choose(u"Казань"_s);
+                 st.press("Btn_add");
+                 st.press("Btn_save");
              },
              base, base, {u"Пункт назначения «Казань» уже есть в справочнике."_s}, true, u"Казань"_s, false},
-        Case{"AddExactDuplicateIsSaidInTheClerksWords", [](ListStates &t) { t.add(u"Москва"_s); }, base, base,
+        Case{"AddExactDuplicateIsSaidInTheClerksWords", [](ListStates &st) { st.add(u"Москва"_s); }, base, base,
              {u"Пункт назначения «Москва» уже есть в справочнике."_s}, true, u"Москва"_s, false},
-        Case{"AddOtherCapitalsIsAnotherEntry", [](ListStates &t) { t.add(u"москва"_s); }, plus(base, u"москва"_s),
+        Case{"AddOtherCapitalsIsAnotherEntry", [](ListStates &st) { st.add(u"москва"_s); }, plus(base, u"москва"_s),
              plus(base, u"москва"_s), {}, false, u"москва"_s},
-        Case{"AddKeepsLeadingBlanks", [](ListStates &t) { t.add(u"  Самара"_s); }, plus(base, u"  Самара"_s),
+        Case{"AddKeepsLeadingBlanks", [](ListStates &st) { st.add(u"  Самара"_s); }, plus(base, u"  Самара"_s),
              plus(base, u"  Самара"_s), {}, false, u"  Самара"_s},
-        Case{"AddBlanksOnly", [](ListStates &t) { t.add(u"   "_s); }, base, base, {}, true, u"   "_s, false},
-        Case{"AddTakesNoMoreThanTheFieldHolds", [](ListStates &t) { t.add(kLong); }, plus(base, kLong.left(100)),
+        Case{"AddBlanksOnly", [](ListStates &st) { st.add(u"   "_s); }, base, base, {}, true, u"   "_s, false},
+        Case{"AddTakesNoMoreThanTheFieldHolds", [](ListStates &st) { st.add(kLong); }, plus(base, kLong.left(100)),
              plus(base, kLong.left(100)), {}, false, kLong.left(100)},
         Case{"AddByEnter",
-             [](ListStates &t) {
-                 t.press("Btn_add");
-                 t.typeText(u"Самара"_s);
-                 t.enterInCombo();
+             [](ListStates &st) {
+                 st.press("Btn_add");
+                 st.typeText(u"Самара"_s);
+                 st.enterInCombo();
              },
              plus(base, u"Самара"_s), plus(base, u"Самара"_s), {}, false, u"Самара"_s},
-        Case{"ChangeTheThirdEntryOnly", [](ListStates &t) { t.change(u"Москва"_s, u"Мурманск"_s); },
+        Case{"ChangeTheThirdEntryOnly", [](ListStates &st) { st.change(u"Москва"_s, u"Мурманск"_s); },
              {u"Владимир"_s, u"Казань"_s, u"Мурманск"_s, u"Тверь"_s},
              {u"Владимир"_s, u"Казань"_s, u"Мурманск"_s, u"Тверь"_s}, {}, false, u"Мурманск"_s},
-        Case{"ChangeKeepsTheListSorted", [](ListStates &t) { t.change(u"Москва"_s, u"Абакан"_s); },
+        Case{"ChangeKeepsTheListSorted", [](ListStates &st) { st.change(u"Москва"_s, u"Абакан"_s); },
              plus({u"Владимир"_s, u"Казань"_s, u"Тверь"_s}, u"Абакан"_s),
              plus({u"Владимир"_s, u"Казань"_s, u"Тверь"_s}, u"Абакан"_s), {}, false, u"Абакан"_s},
-        Case{"ChangeToAnotherEntrysTextIsSaid", [](ListStates &t) { t.change(u"Москва"_s, u"Тверь"_s); }, base,
+        Case{"ChangeToAnotherEntrysTextIsSaid", [](ListStates &st) { st.change(u"Москва"_s, u"Тверь"_s); }, base,
              base, {u"Пункт назначения «Тверь» уже есть в справочнике."_s}, true, u"Тверь"_s, false},
-        Case{"ChangeToBlanksSkipped", [](ListStates &t) { t.change(u"Москва"_s, u"  "_s); }, base, base, {}, true,
+        Case{"ChangeToBlanksSkipped", [](ListStates &st) { st.change(u"Москва"_s, u"  "_s); }, base, base, {}, true,
              u"  "_s, false},
         Case{"ChangeByEnter",
-             [](ListStates &t) {
-                 t.choose(u"Тверь"_s);
-                 t.press("btn_kor");
-                 t.typeText(u"Тула"_s);
-                 t.enterInCombo();
+             [](ListStates &st) {
+                 st.choose(u"Тверь"_s);
+                 st.press("btn_kor");
+                 st.typeText(u"Тула"_s);
+                 st.enterInCombo();
              },
              {u"Владимир"_s, u"Казань"_s, u"Москва"_s, u"Тула"_s},
              {u"Владимир"_s, u"Казань"_s, u"Москва"_s, u"Тула"_s}, {}, false, u"Тула"_s},
-        Case{"ChangeWithNothingChosenDoesNothing", [](ListStates &t) { t.press("btn_kor"); }, base, base, {}, false,
+        Case{"ChangeWithNothingChosenDoesNothing", [](ListStates &st) { st.press("btn_kor"); }, base, base, {}, false,
              QString(), false},
         Case{"DeleteNo",
-             [](ListStates &t) {
-                 t.choose(u"Казань"_s);
-                 t.answer(false);
-                 t.press("Btn_del");
+             [](ListStates &st) {
+                 st.choose(u"Казань"_s);
+                 st.answer(false);
+                 st.press("Btn_del");
              },
              base, base, {u"Удаляется запись. Вы уверены?\n«Казань»"_s}, false, u"Казань"_s, false},
         Case{"DeleteYes",
-             [](ListStates &t) {
-                 t.choose(u"Казань"_s);
-                 t.answer(true);
-                 t.press("Btn_del");
+             [](ListStates &st) {
+                 st.choose(u"Казань"_s);
+                 st.answer(true);
+                 st.press("Btn_del");
              },
              {u"Владимир"_s, u"Москва"_s, u"Тверь"_s}, {u"Владимир"_s, u"Москва"_s, u"Тверь"_s},
              {u"Удаляется запись. Вы уверены?\n«Казань»"_s}, false, QString()},
-        Case{"DeleteWithNothingChosenDoesNothing", [](ListStates &t) { t.press("Btn_del"); }, base, base, {}, false,
+        Case{"DeleteWithNothingChosenDoesNothing", [](ListStates &st) { st.press("Btn_del"); }, base, base, {}, false,
              QString(), false},
         Case{"DeleteNoThenExitClosesWithoutAsking",
-             [](ListStates &t) {
-                 t.choose(u"Казань"_s);
-                 t.answer(false);
-                 t.press("Btn_del");
-                 t.press("Btn_exit");
+             [](ListStates &st) {
+                 st.choose(u"Казань"_s);
+                 st.answer(false);
+                 st.press("Btn_del");
+                 st.press("Btn_exit");
              },
              base, base, {u"Удаляется запись. Вы уверены?\n«Казань»"_s}, false, u"Казань"_s, false},
         Case{"SaveWithNothingPending",
-             [](ListStates &t) {
-                 t.choose(u"Казань"_s);
-                 t.enterInCombo();
+             [](ListStates &st) {
+                 st.choose(u"Казань"_s);
+                 st.enterInCombo();
              },
              base, base, {}, false, u"Казань"_s, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &tc) { return std::string(tc.param.name); });
 
 // Leaving by "Выход" or through the window frame with an add typed.
 struct LeaveCase
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(StateTable, ListLeave,
                                            LeaveCase{"ExitNothingPending", false, false, false, true},
                                            LeaveCase{"FrameYes", true, true, true, true},
                                            LeaveCase{"FrameNo", true, true, false, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 TEST_F(ListDialog, EnterOnAFocusedButtonClicksIt)
 {

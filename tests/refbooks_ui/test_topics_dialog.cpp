@@ -190,76 +190,76 @@ INSTANTIATE_TEST_SUITE_P(
     StateTable, TopicStates,
     ::testing::Values(
         Case{"Add",
-             [](TopicStates &t) { t.add(u"3"_s, u"Испытания"_s); },
+             [](TopicStates &st) { st.add(u"3"_s, u"Испытания"_s); },
              {{u"12"_s, u"Ремонт"_s}, {u"3"_s, u"Испытания"_s}, {u"7"_s, u"Наладка"_s}},
              {{u"3"_s, u"Испытания"_s}, {u"7"_s, u"Наладка"_s}, {u"12"_s, u"Ремонт"_s}},
              {},
              true,
              u"Испытания"_s},
         Case{"AddWithoutCodeAndRepeatedCode",
-             [](TopicStates &t) {
-                 t.add(QString(), u"Общие"_s);
-                 t.add(u"7"_s, u"Испытания"_s);
+             [](TopicStates &st) {
+                 st.add(QString(), u"Общие"_s);
+                 st.add(u"7"_s, u"Испытания"_s);
              },
              {{u""_s, u"Общие"_s}, {u"12"_s, u"Ремонт"_s}, {u"7"_s, u"Испытания"_s}, {u"7"_s, u"Наладка"_s}},
              {{u"7"_s, u"Испытания"_s}, {u"7"_s, u"Наладка"_s}, {u""_s, u"Общие"_s}, {u"12"_s, u"Ремонт"_s}},
              {},
              true,
              u"Испытания"_s},
-        Case{"AddEmptyNameSkipped", [](TopicStates &t) { t.add(u"3"_s, u"  "_s); }, kLines, kRows, {}, false, {}},
+        Case{"AddEmptyNameSkipped", [](TopicStates &st) { st.add(u"3"_s, u"  "_s); }, kLines, kRows, {}, false, {}},
         Case{"AddPresentNameIsSaid",
-             [](TopicStates &t) { t.add(u"3"_s, u"Ремонт"_s); },
+             [](TopicStates &st) { st.add(u"3"_s, u"Ремонт"_s); },
              kLines,
              kRows,
              {u"Тема «Ремонт» уже есть в справочнике."_s},
              false,
              {}},
         Case{"AddOtherCapitalsIsAnotherTopic",
-             [](TopicStates &t) { t.add(u"3"_s, u"ремонт"_s); },
+             [](TopicStates &st) { st.add(u"3"_s, u"ремонт"_s); },
              {{u"12"_s, u"Ремонт"_s}, {u"3"_s, u"ремонт"_s}, {u"7"_s, u"Наладка"_s}},
              {{u"7"_s, u"Наладка"_s}, {u"3"_s, u"ремонт"_s}, {u"12"_s, u"Ремонт"_s}},
              {},
              true,
              u"ремонт"_s},
         Case{"SaveWithNothingPendingRefillsCB4",
-             [](TopicStates &t) { t.press("Btn_save"); },
+             [](TopicStates &st) { st.press("Btn_save"); },
              kLines,
              kRows,
              {},
              false,
              {}},
         Case{"ChangeNameOnly",
-             [](TopicStates &t) { t.change(u"12"_s, u"12"_s, u"Капитальный ремонт"_s); },
+             [](TopicStates &st) { st.change(u"12"_s, u"12"_s, u"Капитальный ремонт"_s); },
              {{u"12"_s, u"Капитальный ремонт"_s}, {u"7"_s, u"Наладка"_s}},
              {{u"12"_s, u"Капитальный ремонт"_s}, {u"7"_s, u"Наладка"_s}},
              {},
              true,
              u"Капитальный ремонт"_s},
         Case{"ChangeCodeResorts",
-             [](TopicStates &t) { t.change(u"7"_s, u"1"_s, u"Наладка"_s); },
+             [](TopicStates &st) { st.change(u"7"_s, u"1"_s, u"Наладка"_s); },
              {{u"1"_s, u"Наладка"_s}, {u"12"_s, u"Ремонт"_s}},
              {{u"1"_s, u"Наладка"_s}, {u"12"_s, u"Ремонт"_s}},
              {},
              true,
              u"Наладка"_s},
         Case{"ChangeToAnotherTopicsNameIsSaid",
-             [](TopicStates &t) { t.change(u"7"_s, u"8"_s, u"Ремонт"_s); },
+             [](TopicStates &st) { st.change(u"7"_s, u"8"_s, u"Ремонт"_s); },
              kLines,
              kRows,
              {u"Тема «Ремонт» уже есть в справочнике."_s},
              false,
              u"Наладка"_s},
         Case{"ChangeToBlanksAccepted",
-             [](TopicStates &t) { t.change(u"7"_s, u"7"_s, u" "_s); },
+             [](TopicStates &st) { st.change(u"7"_s, u"7"_s, u" "_s); },
              {{u"12"_s, u"Ремонт"_s}, {u"7"_s, u" "_s}},
              {{u"7"_s, u" "_s}, {u"12"_s, u"Ремонт"_s}},
              {},
              true,
              u" "_s},
         Case{"ChangeWithoutSelectionDoesNothing",
-             [](TopicStates &t) {
-                 t.press("btn_kor");
-                 t.press("Btn_save");
+             [](TopicStates &st) {
+                 st.press("btn_kor");
+                 st.press("Btn_save");
              },
              kLines,
              kRows,
@@ -267,10 +267,10 @@ INSTANTIATE_TEST_SUITE_P(
              false,
              {}},
         Case{"DeleteNo",
-             [](TopicStates &t) {
-                 t.select(u"12"_s);
-                 t.answer(false);
-                 t.press("Btn_del");
+             [](TopicStates &st) {
+                 st.select(u"12"_s);
+                 st.answer(false);
+                 st.press("Btn_del");
              },
              kLines,
              kRows,
@@ -279,18 +279,18 @@ INSTANTIATE_TEST_SUITE_P(
              u"Ремонт"_s,
              false},
         Case{"DeleteYesSelectsTheFirstLine",
-             [](TopicStates &t) {
-                 t.select(u"12"_s);
-                 t.answer(true);
-                 t.press("Btn_del");
-                 t.press("Btn_save");
+             [](TopicStates &st) {
+                 st.select(u"12"_s);
+                 st.answer(true);
+                 st.press("Btn_del");
+                 st.press("Btn_save");
              },
              {{u"7"_s, u"Наладка"_s}},
              {{u"7"_s, u"Наладка"_s}},
              {u"Удаляется запись. Вы уверены?\n«Ремонт»"_s},
              true,
              u"Наладка"_s}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &tc) { return std::string(tc.param.name); });
 
 TEST_F(TopicsDialog, DeleteShowsTheFirstLineAndTheLastLeavesEmptyFields)
 {
@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(StateTable, TopicsLeave,
                                            LeaveCase{"ExitNothingPending", false, false, true, false},
                                            LeaveCase{"FrameYes", true, true, true, true},
                                            LeaveCase{"FrameNo", true, true, false, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 TEST_F(TopicsDialog, LongestValuesAreShownWhole)
 {

@@ -243,3 +243,59 @@ TEST(Numbering, ReadsTheArchiveAndPrintsTheReport)
     EXPECT_TRUE(all.contains(u"Пропущен номер"_s));
     EXPECT_TRUE(texts.contains(u"архив"_s));
 }
+
+// Over the trips table the check reads the year and the years next to it through the start-date
+// order: a certificate given in December for a trip of January belongs to its own year, a
+// number given twice in the next year is listed with the name from the table, and trips years
+// away change nothing. The table's order and position are as before.
+TEST(Numbering, TheTablesYearsAreReachedThroughTheDates)
+{
+    DataFolder data;
+    struct Planted
+    {
+        const char *fiokr;
+        QDate datn;
+        const char *nomk;
+        QDate datKom;
+    };
+    const Planted planted[] = {
+        {"Давний", QDate(2019, 5, 1), "9", {}},
+        {"Декабрь", QDate(2023, 12, 20), "10", {}},
+        {"Январь", QDate(2024, 1, 10), "11", QDate(2023, 12, 28)},
+        {"Первый", QDate(2024, 3, 1), "12", {}},
+        {"Второй", QDate(2024, 6, 1), "14", {}},
+        {"Без номера", QDate(2024, 7, 1), "", QDate(2024, 6, 25)},
+        {"Снова", QDate(2025, 2, 1), "14", {}},
+        {"Будущий", QDate(2028, 5, 1), "900", {}},
+    };
+    QList<NumberedTrip> all;
+    for (const Planted &p : planted) {
+        TripRow r(QString::fromUtf8(p.fiokr), p.datn);
+        r.nomk = QString::fromUtf8(p.nomk);
+        r.dat_kom = p.datKom;
+        data.trip(r);
+        all.append(trip(r.fiokr, p.datn, r.nomk, p.datKom));
+    }
+    MemTable &kom = data.tables().kbm_kom;
+    ASSERT_TRUE(kom.setIndexName(QString()));
+    ASSERT_TRUE(kom.setRecNo(3));
+    const QString atRow = kom.asString(u"fiokr");
+
+    for (int year : {2023, 2024, 2025}) {
+        SCOPED_TRACE(year);
+        const NumberingCheck fromTable = checkNumbering(data.tables(), year);
+        const NumberingCheck fromList = checkNumbering(all, year);
+        EXPECT_EQ(rowsOf(fromTable), rowsOf(fromList));
+        EXPECT_EQ(fromTable.trips, fromList.trips);
+        EXPECT_EQ(fromTable.lowest, fromList.lowest);
+        EXPECT_EQ(fromTable.highest, fromList.highest);
+        EXPECT_EQ(kom.indexName(), QString());
+        EXPECT_EQ(kom.recNo(), 3);
+        EXPECT_EQ(kom.asString(u"fiokr"), atRow);
+    }
+    const NumberingCheck c = checkNumbering(data.tables(), 2024);
+    EXPECT_EQ(c.trips, 3);
+    EXPECT_EQ(rowsOf(c),
+              (QStringList{u"Пропущен номер|13|"_s, u"Номер выдан дважды|14|Второй"_s, u"Номер выдан дважды|14|Снова"_s,
+                           u"Нет номера при дате удостоверения||Без номера"_s}));
+}

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    u"Васин В.В./20"_s}},
                       JournalCase{"one_day", QDate(2025, 12, 31), QDate(2025, 12, 31), {u"Борисов Б.Б./0"_s}},
                       JournalCase{"ends_before_it_starts", QDate(2025, 12, 31), QDate(2025, 1, 1), {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &tc) { return std::string(tc.param.name); });
 
 TEST_F(JournalBase, RowsCarryTheEmployeeNumberAndTheTripsValues)
 {
@@ -442,7 +442,7 @@ TEST_P(PagedTest, ColumnNumbersAndSheetNumberOnEveryPage)
 INSTANTIATE_TEST_SUITE_P(Registers, PagedTest,
                          ::testing::Values(PagedCase{"rep_gur", 9}, PagedCase{"rep_reestr", 6},
                                            PagedCase{"rep_spis", 6}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tc) { return std::string(tc.param.name); });
 
 // ---- parameters
 

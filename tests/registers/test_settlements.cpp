@@ -54,7 +54,7 @@ protected:
         r.sum = Money::fromRubles(spent);
         r.datot = reported.isValid() ? toDayCount(reported) + 0.4 : 0.0;
         data.trip(r);
-        setTripAdvances(data.tables(), fiokr, toDayCount(datn), pays);
+        EXPECT_TRUE(setTripAdvances(data.tables(), fiokr, toDayCount(datn), pays));
     }
 };
 
@@ -263,12 +263,13 @@ TEST(SettlementChains, TheAdvanceReportAndTheRegisterCountTheSameTrips)
                 pays.append(pay(t.returned, AdvanceKind::Returned));
             if (t.paidOut)
                 pays.append(pay(t.paidOut, AdvanceKind::PaidOut));
-            if (!pays.isEmpty())
-                setTripAdvances(data.tables(), kIvanov, toDayCount(t.datn), pays);
+            if (!pays.isEmpty()) {
+                EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, toDayCount(t.datn), pays));
+            }
         }
         if (c.another) {
             data.trip(kPetrov, QDate(2024, 3, 4), 2);
-            setTripAdvances(data.tables(), kPetrov, toDayCount(QDate(2024, 3, 4)), {pay(9000)});
+            EXPECT_TRUE(setTripAdvances(data.tables(), kPetrov, toDayCount(QDate(2024, 3, 4)), {pay(9000)}));
         }
         if (c.recordedFrom.isValid()) {
             // The norms book keeps the date as a row of its own.

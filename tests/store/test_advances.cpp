@@ -79,8 +79,8 @@ TEST_F(AdvancesTest, PaymentsAreKeptByTripAndSurviveSaveAndReload)
 {
     const DayCount d = day(QDate(2024, 3, 1));
     data.trip(kIvanov, QDate(2024, 3, 1), 5).trip(u"Петров П.П."_s, QDate(2024, 3, 1), 2);
-    setTripAdvances(data.tables(), kIvanov, d, {pay(10000, AdvanceKind::Issued, u"15"_s), pay(5000)});
-    setTripAdvances(data.tables(), u"Петров П.П."_s, d, {pay(3000)});
+    EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, d, {pay(10000, AdvanceKind::Issued, u"15"_s), pay(5000)}));
+    EXPECT_TRUE(setTripAdvances(data.tables(), u"Петров П.П."_s, d, {pay(3000)}));
     EXPECT_TRUE(data.tables().isChanged(TableId::Avans));
     data.save();
     data.reload();
@@ -94,10 +94,11 @@ TEST_F(AdvancesTest, PaymentsAreKeptByTripAndSurviveSaveAndReload)
     EXPECT_EQ(summarize(got).issued, rub(15000));
 
     // Writing the same payments again changes nothing.
-    setTripAdvances(data.tables(), kIvanov, d, got);
+    EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, d, got));
     EXPECT_FALSE(data.tables().isChanged(TableId::Avans));
 
-    EXPECT_EQ(removeTripAdvances(data.tables(), kIvanov, d), 2);
+    EXPECT_TRUE(removeTripAdvanceRows(data.tables(), kIvanov, d));
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Avans));
     EXPECT_TRUE(tripAdvances(data.tables(), kIvanov, d).isEmpty());
     EXPECT_EQ(tripAdvances(data.tables(), u"Петров П.П."_s, d).size(), 1) << "another trip of the day keeps its own";
 }
@@ -107,7 +108,7 @@ TEST_F(AdvancesTest, PaymentsFollowACorrectedStartDateAndGoWithPrunedTrips)
     test::MessageRecorder messages;
     const QDate old(2024, 3, 1);
     data.trip(kIvanov, old, 5);
-    setTripAdvances(data.tables(), kIvanov, day(old), {pay(7000)});
+    EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, day(old), {pay(7000)}));
     MemTable &kom = data.tables().kbm_kom;
     kom.setIndexName(u"first"_s);
     ASSERT_TRUE(kom.findKey({QVariant(day(old)), QVariant(kIvanov)}));
@@ -120,8 +121,8 @@ TEST_F(AdvancesTest, PaymentsFollowACorrectedStartDateAndGoWithPrunedTrips)
     // A trip that goes with the retention takes its advance with it; a kept one keeps it.
     const QDate recent = QDate::currentDate().addDays(-10);
     data.trip(kIvanov, recent, 2);
-    setTripAdvances(data.tables(), kIvanov, day(recent), {pay(100)});
-    data.tables().PruneOldTrips(day(QDate::currentDate().addDays(-30)));
+    EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, day(recent), {pay(100)}));
+    EXPECT_TRUE(data.tables().PruneOldTrips(day(QDate::currentDate().addDays(-30))));
     EXPECT_TRUE(tripAdvances(data.tables(), kIvanov, trip.datn).isEmpty());
     EXPECT_EQ(tripAdvances(data.tables(), kIvanov, day(recent)).size(), 1);
     EXPECT_TRUE(data.tables().isChanged(TableId::Avans));
@@ -140,15 +141,15 @@ TEST_F(AdvancesTest, EarlierTripsLeaveTheirBalanceUnlessSettled)
     t3.sum = rub(4000);
     t5.sum = rub(100);
     data.trip(t1).trip(t2).trip(t3).trip(kIvanov, d4, 3).trip(t5).trip(u"Петров П.П."_s, d1, 3);
-    setTripAdvances(data.tables(), kIvanov, day(d1), {pay(10000)});
-    setTripAdvances(data.tables(), kIvanov, day(d2), {pay(5000), pay(1000, AdvanceKind::PaidOut)});
-    setTripAdvances(data.tables(), kIvanov, day(d5), {pay(9000)});
-    setTripAdvances(data.tables(), u"Петров П.П."_s, day(d1), {pay(50000)});
+    EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, day(d1), {pay(10000)}));
+    EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, day(d2), {pay(5000), pay(1000, AdvanceKind::PaidOut)}));
+    EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, day(d5), {pay(9000)}));
+    EXPECT_TRUE(setTripAdvances(data.tables(), u"Петров П.П."_s, day(d1), {pay(50000)}));
     EXPECT_EQ(previousBalance(data.tables(), kIvanov, day(d4)), rub(-2500));
     EXPECT_EQ(previousBalance(data.tables(), kIvanov, day(d3)), rub(1500));
     EXPECT_EQ(previousBalance(data.tables(), kIvanov, day(d1)), Money());
     // Paying the remainder of trip 1 back settles it.
-    setTripAdvances(data.tables(), kIvanov, day(d1), {pay(10000), pay(2000, AdvanceKind::Returned)});
+    EXPECT_TRUE(setTripAdvances(data.tables(), kIvanov, day(d1), {pay(10000), pay(2000, AdvanceKind::Returned)}));
     EXPECT_EQ(previousBalance(data.tables(), kIvanov, day(d4)), rub(-4500));
 
     const AdvanceIndex index(data.tables());

@@ -140,7 +140,7 @@ TEST_P(BaseEntry, StartUpAnswersAtOnceAndClosingWritesNothingThere)
         t.kbm_punkt.setString(u"naim", u"Екатеринбург"_s);
         t.kbm_punkt.post();
         for (int i = 0; i < kTableCount; ++i)
-            t.MarkTableChanged(TableId(i));
+            EXPECT_TRUE(t.MarkTableChanged(TableId(i)));
         for (const TableProblem &p : t.SaveChangedTables(730))
             messages << p.message;
         return messages.join(u'\n');
@@ -178,8 +178,8 @@ TEST_P(BaseEntry, StartUpAnswersAtOnceAndClosingWritesNothingThere)
         EXPECT_TRUE(baseBefore.count(name)) << "made: " << name.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BaseEntry, ::testing::ValuesIn(kEntries), [](const auto &info) {
-    std::string n = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Kinds, BaseEntry, ::testing::ValuesIn(kEntries), [](const auto &tc) {
+    std::string n = tc.param.name;
     for (char &c : n)
         if (!isalnum(static_cast<unsigned char>(c)))
             c = '_';

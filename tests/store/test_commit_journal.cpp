@@ -329,7 +329,7 @@ TEST_F(Journal, ACrashAmongTheWritesOfASaveReplaysOnlyWhatTheFilesLack)
                     dead = true;
                 return dead;
             });
-            run.tables.SaveChangedTables(730);
+            EXPECT_FALSE(run.tables.SaveChangedTables(730).isEmpty());
             setSaveFaultHook({});
             // The journal's rewrite after the save failed too (the hook refused it): the journal
             // is as the crash would leave it.
@@ -355,7 +355,7 @@ TEST_F(Journal, ACrashAmongTheWritesOfAClosingSaveThatArchivesKeepsTheJournal)
     data.trip(petrov, QDate(2019, 3, 1), 3);
     Tavans issued;
     issued.sum = Money::fromRubles(1000);
-    setTripAdvances(data.tables(), petrov, old, {issued});
+    static_cast<void>(setTripAdvances(data.tables(), petrov, old, {issued}));
     data.save();
     std::map<QString, QByteArray> saved;
     for (TableId id : kAll)
@@ -389,7 +389,7 @@ TEST_F(Journal, ACrashAmongTheWritesOfAClosingSaveThatArchivesKeepsTheJournal)
                     dead = true;
                 return dead;
             });
-            run.tables.SaveChangedTables(730);
+            static_cast<void>(run.tables.SaveChangedTables(730));
             setSaveFaultHook({});
         }
         ProgramRun run(base);
@@ -434,7 +434,7 @@ TEST(JournalKill, EveryChangeAnsweredWrittenSurvivesAKill)
             if (!kom.post())
                 kom.cancel();
         }
-        data.tables().MarkTableChanged(TableId::Kom);
+        EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Kom));
         ASSERT_TRUE(data.tables().SaveChangedTables(Tables::kKeepEveryTrip).isEmpty());
     }
     const QString base = data.baseDir();

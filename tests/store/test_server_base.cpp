@@ -175,9 +175,9 @@ TEST_F(ServerBaseTest, MovesABaseInAndBackOutWithEveryRow)
     // The money side: two payments of a trip, the two general norms and an exception, two days
     // of the calendar.
     Tables &money = data.tables();
-    setTripAdvances(money, u"Иванов И.И."_s, toDayCount(QDate(2024, 3, 1)),
-                    {payment(AdvanceKind::Issued, 50000000, QDate(2024, 2, 29)),
-                     payment(AdvanceKind::Returned, 1230000, QDate(2024, 3, 6))});
+    EXPECT_TRUE(setTripAdvances(money, u"Иванов И.И."_s, toDayCount(QDate(2024, 3, 1)),
+                                {payment(AdvanceKind::Issued, 50000000, QDate(2024, 2, 29)),
+                                 payment(AdvanceKind::Returned, 1230000, QDate(2024, 3, 6))}));
     putNorm(money, QString(), 0, 7000000);
     putNorm(money, QString(), 1, 25000000);
     putNorm(money, u"г. Тверь"_s, 0, 9000000);
@@ -257,7 +257,8 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
         ServerBase base(params(u"clerk"_s));
         const std::optional<QString> e = base.open();
         ASSERT_TRUE(e);
-        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы 4"_s)) << e->toStdString();
+        EXPECT_TRUE(e->contains(u"не удалось перевести на версию схемы %1"_s.arg(ServerBase::kSchemaVersion)))
+            << e->toStdString();
         EXPECT_TRUE(e->contains(u"CREATE"_s));
     }
     ASSERT_TRUE(server->admin(
@@ -273,7 +274,8 @@ TEST_F(ServerBaseTest, AnOlderSchemaGainsTheMoneySideTablesAndKeepsItsRows)
     EXPECT_EQ(counts, (QList<qint64>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(server->admin(
         db,
-        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = 4) <> 1 OR to_regclass('kom_arch') IS NULL OR to_regclass('avans_arch') IS NULL THEN RAISE 'twice'; END IF; END $$"_s));
+        u"DO $$ BEGIN IF (SELECT count(*) FROM trv_schema WHERE version = %1) <> 1 OR to_regclass('kom_arch') IS NULL OR to_regclass('avans_arch') IS NULL THEN RAISE 'twice'; END IF; END $$"_s
+            .arg(ServerBase::kSchemaVersion)));
 }
 
 // The money side on the server: each change is one commit checked against the loaded rows,
@@ -286,9 +288,9 @@ TEST_F(ServerBaseTest, TheMoneySideIsCommittedFollowedAndCheckedLikeTheTrips)
     ASSERT_TRUE(a.ready() && b.ready());
     Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
     ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, t, t.datn));
-    setTripAdvances(a.tables, t.fiokr, t.datn,
-                    {payment(AdvanceKind::Issued, 30000000, QDate(2025, 4, 4)),
-                     payment(AdvanceKind::PaidOut, 450000, QDate(2025, 4, 11))});
+    EXPECT_TRUE(setTripAdvances(a.tables, t.fiokr, t.datn,
+                                {payment(AdvanceKind::Issued, 30000000, QDate(2025, 4, 4)),
+                                 payment(AdvanceKind::PaidOut, 450000, QDate(2025, 4, 11))}));
     putNorm(a.tables, QString(), 0, 7000000);
     putNorm(a.tables, QString(), 1, 25000000);
     ASSERT_TRUE(a.tables.MarkTableChanged(TableId::Norm));
@@ -343,7 +345,7 @@ TEST_F(ServerBaseTest, TheMoneySideIsCommittedFollowedAndCheckedLikeTheTrips)
     const QString folder = out.file(u"Копия"_s);
     ASSERT_FALSE(exportBaseToFolder(c.base, folder));
     ASSERT_TRUE(QFileInfo::exists(folder + u"/Авансы.dbm"_s));
-    setTripAdvances(a.tables, t.fiokr, t.datn, {});
+    EXPECT_TRUE(setTripAdvances(a.tables, t.fiokr, t.datn, {}));
     ASSERT_TRUE(tripAdvances(a.tables, t.fiokr, t.datn).isEmpty());
     Tables saved(folder);
     for (int i = 0; i < kAllTableCount; ++i)
@@ -371,11 +373,12 @@ TEST_F(ServerBaseTest, RetentionArchivesOldTripsOnTheServerAndTheArchiveTravelsW
     Tkom kept = tripOf(u"Иванов И.И."_s, recent);
     for (Tkom *t : {&old1, &old2, &kept})
         ASSERT_TRUE(WriteTrip(a.tables, a.messages, kWriteTripAppend, *t, t->datn));
-    setTripAdvances(a.tables, old1.fiokr, old1.datn, {payment(AdvanceKind::Issued, 10000000, QDate(2019, 3, 1))});
-    setTripAdvances(a.tables, kept.fiokr, kept.datn, {payment(AdvanceKind::Issued, 20000000, recent)});
-    setTripAdvances(a.tables, old2.fiokr, old2.datn,
-                    {payment(AdvanceKind::Issued, 30000000, QDate(2020, 5, 1)),
-                     payment(AdvanceKind::Returned, 5000000, QDate(2020, 5, 20))});
+    EXPECT_TRUE(
+        setTripAdvances(a.tables, old1.fiokr, old1.datn, {payment(AdvanceKind::Issued, 10000000, QDate(2019, 3, 1))}));
+    EXPECT_TRUE(setTripAdvances(a.tables, kept.fiokr, kept.datn, {payment(AdvanceKind::Issued, 20000000, recent)}));
+    EXPECT_TRUE(setTripAdvances(a.tables, old2.fiokr, old2.datn,
+                                {payment(AdvanceKind::Issued, 30000000, QDate(2020, 5, 1)),
+                                 payment(AdvanceKind::Returned, 5000000, QDate(2020, 5, 20))}));
     const Money balanceBefore = previousBalance(a.tables, kept.fiokr, kept.datn);
     ASSERT_EQ(balanceBefore, Money::fromUnits(10000000));
     b.tables.applyRemoteChanges();
@@ -556,7 +559,7 @@ TEST_F(ServerBaseTest, TheCounterGivesEachTripItsOwnNumberInTheInsertsTransactio
     Clerk a(params());
     Clerk b(params());
     ASSERT_TRUE(a.ready() && b.ready());
-    ASSERT_FALSE(a.base.setCounter(41));
+    ASSERT_TRUE(server->admin(db, u"UPDATE trv_settings SET value = '41' WHERE key = 'num'"_s));
     std::set<QString> numbers;
     for (int i = 0; i < 6; ++i) {
         Clerk &who = i % 2 ? b : a;
@@ -641,7 +644,8 @@ TEST_F(ServerBaseTest, ARoleWithoutWriteRightsIsToldAndNothingChanges)
     Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 4, 7));
     EXPECT_FALSE(WriteTrip(r.tables, r.messages, kWriteTripAppend, t, t.datn));
     ASSERT_EQ(r.failures.size(), 1);
-    EXPECT_TRUE(r.failures[0].contains(u"У пользователя \"reader\" нет права изменять данные"_s))
+    EXPECT_TRUE(r.failures[0].contains(
+        u"У пользователя \"reader\" нет права изменять данные командировки сотрудника Иванов И.И."_s))
         << r.failures[0].toStdString();
     EXPECT_EQ(r.tables.kbm_kom.recordCount(), 0);
     QList<qint64> counts;
@@ -1097,6 +1101,50 @@ TEST_F(ServerBaseTest, AStartFromTheLocalCopyCatchesUpWithWhatOthersDidMeanwhile
     EXPECT_TRUE(reader.fromCache);
 }
 
+// An administrator's UPDATE outside the program (another role, a plain connection) that keeps
+// every row count: the server's triggers log it and raise the row's version, so a running copy
+// follows it and the next start from the local copy catches up with it, as with a clerk's change.
+TEST_F(ServerBaseTest, AnUpdateMadeOutsideTheProgramIsFollowedAndCaughtUp)
+{
+    test::TempDir cache;
+    ASSERT_FALSE(baseWithALocalCopy(params(), cache.path()).isEmpty());
+    Clerk running(params());
+    ASSERT_TRUE(running.ready());
+    ASSERT_TRUE(server->admin(db, u"CREATE ROLE dba LOGIN"_s));
+    ASSERT_TRUE(server->admin(db, u"GRANT SELECT, UPDATE ON kom, org TO dba"_s));
+    PgConnection psql;
+    ASSERT_TRUE(psql.open(params(u"dba"_s)));
+    PgResult changed = psql.exec("UPDATE kom SET cel = 'Приемка оборудования' WHERE datn = $1",
+                                 {ServerBase::toParam(FieldType::DateTime, toDayCount(QDate(2025, 3, 10)))});
+    ASSERT_TRUE(changed) << changed.error().toStdString();
+    ASSERT_EQ(changed.affected(), 1);
+    ASSERT_TRUE(psql.execOk("UPDATE org SET naim = 'АО \"Тверьмаш-2\"'"));
+
+    PgConnection owner;
+    ASSERT_TRUE(owner.open(params()));
+    PgResult log = owner.exec("SELECT by_role, client, op::text, before->>9, after->>9, "
+                              "(SELECT rv FROM kom WHERE cel = 'Приемка оборудования') "
+                              "FROM trv_log WHERE tbl = 1 ORDER BY id DESC LIMIT 1");
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log.rows(), 1);
+    EXPECT_EQ(log.text(0, 0), u"dba"_s);
+    EXPECT_EQ(log.text(0, 1), QString());
+    EXPECT_EQ(log.text(0, 2), u"U"_s);
+    EXPECT_EQ(log.text(0, 4), u"Приемка оборудования"_s);
+    EXPECT_EQ(log.integer(0, 5), 2) << "the row's version is raised";
+
+    EXPECT_EQ(running.tables.applyRemoteChanges(), (QList<TableId>{TableId::Kom, TableId::Org}));
+    ASSERT_GE(FindTrip(running.tables, u"Иванов И.И."_s, toDayCount(QDate(2025, 3, 10))), 0);
+    EXPECT_EQ(TripFromRow(running.tables.kbm_kom).cel.str(), u"Приемка оборудования"_s);
+    expectSameAsFullLoad(running.tables, params());
+
+    CachedClerk next(params(), cache.path());
+    ASSERT_TRUE(next.ready()) << next.loaded.value_or(QString()).toStdString();
+    EXPECT_TRUE(next.fromCache);
+    ASSERT_TRUE(next.tables.kbm_org.findKey({u"АО \"Тверьмаш-2\""_s}));
+    expectSameAsFullLoad(next.tables, params());
+}
+
 TEST_F(ServerBaseTest, ALocalCopyThatCannotBeTrustedGivesWayToTheFullLoad)
 {
     struct Case
@@ -1117,27 +1165,33 @@ TEST_F(ServerBaseTest, ALocalCopyThatCannotBeTrustedGivesWayToTheFullLoad)
         {"a missing table file",
          [](const QString &folder, const QString &) { QFile::remove(folder + Tables::fileName(TableId::Punkt)); }},
         {"the log cut past the copy's position",
-         [](const QString &, const QString &db) {
+         [](const QString &, const QString &dbName) {
              // What is left after the cut fits the copy's row counts and versions: only the
              // log's reach tells that changes are missing.
-             Clerk other(server->params(db));
+             Clerk other(server->params(dbName));
              ASSERT_TRUE(other.ready());
              Tkom t = tripOf(u"Иванов И.И."_s, QDate(2025, 3, 24));
              t.cel = u"Монтаж"_s;
              ASSERT_TRUE(WriteTrip(other.tables, other.messages, kWriteTripUpdate, t, t.datn));
-             ASSERT_TRUE(server->admin(db, u"DELETE FROM trv_log WHERE id < (SELECT max(id) FROM trv_log)"_s));
+             ASSERT_TRUE(server->admin(dbName, u"DELETE FROM trv_log WHERE id < (SELECT max(id) FROM trv_log)"_s));
          }},
         {"a restore elsewhere",
-         [](const QString &, const QString &db) {
-             ASSERT_TRUE(server->admin(db, u"INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', '')"_s));
+         [](const QString &, const QString &dbName) {
+             ASSERT_TRUE(server->admin(dbName, u"INSERT INTO trv_log (tbl, op, client) VALUES (0, 'R', '')"_s));
          }},
+        // The server's triggers log every change; an administrator who turns them off (as a
+        // restore with its triggers disabled does) changes rows past the log.
         {"a row changed past the log",
-         [](const QString &, const QString &db) {
-             ASSERT_TRUE(server->admin(db, u"UPDATE org SET naim = 'ООО \"Ромашка\"', rv = rv + 1"_s));
+         [](const QString &, const QString &dbName) {
+             ASSERT_TRUE(server->admin(dbName,
+                                       u"DO $$ BEGIN PERFORM set_config('session_replication_role', 'replica', true); "
+                                       "UPDATE org SET naim = 'ООО \"Ромашка\"', rv = rv + 1; END $$"_s));
          }},
         {"a row added past the log",
-         [](const QString &, const QString &db) {
-             ASSERT_TRUE(server->admin(db, u"INSERT INTO org (naim) VALUES ('ООО \"Ромашка\"')"_s));
+         [](const QString &, const QString &dbName) {
+             ASSERT_TRUE(server->admin(dbName,
+                                       u"DO $$ BEGIN PERFORM set_config('session_replication_role', 'replica', true); "
+                                       "INSERT INTO org (naim) VALUES ('ООО \"Ромашка\"'); END $$"_s));
          }},
     };
     for (const Case &c : cases) {

@@ -17,8 +17,8 @@ TEST(TableChanges, WritesAndLoadsAnnounceSavesAndClosesDoNot)
     DataFolder data;
     Tables &t = data.tables();
     TableAnnouncements heard(t);
-    t.MarkTableChanged(TableId::Punkt);
-    t.MarkTableChanged(TableId::Punkt);
+    EXPECT_TRUE(t.MarkTableChanged(TableId::Punkt));
+    EXPECT_TRUE(t.MarkTableChanged(TableId::Punkt));
     ASSERT_FALSE(t.LoadTable(TableId::Cel).has_value());
     EXPECT_TRUE(t.SaveChangedTables(730).isEmpty());
     t.CloseAllTables();
@@ -49,17 +49,17 @@ TEST(TableChanges, BatchAnnouncesEachTableOnceAtItsEnd)
     TableAnnouncements heard(t);
     {
         const TableChanges::Batch outer(t.changes());
-        t.MarkTableChanged(TableId::Sotr);
+        EXPECT_TRUE(t.MarkTableChanged(TableId::Sotr));
         {
             const TableChanges::Batch inner(t.changes());
-            t.MarkTableChanged(TableId::Tema);
-            t.MarkTableChanged(TableId::Sotr);
+            EXPECT_TRUE(t.MarkTableChanged(TableId::Tema));
+            EXPECT_TRUE(t.MarkTableChanged(TableId::Sotr));
         }
         EXPECT_TRUE(heard.heard.isEmpty()) << "the inner batch delivers nothing";
         t.changes().announce(TableId::Kom);
     }
     EXPECT_EQ(heard.heard, (QList<TableId>{TableId::Sotr, TableId::Tema, TableId::Kom}));
-    t.MarkTableChanged(TableId::Tema);
+    EXPECT_TRUE(t.MarkTableChanged(TableId::Tema));
     EXPECT_EQ(heard.heard.size(), 4) << "after the batch, at once again";
 }
 

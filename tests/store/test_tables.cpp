@@ -400,7 +400,7 @@ TEST_F(PruneTest, TablesWithoutChangesAreNotRewrittenAndOldTripsStay)
     for (int i = 0; i < kAllTableCount; ++i)
         before.emplace_back(data.path(TableId(i)));
     QThread::msleep(20);
-    data.tables().MarkTableChanged(TableId::Sotr);
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Sotr));
     ASSERT_TRUE(data.tables().SaveChangedTables(730).isEmpty());
     for (int i = 0; i < kAllTableCount; ++i)
         EXPECT_EQ(Snapshot(data.path(TableId(i))) == before[size_t(i)], i != int(TableId::Sotr))
@@ -442,7 +442,7 @@ TEST_F(DataFolderTest, ADamagedFileIsReportedKeptAndNeverSavedOver)
         t.kbm_sotr.append();
         t.kbm_sotr.setString(u"fiokr", u"Новый Н.Н."_s);
         ASSERT_TRUE(t.kbm_sotr.post());
-        t.MarkTableChanged(TableId::Sotr);
+        EXPECT_TRUE(t.MarkTableChanged(TableId::Sotr));
         const QList<TableProblem> problems = t.SaveChangedTables(730);
         ASSERT_EQ(problems.size(), 1);
         EXPECT_EQ(problems[0].table, TableId::Sotr);
@@ -599,7 +599,7 @@ TEST(TablesFullDisk, ASaveOnAFullDiskKeepsTheOldFile)
         t.kbm_cel.setString(u"naim", u"Цель %1"_s.arg(i));
         ASSERT_TRUE(t.kbm_cel.post());
     }
-    t.MarkTableChanged(TableId::Cel);
+    EXPECT_TRUE(t.MarkTableChanged(TableId::Cel));
     ASSERT_TRUE(t.SaveChangedTables(730).isEmpty());
     const QByteArray before = readAll(t.filePath(TableId::Cel));
     // Far more than 64 KiB of purposes.
@@ -608,7 +608,7 @@ TEST(TablesFullDisk, ASaveOnAFullDiskKeepsTheOldFile)
         t.kbm_cel.setString(u"naim", u"Длинная цель командировки номер %1 "_s.arg(i).repeated(4));
         ASSERT_TRUE(t.kbm_cel.post());
     }
-    t.MarkTableChanged(TableId::Cel);
+    EXPECT_TRUE(t.MarkTableChanged(TableId::Cel));
     const QList<TableProblem> problems = t.SaveChangedTables(730);
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].message.startsWith(u"Не удалось сохранить файл"_s)) << problems[0].message.toStdString();

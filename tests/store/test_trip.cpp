@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"CertificateDate31Dec2000ReadsZero", true, 0, day(2000, 12, 31), 0, 0},
                       ReadCase{"CertificateDate1Jan2001Kept", true, 0, day(2001, 1, 1), 0, day(2001, 1, 1)},
                       ReadCase{"LaterCertificateDateKept", false, 10000, day(2024, 1, 8), 10000, day(2024, 1, 8)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &tc) { return std::string(tc.param.name); });
 
 // An older trips file: the same layout without dat_kom.
 void defineOldTrips(MemTable &t)

@@ -310,7 +310,7 @@ TEST_F(TripArchiveTest, ThePaymentsOfArchivedTripsGoWithThem)
         r.sum = Money::fromRubles(c.spent);
         r.datot = c.spent ? toDayCount(c.datn.addDays(5)) : 0.0;
         data.trip(r);
-        setTripAdvances(data.tables(), c.fiokr, toDayCount(c.datn), c.pays);
+        static_cast<void>(setTripAdvances(data.tables(), c.fiokr, toDayCount(c.datn), c.pays));
         for (qsizetype i = 0; i < c.pays.size(); ++i)
             all[{qint64(toDayCount(c.datn)), c.fiokr, i + 1}] = c.pays[i].sum.units;
     }
@@ -355,7 +355,7 @@ TEST_F(TripArchiveTest, ThePaymentsOfArchivedTripsGoWithThem)
               Money::fromRubles(3700)); // the trip without an advance spent 300 of the 4 000
 
     // A later close with nothing new to archive counts nothing.
-    data.tables().MarkTableChanged(TableId::Kom);
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Kom));
     ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
     EXPECT_EQ(data.tables().lastArchivedUnsettled(), 0);
     EXPECT_EQ(archivedPayments(data.baseDir()), archive);
@@ -369,8 +369,8 @@ TEST_F(TripArchiveTest, PaymentsThatCannotBeArchivedStayInTheTable)
     DataFolder data;
     const QDate y2023(2023, 3, 1), y2024(2024, 3, 1);
     data.trip(u"Иванов И.И."_s, y2023).trip(u"Петров П.П."_s, y2024);
-    setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(y2023), {pay(1000)});
-    setTripAdvances(data.tables(), u"Петров П.П."_s, toDayCount(y2024), {pay(2000)});
+    static_cast<void>(setTripAdvances(data.tables(), u"Иванов И.И."_s, toDayCount(y2023), {pay(1000)}));
+    static_cast<void>(setTripAdvances(data.tables(), u"Петров П.П."_s, toDayCount(y2024), {pay(2000)}));
     QDir().mkpath(tripArchiveFolder(data.baseDir()));
     const QString damagedPath = advanceArchivePath(data.baseDir(), 2023);
     writeBytes(damagedPath, "не таблица");
@@ -398,14 +398,14 @@ TEST_F(TripArchiveTest, PaymentsThatCannotBeArchivedStayInTheTable)
     Tables t(data.baseDir());
     ASSERT_FALSE(t.LoadTable(TableId::Kom).has_value());
     ASSERT_TRUE(t.LoadTable(TableId::Avans).has_value());
-    t.MarkTableChanged(TableId::Kom);
-    t.SaveChangedTables(31);
+    EXPECT_TRUE(t.MarkTableChanged(TableId::Kom));
+    static_cast<void>(t.SaveChangedTables(31));
     EXPECT_EQ(readAll(data.path(TableId::Avans)), QByteArray("испорчен"));
     EXPECT_TRUE(workingKeys(data.baseDir()).empty());
     // The file put back, the next close archives the payments whose trips went before.
     writeBytes(data.path(TableId::Avans), advancesFile);
     data.reload();
-    data.tables().MarkTableChanged(TableId::Kom);
+    EXPECT_TRUE(data.tables().MarkTableChanged(TableId::Kom));
     ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
     EXPECT_TRUE(livePayments(data.baseDir()).empty());
     EXPECT_EQ(archivedPayments(data.baseDir()).size(), 2u);
@@ -424,14 +424,15 @@ TEST_F(TripArchiveTest, ArchivedPaymentsComeBackWithTheirTrip)
         const QString iv = u"Иванов И.И."_s, pt = u"Петров П.П."_s;
         const QDate d(2024, 5, 6);
         data.trip(iv, d, 2).trip(pt, d, 2);
-        setTripAdvances(data.tables(), iv, toDayCount(d), {pay(7000), pay(500, AdvanceKind::Returned)});
-        setTripAdvances(data.tables(), pt, toDayCount(d), {pay(900)});
+        static_cast<void>(
+            setTripAdvances(data.tables(), iv, toDayCount(d), {pay(7000), pay(500, AdvanceKind::Returned)}));
+        static_cast<void>(setTripAdvances(data.tables(), pt, toDayCount(d), {pay(900)}));
         ASSERT_TRUE(data.tables().SaveChangedTables(31).isEmpty());
         ASSERT_EQ(archivedPayments(data.baseDir()).size(), 3u);
 
         data.reload();
         data.trip(iv, d, 2).trip(pt, d, 2);
-        setTripAdvances(data.tables(), pt, toDayCount(d), {pay(1200)}); // the newer payments
+        static_cast<void>(setTripAdvances(data.tables(), pt, toDayCount(d), {pay(1200)})); // the newer payments
         EXPECT_EQ(tripAdvancesWithArchive(data.tables(), iv, toDayCount(d)).size(), 2);
         ASSERT_TRUE(data.tables().SaveChangedTables(retention).isEmpty());
         const std::map<PayKey, qint64> live = livePayments(data.baseDir());
@@ -497,7 +498,7 @@ TEST(TripArchiveKill, AKilledArchivingSaveLosesNoTrip)
                 pays << pay(1000 + n);
             if (n % 3 == 1)
                 pays << pay(200, AdvanceKind::Returned);
-            setTripAdvances(data.tables(), r.fiokr, toDayCount(d), pays);
+            static_cast<void>(setTripAdvances(data.tables(), r.fiokr, toDayCount(d), pays));
             for (qsizetype i = 0; i < pays.size(); ++i)
                 allPayments[{qint64(toDayCount(d)), r.fiokr, i + 1}] = pays[i].sum.units;
         }

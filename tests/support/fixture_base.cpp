@@ -42,7 +42,7 @@ void DataFolder::add(TableId id, const std::function<void(MemTable &)> &fill)
     EXPECT_TRUE(r) << r.error.toStdString();
     if (!r)
         t.cancel();
-    tables_->MarkTableChanged(id);
+    EXPECT_TRUE(tables_->MarkTableChanged(id)) << tables_->lastCommitError().toStdString();
 }
 
 DataFolder &DataFolder::employee(const QString &fiokr, const QString &fio, const QString &tabn, const QString &dolgn,

@@ -141,6 +141,24 @@ bool PgServer::dump(const QString &dbname, const QString &name)
                                       dir_.filePath(name), dbname});
 }
 
+bool PgServer::schemaDump(const QString &dbname, QString &out)
+{
+    const QString file = dir_.filePath(u"schema-"_s + dbname + u".sql"_s);
+    QFile::remove(file);
+    if (!run(bin_ + u"/pg_dump"_s,
+             {u"-h"_s, host(), u"-p"_s, port(), u"-U"_s, u"trv"_s, u"--schema-only"_s, u"-f"_s, file, dbname}))
+        return false;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    // pg_dump guards its output with a key of its own each run (\restrict, \unrestrict): that
+    // is no part of the schema.
+    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    lines.removeIf([](const QString &l) { return l.startsWith(u"\\restrict "_s) || l.startsWith(u"\\unrestrict "_s); });
+    out = lines.join(u'\n');
+    return true;
+}
+
 bool PgServer::restore(const QString &name, const QString &dbname)
 {
     return run(bin_ + u"/pg_restore"_s,

@@ -39,6 +39,10 @@ public:
     bool dump(const QString &dbname, const QString &name);
     bool restore(const QString &name, const QString &dbname);
 
+    // pg_dump --schema-only of a database (plain SQL: the tables, functions, triggers and
+    // rights) into `out`.
+    bool schemaDump(const QString &dbname, QString &out);
+
     // Stops the server (fast shutdown, or an immediate one as a crash would) and starts it again.
     bool stop(bool immediate = false);
     bool start();

@@ -241,18 +241,23 @@ SaveResult saveFileAtomically(const QString &path, const std::function<QString(S
 
     r.ok = true;
     bool dirSynced = false;
-    if (!injected(SaveStep::DirSync, calls)) {
-        const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            dirSynced = ::fsync(dfd) == 0;
-            ::close(dfd);
-        }
-    }
+    if (!injected(SaveStep::DirSync, calls))
+        dirSynced = syncFolder(folder);
     if (!dirSynced) {
         r.notDurable = true;
         r.error = QStringLiteral("Файл \"%1\" сохранен, но папка не синхронизирована с диском.").arg(shown);
     }
     return r;
+}
+
+bool syncFolder(const QString &folder)
+{
+    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return false;
+    const bool ok = ::fsync(dfd) == 0;
+    ::close(dfd);
+    return ok;
 }
 
 bool makePrivateFolder(const QString &path)

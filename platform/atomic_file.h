@@ -28,6 +28,9 @@ SaveResult saveFileAtomically(const QString &path, const QByteArray &data);
 // new made 0700 whatever the umask; folders that exist keep their permissions. False when the
 // path could not be made a folder.
 bool makePrivateFolder(const QString &path);
+// Syncs a folder's entries (a file created, renamed or removed in it) to the disk; false when
+// the folder could not be opened or synced.
+bool syncFolder(const QString &folder);
 
 // Test seam: the I/O steps of a save, numbered from 1 for every save: open, write, flush,
 // sync, rename (commit), folder sync. When set, the hook is asked before each step and the

@@ -988,12 +988,9 @@ QString orderIndexes(const RowOrder &rowOrder, Parsed &out)
     return QString();
 }
 
-QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format, Parsed &out, bool &crcChecked)
+// What comes before the rows: the header, the fields, the indexes and the stored row order.
+QString parseHead(Reader &rd, quint16 format, BodyHeader &h, RowOrder &order, Parsed &out)
 {
-    CrcTrail crc(base, mapped);
-    Reader rd(base + 12, size - 12 - kTrailerSize);
-    BodyHeader h;
-    RowOrder order;
     QString reason = parseHeader(rd, format, h, out);
     if (reason.isEmpty())
         reason = parseFields(rd, h.fieldCount, out);
@@ -1001,6 +998,16 @@ QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format,
         reason = parseIndexes(rd, h.indexCount, h.fieldCount, out);
     if (reason.isEmpty())
         reason = parseRowOrder(rd, h, order);
+    return reason;
+}
+
+QString parseBody(const char *base, qsizetype size, bool mapped, quint16 format, Parsed &out, bool &crcChecked)
+{
+    CrcTrail crc(base, mapped);
+    Reader rd(base + 12, size - 12 - kTrailerSize);
+    BodyHeader h;
+    RowOrder order;
+    QString reason = parseHead(rd, format, h, order, out);
     if (reason.isEmpty())
         reason = parseRows(rd, h, size, crc, out);
     if (!reason.isEmpty())
@@ -1169,13 +1176,7 @@ QString streamBody(FileWindow &win, qint64 size, quint16 format, Parsed &out, bo
     const qsizetype before = rd.left();
     BodyHeader h;
     RowOrder order;
-    QString reason = parseHeader(rd, format, h, out);
-    if (reason.isEmpty())
-        reason = parseFields(rd, h.fieldCount, out);
-    if (reason.isEmpty())
-        reason = parseIndexes(rd, h.indexCount, h.fieldCount, out);
-    if (reason.isEmpty())
-        reason = parseRowOrder(rd, h, order);
+    QString reason = parseHead(rd, format, h, order, out);
     if (!reason.isEmpty())
         return reason;
     win.advance(before - rd.left());

@@ -206,16 +206,6 @@ bool parseBody(QByteArrayView body, JournalCommit &out)
     return c.atEnd();
 }
 
-bool syncFolder(const QString &folder)
-{
-    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0)
-        return false;
-    const bool ok = ::fsync(dfd) == 0;
-    ::close(dfd);
-    return ok;
-}
-
 bool writeAll(int fd, const QByteArray &b)
 {
     qsizetype done = 0;

@@ -861,50 +861,41 @@ QByteArray copyData(MemTable &t, TableId id)
 
 std::optional<QString> ServerBase::copyArchiveIn(const QString &baseDir)
 {
-    qint64 total = 0;
-    QByteArray data;
-    for (int year : tripArchiveYears(baseDir)) {
-        MemTable arch(u"kbm_kom"_s);
-        if (std::optional<QString> e = loadTripArchive(baseDir, year, arch))
-            return *e;
-        data += copyData(arch, TableId::Kom);
-        total += arch.recordCount();
-    }
-    if (total > 0) {
-        const QString copy =
-            u"COPY %1 (%2) FROM STDIN"_s.arg(QString::fromLatin1(kArchiveSql), columnList(TableId::Kom));
+    // One archive table: every yearly file's rows in one COPY, then its row count checked.
+    auto copyYears = [&](const char *table, TableId id, const QString &component, const QList<int> &years, auto load,
+                         const QString &what) -> std::optional<QString> {
+        qint64 total = 0;
+        QByteArray data;
+        for (int year : years) {
+            MemTable arch(component);
+            if (std::optional<QString> e = load(baseDir, year, arch))
+                return *e;
+            data += copyData(arch, id);
+            total += arch.recordCount();
+        }
+        if (total == 0)
+            return std::nullopt;
+        const QString copy = u"COPY %1 (%2) FROM STDIN"_s.arg(QString::fromLatin1(table), columnList(id));
         if (!conn_.copyIn(sql(copy).constData(), data))
-            return failure(u"Не удалось записать архив командировок на сервер."_s);
-        PgResult n = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(kArchiveSql))).constData());
+            return failure(u"Не удалось записать %1 на сервер."_s.arg(what));
+        PgResult n = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(table))).constData());
         if (!n)
-            return failure(u"Не удалось проверить архив командировок на сервере."_s);
-        if (n.integer(0, 0) != total)
-            return u"Архив командировок: на сервер записано строк %1 из %2. Перенос отменен."_s.arg(n.integer(0, 0))
+            return failure(u"Не удалось проверить %1 на сервере."_s.arg(what));
+        if (n.integer(0, 0) != total) {
+            QString shown = what;
+            shown[0] = shown[0].toUpper();
+            return u"%1: на сервер записано строк %2 из %3. Перенос отменен."_s.arg(shown)
+                .arg(n.integer(0, 0))
                 .arg(total);
-    }
-    // The payments of the archived trips, from their own yearly files.
-    qint64 payments = 0;
-    QByteArray paid;
-    for (int year : advanceArchiveYears(baseDir)) {
-        MemTable arch(u"kbm_avans"_s);
-        if (std::optional<QString> e = loadAdvanceArchive(baseDir, year, arch))
-            return *e;
-        paid += copyData(arch, TableId::Avans);
-        payments += arch.recordCount();
-    }
-    if (payments == 0)
+        }
         return std::nullopt;
-    const QString copy =
-        u"COPY %1 (%2) FROM STDIN"_s.arg(QString::fromLatin1(kAdvanceArchiveSql), columnList(TableId::Avans));
-    if (!conn_.copyIn(sql(copy).constData(), paid))
-        return failure(u"Не удалось записать архив авансов на сервер."_s);
-    PgResult n = conn_.exec(sql(u"SELECT count(*) FROM %1"_s.arg(QString::fromLatin1(kAdvanceArchiveSql))).constData());
-    if (!n)
-        return failure(u"Не удалось проверить архив авансов на сервере."_s);
-    if (n.integer(0, 0) != payments)
-        return u"Архив авансов: на сервер записано строк %1 из %2. Перенос отменен."_s.arg(n.integer(0, 0))
-            .arg(payments);
-    return std::nullopt;
+    };
+    if (std::optional<QString> e = copyYears(kArchiveSql, TableId::Kom, u"kbm_kom"_s, tripArchiveYears(baseDir),
+                                             loadTripArchive, u"архив командировок"_s))
+        return e;
+    // The payments of the archived trips, from their own yearly files.
+    return copyYears(kAdvanceArchiveSql, TableId::Avans, u"kbm_avans"_s, advanceArchiveYears(baseDir),
+                     loadAdvanceArchive, u"архив авансов"_s);
 }
 
 std::optional<QString> ServerBase::copyTablesIn(Tables &source)

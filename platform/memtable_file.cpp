@@ -1292,6 +1292,16 @@ qint64 physicalMemory()
     return 0;
 }
 
+// The rows take about as much memory as the file: a file larger than the computer's memory is
+// refused before anything is read (the reason, without the file's name).
+std::optional<QString> largerThanMemory(qint64 size)
+{
+    const qint64 memory = physicalMemory();
+    if (memory > 0 && size > memory)
+        return u"файл (%1 МБ) больше памяти компьютера (%2 МБ)"_s.arg(size >> 20).arg(memory >> 20);
+    return std::nullopt;
+}
+
 QString unreadableMessage(const QString &shownName, const QString &reason)
 {
     return u"Файл таблицы \"%1\" не удалось прочитать: %2. Таблица не загружена; файл оставлен без изменений."_s.arg(
@@ -1409,13 +1419,8 @@ LoadResult MemTable::loadFromFile(const QString &path, const QString &shownName)
     // The rows take about as much memory as the file; one that could not fit is refused
     // before anything is read.
     const qint64 size = file.size();
-    const qint64 memory = physicalMemory();
-    if (memory > 0 && size > memory)
-        return LoadResult{
-            false,
-            unreadableMessage(shown,
-                              u"файл (%1 МБ) больше памяти компьютера (%2 МБ)"_s.arg(size >> 20).arg(memory >> 20)),
-            {}};
+    if (std::optional<QString> why = largerThanMemory(size))
+        return LoadResult{false, unreadableMessage(shown, *why), {}};
     if (size < kHeaderSize + kTrailerSize) {
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
@@ -1446,13 +1451,8 @@ LoadResult MemTable::checkFile(const QString &path, const QString &shownName)
         ~Closer() { ::close(fd); }
     } closer{opened.fd};
     const qint64 size = opened.size;
-    const qint64 memory = physicalMemory();
-    if (memory > 0 && size > memory)
-        return LoadResult{
-            false,
-            unreadableMessage(shown,
-                              u"файл (%1 МБ) больше памяти компьютера (%2 МБ)"_s.arg(size >> 20).arg(memory >> 20)),
-            {}};
+    if (std::optional<QString> why = largerThanMemory(size))
+        return LoadResult{false, unreadableMessage(shown, *why), {}};
     if (size < kHeaderSize + kTrailerSize)
         return loadFromFile(path, shownName);
     Parsed p;
